@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Tarvel twice (plain and with ASan+UBSan) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen TARVEL_UNATTENDED=1
+cmake --preset default
+cmake --build --preset default
+ctest --preset default
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan

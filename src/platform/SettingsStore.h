@@ -1,0 +1,31 @@
+#pragma once
+// The per-user settings store: application, section, key -> text.
+//
+// One INI file per application at $XDG_CONFIG_HOME/Ostrin/<App>.ini
+// (default ~/.config). Sections and keys compare without case. Every read
+// names its default. Every write goes through a temp file, fsync and rename,
+// so a crash leaves the old file or the new one, never half of either. CR, LF
+// and backslash in values are escaped so one value can never become two keys.
+// The files of sibling programs (Corvath, Brindle, ...) are read, never
+// written. Lines that cannot be parsed read as absent and are kept verbatim
+// until a key of the file is saved.
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace Platform::SettingsStore {
+
+QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue);
+// Creates or replaces one key; false when the application is read-only or
+// the file could not be written (the old file is then left as it was).
+bool Save(const QString& app, const QString& section, const QString& key, const QString& value);
+// Several keys of one section in one write of the file.
+bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
+
+bool IsWritable(const QString& app);   // only Tarvel's own file is written
+QString FilePath(const QString& app);  // where the application's file lives
+// Forget what was read, so the next Get reads the files again (tests, and
+// after another program may have changed a sibling's file).
+void DropCache();
+
+}  // namespace Platform::SettingsStore

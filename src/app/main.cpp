@@ -1,6 +1,7 @@
 // Tarvel: where is this station, and how do I reach it from here?
-#include "core/Common.h"
+#include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
+#include "mainwindow/TestHooks.h"
 #include "platform/Signals.h"
 
 #include <QApplication>
@@ -9,9 +10,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel"));
     QApplication::setOrganizationName(QStringLiteral("Ostrin"));
-    Common::Initialize();
+    // The main window ends the program itself; closing it must not end the
+    // event loop before its shutdown sequence has run.
+    QApplication::setQuitOnLastWindowClosed(false);
+
     TarvelMain window;
-    Platform::Signals::OnTerminate([&window] { window.close(); });
+    MainWindow::GetHooks().endProcess = [](int exitCode) { QCoreApplication::exit(exitCode); };
+    // SIGTERM and SIGINT take the operator's close path.
+    Platform::Signals::OnTerminate([&window] {
+        if (window.isVisible()) window.close();
+        else window.Form_Unload(0);
+    });
+    MainWindow::InstallTestHooksFromEnvironment(&window);
+
+    window.Form_Load();
+    if (window.ProcessEnded()) return window.ExitCode();
     window.show();
     return app.exec();
 }

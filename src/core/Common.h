@@ -5,6 +5,13 @@
 // "Module.Procedure") and returns; nothing is shown to the operator. Notices
 // go through ErrorLog (always written), trace lines through DebugLog (only
 // while debugging is on). The first line of a run is preceded by a header.
+//
+// The log is ErrorLog.txt in the program folder, appended line by line
+// (opened and closed for each), UTF-8 with LF line ends. Control characters
+// in a text are written escaped ("\n", "\r", "\x07") so no text can split
+// or forge a line. When the program folder cannot be written the log moves,
+// for the rest of the run, to $XDG_STATE_HOME/Ostrin/ErrorLog.txt (default
+// ~/.local/state) and says so in its first lines there. Nothing here throws.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -16,6 +23,7 @@ namespace Common {
 enum ErrorNumber : int32_t {
     kInvalidProcedureCall = 5,
     kOverflow = 6,
+    kOutOfMemory = 7,
     kSubscriptOutOfRange = 9,
     kDivisionByZero = 11,
     kTypeMismatch = 13,
@@ -46,6 +54,8 @@ struct Hooks {
 };
 Hooks& GetHooks();
 
+// Start of a run: clears the flags, fixes the log's path, takes the start
+// time, the system facts and the window services' start-up values.
 void Initialize();
 void Terminate();
 void ErrorLog(const QString& text);
@@ -59,7 +69,24 @@ bool DebugEnabled();
 bool GetErrorLogExists();
 QString ErrorLogPathname();
 QString Version();
+// "Jan".."Dec" for 1..12 (fixed English); error 9 and "" otherwise.
 QString MonthName(int month);
+void InitializeMonths();
+
+// The running system: name and release ("Linux 6.1.0-18-amd64") and the
+// kernel's build text, read by GetOSVersion (at Initialize).
+void GetOSVersion();
+QString GetOSName();
+QString GetOSBuild();
+
+// The log line's time stamp, "dd-mmm-yyyy hh:nn:ss" with the locale's month
+// abbreviation and time separator.
+QString TimeStamp(double dateValue);
+// The text with control characters escaped as the log writes it.
+QString EscapeControls(const QString& text);
+
+// Back to the state before Initialize (hooks included), for tests.
+void ResetForTests();
 
 // Runs body; an exception is reported under location and fallback returned.
 template <class F, class R = std::invoke_result_t<F>>

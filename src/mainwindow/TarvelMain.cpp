@@ -1,23 +1,357 @@
+// The main window's lifecycle: the start-up sequence, the shutdown sequence,
+// the window events and the timers.
 #include "mainwindow/TarvelMain.h"
 
 #include "core/Common.h"
+#include "mainwindow/ControlColors.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/LowerHooks.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/Neighbours.h"
+#include "mainwindow/SecondTicker.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdata.h"
+#include "reference/DXCCdataModule.h"
+#include "settings/TarvelConfig.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
-TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("TarvelMain"));
-    setWindowTitle(QStringLiteral("Tarvel ") + Common::Version());
-    auto* label = new QLabel(QStringLiteral("Tarvel"), this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
-    resize(640, 400);
-    Common::ErrorLog(QStringLiteral("Tarvel start"));
+namespace {
+
+TarvelMain*& instance() {
+    static TarvelMain* w = nullptr;
+    return w;
 }
 
-TarvelMain::~TarvelMain() = default;
+const QString kApp = QStringLiteral("Tarvel");
+constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
+
+int settingAsInt(const QString& section, const QString& key, int defaultValue) {
+    bool ok = false;
+    const int v =
+        Platform::SettingsStore::Get(kApp, section, key, QString::number(defaultValue)).trimmed().toInt(&ok);
+    return ok ? v : defaultValue;
+}
+
+int windowStateNumber(Qt::WindowStates s) {
+    if (s & Qt::WindowMinimized) return 1;
+    if (s & Qt::WindowMaximized) return 2;
+    return 0;
+}
+
+Qt::WindowState windowStateOf(int n) {
+    if (n == 1) return Qt::WindowMinimized;
+    if (n == 2) return Qt::WindowMaximized;
+    return Qt::WindowNoState;
+}
+
+// Runs one shutdown step; its failure neither stops the shutdown nor shows.
+template <class F>
+void ignoringErrors(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+TarvelMain* TarvelMain::Instance() { return instance(); }
+
+TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
+    instance() = this;
+    setObjectName(QStringLiteral("TarvelMain"));
+    setWindowTitle(QStringLiteral("Tarvel Info"));
+    // A fixed single border: the layout sizes the window, the operator does not.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    buildControls();
+    connectControls();
+    MainWindow::InstallLowerHooks(this);
+}
+
+TarvelMain::~TarvelMain() {
+    stopAllTimers();
+    if (dxccData_) dxccData_->deleteLater();
+    dxccData_ = nullptr;
+    if (instance() == this) instance() = nullptr;
+}
+
+void TarvelMain::stopAllTimers() {
+    c_.ClockTimer->stop();
+    for (QTimer* t : {c_.GetQTHTimer, c_.SpotDisplayTimer, c_.DXAtlasTimer, c_.RotorCommandTimer, c_.ShutdownTimer,
+                      c_.DDELogTimer})
+        t->stop();
+}
+
+void TarvelMain::StartClock() { c_.ClockTimer->start(); }
+
+// ---- Start-up ----
+
+void TarvelMain::Form_Load() {
+    if (loadStarted_) return;
+    loadStarted_ = true;
+    MainWindow::Hooks& hooks = MainWindow::GetHooks();
+
+    // Before the progress number exists.
+    inResize_ = initializationDone_ = suppressComboClick_ = false;
+    rotateShift_ = goShift_ = prefixShift_ = plotShift_ = 0;
+    c_.LockCmd->show();
+    c_.UnlockCmd->hide();
+    c_.LockLED->hide();
+    c_.ShutdownTimer->stop();
+    c_.SpotDisplayTimer->stop();
+    c_.SpotDisplayTimer->setInterval(15000);
+    Neighbours::LocaleInitialize();
+    Common::Initialize();
+    const bool diagMode = settingAsInt(QStringLiteral("Configuration"), QStringLiteral("DiagMode"), 0) == 1;
+    Common::SetDebug(diagMode);
+
+    int& state = loadState_;
+    state = 0;
+    // A close request served by an event pump inside a step ends the start.
+    const auto stopped = [this] { return shuttingDown_ || ProcessEnded(); };
+    try {
+        MainWindow::Call(hooks.initializeEarthMapVisibility);
+        c_.DXAtlasTimer->stop();
+        c_.DXAtlasTimer->setInterval(1000);
+        firstClockTickDone_ = false;
+
+        setWindowState(Qt::WindowNoState);
+        const int leftTwips = settingAsInt(QStringLiteral("Windows"), QStringLiteral("TarvelMainLeft"),
+                                           x() * kTwipsPerPixel);
+        const int topTwips = settingAsInt(QStringLiteral("Windows"), QStringLiteral("TarvelMainTop"),
+                                          y() * kTwipsPerPixel);
+        move(Neighbours::ReasonableLeft(leftTwips) / kTwipsPerPixel, Neighbours::ReasonableTop(topTwips) / kTwipsPerPixel);
+        positionRestored_ = true;
+        savedWindowState_ = settingAsInt(QStringLiteral("Windows"), QStringLiteral("TarvelMainWindowstate"),
+                                         windowStateNumber(windowState()));
+        measureTitleHeight();
+
+        MainWindow::Call(hooks.loadWorldMapWindow);
+        state = 1;
+        c_.ProgressFrame->setEnabled(false);
+        MainWindow::Call(hooks.setLogOpen, false);
+        state = 2;
+        TarvelModule::AdjustWindowSize();
+        state = 3;
+        TarvelConfig* config = TarvelConfig::Instance();
+        configLoaded_ = true;
+        state = 4;
+        if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
+            config->LogDebugInfo->setChecked(diagMode);
+        MainWindow::Call(hooks.loadSunriseSunset);
+        state = 100;
+
+        if (!dxccData_) dxccData_ = new DXCCdata();
+        databaseLoaded_ = true;
+        if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
+        state = 5;
+        MainWindow::Call(hooks.loadCountryMap);
+        state = 6;
+        MainWindow::Call(hooks.progressTableDefinitions);
+        state = 8;
+        TarvelModule::Initialize();
+        state = 9;
+        DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
+        state = 10;
+        DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
+        state = 11;
+        MainWindow::Call(hooks.initializeLogIntake);
+        c_.DDELogTimer->setInterval(1);
+        c_.DDELogTimer->stop();
+        state = 12;
+        if (!Neighbours::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
+        state = 13;
+        config->InitializeEntityOverides();
+        QCoreApplication::processEvents();
+        if (stopped()) return;
+        state = 14;
+        MainWindow::Call(hooks.loadDDEServer);
+        state = 15;
+        MainWindow::Call(hooks.loadDDEClient);
+        state = 16;
+        MainWindow::Call(hooks.connectPeers);
+        state = 17;
+        MainWindow::Call(hooks.announceStart);
+        state = 18;
+        MainWindow::Call(hooks.initializeWorldMaps);
+        state = 19;
+        initializationDone_ = true;
+        MainWindow::Call(hooks.openPrevLog);
+        state = 20;
+        if (stopped()) return;
+        setWindowState(windowStateOf(savedWindowState_));
+        state = 21;
+        c_.GetQTHTimer->setInterval(1000);
+        c_.GetQTHTimer->start();
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("TarvelMain.Form_Load, state = ") + QString::number(state));
+    }
+}
+
+// The non-client height: Qt knows it from the frame once the window system
+// has one; before that it is 0, as the layout does not depend on it.
+void TarvelMain::measureTitleHeight() {
+    inResize_ = true;
+    titleHeight_ = (frameGeometry().height() - geometry().height()) * kTwipsPerPixel;
+    inResize_ = false;
+}
+
+// ---- Shutdown ----
+
+void TarvelMain::Form_Unload(int exitCode) {
+    if (shuttingDown_) return;  // a second request while shutting down
+    shuttingDown_ = true;
+    stopAllTimers();
+    MainWindow::Hooks& hooks = MainWindow::GetHooks();
+
+    ignoringErrors([&] { MainWindow::Call(hooks.terminateWorldMaps); });
+    ignoringErrors([&] {
+        if (positionRestored_) Neighbours::SaveWindowPosition(this);
+    });
+    ignoringErrors([&] { MainWindow::Call(hooks.terminateDDEClient); });
+    ignoringErrors([&] { MainWindow::Call(hooks.terminateDDEServer); });
+    ignoringErrors([&] {
+        if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
+    });
+    ignoringErrors([&] { MainWindow::Call(hooks.unloadCountryMap); });
+    ignoringErrors([&] { MainWindow::Call(hooks.unloadWorldMapWindow); });
+    ignoringErrors([&] {
+        if (dxccData_ && databaseLoaded_) dxccData_->Unload();
+    });
+    ignoringErrors([&] { MainWindow::Call(hooks.unloadSunriseSunset); });
+    ignoringErrors([&] { MainWindow::Call(hooks.unloadPlotDialog); });
+    ignoringErrors([&] {
+        if (configLoaded_) TarvelConfig::Unload();
+    });
+    ignoringErrors([] { Common::Terminate(); });
+    shutdownDone_ = true;
+    EndProcess(exitCode);
+}
+
+void TarvelMain::EndProcess(int exitCode) {
+    if (exitCode_ >= 0) return;
+    exitCode_ = exitCode;
+    stopAllTimers();
+    hide();
+    MainWindow::Call(MainWindow::GetHooks().endProcess, exitCode);
+}
 
 void TarvelMain::closeEvent(QCloseEvent* event) {
-    Common::Terminate();
-    event->accept();
+    if (!shuttingDown_) Form_Unload(0);
+    if (shutdownDone_) event->accept();
+    else event->ignore();
+}
+
+// ---- Window events ----
+
+void TarvelMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+    else if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+}
+
+void TarvelMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void TarvelMain::Form_Resize() {
+    if (inResize_ || shuttingDown_) return;
+    inResize_ = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{inResize_};
+    Common::GuardVoid(QStringLiteral("TarvelMain.Form_Resize"), [this] {
+        MainWindow::Call(MainWindow::GetHooks().setMainWindowState, QString::number(windowStateNumber(windowState())));
+        TarvelModule::UpdateCaption();
+    });
+}
+
+void TarvelMain::Form_Activate() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.Form_Activate"), [this] { c_.Prefix->setFocus(); });
+}
+
+// ---- Timers ----
+
+void TarvelMain::ClockTimer_Timer() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [this] {
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        ignoringErrors([&] { MainWindow::Call(hooks.keepFrequencyLink); });
+        if (!firstClockTickDone_) {
+            if (TarvelConfig::Exists() && TarvelConfig::Instance()->WorldMapNativeButton &&
+                TarvelConfig::Instance()->WorldMapNativeButton->isChecked())
+                MainWindow::Call(hooks.paintEarthMap);
+            firstClockTickDone_ = true;
+        } else {
+            TarvelModule::CheckSolarUpdate();
+        }
+        TarvelModule::UpdateCaption();
+        if (!c_.UnlockCmd->isHidden()) c_.LockLED->setVisible(c_.LockLED->isHidden());
+    });
+}
+
+void TarvelMain::GetQTHTimer_Timer() {
+    c_.GetQTHTimer->stop();
+    Common::GuardVoid(QStringLiteral("TarvelMain.GetQTHTimer_Timer"), [] {
+        if (!Neighbours::QTHSpecified()) MainWindow::Call(MainWindow::GetHooks().showQTHPrompt);
+    });
+}
+
+void TarvelMain::SpotDisplayTimer_Timer() {
+    c_.SpotDisplayTimer->stop();
+    Common::GuardVoid(QStringLiteral("TarvelMain.SpotDisplayTimer_Timer"),
+                      [] { MainWindow::Call(MainWindow::GetHooks().refreshEarthMap); });
+}
+
+void TarvelMain::DXAtlasTimer_Timer() {
+    c_.DXAtlasTimer->stop();
+    Common::GuardVoid(QStringLiteral("TarvelMain.DXAtlasTimer_Timer"), [] {
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        MainWindow::Call(hooks.paintEarthMap);
+        if (TarvelConfig::Exists() && TarvelConfig::Instance()->UpdateGridCheck &&
+            TarvelConfig::Instance()->UpdateGridCheck->isChecked())
+            MainWindow::Call(hooks.updateDXAtlasGridProgress);
+    });
+}
+
+void TarvelMain::RotorCommandTimer_Timer() {
+    c_.RotorCommandTimer->stop();
+    Common::GuardVoid(QStringLiteral("TarvelMain.RotorCommandTimer_Timer"),
+                      [] { MainWindow::Call(MainWindow::GetHooks().issueDelayedRotorCommand); });
+}
+
+void TarvelMain::ShutdownTimer_Timer() {
+    c_.ShutdownTimer->stop();
+    Form_Unload(0);
+}
+
+void TarvelMain::DDELogTimer_Timer() {
+    c_.DDELogTimer->stop();
+    Common::GuardVoid(QStringLiteral("TarvelMain.DDELogTimer_Timer"),
+                      [] { MainWindow::Call(MainWindow::GetHooks().doLog); });
+}
+
+void TarvelMain::connectControls() {
+    connect(c_.ClockTimer, &SecondTicker::tick, this, &TarvelMain::ClockTimer_Timer);
+    connect(c_.GetQTHTimer, &QTimer::timeout, this, &TarvelMain::GetQTHTimer_Timer);
+    connect(c_.SpotDisplayTimer, &QTimer::timeout, this, &TarvelMain::SpotDisplayTimer_Timer);
+    connect(c_.DXAtlasTimer, &QTimer::timeout, this, &TarvelMain::DXAtlasTimer_Timer);
+    connect(c_.RotorCommandTimer, &QTimer::timeout, this, &TarvelMain::RotorCommandTimer_Timer);
+    connect(c_.ShutdownTimer, &QTimer::timeout, this, &TarvelMain::ShutdownTimer_Timer);
+    connect(c_.DDELogTimer, &QTimer::timeout, this, &TarvelMain::DDELogTimer_Timer);
+    connectSearchControls();
 }

@@ -1,6 +1,112 @@
 #pragma once
-// The main window. Closing it ends the program.
+// The main window "Tarvel Info": the program's start-up object. Its load runs
+// the whole start-up in a fixed order, its unload the whole shutdown, and it
+// owns the timers through which work leaves events and peer conversations.
 #include <QMainWindow>
+#include <QPointer>
+#include <vector>
+
+#include "reference/ReferenceHooks.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class SecondTicker;
+class DXCCdata;
+
+// Every control of the window, by the name peers, settings and tests use.
+struct TarvelMainControls {
+    QGroupBox* SearchFrame = nullptr;
+    QGroupBox* DXCCFrame = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* LocationFrame = nullptr;
+    QGroupBox* BeamFrame = nullptr;
+    QGroupBox* ProgressFrame = nullptr;
+    QGroupBox* MapFrame = nullptr;
+
+    QLabel* PrefixLabel = nullptr;
+    QLineEdit* Prefix = nullptr;
+    QPushButton* GoCmd = nullptr;
+
+    QLabel* DXCCLabel = nullptr;
+    QComboBox* DXCC = nullptr;
+    QLabel* CountryLabel = nullptr;
+    QComboBox* CountryCombo = nullptr;
+    QLabel* DXCCIDLabel = nullptr;
+    QLineEdit* DXCCID = nullptr;
+    QLineEdit* Country = nullptr;  // hidden copy of the entity list's text
+
+    QLabel* KLabel = nullptr;
+    QLineEdit* K = nullptr;
+    QLabel* MaxLatLabel = nullptr;
+    QLineEdit* MaxLat = nullptr;
+
+    QLabel* SelectedLatitudeLabel = nullptr;
+    QLineEdit* SelectedLatitude = nullptr;
+    QLabel* SelectedLongitudeLabel = nullptr;
+    QLineEdit* SelectedLongitude = nullptr;
+    QLabel* SelGridLabel = nullptr;
+    QLineEdit* SelGrid = nullptr;
+    QLabel* LocationLabel = nullptr;
+    QLineEdit* Location = nullptr;
+    QLineEdit* IOTAStatus = nullptr;
+    QLineEdit* IOTA = nullptr;
+    QLabel* DistanceLabel = nullptr;
+    QLineEdit* Distance = nullptr;
+    QLabel* LPDistanceLabel = nullptr;
+    QLineEdit* LPDistance = nullptr;
+    QPushButton* ToggleDistanceKindCmd = nullptr;
+    QLabel* CQLabel = nullptr;
+    QLineEdit* CQ = nullptr;
+    QLabel* ITULabel = nullptr;
+    QLineEdit* ITU = nullptr;
+    QLabel* ContinentLabel = nullptr;
+    QLineEdit* Continent = nullptr;
+    QLabel* TimeZoneLabel = nullptr;
+    QLineEdit* TimeZone = nullptr;
+    QLineEdit* Map = nullptr;     // hidden: the country-map picture's name
+    QLineEdit* Search = nullptr;  // hidden: the prefix for QSL-route searches
+
+    QLabel* ShortPathLabel = nullptr;
+    QLineEdit* ShortPath = nullptr;
+    QLabel* LongpathLabel = nullptr;
+    QLineEdit* Longpath = nullptr;
+    QPushButton* ShortCmd = nullptr;
+    QPushButton* LongCmd = nullptr;
+    QLineEdit* RotorHeading = nullptr;  // hidden
+
+    QTableWidget* ProgressGrid = nullptr;
+
+    QPushButton* EarthMapCmd = nullptr;
+    QPushButton* DXCCMapCmd = nullptr;
+    QPushButton* SpotCmd = nullptr;
+    QPushButton* ClearSpotsCmd = nullptr;
+    QPushButton* MapQuestCmd = nullptr;
+    QPushButton* GoogleCmd = nullptr;
+
+    QPushButton* SunCmd = nullptr;
+    QPushButton* LockCmd = nullptr;
+    QPushButton* UnlockCmd = nullptr;
+    QPushButton* ConfigCmd = nullptr;
+    QPushButton* QRZLookupCmd = nullptr;
+    QPushButton* DXCCdataCmd = nullptr;
+    QPushButton* HelpCmd = nullptr;
+    QLabel* LockLED = nullptr;
+
+    QLineEdit* AntPath = nullptr;  // outside the visible width; an item for peers only
+
+    SecondTicker* ClockTimer = nullptr;
+    QTimer* GetQTHTimer = nullptr;
+    QTimer* SpotDisplayTimer = nullptr;
+    QTimer* DXAtlasTimer = nullptr;
+    QTimer* RotorCommandTimer = nullptr;
+    QTimer* ShutdownTimer = nullptr;
+    QTimer* DDELogTimer = nullptr;
+};
 
 class TarvelMain : public QMainWindow {
     Q_OBJECT
@@ -8,6 +114,108 @@ public:
     explicit TarvelMain(QWidget* parent = nullptr);
     ~TarvelMain() override;
 
+    // The one main window of the run (nullptr before it exists).
+    static TarvelMain* Instance();
+
+    TarvelMainControls& controls() { return c_; }
+
+    // Start-up; afterwards ProcessEnded() tells whether it ended the program.
+    void Form_Load();
+    // Shutdown; runs once, a second request while it runs is ignored.
+    void Form_Unload(int exitCode = 0);
+    // The start stopped for good (database missing or locked): exit code.
+    void EndProcess(int exitCode);
+    bool ProcessEnded() const { return exitCode_ >= 0; }
+    int ExitCode() const { return exitCode_; }
+    // The progress number of the start-up (Form_Load's state).
+    int LoadState() const { return loadState_; }
+
+    bool InitializationComplete() const { return initializationDone_; }
+    int GetMainTitleHeight() const { return titleHeight_; }
+
+    // Callsign box, Go button and the DXCC selectors.
+    void GoCmd_Click();
+    void DXCC_Click();
+    void CountryCombo_Click();
+    void DXCCdataCmd_Click();
+    void QRZLookupCmd_Click();
+    void ProgressGrid_Click(int row, int column);
+    void LockCmd_Click();
+    void UnlockCmd_Click();
+    void LogThePrefix();
+    void LogTheEntry(const QString& callsign, const QString& frequency, const QString& mode, int rotation,
+                     const QString& dxccPrefix, const QString& grid);
+    void SafeFocus(QWidget* control, bool caretToEnd);
+    bool AltNavigate(int keyCode);
+    bool SetComboNoClick(QComboBox* list, const QString& item);
+
+    // Fills the prefix and entity lists, each with its leading blank entry;
+    // item data is the country code, negative for a deleted entity.
+    void FillEntityLists(const std::vector<Reference::EntityListEntry>& prefixes,
+                         const std::vector<Reference::EntityListEntry>& names);
+
+    // The timers' work, callable by tests and by the timers.
+    void ClockTimer_Timer();
+    void GetQTHTimer_Timer();
+    void SpotDisplayTimer_Timer();
+    void DXAtlasTimer_Timer();
+    void RotorCommandTimer_Timer();
+    void ShutdownTimer_Timer();
+    void DDELogTimer_Timer();
+
+    // Key handling of the callsign box and the code box, by character code.
+    // Returns whether the character is kept.
+    bool Prefix_KeyPress(int character);
+    void Prefix_KeyDown(int keyCode, int shift);
+    bool DXCCID_KeyPress(int character);
+    void DXCCID_KeyDown(int keyCode);
+    void GoCmd_MouseDown(int shift);
+
+    bool ShuttingDown() const { return shuttingDown_; }
+    // The DXCC database window (hidden until the DXCC button shows it).
+    DXCCdata* DatabaseWindow() const { return dxccData_; }
+    // The one-second clock, started by the display module's start-up.
+    void StartClock();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+    void connectSearchControls();
+    void measureTitleHeight();
+    void Form_Resize();
+    void Form_Activate();
+    void doCallsignLookup(bool ctrlEnter);
+    void stopAllTimers();
+    static int shiftState(Qt::KeyboardModifiers modifiers);
+
+    TarvelMainControls c_;
+    DXCCdata* dxccData_ = nullptr;
+    int exitCode_ = -1;
+    int loadState_ = 0;
+    bool loadStarted_ = false;
+    bool shuttingDown_ = false;
+    bool shutdownDone_ = false;
+
+    // The main window's variables, cleared by the load.
+    bool firstClockTickDone_ = false;
+    int savedWindowState_ = 0;
+    int titleHeight_ = 0;
+    bool inResize_ = false;
+    bool initializationDone_ = false;
+    bool suppressComboClick_ = false;
+    int rotateShift_ = 0;
+    int goShift_ = 0;
+    int prefixShift_ = 0;
+    int plotShift_ = 0;
+
+    // What the start loaded, so the shutdown saves and unloads only that.
+    bool positionRestored_ = false;
+    bool configLoaded_ = false;
+    bool databaseLoaded_ = false;
 };

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -14,6 +15,8 @@ namespace Platform::SettingsStore {
 namespace {
 
 constexpr qsizetype kMaxLineLength = 64 * 1024;
+// A settings file is a few kilobytes; a bigger one is not ours to rewrite.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 // One line of the file as read; lines that are not a section or key=value
 // are kept as they are so that saving never drops what it did not understand.
@@ -25,16 +28,6 @@ struct Line {
     QByteArray raw;
 };
 
-struct File {
-    std::vector<Line> lines;
-    qint64 size = -1;
-    qint64 mtimeNs = -1;
-};
-
-QHash<QString, File>& cache() {
-    static QHash<QString, File> files;
-    return files;
-}
 
 QString unescape(const QString& v) {
     QString out;
@@ -66,10 +59,20 @@ QString escape(const QString& v) {
     return out;
 }
 
+// A section or key that reads back as itself: no brackets, "=", controls,
+// outer blanks or comment mark.
 bool validName(const QString& s) {
-    if (s.isEmpty()) return false;
+    if (s.isEmpty() || s != s.trimmed() || s.front() == u';' || s.front() == u'#') return false;
     for (const QChar c : s)
-        if (c == u'[' || c == u']' || c == u'=' || c == u'\n' || c == u'\r' || c.unicode() < 32) return false;
+        if (c == u'[' || c == u']' || c == u'=' || c.unicode() < 32 || c.unicode() == 127) return false;
+    return true;
+}
+
+// Application names become file names: letters, digits, "_" and "-" only.
+bool validApp(const QString& s) {
+    if (s.isEmpty() || s.size() > 64) return false;
+    for (const QChar c : s)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_' && c != u'-') return false;
     return true;
 }
 
@@ -107,18 +110,52 @@ std::vector<Line> parse(const QByteArray& data) {
     return lines;
 }
 
+// Identity of the file on disk: a change by another program (or a rename
+// over it) changes at least one of these.
+struct Stamp {
+    bool exists = false;
+    qint64 size = -1;
+    qint64 mtimeNs = -1;
+    quint64 inode = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const QString& path) {
+    Stamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
+    s.exists = true;
+    s.size = st.st_size;
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.inode = st.st_ino;
+    return s;
+}
+
+struct File {
+    std::vector<Line> lines;
+    Stamp stamp;
+    bool loaded = false;
+    bool tooLarge = false;  // never parsed, so never rewritten
+};
+
+QHash<QString, File>& cache() {
+    static QHash<QString, File> files;
+    return files;
+}
+
 File& load(const QString& app) {
     const QString path = FilePath(app);
-    QFileInfo info(path);
-    const qint64 size = info.exists() ? info.size() : -1;
-    const qint64 mtime = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+    const Stamp stamp = stampOf(path);
     File& f = cache()[app.toLower()];
-    if (f.size == size && f.mtimeNs == mtime) return f;
+    if (f.loaded && f.stamp == stamp) return f;
     f.lines.clear();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) f.lines = parse(file.readAll());
-    f.size = size;
-    f.mtimeNs = mtime;
+    f.tooLarge = stamp.size > kMaxFileSize;
+    if (!f.tooLarge) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) f.lines = parse(file.readAll());
+    }
+    f.stamp = stamp;
+    f.loaded = true;
     return f;
 }
 
@@ -131,25 +168,64 @@ QByteArray serialize(const std::vector<Line>& lines) {
     return out;
 }
 
+struct Faults {
+    int countdown = 0;  // 0: off; n: the n-th step from now fails
+    bool persistent = false;
+    bool crash = false;
+};
+Faults& faults() {
+    static Faults f;
+    return f;
+}
+
+// One step of the write path; false when a test makes it fail.
+bool stepOk() {
+    Faults& f = faults();
+    if (f.countdown <= 0) return true;
+    if (--f.countdown > 0) return true;
+    if (f.persistent) f.countdown = 1;
+    return false;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Temp file in the same folder, fsync, rename over the old file, fsync of
+// the folder: a crash at any point leaves the old file or the new one.
 bool writeFile(const QString& app, File& f) {
     const QString path = FilePath(app);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);  // temp file in the same folder, renamed on commit
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    const QByteArray data = serialize(f.lines);
-    if (out.write(data) != data.size()) {
-        out.cancelWriting();
+    const QByteArray target = QFile::encodeName(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) return false;
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = stepOk() ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
+    if (fd < 0) return false;
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    bool ok = stepOk() && writeAll(fd, serialize(f.lines));
+    ok = ok && stepOk() && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && stepOk() && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        // A crash leaves its temp file behind; an orderly failure removes it.
+        if (!faults().crash) ::unlink(temp.constData());
         return false;
     }
-    out.flush();
-    if (::fsync(out.handle()) != 0) {
-        out.cancelWriting();
-        return false;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
-    if (!out.commit()) return false;
-    QFileInfo info(path);
-    f.size = info.size();
-    f.mtimeNs = info.lastModified().toMSecsSinceEpoch();
+    f.stamp = stampOf(path);
+    f.loaded = true;
     return true;
 }
 
@@ -204,7 +280,7 @@ QString FilePath(const QString& app) {
 bool IsWritable(const QString& app) { return app.compare(QLatin1String("Tarvel"), Qt::CaseInsensitive) == 0; }
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
-    if (!validName(app)) return defaultValue;
+    if (!validApp(app)) return defaultValue;
     const File& f = load(app);
     bool inSection = false;
     for (const Line& l : f.lines) {
@@ -222,6 +298,7 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
     for (const auto& kv : values)
         if (!validName(kv.first)) return false;
     File& f = load(app);
+    if (f.tooLarge) return false;
     File updated = f;
     for (const auto& kv : values) setValue(updated, section, kv.first, kv.second);
     if (!writeFile(app, updated)) return false;
@@ -234,5 +311,9 @@ bool Save(const QString& app, const QString& section, const QString& key, const 
 }
 
 void DropCache() { cache().clear(); }
+
+void FailWriteStepForTests(int n, bool persistent, bool crash) {
+    faults() = Faults{n, persistent, crash};
+}
 
 }  // namespace Platform::SettingsStore

@@ -28,4 +28,11 @@ QString FilePath(const QString& app);  // where the application's file lives
 // after another program may have changed a sibling's file).
 void DropCache();
 
+// Fault injection: the n-th step of the write path from now (1 = the next;
+// the steps are create temp, write, fsync, rename) fails, once or from then
+// on; n = 0 switches it off. With crash the temp file is left behind, as a
+// crash would leave it.
+constexpr int kWriteSteps = 4;
+void FailWriteStepForTests(int n, bool persistent = false, bool crash = false);
+
 }  // namespace Platform::SettingsStore

@@ -1,0 +1,30 @@
+# DXCC.mdb: the country file becomes the Master table of a seed database,
+# then the program's own regeneration builds the derived tables from it.
+set(DXCC_COUNTRY_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cty.csv)
+set(DXCC_SEED ${CMAKE_BINARY_DIR}/dxcc-seed/Seed.mdb)
+set(DXCC_OUTPUT ${TARVEL_OUTPUT_DIR}/Databases/DXCC.mdb)
+set(DXCC_VERSION "cty-20230502")
+
+if(NOT EXISTS ${DXCC_COUNTRY_FILE})
+  message(FATAL_ERROR "The DXCC seed ${DXCC_COUNTRY_FILE} is missing")
+endif()
+file(SIZE ${DXCC_COUNTRY_FILE} dxcc_country_file_size)
+if(dxcc_country_file_size EQUAL 0)
+  message(FATAL_ERROR "The DXCC seed ${DXCC_COUNTRY_FILE} is empty")
+endif()
+
+add_custom_command(
+  OUTPUT ${DXCC_SEED}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dxcc-seed
+  COMMAND $<TARGET_FILE:tarvel-seedbuilder> ${DXCC_COUNTRY_FILE} ${DXCC_SEED} ${DXCC_VERSION}
+  DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE}
+  COMMENT "Building the DXCC seed from cty.csv"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${DXCC_OUTPUT}
+  COMMAND $<TARGET_FILE:tarvel-dxccrebuild> ${DXCC_SEED} ${CMAKE_BINARY_DIR}/dxcc-stage ${DXCC_OUTPUT} ${DXCC_VERSION}
+  DEPENDS tarvel-dxccrebuild ${DXCC_SEED}
+  COMMENT "Regenerating the derived tables of DXCC.mdb"
+  VERBATIM)
+add_custom_target(dxcc_database ALL DEPENDS ${DXCC_OUTPUT})
+add_dependencies(tarvel dxcc_database)

@@ -1,0 +1,25 @@
+# The world-map window's pictures, painted by tools/maprender from the
+# geographic data here into <build>/Tarvel/Maps on every build.
+set(maps_dir ${TARVEL_OUTPUT_DIR}/Maps)
+set(maps_outputs
+    ${maps_dir}/world.bmp ${maps_dir}/continents7.bmp ${maps_dir}/continents6.bmp
+    ${maps_dir}/cqzones.bmp ${maps_dir}/ituzones.bmp ${maps_dir}/ituregions.bmp
+    ${maps_dir}/gridfields.bmp)
+set(maps_inputs
+    ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/countries-50m.json
+    ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/land-50m.json
+    ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/continents.txt
+    ${CMAKE_CURRENT_SOURCE_DIR}/zones/cqzones.geojson
+    ${CMAKE_CURRENT_SOURCE_DIR}/zones/ituzones.geojson
+    ${CMAKE_CURRENT_SOURCE_DIR}/ituregions.txt)
+add_custom_command(
+    OUTPUT ${maps_outputs}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:maprender> --data ${CMAKE_CURRENT_SOURCE_DIR} --out ${maps_dir} --size 600x300
+    DEPENDS maprender ${maps_inputs}
+    COMMENT "Painting the world-map pictures"
+    VERBATIM)
+add_custom_target(maps ALL DEPENDS ${maps_outputs})
+if(TARGET tarvel)
+  add_dependencies(tarvel maps)
+endif()

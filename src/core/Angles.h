@@ -1,0 +1,50 @@
+#pragma once
+// Angle text, map coordinates and radians.
+//
+// Angle text is degrees, a blank, minutes and a hemisphere letter, each
+// number with one leading blank when not negative: " 82  18' N". Map
+// coordinates are minutes of arc, west and north negative. Radians use pi as
+// 3.14159 (57.295827908797776 degrees per radian), so stored values and
+// peers see the same numbers as always.
+#include "core/GeodesyState.h"
+#include "core/Position.h"
+
+#include <QString>
+
+namespace TarvelModule {
+
+inline constexpr double kDegreesPerRadian = 57.295827908797776;
+
+// Reads "41 30' N", "41 30'", "30' W", "41", "41 N" (letter anywhere, any
+// case). Degrees 0..90 with N or S, 0..180 otherwise, minutes 0..59, nothing
+// but blanks after the apostrophe; a blank without an apostrophe ends the
+// text (what follows must be a number and is ignored). Any failure gives
+// 0 degrees, 0 minutes, Sign +1 and sets the error flag; nothing is reported.
+Angle ParseAngle(const QString& text);
+bool GetAngleError();
+
+// Minutes of 60 or more carry into the degrees; a zero angle prints as
+// " 0  0' S" (" 0  0' E") whatever its Sign. Seconds are not shown.
+QString LatitudeString(const Position& pos);
+QString LongitudeString(const Position& pos);
+
+// Fills Xoffset, then Yoffset; an offset beyond 16 bits is reported (error 6)
+// and leaves the rest of coord as it was.
+void GetCoordinates(const Position& pos, MapCoord& coord);
+MapCoord GetCoordinates(const Position& pos);
+// The inverse; the Seconds of pos are left as they were.
+void GetPosition(const MapCoord& coord, Position& pos);
+
+// Radians, north and west negative; Seconds ignored.
+float ToRadians(const Angle& a);
+double RadiansOf(const Angle& a);  // the same in double precision
+
+// Arc sine as arctan(x / sqrt(1 - x^2)); +-1.570795 for |x| >= 1.
+float arcsin(float& x);
+// 1.570795 - arcsin(x), after bringing x below -3.14159 or above 3.14159
+// back by 6.28318 (the caller's variable receives the shifted value).
+float arccos(float& x);
+double ArcSine(double x);    // double-precision twins used by the geometry
+double ArcCosine(double x);
+
+}  // namespace TarvelModule

@@ -1,0 +1,52 @@
+#pragma once
+// Short- and long-path beam headings and distances on a sphere of radius
+// 6371 km, from the QTH to the designated position.
+//
+// The model is the sphere: against the WGS84 ellipsoid distances differ by up
+// to about 0.5 % and headings by a few tenths of a degree. Against the same
+// sphere the computation (double precision, pi as 3.14159) agrees to well
+// under a shown digit; shown numbers are truncated, never rounded. Points
+// within about 9 km of each other or of the antipode count as coincident or
+// antipodal (cosine limit 0.999999) and show heading 0.
+#include "core/Position.h"
+
+#include <cstdint>
+
+namespace TarvelModule {
+
+inline constexpr double kEarthRadiusKm = 6371;
+inline constexpr double kMilesPerKm = 0.6214;
+inline constexpr int32_t kCircumferenceKm = 40076;
+inline constexpr int32_t kCircumferenceMi = 24902;
+
+struct PathVector {
+    bool coincident = false;
+    bool antipodal = false;
+    double shortHeading = 0;  // degrees clockwise from north, (0, 360]; 360 is due north
+    double longHeading = 0;   // degrees, the heading of the long path
+    double distanceKm = 0;    // short path
+    int16_t shortPath = 0;    // the shown (truncated) headings
+    int16_t longPath = 0;
+};
+
+// The great circle from one position to another; nothing is shown.
+PathVector SolvePath(const Position& from, const Position& to);
+// The short-path distance as the distance box shows it.
+int32_t ShownDistance(const PathVector& v, bool miles);
+
+// Writes TarvelMain.ShortPath, Longpath and Distance for QTHPosition to
+// CurrentPosition, then the long-path distance.
+void ComputeVector();
+// TarvelMain.LPDistance = circumference - the number in TarvelMain.Distance
+// (0 when that box does not hold a number).
+void ComputeLongpathDX();
+// The short-path heading from the QTH to pos, 0 for the same point or the
+// antipode (and after a reported error).
+int16_t ShortPath(const Position& pos);
+// Distance captions and tooltips for the unit in force; recomputes while a
+// bearing is shown.
+void UpdateDistanceUnit();
+// Shows the short-path (true) or the long-path (false) distance box.
+void SetDistanceKind(bool showShortPath);
+
+}  // namespace TarvelModule

@@ -1,0 +1,444 @@
+// The operator's way into the entity display: the callsign box, the Go
+// button, the prefix, entity and code selectors, the callbook button, the
+// progress grid, the lock, the logger commands and the Alt letters.
+#include "core/Common.h"
+#include "mainwindow/ControlColors.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/Neighbours.h"
+#include "mainwindow/TarvelMain.h"
+#include "reference/CallsignResolution.h"
+#include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdata.h"
+#include "reference/DXCCdataModule.h"
+#include "settings/TarvelConfig.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kCtrlEnter = 10;
+constexpr int kBackspace = 8;
+constexpr int kCtrlC = 3;
+constexpr int kCtrlV = 22;
+constexpr int kCtrlX = 24;
+constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
+
+// The character a key press types, as the key-press handlers see it; -1 for
+// keys that type nothing (arrows, Delete, Tab, function keys).
+int characterOf(const QKeyEvent* k) {
+    const int key = k->key();
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return ctrl ? kCtrlEnter : kEnter;
+    if (key == Qt::Key_Backspace) return kBackspace;
+    if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) return key - Qt::Key_A + 1;
+    const QString text = k->text();
+    if (text.isEmpty()) return -1;
+    const int ch = text.at(0).unicode();
+    if (ch == '\t' || ch == 127) return -1;
+    return ch;
+}
+
+bool isAsciiLetterOrDigit(int ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+}  // namespace
+
+int TarvelMain::shiftState(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? kShift : 0) | (m & Qt::ControlModifier ? kCtrl : 0) |
+           (m & Qt::AltModifier ? kAlt : 0);
+}
+
+void TarvelMain::connectSearchControls() {
+    c_.Prefix->installEventFilter(this);
+    c_.DXCCID->installEventFilter(this);
+    c_.GoCmd->installEventFilter(this);
+    for (QLineEdit* box : {c_.SelectedLatitude, c_.SelectedLongitude, c_.SelGrid, c_.IOTA, c_.ShortPath, c_.Longpath,
+                           c_.K})
+        box->installEventFilter(this);
+    connect(c_.GoCmd, &QPushButton::clicked, this, &TarvelMain::GoCmd_Click);
+    connect(c_.DXCC, &QComboBox::currentIndexChanged, this, [this] { DXCC_Click(); });
+    connect(c_.CountryCombo, &QComboBox::currentIndexChanged, this, [this] { CountryCombo_Click(); });
+    connect(c_.DXCCdataCmd, &QPushButton::clicked, this, &TarvelMain::DXCCdataCmd_Click);
+    connect(c_.QRZLookupCmd, &QPushButton::clicked, this, &TarvelMain::QRZLookupCmd_Click);
+    connect(c_.ProgressGrid, &QTableWidget::cellClicked, this, &TarvelMain::ProgressGrid_Click);
+    connect(c_.LockCmd, &QPushButton::clicked, this, &TarvelMain::LockCmd_Click);
+    connect(c_.UnlockCmd, &QPushButton::clicked, this, &TarvelMain::UnlockCmd_Click);
+    connect(c_.ConfigCmd, &QPushButton::clicked, this, [] {
+        Common::GuardVoid(QStringLiteral("TarvelMain.ConfigCmd_Click"), [] {
+            TarvelConfig* config = TarvelConfig::Instance();
+            config->setWindowState(Qt::WindowNoState);
+            config->show();
+            config->raise();
+        });
+    });
+    connect(c_.HelpCmd, &QPushButton::clicked, this, [] { Neighbours::InvokeHelp(QStringLiteral("Index.htm")); });
+}
+
+bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == c_.GoCmd) {
+        GoCmd_MouseDown(shiftState(static_cast<QMouseEvent*>(event)->modifiers()));
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || shuttingDown_) return QMainWindow::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const int shift = shiftState(k->modifiers());
+
+    if (watched == c_.Prefix) {
+        Prefix_KeyDown(k->key(), shift);
+        if (shift & kAlt) return true;  // Alt combinations type nothing
+        const int ch = characterOf(k);
+        if (ch < 0) return false;
+        if (!Prefix_KeyPress(ch)) return true;
+        if (ch >= 'a' && ch <= 'z') {  // letters go in upper case
+            c_.Prefix->insert(QChar(ch).toUpper());
+            return true;
+        }
+        return false;
+    }
+    if (watched == c_.DXCCID) {
+        DXCCID_KeyDown(k->key());
+        if (shift == kAlt) {
+            AltNavigate(k->key());
+            return true;
+        }
+        const int ch = characterOf(k);
+        if (ch < 0) return false;
+        return !DXCCID_KeyPress(ch);
+    }
+    // The boxes around the designated position share the Alt letters.
+    if (shift == kAlt) {
+        AltNavigate(k->key());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- The callsign box ----
+
+void TarvelMain::Prefix_KeyDown(int keyCode, int shift) {
+    prefixShift_ = shift;
+    if (shift == kAlt) AltNavigate(keyCode);
+}
+
+bool TarvelMain::Prefix_KeyPress(int ch) {
+    return Common::Guard(
+        QStringLiteral("TarvelMain.Prefix_KeyPress"),
+        [&]() -> bool {
+            TarvelModule::ResetLotW();
+            if (ch == kEnter || ch == kCtrlEnter) {
+                doCallsignLookup(ch == kCtrlEnter);
+                return false;
+            }
+            if (ch == '/' || ch == '-' || ch == kBackspace || ch == '~') {
+                ControlColors::SetTextColor(c_.Prefix, ControlColors::kLookedUp);
+                TarvelModule::ClearInfo();
+                return true;
+            }
+            if (ch == kCtrlC) return true;
+            if (ch == kCtrlV) {
+                ControlColors::SetTextColor(c_.Prefix, ControlColors::kLookedUp);
+                return true;
+            }
+            if (ch == kCtrlX) {
+                ControlColors::SetTextColor(c_.Prefix, ControlColors::kEdited);
+                return true;
+            }
+            if (isAsciiLetterOrDigit(ch)) {
+                ControlColors::SetTextColor(c_.Prefix, ControlColors::kEdited);
+                TarvelModule::ClearInfo();
+                return true;
+            }
+            return false;
+        },
+        false);
+}
+
+void TarvelMain::doCallsignLookup(bool ctrlEnter) {
+    ControlColors::SetTextColor(c_.Prefix, ControlColors::kLookedUp);
+    // Pasted text may carry blanks or small letters; the box shows what is looked up.
+    const QString call = c_.Prefix->text().trimmed().toUpper();
+    if (call != c_.Prefix->text()) c_.Prefix->setText(call);
+    const QString found = TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
+    if (found.isEmpty()) TarvelModule::ClearInfo();
+    else if (prefixShift_ == kShift) QRZLookupCmd_Click();
+    else MainWindow::Call(MainWindow::GetHooks().requestQSLInfo, c_.Prefix->text());
+    // Let the panel paint; typed keys wait for the lookup to finish.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (ctrlEnter) LogThePrefix();
+    else c_.Prefix->setFocus();
+}
+
+// ---- The Go button ----
+
+void TarvelMain::GoCmd_MouseDown(int shift) { goShift_ = shift; }
+
+void TarvelMain::GoCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.GoCmd_Click"), [this] {
+        TarvelModule::ResetLotW();
+        ControlColors::SetTextColor(c_.Prefix, ControlColors::kLookedUp);
+        const QString call = c_.Prefix->text().trimmed().toUpper();
+        if (call != c_.Prefix->text()) c_.Prefix->setText(call);
+        const QString found = TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
+        if (found.isEmpty()) TarvelModule::ClearInfo();
+        else MainWindow::Call(MainWindow::GetHooks().requestQSLInfo, c_.Prefix->text());
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (goShift_ == kCtrl) LogThePrefix();
+        else if (goShift_ == kShift) QRZLookupCmd_Click();
+        else c_.Prefix->setFocus();
+    });
+}
+
+// ---- The DXCC selectors ----
+
+void TarvelMain::DXCC_Click() {
+    if (suppressComboClick_) {
+        suppressComboClick_ = false;
+        return;
+    }
+    Common::GuardVoid(QStringLiteral("TarvelMain.DXCC_Click"), [this] {
+        TarvelModule::DisplayDXCCPrefix(c_.DXCC->currentText(), TarvelModule::LookupRecordsets());
+    });
+}
+
+void TarvelMain::CountryCombo_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.CountryCombo_Click"), [this] {
+        c_.Country->setText(c_.CountryCombo->currentText());
+        const int code = c_.CountryCombo->currentData().toInt();
+        c_.CountryLabel->setText(code < 0 ? QStringLiteral("entity (deleted)") : QStringLiteral("entity"));
+        if (suppressComboClick_) {
+            suppressComboClick_ = false;
+            return;
+        }
+        ControlColors::SetTextColor(c_.DXCCID, ControlColors::kLookedUp);
+        c_.DXCCID->setText(QString::number(code));
+        if (!c_.DXCCID->text().isEmpty())
+            Neighbours::SetCombo(c_.DXCC, DXCCdataModule::GetCountryCodePrefix(QString::number(std::abs(code))));
+    });
+}
+
+void TarvelMain::DXCCID_KeyDown(int keyCode) {
+    if (keyCode == Qt::Key_Delete) ControlColors::SetTextColor(c_.DXCCID, ControlColors::kEdited);
+}
+
+bool TarvelMain::DXCCID_KeyPress(int ch) {
+    return Common::Guard(
+        QStringLiteral("TarvelMain.DXCCID_KeyPress"),
+        [&]() -> bool {
+            if (ch == kEnter || ch == kCtrlEnter) {
+                ControlColors::SetTextColor(c_.DXCCID, ControlColors::kLookedUp);
+                if (!c_.DXCCID->text().isEmpty())
+                    Neighbours::SetCombo(c_.DXCC, DXCCdataModule::GetCountryCodePrefix(c_.DXCCID->text()));
+                return false;
+            }
+            if (ch == kBackspace) {
+                ControlColors::SetTextColor(c_.DXCCID, ControlColors::kEdited);
+                return true;
+            }
+            if (ch >= '0' && ch <= '9' && c_.DXCCID->text().size() - c_.DXCCID->selectedText().size() < 3) {
+                ControlColors::SetTextColor(c_.DXCCID, ControlColors::kEdited);
+                return true;
+            }
+            return false;
+        },
+        false);
+}
+
+void TarvelMain::DXCCdataCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.DXCCdataCmd_Click"), [this] {
+        if (!dxccData_) return;
+        dxccData_->setWindowState(Qt::WindowNoState);
+        dxccData_->show();
+        dxccData_->raise();
+    });
+}
+
+// ---- Online callbook ----
+
+void TarvelMain::QRZLookupCmd_Click() {
+    c_.QRZLookupCmd->setEnabled(false);
+    Common::GuardVoid(QStringLiteral("TarvelMain.QRZLookupCmd_Click"), [this] {
+        const QString callsign = c_.Prefix->text();
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        if (!hooks.internetLookup) return;
+        const MainWindow::Hooks::CallbookFields rec = hooks.internetLookup(callsign);
+        if (!rec.state.isEmpty()) {
+            const QString st = rec.state.toUpper();
+            if (st == QLatin1String("HI")) {
+                Neighbours::SetCombo(c_.DXCC, QStringLiteral("KH6"));
+                c_.Location->setText(QStringLiteral("Hawaii"));
+            } else if (st == QLatin1String("AK")) {
+                Neighbours::SetCombo(c_.DXCC, QStringLiteral("KL7"));
+                c_.Location->setText(QStringLiteral("Alaska"));
+            } else {
+                Neighbours::SetCombo(c_.DXCC, QStringLiteral("K"));
+                c_.Location->setText(rec.state);
+            }
+            c_.Prefix->setText(callsign);
+        } else if (!rec.province.isEmpty()) {
+            Neighbours::SetCombo(c_.DXCC, QStringLiteral("VE"));
+            c_.Location->setText(rec.province);
+            c_.Prefix->setText(callsign);
+        }
+        if (!rec.grid.isEmpty()) {
+            c_.SelGrid->setText(rec.grid);
+            TarvelModule::UpdatePosition(rec.grid);
+            Neighbours::SetDistanceKind(true);
+        }
+        if (rec.cqZone >= 0) c_.CQ->setText(QString::number(rec.cqZone));
+        if (rec.ituZone >= 0) c_.ITU->setText(QString::number(rec.ituZone));
+        if (rec.timeZone > -1) c_.TimeZone->setText(QString::number(rec.timeZone));
+        c_.Prefix->setFocus();
+    });
+    // Also when no answer came: the button must not stay dead.
+    c_.QRZLookupCmd->setEnabled(true);
+}
+
+void TarvelMain::ProgressGrid_Click(int row, int column) {
+    Common::GuardVoid(QStringLiteral("TarvelMain.ProgressGrid_Click"), [&] {
+        const QTableWidgetItem* cell = c_.ProgressGrid->item(row, column);
+        if (c_.DXCC->currentText().isEmpty() || !cell || cell->text().isEmpty()) return;
+        MainWindow::Call(MainWindow::GetHooks().sendProgressFilter, c_.DXCC->currentText(), QString::number(column),
+                         QString::number(row));
+    });
+}
+
+// ---- The lock of automatic updates ----
+
+void TarvelMain::LockCmd_Click() {
+    c_.LockCmd->hide();
+    c_.UnlockCmd->show();
+    c_.LockLED->show();
+}
+
+void TarvelMain::UnlockCmd_Click() {
+    c_.UnlockCmd->hide();
+    c_.LockLED->hide();
+    c_.LockCmd->show();
+}
+
+// ---- The logging program's commands ----
+
+void TarvelMain::LogThePrefix() {
+    try {
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        if (!hooks.encodeField || !hooks.executeOnLogger) return;
+        const QString record = hooks.encodeField(QStringLiteral("callsign"), c_.Prefix->text()) +
+                               hooks.encodeField(QStringLiteral("rotate"), QStringLiteral("0")) +
+                               hooks.encodeField(QStringLiteral("prefix"), c_.DXCC->currentText());
+        hooks.executeOnLogger(QStringLiteral("001newcallsign") + record);
+    } catch (...) {
+    }
+}
+
+void TarvelMain::LogTheEntry(const QString& callsign, const QString& frequency, const QString& mode, int rotation,
+                             const QString& dxccPrefix, const QString& grid) {
+    try {
+        Common::DebugLog(QStringLiteral("TarvelMain.LogTheEntry: call = ") + callsign + QStringLiteral(", DXCC = ") +
+                         dxccPrefix + QStringLiteral(", freq = ") + frequency + QStringLiteral(", mode = ") + mode +
+                         QStringLiteral(", rotation = ") + QString::number(rotation));
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        if (!hooks.encodeField || !hooks.executeOnLogger) return;
+        QString logFilter = QStringLiteral("call");
+        if (TarvelConfig::Exists() && TarvelConfig::Instance()->LogFilterButton[0] &&
+            !TarvelConfig::Instance()->LogFilterButton[0]->isChecked())
+            logFilter = QStringLiteral("entity");
+        const auto& f = hooks.encodeField;
+        const QString record = f(QStringLiteral("entrycallsign"), callsign) + f(QStringLiteral("entryfreq"), frequency) +
+                               f(QStringLiteral("entrymode"), mode) +
+                               f(QStringLiteral("rotate"), QString::number(rotation)) +
+                               f(QStringLiteral("logfilter"), logFilter) + f(QStringLiteral("prefix"), dxccPrefix) +
+                               f(QStringLiteral("grid"), grid);
+        hooks.executeOnLogger(QStringLiteral("001newentry") + record);
+    } catch (...) {
+    }
+}
+
+// ---- Small operations other windows use ----
+
+void TarvelMain::SafeFocus(QWidget* control, bool caretToEnd) {
+    if (!control || !control->isVisible()) return;
+    control->setFocus();
+    if (caretToEnd) {
+        if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            box->deselect();
+            box->setCursorPosition(int(box->text().size()));
+        }
+    }
+}
+
+bool TarvelMain::AltNavigate(int keyCode) {
+    return Common::Guard(
+        QStringLiteral("TarvelMain.AltNavigate"),
+        [&]() -> bool {
+            // Buttons run their click handling directly, as a click would.
+            const auto press = [](QPushButton* b) { Q_EMIT b->clicked(false); };
+            switch (keyCode) {
+                case Qt::Key_C: SafeFocus(c_.Prefix, true); return true;
+                case Qt::Key_D: DXCCdataCmd_Click(); return true;
+                case Qt::Key_G: SafeFocus(c_.SelGrid, true); return true;
+                case Qt::Key_K: SafeFocus(c_.K, true); return true;
+                case Qt::Key_L: SafeFocus(c_.Longpath, true); return true;
+                case Qt::Key_M: press(c_.MapQuestCmd); return true;
+                case Qt::Key_N: SafeFocus(c_.SelectedLongitude, true); return true;
+                case Qt::Key_P: press(c_.LongCmd); return true;
+                case Qt::Key_R: press(c_.ShortCmd); return true;
+                case Qt::Key_S: SafeFocus(c_.ShortPath, true); return true;
+                case Qt::Key_T: SafeFocus(c_.SelectedLatitude, true); return true;
+                case Qt::Key_U: press(c_.SunCmd); return true;
+                case Qt::Key_W: press(c_.EarthMapCmd); return true;
+                case Qt::Key_Y: press(c_.DXCCMapCmd); return true;
+                case Qt::Key_Z: GoCmd_Click(); return true;
+                default: return false;
+            }
+        },
+        false);
+}
+
+bool TarvelMain::SetComboNoClick(QComboBox* list, const QString& item) {
+    return Common::Guard(
+        QStringLiteral("TarvelMain.SetComboNoClick"),
+        [&]() -> bool {
+            if (list->currentText() == item) return true;
+            const auto selectMatching = [&](const QString& text) {
+                for (int i = 0; i < list->count(); ++i) {
+                    if (list->itemText(i).compare(text, Qt::CaseInsensitive) != 0) continue;
+                    // The click handler sees the flag, clears it and stops; a
+                    // selection that does not change leaves it for us to clear.
+                    suppressComboClick_ = true;
+                    list->setCurrentIndex(i);
+                    suppressComboClick_ = false;
+                    return true;
+                }
+                return false;
+            };
+            if (selectMatching(item)) return true;
+            if (list == c_.CountryCombo && selectMatching(item + QStringLiteral(" (deleted)"))) return true;
+            return false;
+        },
+        false);
+}
+
+void TarvelMain::FillEntityLists(const std::vector<Reference::EntityListEntry>& prefixes,
+                                 const std::vector<Reference::EntityListEntry>& names) {
+    const auto fill = [](QComboBox* list, const std::vector<Reference::EntityListEntry>& entries) {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        for (const Reference::EntityListEntry& e : entries) list->addItem(e.text, e.itemData);
+        if (list->count() == 0 || !list->itemText(0).isEmpty()) list->insertItem(0, QString(), 0);
+        list->setCurrentIndex(0);
+    };
+    fill(c_.DXCC, prefixes);
+    fill(c_.CountryCombo, names);
+}

@@ -1,0 +1,30 @@
+#include "mainwindow/ControlColors.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace ControlColors {
+
+QColor FromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+
+void SetTextColor(QWidget* control, const QColor& color) {
+    QPalette p = control->palette();
+    if (p.color(QPalette::Text) == color && p.color(QPalette::ButtonText) == color) return;
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    control->setPalette(p);
+}
+
+QColor TextColor(const QWidget* control) { return control->palette().color(QPalette::Text); }
+
+void SetBackColor(QWidget* control, const QColor& color) {
+    QPalette p = control->palette();
+    if (p.color(QPalette::Base) == color && p.color(QPalette::Button) == color) return;
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Button, color);
+    control->setPalette(p);
+}
+
+QColor BackColor(const QWidget* control) { return control->palette().color(QPalette::Base); }
+
+}  // namespace ControlColors

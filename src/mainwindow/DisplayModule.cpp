@@ -1,0 +1,115 @@
+// The display module's start-up and shutdown.
+#include "mainwindow/DisplayModule.h"
+
+#include "core/Common.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/Neighbours.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/SettingsStore.h"
+#include "settings/TarvelConfig.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace TarvelModule {
+namespace {
+
+const QString kApp = QStringLiteral("Tarvel");
+const QString kGeneral = QStringLiteral("General");
+
+DisplayState& storage() {
+    static DisplayState s;
+    return s;
+}
+
+// A step of 1..10 degrees; anything else stored gives 5.
+int readStep(const QString& key) {
+    bool ok = false;
+    const int v = Platform::SettingsStore::Get(kApp, kGeneral, key, QStringLiteral("5")).trimmed().toInt(&ok);
+    return ok && v >= 1 && v <= 10 ? v : 5;
+}
+
+}  // namespace
+
+DisplayState& GetDisplayState() { return storage(); }
+void ResetDisplayStateForTests() { storage() = DisplayState{}; }
+int GetPathStep() { return storage().pathStep; }
+int GetTerminatorStep() { return storage().terminatorStep; }
+
+void Initialize() {
+    int state = 0;
+    try {
+        DisplayState& s = storage();
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        TarvelMain* w = TarvelMain::Instance();
+
+        s.interopCaption.clear();
+        MainWindow::Call(hooks.resetWorldMapState);
+        SaveCurrentPrefix(QString());
+        state = 1;
+        s.pathStep = readStep(QStringLiteral("PathStep"));
+        state = 2;
+        s.terminatorStep = readStep(QStringLiteral("TerminatorStep"));
+        s.stepsLoaded = true;
+        state = 3;
+        if (w)
+            w->controls().K->setText(
+                Platform::SettingsStore::Get(kApp, kGeneral, QStringLiteral("Kindex"), QString()));
+        s.kIndexLoaded = true;
+        Neighbours::SetCurrentLocationSelected(false);
+        Neighbours::SetCurrentBearingSelected(false);
+        state = 4;
+        Neighbours::NoSelectedPosition();
+        state = 5;
+        UpdateCaption();
+        state = 6;
+        s.solarUpdatePeriod = 120;
+        s.solarUpdateCount = 0;
+        state = 7;
+        Neighbours::ComputeSolarPosition(UTC::CurrentTime());
+        state = 8;
+        ClearInfo();
+        state = 9;
+        MainWindow::Call(hooks.initializeProgressGrid);
+        state = 12;
+        MainWindow::Call(hooks.initializeRotor);
+        state = 13;
+        Neighbours::SetMagneticPolePosition();
+        state = 14;
+        MainWindow::Call(hooks.resetLoggedQSOsLoaded);
+        if (TarvelConfig::Exists() && TarvelConfig::Instance()->PlotKind[0])
+            TarvelConfig::Instance()->PlotKind[0]->setChecked(true);
+        MainWindow::Call(hooks.initPlot);
+        state = 15;
+        MainWindow::Call(hooks.loadAwardGoals);
+        state = 16;
+        MainWindow::Call(hooks.initializeLoggedQSOTables);
+        state = 17;
+        s.initialized = true;
+        if (w) w->StartClock();
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("TarvelModule.Initialize, state = ") + QString::number(state));
+    }
+}
+
+void Terminate() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.Terminate"), [] {
+        DisplayState& s = storage();
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        MainWindow::Call(hooks.terminateRotor);
+        SaveCurrentPrefix(QString());
+        if (hooks.logIsOpen && hooks.logIsOpen()) MainWindow::Call(hooks.closeLog);
+        // Only what the start read is written back: a start that stopped
+        // half-way must not overwrite good settings with defaults.
+        QList<QPair<QString, QString>> values;
+        if (s.stepsLoaded) {
+            values.append({QStringLiteral("PathStep"), QString::number(s.pathStep)});
+            values.append({QStringLiteral("TerminatorStep"), QString::number(s.terminatorStep)});
+        }
+        TarvelMain* w = TarvelMain::Instance();
+        if (s.kIndexLoaded && w) values.append({QStringLiteral("Kindex"), w->controls().K->text()});
+        if (!values.isEmpty()) Platform::SettingsStore::SaveMany(kApp, kGeneral, values);
+    });
+}
+
+}  // namespace TarvelModule

@@ -1,0 +1,263 @@
+// The entity panel: one DXCC entity and one of its locations, taken from the
+// current rows of a cursor group, shown in the main window and made the
+// designated position.
+#include "core/Common.h"
+#include "mainwindow/ControlColors.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/Neighbours.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdataModule.h"
+#include "settings/TarvelConfig.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+namespace TarvelModule {
+namespace {
+
+constexpr quint32 kDefaultNormalBackground = 16777215;  // white
+constexpr quint32 kDefaultLotWBackground = 65535;       // yellow
+
+// A field as text; Null, a missing field or a closed cursor read as "".
+QString fieldText(const FieldReader& row, const QString& name) {
+    try {
+        const QVariant v = row(name);
+        return v.isValid() && !v.isNull() ? v.toString() : QString();
+    } catch (...) {
+        return {};
+    }
+}
+
+// Decimal degrees to an angle: whole degrees, minutes rounded half to even
+// (60 can result, as 10.9999 gives 10 degrees 60 minutes), the sign of v.
+void setAngle(Angle& a, float v) {
+    const float magnitude = std::fabs(v);
+    a.Degrees = int16_t(std::trunc(magnitude));
+    a.Minutes = int16_t(std::nearbyint((magnitude - float(a.Degrees)) * 60.0f));
+    a.Sign = int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0));
+}
+
+// The text's number, false for text that is no number.
+bool toFloat(const QString& text, float& out) {
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return false;
+    out = float(d);
+    return true;
+}
+
+QString regionOf(const QString& location) {
+    const int bar = location.indexOf(QLatin1Char('|'));
+    if (bar < 0) return location;
+    qsizetype first = bar + 1;
+    while (first < location.size() && location.at(first) == QLatin1Char(' ')) ++first;
+    return location.mid(first);
+}
+
+quint32 backgroundColor(int kind) {
+    if (!TarvelConfig::Exists()) return kind == 1 ? kDefaultLotWBackground : kDefaultNormalBackground;
+    return quint32(TarvelConfig::Instance()->GetBackgroundColor(int16_t(kind)));
+}
+
+void colourCallsignControls(quint32 bgr) {
+    TarvelMain* w = TarvelMain::Instance();
+    if (!w) return;
+    TarvelMainControls& c = w->controls();
+    const QColor colour = ControlColors::FromBgr(bgr);
+    for (QWidget* control : {static_cast<QWidget*>(c.Prefix), static_cast<QWidget*>(c.DXCC),
+                             static_cast<QWidget*>(c.CountryCombo), static_cast<QWidget*>(c.DXCCID)})
+        ControlColors::SetBackColor(control, colour);
+}
+
+void ignoringErrors(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void ResetIotaStatusBox() {
+    TarvelMain* w = TarvelMain::Instance();
+    if (!w) return;
+    QLineEdit* s = w->controls().IOTAStatus;
+    s->setText(QStringLiteral("IOTA"));
+    ControlColors::SetTextColor(s, Qt::black);
+}
+
+void UpdateInfo(DXCCRecordsets& group) {
+    const auto reader = [](const std::shared_ptr<Platform::Recordset>& rs) -> FieldReader {
+        return [rs](const QString& name) -> QVariant {
+            if (!rs) Common::Raise(Common::kObjectVariableNotSet);
+            return rs->Field(name);
+        };
+    };
+    UpdateInfoFromRows(reader(group.EntityRecordset), reader(group.LocationRecordset));
+}
+
+void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateInfo"), [&] {
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w) return;
+        TarvelMainControls& c = w->controls();
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+
+        // 1. Nothing selected, without the lists' click handling.
+        w->SetComboNoClick(c.DXCC, QString());
+        w->SetComboNoClick(c.CountryCombo, QString());
+        c.Map->clear();
+        c.Search->clear();
+        c.DXCCID->clear();
+        ControlColors::SetTextColor(c.DXCCID, ControlColors::kLookedUp);
+
+        // 2. Each field on its own: a Null leaves its control blank.
+        const QString prefix = fieldText(entity, QStringLiteral("DXCCPrefix"));
+        if (!prefix.isEmpty()) w->SetComboNoClick(c.DXCC, prefix);
+        const QString name = fieldText(entity, QStringLiteral("DXCCName"));
+        if (!name.isEmpty()) w->SetComboNoClick(c.CountryCombo, name);
+        c.Map->setText(fieldText(entity, QStringLiteral("DXCCMap")));
+        c.Search->setText(fieldText(entity, QStringLiteral("DXCCSearch")));
+        c.DXCCID->setText(fieldText(entity, QStringLiteral("CountryCode")));
+        const QString locationText = fieldText(location, QStringLiteral("Location"));
+
+        // 3.
+        SaveCurrentPrefix(c.DXCCID->text());
+
+        // 4. The region is what follows the location key's "|".
+        c.Location->setText(regionOf(locationText));
+
+        // 5, 6. The stored latitude is north-positive; the position's is south-positive.
+        Position& current = Neighbours::CurrentPosition();
+        float lat = 0, lon = 0;
+        const bool hasLat = toFloat(fieldText(location, QStringLiteral("Latitude")), lat);
+        const bool hasLon = toFloat(fieldText(location, QStringLiteral("Longitude")), lon);
+        if (hasLat) setAngle(current.Latitude, -lat);
+        else c.SelectedLatitude->clear();
+        if (hasLon) setAngle(current.Longitude, lon);
+        else c.SelectedLongitude->clear();
+
+        // 7.
+        if (!hasLat || !hasLon) {
+            for (QLineEdit* box : {c.Distance, c.LPDistance, c.SelGrid, c.ShortPath, c.Longpath, c.MaxLat}) box->clear();
+            Neighbours::SetDistanceKind(true);
+            Neighbours::SetCurrentLocationSelected(false);
+            Neighbours::SetCurrentBearingSelected(false);
+        } else {
+            Neighbours::CurrentCoord() = Neighbours::GetCoordinates(current);
+            UpdateSelectedPosition();
+            Neighbours::ComputeVector();
+            Neighbours::SetCurrentLocationSelected(true);
+            Neighbours::SetCurrentBearingSelected(true);
+        }
+
+        // 8.
+        const QString picture = MapFilename();
+        c.DXCCMapCmd->setEnabled(!picture.isEmpty() && QFile::exists(picture));
+
+        // 9. Zones, continent, time zone and IOTA, each on its own.
+        const std::pair<QLineEdit*, const char*> boxes[] = {
+            {c.CQ, "CQZone"}, {c.ITU, "ITUZone"}, {c.Continent, "Continent"}, {c.TimeZone, "Timezone"}};
+        for (const auto& [box, field] : boxes) {
+            box->clear();
+            ignoringErrors([&] { box->setText(fieldText(location, QLatin1String(field))); });
+        }
+        ignoringErrors([] { ResetIotaStatusBox(); });
+        c.IOTA->clear();
+        ignoringErrors([&] { c.IOTA->setText(fieldText(location, QStringLiteral("Iota"))); });
+        ignoringErrors([] { UpdateLocalTime(UTC::CurrentTime()); });
+
+        // 10.
+        MainWindow::Call(hooks.updateProgressGrid);
+        c.SpotCmd->setEnabled(true);
+        c.MapQuestCmd->setEnabled(true);
+        c.GoogleCmd->setEnabled(true);
+        MainWindow::Call(hooks.refreshEarthMap);
+    });
+}
+
+void ClearInfo() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ClearInfo"), [] {
+        TarvelMain* w = TarvelMain::Instance();
+        SaveCurrentPrefix(QString());
+        if (!w) return;
+        TarvelMainControls& c = w->controls();
+        w->SetComboNoClick(c.DXCC, QString());
+        w->SetComboNoClick(c.CountryCombo, QString());
+        for (QLineEdit* box : {c.SelGrid, c.ShortPath, c.Longpath, c.Distance, c.LPDistance, c.Location, c.IOTA, c.Map,
+                               c.Search})
+            box->clear();
+        ResetIotaStatusBox();
+        Neighbours::SetDistanceKind(true);
+        for (QPushButton* b : {c.DXCCMapCmd, c.SpotCmd, c.MapQuestCmd, c.GoogleCmd}) b->setEnabled(false);
+        ResetLotW();
+    });
+}
+
+void SaveCurrentPrefix(const QString& countryCode) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SaveCurrentPrefix"), [&] {
+        Platform::SettingsStore::Save(QStringLiteral("Tarvel"), QStringLiteral("General"),
+                                      QStringLiteral("CurrentDXCCID"), countryCode);
+    });
+}
+
+QString MapFilename() {
+    return Common::Guard(QStringLiteral("TarvelModule.MapFilename"), []() -> QString {
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w) return {};
+        const QString name = w->controls().Map->text().trimmed();
+        if (name.isEmpty()) return {};
+        return Platform::MapsFolder() + QLatin1Char('/') + name + QStringLiteral(".gif");
+    });
+}
+
+void CheckLotW() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.CheckLotW"), [] {
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w) return;
+        const bool member = DXCCdataModule::QSLsViaLotW(w->controls().Prefix->text());
+        colourCallsignControls(backgroundColor(member ? 1 : 0));
+    });
+}
+
+void ResetLotW() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ResetLotW"), [] { colourCallsignControls(backgroundColor(0)); });
+}
+
+void UpdateSelectedPosition() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSelectedPosition"), [] {
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w) return;
+        TarvelMainControls& c = w->controls();
+        const Position& p = Neighbours::CurrentPosition();
+        c.SelectedLatitude->setText(Neighbours::LatitudeString(p));
+        c.SelectedLongitude->setText(Neighbours::LongitudeString(p));
+        c.SelGrid->setText(Neighbours::GridSquare(p));
+        c.SpotCmd->setEnabled(true);
+        c.MapQuestCmd->setEnabled(true);
+        c.GoogleCmd->setEnabled(true);
+    });
+}
+
+void UpdatePosition(const QString& grid) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdatePosition"), [&] {
+        Position& p = Neighbours::CurrentPosition();
+        Neighbours::GridLocation(grid, p);
+        Neighbours::CurrentCoord() = Neighbours::GetCoordinates(p);
+        Neighbours::SetCurrentLocationSelected(true);
+        UpdateSelectedPosition();
+        Neighbours::ComputeVector();
+        Neighbours::SetCurrentBearingSelected(true);
+        MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+    });
+}
+
+}  // namespace TarvelModule

@@ -1,0 +1,101 @@
+#include "mainwindow/LowerHooks.h"
+
+#include "core/Common.h"
+#include "mainwindow/ControlColors.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TarvelMain.h"
+#include "reference/CallsignResolution.h"
+#include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdataModule.h"
+#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace MainWindow {
+namespace {
+
+void fillReferenceHooks(TarvelMain* w) {
+    Reference::Hooks& h = Reference::GetHooks();
+    h.getOveridePrefix = [](const QString& call) {
+        return TarvelConfig::Exists() ? TarvelConfig::Instance()->GetOveridePrefix(call) : QString();
+    };
+    h.updateInfo = [](DXCCRecordsets& group) { TarvelModule::UpdateInfo(group); };
+    h.clearInfo = [] { TarvelModule::ClearInfo(); };
+    h.checkLotW = [] { TarvelModule::CheckLotW(); };
+    h.shownDXCCPrefix = [w] { return w->controls().DXCC->currentText(); };
+    h.shownCallsign = [w] { return w->controls().Prefix->text(); };
+    h.selectCallsignText = [w] { w->controls().Prefix->selectAll(); };
+    h.setCallsignBlue = [w](const QString& text) {
+        w->controls().Prefix->setText(text);
+        ControlColors::SetTextColor(w->controls().Prefix, ControlColors::kLookedUp);
+    };
+    h.fillEntityLists = [w](const std::vector<Reference::EntityListEntry>& prefixes,
+                            const std::vector<Reference::EntityListEntry>& names) {
+        w->FillEntityLists(prefixes, names);
+    };
+    h.showLotWVersion = [](const QString& text) {
+        if (TarvelConfig::Exists() && TarvelConfig::Instance()->LotWDatabaseVersion)
+            TarvelConfig::Instance()->LotWDatabaseVersion->setText(text);
+    };
+    h.shutdownProgram = [w] { w->Form_Unload(1); };
+    h.endProgram = [w](int status) {
+        Common::ErrorLog(QStringLiteral("Tarvel start stopped: the DXCC database cannot be used"));
+        w->EndProcess(status == 0 ? 1 : status);
+    };
+}
+
+void fillConfigHooks(TarvelMain* w) {
+    TarvelConfigHooks& h = TarvelConfig::GetHooks();
+    h.resetLotW = [] { TarvelModule::ResetLotW(); };
+    h.shownCallsign = [w] { return w->controls().Prefix->text(); };
+    h.markCallsignLookedUp = [w] { ControlColors::SetTextColor(w->controls().Prefix, ControlColors::kLookedUp); };
+    h.clearInfo = [] { TarvelModule::ClearInfo(); };
+    h.getCallInfo = [](const QString& call) {
+        return TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
+    };
+    h.countryCodePrefix = [](int code) { return DXCCdataModule::GetCountryCodePrefix(QString::number(code)); };
+    h.entityNameOfPrefix = [](const QString& prefix) -> QString {
+        Platform::Recordset* rs = DXCCdataModule::GetDXCCRecordset();
+        if (!rs || prefix.isEmpty()) return {};
+        try {
+            rs->Seek(Platform::SeekOp::Equal, prefix);
+            return rs->NoMatch() ? QString() : rs->Text(QStringLiteral("DXCCName"));
+        } catch (...) {
+            return {};
+        }
+    };
+    h.dxccEntities = []() -> std::vector<OverideEntity> {
+        std::vector<OverideEntity> out;
+        Platform::Recordset* rs = DXCCdataModule::GetDXCCRecordset();
+        if (!rs) return out;
+        try {
+            for (rs->MoveFirst(); rs->HasCurrent(); rs->MoveNext()) {
+                OverideEntity e;
+                e.name = rs->Text(QStringLiteral("DXCCName"));
+                e.countryCode = rs->Field(QStringLiteral("CountryCode")).toInt();
+                const QVariant end = rs->Field(QStringLiteral("EndDate"));
+                e.current = end.isNull() || end.toString().isEmpty();
+                out.push_back(e);
+            }
+        } catch (...) {
+        }
+        return out;
+    };
+    h.requestQSLInfo = [](const QString& call) { Call(GetHooks().requestQSLInfo, call); };
+}
+
+}  // namespace
+
+void InstallLowerHooks(TarvelMain* w) {
+    fillReferenceHooks(w);
+    fillConfigHooks(w);
+    Common::Hooks& common = Common::GetHooks();
+    common.errorLogExists = [] { TarvelModule::ErrorLogExists(); };
+    common.interopCaption = [] { return TarvelModule::GetInteropCaption(); };
+}
+
+}  // namespace MainWindow

@@ -1,0 +1,397 @@
+// Database: one SQLite connection, its prepared statements and the in-memory
+// copies of the tables that its recordsets read.
+#include "platform/RecordsetInternal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace Platform {
+
+DbError::DbError(int32_t n, const QString& detail)
+    : std::runtime_error((DbErrorDescription(n) + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + ")"))
+                             .toStdString()),
+      number(n) {}
+
+QString DbErrorDescription(int32_t number) {
+    switch (number) {
+        case kDbInvalidArgument: return QStringLiteral("Invalid argument.");
+        case kDbNotAnIndex: return QStringLiteral("Not an index in this table.");
+        case kDbUpdateWithoutEdit: return QStringLiteral("Update or CancelUpdate without AddNew or Edit.");
+        case kDbNoCurrentRecord: return QStringLiteral("No current record.");
+        case kDbDuplicateKey:
+            return QStringLiteral("The changes you requested to the table were not successful because they would "
+                                  "create duplicate values in the index, primary key, or relationship.");
+        case kDbFileNotFound: return QStringLiteral("Could not find file.");
+        case kDbDiskIO: return QStringLiteral("Disk or network error.");
+        case kDbInvalidPath: return QStringLiteral("Not a valid path.");
+        case kDbCannotUpdate: return QStringLiteral("Cannot update. Database or object is read-only.");
+        case kDbFieldTooSmall: return QStringLiteral("The field is too small to accept the amount of data you attempted to add.");
+        case kDbRecordDeleted: return QStringLiteral("Record is deleted.");
+        case kDbTableNotFound: return QStringLiteral("The database engine cannot find the input table or query.");
+        case kDbTableLocked: return QStringLiteral("Table is exclusively locked by another user.");
+        case kDbItemNotFound: return QStringLiteral("Item not found in this collection.");
+        case kDbNotADatabase: return QStringLiteral("Unrecognized database format.");
+        case kDbObjectClosed: return QStringLiteral("Object invalid or no longer set.");
+        default: return QStringLiteral("Database error %1.").arg(number);
+    }
+}
+
+SeekOp ParseSeekOp(const QString& text) {
+    const QString t = text.trimmed();
+    if (t == u"=") return SeekOp::Equal;
+    if (t == u">=") return SeekOp::GreaterEqual;
+    if (t == u">") return SeekOp::Greater;
+    if (t == u"<=") return SeekOp::LessEqual;
+    if (t == u"<") return SeekOp::Less;
+    throw DbError(kDbInvalidArgument, QStringLiteral("seek comparison ") + t);
+}
+
+int DbErrorFromSqlite(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return kDbTableLocked;
+        case SQLITE_CONSTRAINT: return kDbDuplicateKey;
+        case SQLITE_NOTADB: return kDbNotADatabase;
+        case SQLITE_CANTOPEN: return kDbFileNotFound;
+        case SQLITE_READONLY: return kDbCannotUpdate;
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CORRUPT: return kDbDiskIO;
+        default: return kDbInvalidArgument;
+    }
+}
+
+namespace {
+
+bool isIdentifier(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                              sqlite3_column_bytes(st, i)));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        default: return QVariant();
+    }
+}
+
+int declaredSize(const QString& type) {
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const auto m = re.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+bool numericAffinity(const QString& type) {
+    const QString t = type.toUpper();
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT") || t.contains(u"BLOB") || t.isEmpty())
+        return false;
+    return true;
+}
+
+}  // namespace
+
+// --- DatabaseImpl ---------------------------------------------------------
+
+DatabaseImpl::~DatabaseImpl() {
+    for (sqlite3_stmt* st : std::as_const(statements)) sqlite3_finalize(st);
+    statements.clear();
+    if (db) sqlite3_close_v2(db);
+}
+
+void DatabaseImpl::ThrowIfClosed() const {
+    if (!open) throw DbError(kDbObjectClosed, path);
+}
+
+void DatabaseImpl::Fail(int rc, const QString& what) const {
+    throw DbError(DbErrorFromSqlite(rc), what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+}
+
+sqlite3_stmt* DatabaseImpl::Prepare(const QString& sql) {
+    ThrowIfClosed();
+    if (sqlite3_stmt* st = statements.value(sql)) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return st;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, QStringLiteral("prepare"));
+    statements.insert(sql, st);
+    return st;
+}
+
+// Runs every statement of a script through the tail pointer.
+void DatabaseImpl::Exec(const QString& sql) {
+    ThrowIfClosed();
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    while (tail && *tail) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, -1, &st, &tail);
+        if (rc != SQLITE_OK) Fail(rc, QStringLiteral("script"));
+        if (!st) break;  // only blanks or a comment left
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("script"));
+    }
+}
+
+// Notices a commit of another connection: the copies are then read again.
+void DatabaseImpl::EnsureFresh() {
+    if (inTransaction) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFreshCheck < std::chrono::milliseconds(Database::kFreshnessCheckMs)) return;
+    lastFreshCheck = now;
+    sqlite3_stmt* st = Prepare(QStringLiteral("PRAGMA data_version"));
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        Fail(rc, QStringLiteral("data_version"));
+    }
+    const qint64 v = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
+    dataVersion = v;
+}
+
+void DatabaseImpl::InvalidateCaches() {
+    for (auto& t : tables) {
+        t->loaded = false;
+        t->index.clear();
+        t->byRowid.clear();
+        ++t->version;
+    }
+}
+
+QString DatabaseImpl::RealTableName(const QString& name) const {
+    if (!isIdentifier(name)) return QString();
+    sqlite3_stmt* st = const_cast<DatabaseImpl*>(this)->Prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    QString real;
+    if (rc == SQLITE_ROW) real = columnValue(st, 0).toString();
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc, QStringLiteral("schema"));
+    return real;
+}
+
+std::shared_ptr<TableCache> DatabaseImpl::Table(const QString& name) {
+    ThrowIfClosed();
+    if (auto found = tables.value(name.toLower())) return found;
+    const QString real = RealTableName(name);
+    if (real.isEmpty()) throw DbError(kDbTableNotFound, name);
+    auto cache = std::make_shared<TableCache>();
+    cache->info.name = real;
+    sqlite3_stmt* st = Prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
+    const QByteArray n = real.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    std::vector<std::pair<int, int>> pk;  // (pk order, column)
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString col = columnValue(st, 0).toString();
+        const QString type = columnValue(st, 1).toString();
+        const int order = sqlite3_column_int(st, 2);
+        if (order > 0) pk.emplace_back(order, int(cache->info.columns.size()));
+        cache->info.columns << col;
+        cache->info.types.push_back(type);
+        cache->info.numeric.push_back(numericAffinity(type));
+        cache->info.sizes.push_back(declaredSize(type));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("table_info"));
+    std::sort(pk.begin(), pk.end());
+    for (auto& p : pk) cache->info.keyColumns.push_back(p.second);
+    tables.insert(name.toLower(), cache);
+    return cache;
+}
+
+void DatabaseImpl::Load(TableCache& cache) {
+    EnsureFresh();
+    if (cache.loaded) return;
+    cache.index.clear();
+    cache.byRowid.clear();
+    sqlite3_stmt* st = Prepare(QStringLiteral("SELECT _rowid_, * FROM ") + quoted(cache.info.name));
+    const int n = int(cache.info.columns.size());
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        Row row;
+        row.rowid = sqlite3_column_int64(st, 0);
+        row.values.reserve(n);
+        for (int i = 0; i < n; ++i) row.values.push_back(columnValue(st, i + 1));
+        RowKey key = cache.KeyOf(row);
+        auto it = cache.index.emplace(std::move(key), std::move(row)).first;
+        cache.byRowid.emplace(it->second.rowid, it);
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("read ") + cache.info.name);
+    cache.loaded = true;
+    ++cache.version;
+}
+
+void DatabaseImpl::BeforeWrite() {
+    ThrowIfClosed();
+    if (mode == Database::Mode::ReadOnly) throw DbError(kDbCannotUpdate, path);
+    if (failWriteTripped && failWritePersistent) throw DbError(kDbDiskIO, QStringLiteral("injected"));
+    if (failWriteCountdown > 0 && --failWriteCountdown == 0) {
+        failWriteTripped = true;
+        throw DbError(kDbDiskIO, QStringLiteral("injected"));
+    }
+}
+
+int TableInfo::ColumnIndex(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+RowKey TableCache::KeyOf(const Row& row) const {
+    RowKey key;
+    key.rowid = row.rowid;
+    key.parts.reserve(info.keyColumns.size());
+    for (int c : info.keyColumns) key.parts.push_back(MakeKeyPart(row.values[c], info.numeric[c]));
+    return key;
+}
+
+// --- Database -------------------------------------------------------------
+
+std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isFile()) throw DbError(kDbFileNotFound, path);
+    std::shared_ptr<Database> d(new Database());
+    d->impl_ = std::make_shared<DatabaseImpl>();
+    DatabaseImpl& m = *d->impl_;
+    m.path = path;
+    m.mode = mode;
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const QByteArray p = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(p.constData(), &m.db, flags, nullptr);
+    if (rc != SQLITE_OK) m.Fail(rc, path);
+    m.open = true;
+    sqlite3_busy_timeout(m.db, kBusyWaitMs);
+    sqlite3_extended_result_codes(m.db, 0);
+    if (mode == Mode::Exclusive) {
+        m.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
+    }
+    // Reading the schema proves the file is a database and not locked.
+    m.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    m.lastFreshCheck = std::chrono::steady_clock::time_point{};
+    m.EnsureFresh();
+    return d;
+}
+
+std::shared_ptr<Database> Database::Create(const QString& path) {
+    if (path.isEmpty()) throw DbError(kDbInvalidPath, path);
+    if (QFileInfo::exists(path)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + path);
+    sqlite3* raw = nullptr;
+    const QByteArray p = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        sqlite3_close_v2(raw);
+        throw DbError(kDbInvalidPath, path + ": " + msg);
+    }
+    sqlite3_close_v2(raw);
+    return Open(path, Mode::Shared);
+}
+
+Database::~Database() { Close(); }
+
+void Database::Close() {
+    if (!impl_ || !impl_->open) return;
+    for (RecordsetImpl* r : std::set<RecordsetImpl*>(impl_->recordsets)) r->open = false;
+    impl_->recordsets.clear();
+    if (impl_->inTransaction) {
+        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        impl_->inTransaction = false;
+    }
+    for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_finalize(st);
+    impl_->statements.clear();
+    impl_->tables.clear();
+    sqlite3_close_v2(impl_->db);
+    impl_->db = nullptr;
+    impl_->open = false;
+}
+
+bool Database::IsOpen() const { return impl_ && impl_->open; }
+QString Database::Path() const { return impl_ ? impl_->path : QString(); }
+bool Database::ReadOnly() const { return impl_ && impl_->mode == Mode::ReadOnly; }
+
+bool Database::TableExists(const QString& table) const {
+    impl_->ThrowIfClosed();
+    return !impl_->RealTableName(table).isEmpty();
+}
+
+QStringList Database::ColumnNames(const QString& table) const { return impl_->Table(table)->info.columns; }
+
+int Database::FieldSize(const QString& table, const QString& column) const {
+    auto t = impl_->Table(table);
+    const int c = t->info.ColumnIndex(column);
+    if (c < 0) throw DbError(kDbItemNotFound, column);
+    return t->info.sizes[c];
+}
+
+void Database::ExecuteScript(const QString& sql) {
+    impl_->Exec(sql);
+    // The schema may have changed: forget what was learnt of it.
+    impl_->tables.clear();
+    for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_finalize(st);
+    impl_->statements.clear();
+}
+
+void Database::BeginTrans() {
+    impl_->ThrowIfClosed();
+    if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("transaction already open"));
+    impl_->EnsureFresh();
+    impl_->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    impl_->inTransaction = true;
+}
+
+void Database::CommitTrans() {
+    impl_->ThrowIfClosed();
+    if (!impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("no transaction"));
+    impl_->Exec(QStringLiteral("COMMIT"));
+    impl_->inTransaction = false;
+}
+
+void Database::Rollback() {
+    impl_->ThrowIfClosed();
+    if (!impl_->inTransaction) return;
+    impl_->inTransaction = false;
+    for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);
+    const int rc = sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    impl_->InvalidateCaches();
+    if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("rollback"));
+}
+
+bool Database::InTransaction() const { return impl_ && impl_->inTransaction; }
+
+void Database::CompactInto(const QString& destination) {
+    impl_->ThrowIfClosed();
+    if (QFileInfo::exists(destination)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + destination);
+    sqlite3_stmt* st = impl_->Prepare(QStringLiteral("VACUUM INTO ?1"));
+    const QByteArray d = QFile::encodeName(destination);
+    sqlite3_bind_text(st, 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) impl_->Fail(rc, QStringLiteral("compact"));
+}
+
+void Database::FailWriteAfter(int n, bool persistent) {
+    impl_->failWriteCountdown = n;
+    impl_->failWritePersistent = persistent;
+    impl_->failWriteTripped = false;
+}
+
+}  // namespace Platform

@@ -1,0 +1,788 @@
+// Recordsets: table cursors on the primary-key order and dynaset snapshots,
+// both reading the shared in-memory copy of their table.
+#include "platform/RecordsetInternal.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace Platform {
+
+// --- keys and comparisons -------------------------------------------------
+
+namespace {
+
+bool isNumberType(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Bool:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong: return true;
+        default: return false;
+    }
+}
+
+std::string foldLower(const QString& s) {
+    std::string out = s.toUtf8().toStdString();
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+int compareParts(const std::vector<KeyPart>& a, const std::vector<KeyPart>& b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const int c = CompareKeyParts(a[i], b[i]);
+        if (c) return c;
+    }
+    return 0;
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        default:
+            if (isNumberType(v)) {
+                sqlite3_bind_int64(st, i, v.toLongLong());
+                return;
+            }
+            const QByteArray t = v.toString().toUtf8();
+            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                              sqlite3_column_bytes(st, i)));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        default: return QVariant();
+    }
+}
+
+QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
+
+bool holds(CompareOp op, int c) {
+    switch (op) {
+        case CompareOp::Equal: return c == 0;
+        case CompareOp::NotEqual: return c != 0;
+        case CompareOp::Less: return c < 0;
+        case CompareOp::LessEqual: return c <= 0;
+        case CompareOp::Greater: return c > 0;
+        case CompareOp::GreaterEqual: return c >= 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+int CompareKeyParts(const KeyPart& a, const KeyPart& b) {
+    if (a.type != b.type) return a.type < b.type ? -1 : 1;
+    switch (a.type) {
+        case KeyPart::Null: return 0;
+        case KeyPart::Number: return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        default: {
+            const int c = a.bytes.compare(b.bytes);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+    }
+}
+
+KeyPart MakeKeyPart(const QVariant& v, bool numericColumn) {
+    KeyPart k;
+    if (!v.isValid() || v.isNull()) return k;
+    if (isNumberType(v)) {
+        k.type = KeyPart::Number;
+        k.number = v.toDouble();
+        return k;
+    }
+    if (v.typeId() == QMetaType::QByteArray) {
+        k.type = KeyPart::Blob;
+        k.bytes = v.toByteArray().toStdString();
+        return k;
+    }
+    const QString s = v.toString();
+    if (numericColumn) {
+        bool ok = false;
+        const double d = s.trimmed().toDouble(&ok);
+        if (ok) {
+            k.type = KeyPart::Number;
+            k.number = d;
+            return k;
+        }
+    }
+    k.type = KeyPart::Text;
+    k.bytes = foldLower(s);
+    return k;
+}
+
+int CompareValues(const QVariant& stored, const QVariant& given, bool& comparable) {
+    const bool sNull = !stored.isValid() || stored.isNull();
+    const bool gNull = !given.isValid() || given.isNull();
+    comparable = true;
+    if (sNull || gNull) {
+        comparable = sNull && gNull;
+        return comparable ? 0 : 1;
+    }
+    const bool numeric = isNumberType(stored) || isNumberType(given);
+    if (numeric) {
+        bool ok1 = false, ok2 = false;
+        const double a = stored.toDouble(&ok1), b = given.toDouble(&ok2);
+        if (ok1 && ok2) return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const int c = foldLower(stored.toString()).compare(foldLower(given.toString()));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool RowKeyLess::operator()(const RowKey& a, const RowKey& b) const {
+    const int c = compareParts(a.parts, b.parts, std::min(a.parts.size(), b.parts.size()));
+    if (c) return c < 0;
+    return a.rowid < b.rowid;
+}
+bool RowKeyLess::operator()(const RowKey& a, const KeyProbe& b) const {
+    const int c = compareParts(a.parts, *b.parts, b.parts->size());
+    if (c) return c < 0;
+    return b.bias > 0;
+}
+bool RowKeyLess::operator()(const KeyProbe& a, const RowKey& b) const {
+    const int c = compareParts(*a.parts, b.parts, a.parts->size());
+    if (c) return c < 0;
+    return a.bias < 0;
+}
+
+// --- RecordsetImpl --------------------------------------------------------
+
+void RecordsetImpl::Check() const {
+    if (!open || !db || !db->open) throw DbError(kDbObjectClosed, cache ? cache->info.name : QString());
+}
+
+void RecordsetImpl::Refresh() {
+    Check();
+    db->Load(*cache);
+    if (cache->version == seenVersion) return;
+    seenVersion = cache->version;
+    if (kind != Recordset::Kind::Table || !(onRow || beforeKey)) return;
+    auto found = cache->byRowid.find(currentKey.rowid);
+    if (onRow && found != cache->byRowid.end()) {
+        it = found->second;
+        currentKey = it->first;
+        return;
+    }
+    // The row is gone: stand before its successor.
+    it = cache->index.lower_bound(currentKey);
+    onRow = false;
+    beforeKey = true;
+}
+
+const Row* RecordsetImpl::Current() {
+    Refresh();
+    if (kind == Recordset::Kind::Table) return onRow ? &it->second : nullptr;
+    if (position < 0 || position >= long(snapshot.size())) return nullptr;
+    auto found = cache->byRowid.find(snapshot[size_t(position)]);
+    return found == cache->byRowid.end() ? nullptr : &found->second->second;
+}
+
+const Row* RecordsetImpl::CurrentOrThrow() {
+    const Row* r = Current();
+    if (!r) {
+        if (kind == Recordset::Kind::Dynaset && position >= 0 && position < long(snapshot.size()))
+            throw DbError(kDbRecordDeleted, cache->info.name);
+        throw DbError(kDbNoCurrentRecord, cache->info.name);
+    }
+    return r;
+}
+
+void RecordsetImpl::SetTablePosition(IndexIterator where) {
+    if (where == cache->index.end()) {
+        SetNoCurrent(false, true);
+        return;
+    }
+    it = where;
+    currentKey = where->first;
+    onRow = true;
+    beforeKey = false;
+    bof = eof = false;
+}
+
+void RecordsetImpl::SetNoCurrent(bool atBof, bool atEof) {
+    onRow = false;
+    beforeKey = false;
+    bof = atBof;
+    eof = atEof;
+    if (kind == Recordset::Kind::Dynaset) position = atBof ? -1 : long(snapshot.size());
+}
+
+int RecordsetImpl::Column(const QString& name) const {
+    const int c = cache->info.ColumnIndex(name);
+    if (c < 0) throw DbError(kDbItemNotFound, name);
+    return c;
+}
+
+// --- Database: opening recordsets ------------------------------------------
+
+std::unique_ptr<Recordset> Database::OpenTable(const QString& table) {
+    auto impl = std::make_unique<RecordsetImpl>();
+    impl->db = impl_;
+    impl->cache = impl_->Table(table);
+    impl->kind = Recordset::Kind::Table;
+    impl_->Load(*impl->cache);
+    impl->seenVersion = impl->cache->version;
+    impl_->recordsets.insert(impl.get());
+    std::unique_ptr<Recordset> r(new Recordset(std::move(impl)));
+    if (r->impl_->cache->index.empty()) r->impl_->SetNoCurrent(true, true);
+    else r->impl_->SetTablePosition(r->impl_->cache->index.begin());
+    return r;
+}
+
+std::unique_ptr<Recordset> Database::OpenDynaset(const QString& table, const QString& sort) {
+    auto impl = std::make_unique<RecordsetImpl>();
+    impl->db = impl_;
+    impl->cache = impl_->Table(table);
+    impl->kind = Recordset::Kind::Dynaset;
+    const TableInfo& info = impl->cache->info;
+    std::vector<std::pair<int, bool>> order;  // column, descending
+    for (const QString& raw : sort.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList words = raw.simplified().split(u' ');
+        if (words.isEmpty() || words.size() > 2) throw DbError(kDbInvalidArgument, raw);
+        const int c = info.ColumnIndex(words[0]);
+        if (c < 0) throw DbError(kDbItemNotFound, words[0]);
+        bool desc = false;
+        if (words.size() == 2) {
+            if (words[1].compare(u"DESC", Qt::CaseInsensitive) == 0) desc = true;
+            else if (words[1].compare(u"ASC", Qt::CaseInsensitive) != 0) throw DbError(kDbInvalidArgument, raw);
+        }
+        order.emplace_back(c, desc);
+    }
+    impl_->Load(*impl->cache);
+    struct Item {
+        qint64 rowid;
+        std::vector<KeyPart> keys;
+    };
+    std::vector<Item> items;
+    items.reserve(impl->cache->byRowid.size());
+    for (const auto& [key, row] : impl->cache->index) {
+        Item item{row.rowid, {}};
+        for (const auto& [c, desc] : order) item.keys.push_back(MakeKeyPart(row.values[c], info.numeric[c]));
+        items.push_back(std::move(item));
+    }
+    const bool byRowid = order.empty();
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int c = CompareKeyParts(a.keys[i], b.keys[i]);
+            if (c) return order[i].second ? c > 0 : c < 0;
+        }
+        return a.rowid < b.rowid;
+    });
+    (void)byRowid;
+    for (const Item& item : items) impl->snapshot.push_back(item.rowid);
+    impl->seenVersion = impl->cache->version;
+    impl_->recordsets.insert(impl.get());
+    std::unique_ptr<Recordset> r(new Recordset(std::move(impl)));
+    if (r->impl_->snapshot.empty()) r->impl_->SetNoCurrent(true, true);
+    else {
+        r->impl_->position = 0;
+        r->impl_->bof = r->impl_->eof = false;
+    }
+    return r;
+}
+
+// --- Recordset --------------------------------------------------------------
+
+Recordset::Recordset(std::unique_ptr<RecordsetImpl> impl) : impl_(std::move(impl)) {}
+
+Recordset::~Recordset() { Close(); }
+
+void Recordset::Close() {
+    if (!impl_ || !impl_->open) return;
+    impl_->open = false;
+    if (impl_->db) impl_->db->recordsets.erase(impl_.get());
+}
+
+Recordset::Kind Recordset::kind() const { return impl_->kind; }
+QString Recordset::TableName() const { return impl_->cache->info.name; }
+bool Recordset::IsOpen() const { return impl_->open && impl_->db && impl_->db->open; }
+
+void Recordset::SetIndex(const QString& name) {
+    impl_->Check();
+    if (impl_->kind != Kind::Table) throw DbError(kDbInvalidArgument, QStringLiteral("Index on a dynaset"));
+    if (name.compare(u"PrimaryKey", Qt::CaseInsensitive) != 0 || impl_->cache->info.keyColumns.empty())
+        throw DbError(kDbNotAnIndex, name);
+    impl_->indexName = QStringLiteral("PrimaryKey");
+}
+QString Recordset::Index() const { return impl_->indexName; }
+
+void Recordset::Seek(SeekOp op, const QVariant& key) { Seek(op, QVariantList{key}); }
+
+void Recordset::Seek(SeekOp op, const QVariantList& key) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.kind != Kind::Table || r.indexName.isEmpty())
+        throw DbError(kDbNotAnIndex, QStringLiteral("Seek without Index"));
+    const TableInfo& info = r.cache->info;
+    if (key.isEmpty() || key.size() > qsizetype(info.keyColumns.size())) throw DbError(kDbInvalidArgument, "Seek key");
+    std::vector<KeyPart> parts;
+    parts.reserve(key.size());
+    for (qsizetype i = 0; i < key.size(); ++i) parts.push_back(MakeKeyPart(key[i], info.numeric[info.keyColumns[i]]));
+    auto& index = r.cache->index;
+    const KeyProbe before{&parts, -1}, after{&parts, +1};
+    IndexIterator found = index.end();
+    switch (op) {
+        case SeekOp::Equal: {
+            auto it = index.lower_bound(before);
+            if (it != index.end() && compareParts(it->first.parts, parts, parts.size()) == 0) found = it;
+            break;
+        }
+        case SeekOp::GreaterEqual: found = index.lower_bound(before); break;
+        case SeekOp::Greater: found = index.lower_bound(after); break;
+        case SeekOp::LessEqual: {
+            auto it = index.lower_bound(after);
+            if (it != index.begin()) found = std::prev(it);
+            break;
+        }
+        case SeekOp::Less: {
+            auto it = index.lower_bound(before);
+            if (it != index.begin()) found = std::prev(it);
+            break;
+        }
+    }
+    r.noMatch = found == index.end();
+    if (r.noMatch) r.SetNoCurrent(false, false);
+    else r.SetTablePosition(found);
+}
+
+bool Recordset::NoMatch() const { return impl_->noMatch; }
+
+namespace {
+
+// Walks the rows of a recordset by position: for tables the index, for
+// dynasets the snapshot.
+struct Walker {
+    RecordsetImpl& r;
+    bool Matches(const Row& row, int column, CompareOp op, const QVariant& value) const {
+        bool comparable = false;
+        const int c = CompareValues(row.values[size_t(column)], value, comparable);
+        return comparable && holds(op, c);
+    }
+};
+
+}  // namespace
+
+void Recordset::FindFirst(const QString& column, CompareOp op, const QVariant& value) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    const int c = r.Column(column);
+    Walker w{r};
+    if (r.kind == Kind::Table) {
+        for (auto it = r.cache->index.begin(); it != r.cache->index.end(); ++it)
+            if (w.Matches(it->second, c, op, value)) {
+                r.noMatch = false;
+                r.SetTablePosition(it);
+                return;
+            }
+    } else {
+        for (size_t i = 0; i < r.snapshot.size(); ++i) {
+            auto f = r.cache->byRowid.find(r.snapshot[i]);
+            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
+                r.noMatch = false;
+                r.position = long(i);
+                r.bof = r.eof = false;
+                return;
+            }
+        }
+    }
+    r.noMatch = true;
+}
+
+void Recordset::FindLast(const QString& column, CompareOp op, const QVariant& value) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    const int c = r.Column(column);
+    Walker w{r};
+    if (r.kind == Kind::Table) {
+        for (auto it = r.cache->index.rbegin(); it != r.cache->index.rend(); ++it)
+            if (w.Matches(it->second, c, op, value)) {
+                r.noMatch = false;
+                r.SetTablePosition(std::prev(it.base()));
+                return;
+            }
+    } else {
+        for (long i = long(r.snapshot.size()) - 1; i >= 0; --i) {
+            auto f = r.cache->byRowid.find(r.snapshot[size_t(i)]);
+            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
+                r.noMatch = false;
+                r.position = i;
+                r.bof = r.eof = false;
+                return;
+            }
+        }
+    }
+    r.noMatch = true;
+}
+
+void Recordset::FindNext(const QString& column, CompareOp op, const QVariant& value) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    const int c = r.Column(column);
+    Walker w{r};
+    if (r.kind == Kind::Table) {
+        IndexIterator it = r.onRow ? std::next(r.it) : (r.beforeKey ? r.it : r.cache->index.begin());
+        if (r.eof && !r.onRow) it = r.cache->index.end();
+        for (; it != r.cache->index.end(); ++it)
+            if (w.Matches(it->second, c, op, value)) {
+                r.noMatch = false;
+                r.SetTablePosition(it);
+                return;
+            }
+    } else {
+        for (size_t i = size_t(std::max(0L, r.position + 1)); i < r.snapshot.size(); ++i) {
+            auto f = r.cache->byRowid.find(r.snapshot[i]);
+            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
+                r.noMatch = false;
+                r.position = long(i);
+                r.bof = r.eof = false;
+                return;
+            }
+        }
+    }
+    r.noMatch = true;
+}
+
+void Recordset::FindPrevious(const QString& column, CompareOp op, const QVariant& value) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    const int c = r.Column(column);
+    Walker w{r};
+    if (r.kind == Kind::Table) {
+        if (!r.onRow && !r.beforeKey && !r.eof) {
+            r.noMatch = true;
+            return;
+        }
+        IndexIterator it = (r.onRow || r.beforeKey) ? r.it : r.cache->index.end();
+        while (it != r.cache->index.begin()) {
+            --it;
+            if (w.Matches(it->second, c, op, value)) {
+                r.noMatch = false;
+                r.SetTablePosition(it);
+                return;
+            }
+        }
+    } else {
+        for (long i = std::min(r.position, long(r.snapshot.size())) - 1; i >= 0; --i) {
+            auto f = r.cache->byRowid.find(r.snapshot[size_t(i)]);
+            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
+                r.noMatch = false;
+                r.position = i;
+                r.bof = r.eof = false;
+                return;
+            }
+        }
+    }
+    r.noMatch = true;
+}
+
+void Recordset::MoveFirst() {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.kind == Kind::Table) {
+        if (r.cache->index.empty()) r.SetNoCurrent(true, true);
+        else r.SetTablePosition(r.cache->index.begin());
+        return;
+    }
+    for (size_t i = 0; i < r.snapshot.size(); ++i)
+        if (r.cache->byRowid.count(r.snapshot[i])) {
+            r.position = long(i);
+            r.bof = r.eof = false;
+            return;
+        }
+    r.SetNoCurrent(true, true);
+}
+
+void Recordset::MoveLast() {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.kind == Kind::Table) {
+        if (r.cache->index.empty()) r.SetNoCurrent(true, true);
+        else r.SetTablePosition(std::prev(r.cache->index.end()));
+        return;
+    }
+    for (long i = long(r.snapshot.size()) - 1; i >= 0; --i)
+        if (r.cache->byRowid.count(r.snapshot[size_t(i)])) {
+            r.position = i;
+            r.bof = r.eof = false;
+            return;
+        }
+    r.SetNoCurrent(true, true);
+}
+
+void Recordset::MoveNext() {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.eof) throw DbError(kDbNoCurrentRecord, TableName());
+    if (r.kind == Kind::Table) {
+        if (r.onRow) r.SetTablePosition(std::next(r.it));
+        else if (r.beforeKey) r.SetTablePosition(r.it);
+        else if (r.bof) MoveFirst();
+        else throw DbError(kDbNoCurrentRecord, TableName());
+        return;
+    }
+    for (size_t i = size_t(r.position + 1); i < r.snapshot.size(); ++i)
+        if (r.cache->byRowid.count(r.snapshot[i])) {
+            r.position = long(i);
+            r.bof = r.eof = false;
+            return;
+        }
+    r.position = long(r.snapshot.size());
+    r.eof = true;
+    r.bof = false;
+}
+
+void Recordset::MovePrevious() {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.bof) throw DbError(kDbNoCurrentRecord, TableName());
+    if (r.kind == Kind::Table) {
+        IndexIterator from;
+        if (r.onRow || r.beforeKey) from = r.it;
+        else if (r.eof) from = r.cache->index.end();
+        else throw DbError(kDbNoCurrentRecord, TableName());
+        if (from == r.cache->index.begin()) r.SetNoCurrent(true, false);
+        else r.SetTablePosition(std::prev(from));
+        return;
+    }
+    for (long i = std::min(r.position, long(r.snapshot.size())) - 1; i >= 0; --i)
+        if (r.cache->byRowid.count(r.snapshot[size_t(i)])) {
+            r.position = i;
+            r.bof = r.eof = false;
+            return;
+        }
+    r.position = -1;
+    r.bof = true;
+    r.eof = false;
+}
+
+bool Recordset::Bof() const {
+    impl_->Check();
+    return impl_->bof;
+}
+bool Recordset::Eof() const {
+    impl_->Check();
+    return impl_->eof;
+}
+bool Recordset::HasCurrent() const { return impl_->open && impl_->db->open && impl_->Current() != nullptr; }
+
+int Recordset::RecordCount() const {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.kind == Kind::Table) return int(r.cache->index.size());
+    int n = 0;
+    for (qint64 id : r.snapshot) n += int(r.cache->byRowid.count(id));
+    return n;
+}
+
+std::unique_ptr<Recordset> Recordset::Clone() const {
+    impl_->Refresh();
+    auto c = std::make_unique<RecordsetImpl>(*impl_);
+    c->editMode = RecordsetImpl::EditMode::None;
+    c->buffer.clear();
+    c->noMatch = false;
+    impl_->db->recordsets.insert(c.get());
+    return std::unique_ptr<Recordset>(new Recordset(std::move(c)));
+}
+
+int Recordset::FieldCount() const { return int(impl_->cache->info.columns.size()); }
+QString Recordset::FieldName(int index) const {
+    if (index < 0 || index >= FieldCount()) throw DbError(kDbItemNotFound, QString::number(index));
+    return impl_->cache->info.columns[index];
+}
+QStringList Recordset::FieldNames() const { return impl_->cache->info.columns; }
+int Recordset::FieldSize(const QString& name) const { return impl_->cache->info.sizes[size_t(impl_->Column(name))]; }
+
+QVariant Recordset::Field(const QString& name) const { return Field(impl_->Column(name)); }
+
+QVariant Recordset::Field(int index) const {
+    RecordsetImpl& r = *impl_;
+    r.Check();
+    if (index < 0 || index >= FieldCount()) throw DbError(kDbItemNotFound, QString::number(index));
+    if (r.editMode != RecordsetImpl::EditMode::None) return r.buffer[size_t(index)];
+    return r.CurrentOrThrow()->values[size_t(index)];
+}
+
+QString Recordset::Text(const QString& name) const {
+    const QVariant v = Field(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void Recordset::AddNew() {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.db->mode == Database::Mode::ReadOnly) throw DbError(kDbCannotUpdate, TableName());
+    r.buffer.assign(r.cache->info.columns.size(), QVariant());
+    r.editMode = RecordsetImpl::EditMode::AddNew;
+}
+
+void Recordset::Edit() {
+    RecordsetImpl& r = *impl_;
+    if (r.db && r.db->mode == Database::Mode::ReadOnly) throw DbError(kDbCannotUpdate, TableName());
+    const Row* row = r.CurrentOrThrow();
+    r.buffer = row->values;
+    r.editRowid = row->rowid;
+    r.editMode = RecordsetImpl::EditMode::Edit;
+}
+
+void Recordset::SetField(const QString& name, const QVariant& value) {
+    RecordsetImpl& r = *impl_;
+    r.Check();
+    if (r.editMode == RecordsetImpl::EditMode::None) throw DbError(kDbUpdateWithoutEdit, name);
+    const int c = r.Column(name);
+    const int size = r.cache->info.sizes[size_t(c)];
+    if (size > 0 && value.isValid() && !value.isNull() && value.typeId() == QMetaType::QString &&
+        value.toString().size() > size)
+        throw DbError(kDbFieldTooSmall, name);
+    r.buffer[size_t(c)] = value;
+}
+
+void Recordset::Update() {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    if (r.editMode == RecordsetImpl::EditMode::None) throw DbError(kDbUpdateWithoutEdit, TableName());
+    DatabaseImpl& db = *r.db;
+    db.BeforeWrite();
+    const TableInfo& info = r.cache->info;
+    const int n = int(info.columns.size());
+    qint64 rowid = r.editRowid;
+    if (r.editMode == RecordsetImpl::EditMode::AddNew) {
+        QString cols, params;
+        for (int i = 0; i < n; ++i) {
+            cols += (i ? "," : "") + quoted(info.columns[i]);
+            params += (i ? ",?" : "?") + QString::number(i + 1);
+        }
+        sqlite3_stmt* st = db.Prepare("INSERT INTO " + quoted(info.name) + " (" + cols + ") VALUES (" + params + ")");
+        for (int i = 0; i < n; ++i) bindValue(st, i + 1, r.buffer[size_t(i)]);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) db.Fail(rc, "insert into " + info.name);
+        rowid = sqlite3_last_insert_rowid(db.db);
+    } else {
+        QString sets;
+        for (int i = 0; i < n; ++i) sets += (i ? "," : "") + quoted(info.columns[i]) + "=?" + QString::number(i + 1);
+        sqlite3_stmt* st =
+            db.Prepare("UPDATE " + quoted(info.name) + " SET " + sets + " WHERE _rowid_=?" + QString::number(n + 1));
+        for (int i = 0; i < n; ++i) bindValue(st, i + 1, r.buffer[size_t(i)]);
+        sqlite3_bind_int64(st, n + 1, rowid);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) db.Fail(rc, "update " + info.name);
+    }
+    // Read the row back as stored (column affinity may have converted values).
+    sqlite3_stmt* st = db.Prepare("SELECT * FROM " + quoted(info.name) + " WHERE _rowid_=?1");
+    sqlite3_bind_int64(st, 1, rowid);
+    Row row;
+    row.rowid = rowid;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        for (int i = 0; i < n; ++i) row.values.push_back(columnValue(st, i));
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW) db.Fail(rc, "read back " + info.name);
+    TableCache& cache = *r.cache;
+    if (cache.loaded) {
+        auto old = cache.byRowid.find(rowid);
+        if (old != cache.byRowid.end()) {
+            cache.index.erase(old->second);
+            cache.byRowid.erase(old);
+        }
+        RowKey key = cache.KeyOf(row);
+        auto it = cache.index.emplace(std::move(key), std::move(row)).first;
+        cache.byRowid.emplace(rowid, it);
+    }
+    ++cache.version;
+    if (r.kind == Kind::Dynaset && r.editMode == RecordsetImpl::EditMode::AddNew) {
+        r.snapshot.push_back(rowid);
+        if (r.eof) r.position = long(r.snapshot.size());
+    }
+    r.editMode = RecordsetImpl::EditMode::None;
+    r.buffer.clear();
+    r.lastModified = rowid;
+}
+
+void Recordset::CancelUpdate() {
+    impl_->Check();
+    if (impl_->editMode == RecordsetImpl::EditMode::None) throw DbError(kDbUpdateWithoutEdit, TableName());
+    impl_->editMode = RecordsetImpl::EditMode::None;
+    impl_->buffer.clear();
+}
+
+bool Recordset::EditInProgress() const { return impl_->editMode != RecordsetImpl::EditMode::None; }
+
+void Recordset::Delete() {
+    RecordsetImpl& r = *impl_;
+    const Row* row = r.CurrentOrThrow();
+    const qint64 rowid = row->rowid;
+    DatabaseImpl& db = *r.db;
+    db.BeforeWrite();
+    sqlite3_stmt* st = db.Prepare("DELETE FROM " + quoted(r.cache->info.name) + " WHERE _rowid_=?1");
+    sqlite3_bind_int64(st, 1, rowid);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) db.Fail(rc, "delete from " + r.cache->info.name);
+    TableCache& cache = *r.cache;
+    if (cache.loaded) {
+        auto old = cache.byRowid.find(rowid);
+        if (old != cache.byRowid.end()) {
+            cache.index.erase(old->second);
+            cache.byRowid.erase(old);
+        }
+    }
+    ++cache.version;
+    r.editMode = RecordsetImpl::EditMode::None;
+    if (r.kind == Kind::Table) {
+        r.currentKey.rowid = rowid;
+        r.onRow = false;
+        r.beforeKey = true;
+        r.it = cache.index.lower_bound(r.currentKey);
+        r.seenVersion = cache.version;
+    }
+}
+
+qint64 Recordset::Bookmark() const { return impl_->CurrentOrThrow()->rowid; }
+qint64 Recordset::LastModified() const {
+    if (!impl_->lastModified) throw DbError(kDbNoCurrentRecord, TableName());
+    return impl_->lastModified;
+}
+
+void Recordset::SetBookmark(qint64 bookmark) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    auto f = r.cache->byRowid.find(bookmark);
+    if (f == r.cache->byRowid.end()) throw DbError(kDbRecordDeleted, TableName());
+    if (r.kind == Kind::Table) {
+        r.SetTablePosition(f->second);
+        return;
+    }
+    auto pos = std::find(r.snapshot.begin(), r.snapshot.end(), bookmark);
+    if (pos == r.snapshot.end()) throw DbError(kDbInvalidArgument, QStringLiteral("bookmark"));
+    r.position = long(pos - r.snapshot.begin());
+    r.bof = r.eof = false;
+}
+
+}  // namespace Platform

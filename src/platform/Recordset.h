@@ -1,0 +1,206 @@
+#pragma once
+// Databases and recordsets over SQLite, with the cursor behaviour the
+// reference tables and the log's progress table are read through.
+//
+// A Database is one SQLite file opened shared (read and write), exclusive
+// (the lock is held until close) or read-only. A missing file is an error,
+// never created; a file busy or locked by another connection is reported as
+// DbError 3261 after a short bounded wait, never waited on forever.
+//
+// A table recordset walks one table in the order of its index "PrimaryKey"
+// (the table's primary key; text compared without case, ASCII folding as
+// SQLite's NOCASE does) and seeks on it. Its rows are read through an ordered
+// in-memory copy of the table shared by every recordset and clone of that
+// table on the same Database. Writes through any recordset update the copy at
+// once; a change committed by another connection is noticed (PRAGMA
+// data_version) at most kFreshnessCheckMs after it, and the copy is then read
+// again. A dynaset is a snapshot of the rows of one table in a given sort
+// order, searched with FindFirst/FindNext on a criterion of column, operator
+// and value. Values are always bound; table and column names must be plain
+// identifiers that exist in the schema, so a name coming from outside can
+// never change what a statement does.
+//
+// Null is an invalid QVariant (QVariant()), as a VB Variant's Null.
+// Failures throw DbError with the Jet error number below.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+namespace Platform {
+
+enum DbErrorNumber : int32_t {
+    kDbInvalidArgument = 3001,
+    kDbNotAnIndex = 3015,
+    kDbUpdateWithoutEdit = 3020,
+    kDbNoCurrentRecord = 3021,
+    kDbDuplicateKey = 3022,
+    kDbFileNotFound = 3024,
+    kDbDiskIO = 3043,
+    kDbInvalidPath = 3044,
+    kDbFieldTooSmall = 3163,
+    kDbRecordDeleted = 3167,
+    kDbCannotUpdate = 3027,    // read-only database or recordset
+    kDbTableNotFound = 3078,
+    kDbTableLocked = 3261,     // locked exclusively by another user (or busy)
+    kDbItemNotFound = 3265,    // no such field
+    kDbNotADatabase = 3343,    // unrecognised database format
+    kDbObjectClosed = 3420,    // the recordset or its database is closed
+};
+
+struct DbError : std::runtime_error {
+    int32_t number;
+    DbError(int32_t n, const QString& detail);
+};
+// The standard words for one of the numbers above.
+QString DbErrorDescription(int32_t number);
+
+enum class SeekOp { Equal, GreaterEqual, Greater, LessEqual, Less };
+// "=", ">=", ">", "<=", "<"; throws kDbInvalidArgument for anything else.
+SeekOp ParseSeekOp(const QString& text);
+
+enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+
+class Recordset;
+struct DatabaseImpl;
+
+class Database {
+public:
+    enum class Mode { Shared, Exclusive, ReadOnly };
+    static constexpr int kBusyWaitMs = 250;
+    static constexpr int kFreshnessCheckMs = 100;
+
+    // Opens an existing database file; throws kDbFileNotFound when missing,
+    // kDbTableLocked when another connection holds it locked, kDbNotADatabase.
+    static std::shared_ptr<Database> Open(const QString& path, Mode mode = Mode::Shared);
+    // Creates a new, empty database file (build tools and tests); throws when
+    // the file exists already.
+    static std::shared_ptr<Database> Create(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Closes every recordset opened on it, then the file. Errors are ignored.
+    void Close();
+    bool IsOpen() const;
+    QString Path() const;
+    bool ReadOnly() const;
+
+    bool TableExists(const QString& table) const;
+    QStringList ColumnNames(const QString& table) const;  // physical order; throws 3078
+    // Declared width of a text column ("TEXT(12)" gives 12), 0 when none.
+    int FieldSize(const QString& table, const QString& column) const;
+
+    std::unique_ptr<Recordset> OpenTable(const QString& table);
+    // sort: comma-separated column names, each optionally followed by ASC or
+    // DESC, e.g. "DXCCPrefix DESC, DXCCSort"; text sorts without case.
+    std::unique_ptr<Recordset> OpenDynaset(const QString& table, const QString& sort = QString());
+
+    // Runs the program's own fixed schema statements (never outside text).
+    void ExecuteScript(const QString& sql);
+
+    // One transaction: BEGIN IMMEDIATE .. COMMIT, or ROLLBACK, after which
+    // the in-memory copies of the tables are read again.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Writes a compacted copy of the database to destination (VACUUM INTO);
+    // destination must not exist.
+    void CompactInto(const QString& destination);
+
+    // Fault injection for tests: the n-th row write from now (1 = the next)
+    // fails with kDbDiskIO, once or from then on. n = 0 switches it off.
+    void FailWriteAfter(int n, bool persistent = false);
+
+    DatabaseImpl* impl() const { return impl_.get(); }
+
+private:
+    Database() = default;
+    std::shared_ptr<DatabaseImpl> impl_;
+};
+
+struct RecordsetImpl;
+
+class Recordset {
+public:
+    enum class Kind { Table, Dynaset };
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    Kind kind() const;
+    QString TableName() const;
+    bool IsOpen() const;
+    void Close();
+
+    // Table recordsets: only "PrimaryKey" exists (kDbNotAnIndex otherwise).
+    void SetIndex(const QString& name);
+    QString Index() const;
+    // The key has one value per key column; missing trailing values match any.
+    // "=", ">=", ">" find the first row in index order that satisfies the
+    // comparison, "<=" and "<" the last. Without a match NoMatch is true and
+    // there is no current row.
+    void Seek(SeekOp op, const QVariant& key);
+    void Seek(SeekOp op, const QVariantList& key);
+    void Seek(const QString& op, const QVariant& key) { Seek(ParseSeekOp(op), key); }
+    bool NoMatch() const;
+
+    // Dynasets (and tables, in index order): the first/next/last/previous row
+    // where column op value holds; text compares without case, Null matches
+    // only Equal with Null. Without a match NoMatch is true and the current
+    // row stays where it was.
+    void FindFirst(const QString& column, CompareOp op, const QVariant& value);
+    void FindNext(const QString& column, CompareOp op, const QVariant& value);
+    void FindLast(const QString& column, CompareOp op, const QVariant& value);
+    void FindPrevious(const QString& column, CompareOp op, const QVariant& value);
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    bool Bof() const;  // BOF (EOF is a C macro, hence the spelling)
+    bool Eof() const;
+    bool HasCurrent() const;
+    int RecordCount() const;
+
+    // Same table, own current row (starting on the same row).
+    std::unique_ptr<Recordset> Clone() const;
+
+    int FieldCount() const;
+    QString FieldName(int index) const;
+    QStringList FieldNames() const;
+    int FieldSize(const QString& name) const;
+    // The current row's value (while editing, the edited value). Null is an
+    // invalid QVariant. Throws kDbNoCurrentRecord, kDbItemNotFound.
+    QVariant Field(const QString& name) const;
+    QVariant Field(int index) const;
+    // The value as text, Null as "".
+    QString Text(const QString& name) const;
+
+    // Editing: AddNew or Edit, SetField, then Update (or CancelUpdate).
+    void AddNew();
+    void Edit();
+    void SetField(const QString& name, const QVariant& value);
+    void Update();
+    void CancelUpdate();
+    bool EditInProgress() const;
+    // Deletes the current row; afterwards there is no current row until a move.
+    void Delete();
+
+    // A row's identity: Bookmark of the current row, LastModified the row
+    // last added or changed through this recordset; SetBookmark moves there.
+    qint64 Bookmark() const;
+    qint64 LastModified() const;
+    void SetBookmark(qint64 bookmark);
+
+private:
+    friend class Database;
+    explicit Recordset(std::unique_ptr<RecordsetImpl> impl);
+    std::unique_ptr<RecordsetImpl> impl_;
+};
+
+}  // namespace Platform

@@ -1,0 +1,138 @@
+#pragma once
+// Shared internals of Database and Recordset (not for use outside platform/).
+#include "platform/Recordset.h"
+
+#include <QHash>
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Platform {
+
+// One value of an index key in comparison form: Null < numbers < text < blob,
+// text folded to lower case as SQLite's NOCASE does.
+struct KeyPart {
+    enum Type : uint8_t { Null, Number, Text, Blob } type = Null;
+    double number = 0;
+    std::string bytes;
+};
+int CompareKeyParts(const KeyPart& a, const KeyPart& b);
+KeyPart MakeKeyPart(const QVariant& v, bool numericColumn);
+// Criterion comparison of a stored value with a given one (text without case).
+int CompareValues(const QVariant& stored, const QVariant& given, bool& comparable);
+
+struct RowKey {
+    std::vector<KeyPart> parts;
+    qint64 rowid = 0;
+};
+// Probe of a Seek: the first n parts; bias -1 sorts before every equal row,
+// +1 after.
+struct KeyProbe {
+    const std::vector<KeyPart>* parts;
+    int bias;
+};
+struct RowKeyLess {
+    using is_transparent = void;
+    bool operator()(const RowKey& a, const RowKey& b) const;
+    bool operator()(const RowKey& a, const KeyProbe& b) const;
+    bool operator()(const KeyProbe& a, const RowKey& b) const;
+};
+
+struct Row {
+    qint64 rowid = 0;
+    std::vector<QVariant> values;
+};
+
+struct TableInfo {
+    QString name;                 // as in the schema
+    QStringList columns;
+    std::vector<QString> types;   // declared types
+    std::vector<bool> numeric;    // numeric affinity
+    std::vector<int> sizes;       // declared TEXT(n) widths, 0 when none
+    std::vector<int> keyColumns;  // primary key columns in key order
+    int ColumnIndex(const QString& name) const;  // -1 when none
+};
+
+// The in-memory copy of one table, ordered on its primary key.
+struct TableCache {
+    TableInfo info;
+    bool loaded = false;
+    uint64_t version = 1;  // bumped by every change
+    std::map<RowKey, Row, RowKeyLess> index;
+    std::unordered_map<qint64, std::map<RowKey, Row, RowKeyLess>::iterator> byRowid;
+    RowKey KeyOf(const Row& row) const;
+};
+using IndexIterator = std::map<RowKey, Row, RowKeyLess>::iterator;
+
+struct RecordsetImpl;
+
+struct DatabaseImpl {
+    sqlite3* db = nullptr;
+    QString path;
+    Database::Mode mode = Database::Mode::Shared;
+    bool open = false;
+    bool inTransaction = false;
+    QHash<QString, sqlite3_stmt*> statements;
+    QHash<QString, std::shared_ptr<TableCache>> tables;  // by lower-case name
+    std::set<RecordsetImpl*> recordsets;
+    std::chrono::steady_clock::time_point lastFreshCheck{};
+    qint64 dataVersion = -1;
+    int failWriteCountdown = 0;
+    bool failWritePersistent = false;
+    bool failWriteTripped = false;
+
+    ~DatabaseImpl();
+    void ThrowIfClosed() const;
+    [[noreturn]] void Fail(int rc, const QString& what) const;
+    sqlite3_stmt* Prepare(const QString& sql);
+    void Exec(const QString& sql);
+    void EnsureFresh();
+    void InvalidateCaches();
+    std::shared_ptr<TableCache> Table(const QString& name);  // throws 3078
+    void Load(TableCache& cache);
+    void BeforeWrite();
+    QString RealTableName(const QString& name) const;  // "" when none
+};
+
+int DbErrorFromSqlite(int rc);
+
+struct RecordsetImpl {
+    std::shared_ptr<DatabaseImpl> db;
+    std::shared_ptr<TableCache> cache;
+    Recordset::Kind kind = Recordset::Kind::Table;
+    bool open = true;
+    QString indexName;
+    // Table cursor: position in the index, re-found by key after a change.
+    IndexIterator it;
+    RowKey currentKey;
+    uint64_t seenVersion = 0;
+    bool onRow = false;     // it names the current row
+    bool beforeKey = false; // the current row was deleted; it is its successor
+    bool bof = true;
+    bool eof = true;
+    bool noMatch = false;
+    // Dynaset: snapshot of rowids in sort order and a position in it.
+    std::vector<qint64> snapshot;
+    long position = -1;  // -1 = BOF, size = EOF
+    // Editing.
+    enum class EditMode { None, AddNew, Edit } editMode = EditMode::None;
+    std::vector<QVariant> buffer;
+    qint64 editRowid = 0;
+    qint64 lastModified = 0;
+
+    void Check() const;
+    void Refresh();  // freshness and re-finding the cursor
+    const Row* Current();
+    const Row* CurrentOrThrow();
+    void SetTablePosition(IndexIterator where);
+    void SetNoCurrent(bool atBof, bool atEof);
+    int Column(const QString& name) const;  // throws 3265
+};
+
+}  // namespace Platform

@@ -1,0 +1,387 @@
+#include "platform/Vb.h"
+
+#include "platform/Locale.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cfenv>
+#include <cmath>
+
+namespace Platform::Vb {
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+constexpr double kMsPerDay = 86400000.0;
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// Plain number text to double; an exponent too large gives infinity.
+double parseCanonical(const QString& canonical) {
+    // Qt gives infinity on overflow and 0 on underflow, with ok false.
+    return QLocale::c().toDouble(canonical);
+}
+
+// A whole "&H1F" / "&O17" number; false when text is no such number.
+bool parseRadix(const QString& t, qsizetype& pos, double& value) {
+    if (pos + 1 >= t.size() || t[pos] != u'&') return false;
+    const QChar kind = t[pos + 1].toUpper();
+    const int radix = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
+    if (radix == 0) return false;
+    qsizetype i = pos + 2;
+    double v = 0;
+    bool any = false;
+    while (i < t.size()) {
+        const int d = t[i].isDigit() ? t[i].digitValue() : (radix == 16 && t[i].toUpper() >= u'A' && t[i].toUpper() <= u'F')
+                                                                 ? t[i].toUpper().unicode() - 'A' + 10
+                                                                 : -1;
+        if (d < 0 || d >= radix) break;
+        v = v * radix + d;
+        any = true;
+        ++i;
+    }
+    if (!any) return false;
+    pos = i;
+    value = v;
+    return true;
+}
+
+// Parses a whole locale-written number; false when it is not one.
+bool parseLocaleNumber(const QString& text, double& value) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    qsizetype pos = 0;
+    if (parseRadix(t, pos, value)) return pos == t.size();
+    const Locale::Facts& f = Locale::Current();
+    QString c;
+    if (t[pos] == u'+' || t[pos] == u'-') c += t[pos++];
+    bool digits = false;
+    while (pos < t.size()) {
+        const QChar ch = t[pos];
+        if (ch.isDigit() && ch.unicode() < 128) {
+            c += ch;
+            digits = true;
+        } else if (ch == f.grouping && digits && ch != f.decimal) {
+            // grouping symbols between digits are allowed and dropped
+        } else {
+            break;
+        }
+        ++pos;
+    }
+    if (pos < t.size() && t[pos] == f.decimal) {
+        c += u'.';
+        ++pos;
+        while (pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 128) {
+            c += t[pos++];
+            digits = true;
+        }
+    }
+    if (!digits) return false;
+    if (pos < t.size() && QStringLiteral("eEdD").contains(t[pos])) {
+        QString e = QStringLiteral("e");
+        ++pos;
+        if (pos < t.size() && (t[pos] == u'+' || t[pos] == u'-')) e += t[pos++];
+        bool expDigits = false;
+        while (pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 128) {
+            e += t[pos++];
+            expDigits = true;
+        }
+        if (!expDigits) return false;
+        c += e;
+    }
+    if (pos != t.size()) return false;
+    value = parseCanonical(c);
+    return true;
+}
+
+// Rounds |value| half away from zero to `decimals` places on its 15
+// significant digits, as the value is seen in text (2.675 gives 2.68).
+void roundDecimal(double magnitude, int decimals, QString& whole, QString& fraction) {
+    const QString e = QString::number(magnitude, 'e', 14);  // d.dddddddddddddde±XX
+    QString digits = e.left(1) + e.mid(2, 14);
+    const int exponent = e.mid(e.indexOf(u'e') + 1).toInt();
+    const int pointPos = exponent + 1;  // digits before the point
+    const int keep = pointPos + decimals;
+    QString kept;
+    if (keep >= 0) {
+        kept = digits.left(keep);
+        while (kept.size() < keep) kept += u'0';
+        if (keep < digits.size() && digits[keep] >= u'5') {
+            int i = int(kept.size()) - 1;
+            for (; i >= 0; --i) {
+                if (kept[i] == u'9') {
+                    kept[i] = u'0';
+                } else {
+                    kept[i] = QChar(kept[i].unicode() + 1);
+                    break;
+                }
+            }
+            if (i < 0) kept.prepend(u'1');
+        }
+    }
+    // kept holds the digits of round(|v| * 10^decimals).
+    while (kept.size() < decimals + 1) kept.prepend(u'0');
+    whole = kept.left(kept.size() - decimals);
+    fraction = kept.right(decimals);
+    while (whole.size() > 1 && whole.front() == u'0') whole.remove(0, 1);
+}
+
+QString formatNumber(double value, const QString& pattern, QChar decimal, QChar grouping) {
+    if (!std::isfinite(value)) return QString::number(value);
+    qsizetype start = -1, end = -1;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'0' || c == u'#' || c == u'.' || (c == u',' && start >= 0)) {
+            if (start < 0) start = i;
+            end = i + 1;
+        } else if (start >= 0) {
+            break;
+        }
+    }
+    if (start < 0) return Str(value).trimmed();
+    const QString prefix = pattern.left(start);
+    const QString section = pattern.mid(start, end - start);
+    const QString suffix = pattern.mid(end);
+    const qsizetype point = section.indexOf(u'.');
+    const QString intSpec = point < 0 ? section : section.left(point);
+    const QString fracSpec = point < 0 ? QString() : section.mid(point + 1);
+    const int minWhole = int(intSpec.count(u'0'));
+    const bool group = intSpec.contains(u',');
+    const int maxDecimals = int(fracSpec.count(u'0') + fracSpec.count(u'#'));
+    int minDecimals = 0;
+    for (const QChar c : fracSpec) {
+        if (c == u'0') ++minDecimals;
+        else if (c == u'#') break;
+    }
+    QString whole, fraction;
+    roundDecimal(std::fabs(value), maxDecimals, whole, fraction);
+    while (fraction.size() > minDecimals && fraction.endsWith(u'0')) fraction.chop(1);
+    const bool zero = !whole.contains(QRegularExpression(QStringLiteral("[1-9]"))) &&
+                      !fraction.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    if (whole == QLatin1String("0") && minWhole == 0) whole.clear();
+    while (whole.size() < minWhole) whole.prepend(u'0');
+    if (group && whole.size() > 3) {
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, grouping);
+    }
+    QString out = (value < 0 && !zero) ? QStringLiteral("-") : QString();
+    out += prefix + whole;
+    if (point >= 0 && (!fraction.isEmpty() || fracSpec.isEmpty())) out += decimal + fraction;
+    return out + suffix;
+}
+
+double rounded(double value) {
+    // nearbyint rounds half to even in the default rounding mode.
+    const int mode = std::fegetround();
+    if (mode != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value);
+    if (mode != FE_TONEAREST) std::fesetround(mode);
+    return r;
+}
+
+}  // namespace
+
+Error::Error(int32_t n)
+    : std::runtime_error(n == kOverflow ? "Overflow" : n == kTypeMismatch ? "Type mismatch" : "conversion error"),
+      number(n) {}
+
+double DateValue(const QDateTime& time) {
+    if (!time.isValid()) return 0;
+    const QDateTime utc = time.toUTC();
+    const qint64 days = kEpoch.daysTo(utc.date());
+    const double fraction = utc.time().msecsSinceStartOfDay() / kMsPerDay;
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+double DateSerial(int year, int month, int day, int hour, int minute, int second) {
+    const QDate d(year, month, day);
+    if (!d.isValid()) return 0;
+    const qint64 days = kEpoch.daysTo(d);
+    const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+QDateTime ToDateTime(double dateValue) {
+    if (!std::isfinite(dateValue) || dateValue < kMinDateValue - 0.99999 || dateValue >= kMaxDateValue + 0.00001)
+        return {};
+    double whole = std::trunc(dateValue);
+    qint64 seconds = std::llround(std::fabs(dateValue - whole) * 86400.0);
+    if (seconds >= 86400) {
+        // The fraction runs forward on both sides of the epoch.
+        whole += 1;
+        seconds -= 86400;
+    }
+    const QDate date = kEpoch.addDays(qint64(whole));
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
+}
+
+QString FormatDate(double dateValue, const QString& pattern) {
+    const QDateTime t = ToDateTime(dateValue);
+    if (!t.isValid()) return QString();
+    const Locale::Facts& f = Locale::Current();
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    QString out;
+    bool afterHour = false;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern[i];
+        const QChar lower = c.toLower();
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern[i + run].toLower() == lower) ++run;
+        if (c == u'\\') {
+            if (i + 1 < pattern.size()) out += pattern[i + 1];
+            i += 2;
+            continue;
+        }
+        if (c == u'"') {
+            const qsizetype close = pattern.indexOf(u'"', i + 1);
+            const qsizetype stop = close < 0 ? pattern.size() : close;
+            out += pattern.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        switch (lower.unicode()) {
+            case 'y':
+                if (run >= 3) out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+                else if (run == 2) out += twoDigits(d.year() % 100);
+                else out += QString::number(d.dayOfYear());
+                afterHour = false;
+                break;
+            case 'm':
+                if (run <= 2 && afterHour) {
+                    out += run == 2 ? twoDigits(tm.minute()) : QString::number(tm.minute());
+                } else if (run == 1) {
+                    out += QString::number(d.month());
+                } else if (run == 2) {
+                    out += twoDigits(d.month());
+                } else if (run == 3) {
+                    out += f.monthAbbreviations.value(d.month() - 1);
+                } else {
+                    out += f.monthNames.value(d.month() - 1);
+                }
+                afterHour = false;
+                break;
+            case 'd':
+                out += run >= 2 ? twoDigits(d.day()) : QString::number(d.day());
+                afterHour = false;
+                break;
+            case 'h':
+                out += run >= 2 ? twoDigits(tm.hour()) : QString::number(tm.hour());
+                afterHour = true;
+                break;
+            case 'n':
+                out += run >= 2 ? twoDigits(tm.minute()) : QString::number(tm.minute());
+                afterHour = false;
+                break;
+            case 's':
+                out += run >= 2 ? twoDigits(tm.second()) : QString::number(tm.second());
+                afterHour = false;
+                break;
+            case ':':
+                out += QString(f.timeSeparator).repeated(run);
+                break;
+            case '/':
+                out += QString(f.dateSeparator).repeated(run);
+                break;
+            default:
+                out += pattern.mid(i, run);
+                break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+QString Format(double value, const QString& pattern) {
+    const Locale::Facts& f = Locale::Current();
+    return formatNumber(value, pattern, f.decimal, f.grouping);
+}
+
+QString FormatInvariant(double value, const QString& pattern) { return formatNumber(value, pattern, u'.', u','); }
+
+int16_t CInt(double value) {
+    if (!std::isfinite(value)) throw Error(kOverflow);
+    const double r = rounded(value);
+    if (r < -32768.0 || r > 32767.0) throw Error(kOverflow);
+    return int16_t(r);
+}
+
+int32_t CLng(double value) {
+    if (!std::isfinite(value)) throw Error(kOverflow);
+    const double r = rounded(value);
+    if (r < -2147483648.0 || r > 2147483647.0) throw Error(kOverflow);
+    return int32_t(r);
+}
+
+int16_t CInt(const QString& text) { return CInt(CDbl(text)); }
+int32_t CLng(const QString& text) { return CLng(CDbl(text)); }
+
+double CDbl(const QString& text) {
+    double v = 0;
+    if (!parseLocaleNumber(text, v)) throw Error(kTypeMismatch);
+    if (!std::isfinite(v)) throw Error(kOverflow);
+    return v;
+}
+
+bool CBool(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    return CDbl(t) != 0;
+}
+
+double Val(const QString& text) {
+    QString t;
+    t.reserve(text.size());
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') t += c;
+    qsizetype pos = 0;
+    double radixValue = 0;
+    if (parseRadix(t, pos, radixValue)) return radixValue;
+    QString c;
+    if (pos < t.size() && (t[pos] == u'+' || t[pos] == u'-')) c += t[pos++];
+    bool digits = false;
+    while (pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 128) {
+        c += t[pos++];
+        digits = true;
+    }
+    if (pos < t.size() && t[pos] == u'.') {
+        c += u'.';
+        ++pos;
+        while (pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 128) {
+            c += t[pos++];
+            digits = true;
+        }
+    }
+    if (!digits) return 0;
+    if (pos < t.size() && QStringLiteral("eEdD").contains(t[pos])) {
+        qsizetype p = pos + 1;
+        QString e = QStringLiteral("e");
+        if (p < t.size() && (t[p] == u'+' || t[p] == u'-')) e += t[p++];
+        bool expDigits = false;
+        while (p < t.size() && t[p].isDigit() && t[p].unicode() < 128) {
+            e += t[p++];
+            expDigits = true;
+        }
+        if (expDigits) c += e;
+    }
+    if (c.endsWith(u'.')) c.chop(1);
+    if (c == QLatin1String("-") || c == QLatin1String("+")) return 0;
+    const double v = parseCanonical(c);
+    if (!std::isfinite(v)) throw Error(kOverflow);
+    return v;
+}
+
+QString Str(double value) {
+    if (!std::isfinite(value)) return QString::number(value);
+    QString s = QString::number(std::fabs(value), 'g', 15);
+    const qsizetype e = s.indexOf(u'e');
+    if (e >= 0) s[e] = u'E';
+    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
+    return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + s;
+}
+
+bool IsNumeric(const QString& text) {
+    double v = 0;
+    return parseLocaleNumber(text, v);
+}
+
+}  // namespace Platform::Vb

@@ -1,0 +1,82 @@
+#pragma once
+// The value conversions the program's procedures are written against: date
+// values, Format patterns, whole-number conversion with rounding to even,
+// leading-number parsing and the number tests.
+//
+// Date value: days since 1899-12-30 00:00 as a double, the whole part the
+// day and the fraction the time of day. Before that day the whole part
+// counts backwards while the fraction still runs forward (-1.25 is
+// 1899-12-29 06:00). Valid from 0100-01-01 (-657434) to 9999-12-31 23:59:59
+// (2958465.99999). Conversions to calendar time round to the nearest second.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+namespace Platform::Vb {
+
+// A conversion that cannot be done: 6 overflow, 13 type mismatch.
+struct Error : std::runtime_error {
+    int32_t number;
+    explicit Error(int32_t n);
+};
+constexpr int32_t kOverflow = 6;
+constexpr int32_t kTypeMismatch = 13;
+
+constexpr double kMinDateValue = -657434.0;
+constexpr double kMaxDateValue = 2958465.99999;
+
+// Calendar time (converted to UTC first) to a date value, to the
+// millisecond. An invalid QDateTime gives 0.
+double DateValue(const QDateTime& time);
+// Date value of a calendar date and time of day; an invalid date gives 0.
+double DateSerial(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// Date value to calendar time in UTC, rounded to the nearest second; an
+// invalid QDateTime for NaN or values outside the valid range.
+QDateTime ToDateTime(double dateValue);
+
+// Formats a date value. Tokens (letters in any case): yyyy, yy, mmmm (month
+// name), mmm (abbreviated month), mm, m, dd, d, hh, h, nn, n, ss, s; m or mm
+// right after an hour token means minutes. ":" is the locale's time
+// separator and "/" its date separator; "\" takes the next character
+// literally; everything else is copied. "" for a date value out of range.
+QString FormatDate(double dateValue, const QString& pattern);
+
+// Formats a number with a pattern of the form [prefix]#,##0.00#[suffix]:
+// '0' a digit always shown, '#' a digit shown only when significant, ','
+// in the whole part asks for digit grouping, '.' the decimal point. Rounds
+// half away from zero at the last decimal. Format uses the locale's decimal
+// and grouping symbols, as the operator reads them; FormatInvariant "." and
+// ",", for texts other programs parse.
+QString Format(double value, const QString& pattern);
+QString FormatInvariant(double value, const QString& pattern);
+
+// Rounds half to even and converts: CInt to 16 bits, CLng to 32 bits; out of
+// range or NaN raises Error(6).
+int16_t CInt(double value);
+int32_t CLng(double value);
+// The same for a text: a number as IsNumeric accepts it, else Error(13).
+int16_t CInt(const QString& text);
+int32_t CLng(const QString& text);
+// A locale-written number to double; Error(13) when IsNumeric is false.
+double CDbl(const QString& text);
+// "True"/"False" in any case, or a number (non-zero is True); else Error(13).
+bool CBool(const QString& text);
+
+// The leading number of a text: blanks, tabs and line breaks are skipped
+// anywhere, then an optional sign, digits, "." and digits, an exponent
+// (E or D); "&H" and "&O" prefixes read hexadecimal and octal. Stops at the
+// first character that does not fit; 0 when there is no number.
+double Val(const QString& text);
+
+// The number as text with a blank in front when it is not negative: 15
+// significant digits, no leading zero before the point (" .5"), exponent
+// form beyond that ("1E+16").
+QString Str(double value);
+
+// True when the text reads as a number in the locale: blanks around it, a
+// sign in front, grouping symbols between digits, one decimal symbol, an
+// exponent; or a "&H"/"&O" number. An empty text is not numeric.
+bool IsNumeric(const QString& text);
+
+}  // namespace Platform::Vb

@@ -1,0 +1,251 @@
+// The callsign rules and the longest-prefix search.
+#include "reference/CallsignResolution.h"
+
+#include "core/Common.h"
+#include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdataModule.h"
+#include "reference/ReferenceGuard.h"
+#include "reference/ReferenceHooks.h"
+
+namespace TarvelModule {
+
+using Platform::SeekOp;
+
+namespace {
+
+Reference::Hooks& hooks() { return Reference::GetHooks(); }
+void clearInfo() {
+    if (hooks().clearInfo) hooks().clearInfo();
+}
+void checkLotW() {
+    if (hooks().checkLotW) hooks().checkLotW();
+}
+void selectCallsignText() {
+    if (hooks().selectCallsignText) hooks().selectCallsignText();
+}
+void updateInfo(DXCCRecordsets& group) {
+    if (hooks().updateInfo) hooks().updateInfo(group);
+}
+void fillReplyItems(const QString& dxccPrefix) {
+    if (hooks().fillReplyItems) hooks().fillReplyItems(dxccPrefix);
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isInteger(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (const QChar c : s)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+// After a found Prefix row: entity and location cursors, panel, editor row.
+void showFound(DXCCRecordsets& group) {
+    DXCCdataModule::SynchronizeDXCCRecordsets(group);
+    updateInfo(group);
+    if (hooks().showMasterRow) hooks().showMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
+    selectCallsignText();
+}
+
+// The whole call as an exact key of table Prefix (DXpedition calls with "/").
+bool exactKey(const QString& call, DXCCRecordsets& group, bool display, QString& result) {
+    Platform::Recordset& rs = *group.PrefixRecordset;
+    rs.Seek(SeekOp::Equal, call);
+    if (rs.NoMatch()) return false;
+    result = rs.Text(QStringLiteral("DXCCPrefix"));
+    if (display) showFound(group);
+    return true;
+}
+
+QString resolveSlashed(const QString& call, int slash, DXCCRecordsets& group, bool display) {
+    const QString part1 = call.left(slash);
+    const QString rest = call.mid(slash + 1);
+    const int second = rest.indexOf(u'/');
+    if (second >= 0) {
+        const QString part2 = rest.left(second);
+        const QString part3 = rest.mid(second + 1);
+        if (IsOperatingSuffix(part3)) return GetCallInfo(part1 + u'/' + part2, group, display);
+        return GetPrefix(part1 + u'-' + part3, group, display);
+    }
+    if (rest.size() == 1) {
+        const QChar r = rest[0];
+        if (IsOperatingSuffix(rest)) return GetCallInfo(part1, group, display);
+        if (isDigit(r) && part1.size() >= 3) {
+            // Call-area change: the last digit of part1 (not its first character) becomes r.
+            QString changed = part1;
+            for (int i = changed.size() - 1; i >= 1; --i)
+                if (isDigit(changed[i])) {
+                    changed[i] = r;
+                    break;
+                }
+            return GetPrefix(changed, group, display);
+        }
+        // One-letter sub-entity of part1's entity.
+        if (GetPrefix(part1, group, display).isEmpty()) return QString();
+        QString entity = group.PrefixRecordset->Text(QStringLiteral("DXCCPrefix"));
+        const int dash = entity.indexOf(u'-');
+        if (dash < 0) entity += u'-' + rest.toUpper();
+        else if (dash + 1 < entity.size()) entity[dash + 1] = r.toUpper();
+        return GetPrefix(entity, group, display);
+    }
+    if (IsOperatingSuffix(rest)) return GetCallInfo(part1, group, display);
+    // The shorter part names the location; part1 when both are equally long.
+    const bool part1Shorter = part1.size() <= rest.size();
+    const QString shorter = part1Shorter ? part1 : rest;
+    const QString longer = part1Shorter ? rest : part1;
+    const QString head = shorter.left(2);
+    if (head == u"KG") return GetPrefix(shorter.mid(2, 1) == u"4" ? QStringLiteral("KG4XX") : shorter, group, display);
+    if (head == u"KA") {
+        const QChar third = shorter.size() > 2 ? shorter[2] : QChar();
+        return GetPrefix(third >= u'2' && third <= u'9' ? QStringLiteral("7J") : shorter, group, display);
+    }
+    return GetPrefix(isInteger(shorter) ? longer : shorter, group, display);
+}
+
+}  // namespace
+
+bool IsOperatingSuffix(const QString& suffix) {
+    // Portable, mobile, alternative, beacon, QRP, maritime and aeronautical
+    // mobile, lighthouse: none of them names a location.
+    static const QStringList suffixes = {"P", "M", "A", "B", "QRP", "QRPP", "MM", "AM", "MOBILE", "LH", "LGT", "BCN"};
+    return suffixes.contains(suffix.toUpper());
+}
+
+QString NormalizeCallsign(const QString& text) {
+    const QString call = text.trimmed().toUpper();
+    if (call.isEmpty() || call.size() > kMaxCallsignLength) return QString();
+    bool letter = false;
+    for (const QChar c : call) {
+        const bool isLetter = c >= u'A' && c <= u'Z';
+        if (!isLetter && !isDigit(c) && c != u'/' && c != u'-') return QString();
+        letter = letter || isLetter;
+    }
+    if (!letter) return QString();
+    for (const QString& part : call.split(u'/'))
+        if (part.isEmpty()) return QString();
+    return call;
+}
+
+QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display) {
+    QString result;
+    try {
+        const QString call = NormalizeCallsign(callsign);
+        if (call.isEmpty()) {
+            if (display) clearInfo();
+            checkLotW();
+            return result;
+        }
+        if (hooks().getOveridePrefix) {
+            const QString overide = hooks().getOveridePrefix(call);
+            if (!overide.isEmpty()) {
+                SelectDXCCPrefix(call, overide, group, display, false, true);
+                checkLotW();
+                return overide;
+            }
+        }
+        const int slash = call.indexOf(u'/');
+        if (slash >= 0 && call.contains(u'-')) return result;  // no search, nothing shown
+        if (exactKey(call, group, display, result)) {
+            checkLotW();
+            return result;
+        }
+        if (slash < 0) {
+            if (call.startsWith(u"KG4")) result = GetPrefix(call.size() != 5 ? QStringLiteral("K4XXX") : call, group, display);
+            else if (call.startsWith(u"KA") && call.size() == 5 && call[2] >= u'2' && call[2] <= u'9')
+                result = GetPrefix(QStringLiteral("7J"), group, display);
+            else result = GetPrefix(call, group, display);
+        } else {
+            result = resolveSlashed(call, slash, group, display);
+        }
+        checkLotW();
+        return result;
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("TarvelModule.GetCallInfo"));
+        return result;
+    }
+}
+
+QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
+    QString result;
+    try {
+        Platform::Recordset& rs = *group.PrefixRecordset;
+        bool found = false;
+        for (qsizetype n = text.size();
+             n >= 1 && !found; --n) {
+            rs.Seek(SeekOp::Equal, text.left(n));
+            found = !rs.NoMatch();
+        }
+        if (found) {
+            result = rs.Text(QStringLiteral("DXCCPrefix"));
+            if (display) showFound(group);
+        } else if (display) {
+            clearInfo();
+        }
+        return result;
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("TarvelModule.GetPrefix"));
+        return result;
+    }
+}
+
+bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRecordsets& group, bool display,
+                      bool checkBypass, bool skipLookup) {
+    try {
+        Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix, Callsign = ") + callsign +
+                         QStringLiteral(", DXCCPrefix = ") + dxccPrefix);
+        const QString shownPrefix = hooks().shownDXCCPrefix ? hooks().shownDXCCPrefix() : QString();
+        const QString shownCall = hooks().shownCallsign ? hooks().shownCallsign() : QString();
+        if (!dxccPrefix.trimmed().isEmpty() && checkBypass && dxccPrefix.toUpper() == shownPrefix.toUpper() &&
+            callsign.toUpper() == shownCall.toUpper()) {
+            Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix: bypassed lookup"));
+            selectCallsignText();
+            fillReplyItems(dxccPrefix);
+            return true;
+        }
+        if (!skipLookup) {
+            if (hooks().doLookup) hooks().doLookup(callsign);
+            const QString now = hooks().shownDXCCPrefix ? hooks().shownDXCCPrefix() : QString();
+            if (now == dxccPrefix) {
+                Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix: callsign lookup succeeded"));
+                return true;
+            }
+        }
+        group.EntityRecordset->Seek(SeekOp::Equal, dxccPrefix);
+        if (group.EntityRecordset->NoMatch()) {
+            if (display) clearInfo();
+            return false;
+        }
+        group.LocationRecordset->Seek(SeekOp::Equal, group.EntityRecordset->Text(QStringLiteral("PrimeLocation")));
+        if (group.LocationRecordset->NoMatch()) {
+            if (display) clearInfo();
+            return false;
+        }
+        if (display) {
+            updateInfo(group);
+            selectCallsignText();
+            fillReplyItems(dxccPrefix);
+            if (hooks().setCallsignBlue) hooks().setCallsignBlue(callsign);
+        }
+        return true;
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("TarvelModule.SelectDXCCPrefix"));
+        return false;
+    }
+}
+
+void DisplayDXCCPrefix(const QString& dxccPrefix, DXCCRecordsets& group) {
+    try {
+        group.EntityRecordset->Seek(SeekOp::Equal, dxccPrefix);
+        if (!group.EntityRecordset->NoMatch())
+            group.LocationRecordset->Seek(SeekOp::Equal, group.EntityRecordset->Text(QStringLiteral("PrimeLocation")));
+        if (group.EntityRecordset->NoMatch() || group.LocationRecordset->NoMatch()) {
+            clearInfo();
+            return;
+        }
+        if (hooks().setCallsignBlue) hooks().setCallsignBlue(QString());
+        updateInfo(group);
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("TarvelModule.DisplayDXCCPrefix"));
+    }
+}
+
+}  // namespace TarvelModule

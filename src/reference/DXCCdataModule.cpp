@@ -1,0 +1,403 @@
+// Opening the DXCC and LotW databases, the cursor groups, the country-code
+// index and the database settings.
+#include "reference/DXCCdataModule.h"
+
+#include "core/Common.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "reference/ReferenceGuard.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace DXCCdataModule {
+
+using Platform::CompareOp;
+using Platform::DbError;
+using Platform::SeekOp;
+
+namespace {
+
+const QString kApp = QStringLiteral("Tarvel");
+const QString kDownloadSite = QStringLiteral("https://www.example.org/tarvel/");
+const QString kPrimaryKey = QStringLiteral("PrimaryKey");
+
+void pumpEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void editorChanged() {
+    if (auto& f = Reference::GetHooks().editorStateChanged) f();
+}
+
+void showLockedMessage() {
+    Common::ErrorLog(QStringLiteral("DXCCdataModule.OpenDXCCDatabase: ") + GetState().dxccPathname +
+                     QStringLiteral(" is held exclusively by another program"));
+    Platform::MessageSink::Show(QStringLiteral("The DXCC Database is exclusively opened by another application; "
+                                               "Tarvel cannot proceed, and will terminate"),
+                                kApp);
+    GetState().lockedOut = true;
+    if (auto& f = Reference::GetHooks().shutdownProgram) f();
+}
+
+std::unique_ptr<Platform::Recordset> openIndexed(Platform::Database& db, const QString& table) {
+    auto rs = db.OpenTable(table);
+    rs->SetIndex(kPrimaryKey);
+    return rs;
+}
+
+std::shared_ptr<Platform::Recordset> cloneIndexed(const Platform::Recordset* source) {
+    if (!source) throw DbError(Platform::kDbObjectClosed, QStringLiteral("table not open"));
+    std::shared_ptr<Platform::Recordset> c = source->Clone();
+    c->SetIndex(kPrimaryKey);
+    return c;
+}
+
+}  // namespace
+
+State& GetState() {
+    static State s;
+    return s;
+}
+
+void ResetForTests() {
+    Terminate();
+    GetState() = State{};
+    for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                              &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+        *g = DXCCRecordsets{};
+}
+
+bool Initialize() {
+    State& s = GetState();
+    int state = 0;
+    try {
+        s.dxccRecordsetCount = 0;
+        s.lockedOut = false;
+        s.dxccPathname = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
+        if (!QFileInfo(s.dxccPathname).isFile()) {
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname +
+                             QStringLiteral(" does not exist"));
+            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname +
+                                            QStringLiteral(" does not exist - download it from ") + kDownloadSite,
+                                        kApp);
+            return false;
+        }
+        state = 1;
+        Platform::SettingsStore::Save(kApp, QStringLiteral("DXCCDatabase"), QStringLiteral("DXCCDatabasePathname"),
+                                      s.dxccPathname);
+        state = 2;
+        OpenDXCCDatabase();
+        if (s.lockedOut) return false;
+        state = 3;
+        InitializeCountryCodePrefixArray();
+        state = 4;
+        s.lotwPathname = Platform::DatabasesFolder() + QStringLiteral("/LotW.mdb");
+        if (!QFileInfo(s.lotwPathname).isFile()) s.lotwPathname.clear();
+        Platform::SettingsStore::Save(kApp, QStringLiteral("LotWDatabase"), QStringLiteral("LotWDatabasePathname"),
+                                      s.lotwPathname);
+        state = 5;
+        s.lotwOpen = false;
+        OpenLotWDatabase();
+        return true;
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.Initialize: state = %1").arg(state));
+        return false;
+    }
+}
+
+void Terminate() {
+    CloseLotWDatabase();
+    CloseDXCCDatabase();
+}
+
+void OpenDXCCDatabase() {
+    State& s = GetState();
+    int state = 3;
+    try {
+        try {
+            s.database = Platform::Database::Open(s.dxccPathname, Platform::Database::Mode::Shared);
+            state = 4;
+            s.masterRecordset = s.database->OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix, DXCCSort"));
+        } catch (const DbError& e) {
+            if (e.number != Platform::kDbTableLocked) throw;
+            s.database.reset();
+            showLockedMessage();
+            return;
+        }
+        state = 12;
+        s.editor.masterCount = s.masterRecordset->RecordCount();
+        state = 13;
+        OpenTables();
+        state = 14;
+        OpenSettingsRecordset();
+        s.editor.currentVersion = GetDXCCDatabaseSetting(QStringLiteral("version"));
+        if (s.editor.newVersion.trimmed().isEmpty()) s.editor.newVersion = s.editor.currentVersion;
+        s.editor.versionModified = GetDXCCDatabaseSetting(QStringLiteral("modified")).toLower() != u"n";
+        editorChanged();
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.OpenDXCCDatabase: state = %1").arg(state));
+    }
+}
+
+void OpenTables() {
+    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.OpenTables"), [] {
+        State& s = GetState();
+        s.dxccTableRecordset = openIndexed(*s.database, QStringLiteral("DXCC"));
+        s.editor.dxccCount = s.dxccTableRecordset->RecordCount();
+        s.prefixTableRecordset = openIndexed(*s.database, QStringLiteral("Prefix"));
+        s.editor.prefixCount = s.prefixTableRecordset->RecordCount();
+        s.locationTableRecordset = openIndexed(*s.database, QStringLiteral("Location"));
+        s.editor.locationCount = s.locationTableRecordset->RecordCount();
+        editorChanged();
+        pumpEvents();
+    });
+}
+
+void ClearTable(Platform::Recordset& recordset) {
+    if (recordset.RecordCount() == 0) return;
+    recordset.MoveFirst();
+    while (!recordset.Eof()) {
+        pumpEvents();
+        recordset.Delete();
+        recordset.MoveNext();
+    }
+}
+
+void CloseDXCCDatabase() {
+    State& s = GetState();
+    CloseSettingsRecordset();
+    for (int i = 0; i < s.dxccRecordsetCount; ++i)
+        if (s.registeredGroups[size_t(i)]) CloseDXCCRecordsets(*s.registeredGroups[size_t(i)]);
+    s.registeredGroups.fill(nullptr);
+    s.dxccRecordsetCount = 0;
+    // Closing the database closes every recordset still open on it.
+    try {
+        s.masterRecordset.reset();
+        s.dxccTableRecordset.reset();
+        s.prefixTableRecordset.reset();
+        s.locationTableRecordset.reset();
+        if (s.database) s.database->Close();
+        s.database.reset();
+    } catch (...) {
+    }
+}
+
+void InitializeDXCCRecordsets(DXCCRecordsets& group) {
+    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.InitializeDXCCRecordsets"), [&group] {
+        State& s = GetState();
+        group.EntityRecordset = cloneIndexed(s.dxccTableRecordset.get());
+        group.LocationRecordset = cloneIndexed(s.locationTableRecordset.get());
+        group.PrefixRecordset = cloneIndexed(s.prefixTableRecordset.get());
+        if (s.dxccRecordsetCount >= kMaxRecordsetGroups) Common::Raise(Common::kSubscriptOutOfRange);
+        s.registeredGroups[size_t(s.dxccRecordsetCount)] = &group;
+        ++s.dxccRecordsetCount;
+    });
+}
+
+void SynchronizeDXCCRecordsets(DXCCRecordsets& group) {
+    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.SynchronizeDXCCRecordsets"), [&group] {
+        const QString prefix = group.PrefixRecordset->Text(QStringLiteral("DXCCPrefix"));
+        const QString location = group.PrefixRecordset->Text(QStringLiteral("Location"));
+        group.EntityRecordset->Seek(SeekOp::Equal, prefix);
+        if (group.EntityRecordset->NoMatch())
+            Common::ErrorLog(QStringLiteral("failed to find ") + prefix + QStringLiteral(" in DXCC table"));
+        group.LocationRecordset->Seek(SeekOp::Equal, location);
+        if (group.LocationRecordset->NoMatch())
+            Common::ErrorLog(QStringLiteral("failed to find ") + location + QStringLiteral(" in Location table"));
+    });
+}
+
+void CloseDXCCRecordsets(DXCCRecordsets& group) {
+    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.CloseDXCCRecordsets"), [&group] {
+        for (auto* rs : {&group.EntityRecordset, &group.LocationRecordset, &group.PrefixRecordset})
+            if (*rs) (*rs)->Close();
+    });
+}
+
+void InitializeCountryCodePrefixArray() {
+    State& s = GetState();
+    s.countryCodeValid.fill(false);
+    s.prefixEntries.assign(1, Reference::EntityListEntry{});
+    s.nameEntries.assign(1, Reference::EntityListEntry{});
+    try {
+        auto rs = s.database ? s.database->OpenDynaset(QStringLiteral("DXCC")) : nullptr;
+        if (!rs) throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
+        if (rs->HasCurrent()) rs->MoveFirst();
+        while (!rs->Eof()) {
+            pumpEvents();
+            const QVariant code = rs->Field(QStringLiteral("CountryCode"));
+            if (!code.isNull()) {
+                bool ok = false;
+                const int c = code.toInt(&ok);
+                if (!ok || c < 0 || c >= kCountryCodes) Common::Raise(Common::kSubscriptOutOfRange);
+                const QVariant prefix = rs->Field(QStringLiteral("DXCCPrefix"));
+                const QVariant name = rs->Field(QStringLiteral("DXCCName"));
+                if (prefix.isNull() || name.isNull()) Common::Raise(Common::kInvalidUseOfNull);
+                s.countryCodePrefix[size_t(c)] = prefix.toString();
+                s.prefixEntries.push_back({prefix.toString(), c});
+                const bool deleted = rs->Text(QStringLiteral("EndDate")).size() > 0;
+                if (deleted) s.nameEntries.push_back({name.toString() + QStringLiteral(" (deleted)"), -c});
+                else s.nameEntries.push_back({name.toString(), c});
+                s.countryCodeValid[size_t(c)] = true;
+            }
+            rs->MoveNext();
+        }
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.InitializeCountryCodePrefixArray"));
+    }
+    // The lists are sorted, as the main window's sorted combo boxes show them.
+    auto bySortedText = [](const Reference::EntityListEntry& a, const Reference::EntityListEntry& b) {
+        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(s.prefixEntries.begin(), s.prefixEntries.end(), bySortedText);
+    std::stable_sort(s.nameEntries.begin(), s.nameEntries.end(), bySortedText);
+    if (auto& f = Reference::GetHooks().fillEntityLists) f(s.prefixEntries, s.nameEntries);
+}
+
+QString GetCountryCodePrefix(const QString& code) {
+    bool ok = false;
+    const double d = code.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return QString();
+    const double r = std::nearbyint(d);  // rounds half to even, as the 16-bit conversion does
+    if (r < 0 || r >= kCountryCodes) return QString();
+    const State& s = GetState();
+    return s.countryCodeValid[size_t(r)] ? s.countryCodePrefix[size_t(r)] : QString();
+}
+
+const std::vector<Reference::EntityListEntry>& PrefixListEntries() { return GetState().prefixEntries; }
+const std::vector<Reference::EntityListEntry>& CountryComboEntries() { return GetState().nameEntries; }
+
+void OpenSettingsRecordset() {
+    State& s = GetState();
+    s.settingsRecordset.reset();
+    s.settingsColumnNames.clear();
+    try {
+        s.settingsRecordset = s.database->OpenDynaset(QStringLiteral("Settings"));
+    } catch (const DbError& e) {
+        if (e.number == Platform::kDbTableNotFound) {
+            s.settingsPresent = false;
+            s.editor.settingsCount = 0;
+            editorChanged();
+            return;
+        }
+        s.settingsPresent = true;
+        Common::ReportError(e.number, QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
+        return;
+    } catch (...) {
+        s.settingsPresent = true;
+        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
+        return;
+    }
+    s.settingsPresent = true;
+    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"), [&s] {
+        s.settingsColumnNames = s.settingsRecordset->FieldNames();
+        if (s.settingsColumnNames.size() < 2) {
+            s.settingsRecordset.reset();  // no value column: reads yield ""
+            Common::Raise(Common::kSubscriptOutOfRange);
+        }
+        s.editor.settingsCount = s.settingsRecordset->RecordCount();
+        editorChanged();
+    });
+}
+
+void CloseSettingsRecordset() {
+    State& s = GetState();
+    try {
+        if (s.settingsRecordset) s.settingsRecordset->Close();
+    } catch (...) {
+    }
+    s.settingsRecordset.reset();
+}
+
+QString GetDXCCDatabaseSetting(const QString& name) {
+    const State& s = GetState();
+    if (!s.settingsPresent) {
+        const QString n = name.toLower();
+        if (n == u"version") return QStringLiteral("1.?.?");
+        if (n == u"modified") return QStringLiteral("N");
+        return QString();
+    }
+    try {
+        if (!s.settingsRecordset) return QString();
+        s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
+        if (s.settingsRecordset->NoMatch()) {
+            Common::DebugLog(QStringLiteral("DXCCdataModule.GetDXCCDatabaseSetting") +
+                             QStringLiteral(": attempt to query ") + name);
+            return QString();
+        }
+        return s.settingsRecordset->Text(s.settingsColumnNames[1]);
+    } catch (...) {
+        return QString();  // a failing search yields "" silently
+    }
+}
+
+void UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
+    const State& s = GetState();
+    if (!s.settingsPresent || !s.settingsRecordset) return;
+    try {
+        s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
+    } catch (...) {
+        return;
+    }
+    if (s.settingsRecordset->NoMatch()) {
+        Common::DebugLog(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting") +
+                         QStringLiteral(": attempt to update ") + name + QStringLiteral(" with ") + value);
+        return;
+    }
+    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
+        s.settingsRecordset->Edit();
+        s.settingsRecordset->SetField(s.settingsColumnNames[1], value);
+        s.settingsRecordset->Update();
+    });
+}
+
+Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.get(); }
+
+void OpenLotWDatabase() {
+    State& s = GetState();
+    s.lotwOpen = false;
+    if (s.lotwPathname.isEmpty() || !QFileInfo(s.lotwPathname).isFile()) return;
+    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.OpenLotWDatabase"), [&s] {
+        s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
+        s.callsignsRecordset = openIndexed(*s.lotwDatabase, QStringLiteral("Callsigns"));
+        auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
+        settings->FindFirst(QStringLiteral("Name"), CompareOp::Equal, QStringLiteral("LastUpdate"));
+        if (!settings->NoMatch())
+            if (auto& f = Reference::GetHooks().showLotWVersion) f(settings->Text(QStringLiteral("Value")));
+        settings->Close();
+        s.lotwOpen = true;
+    });
+}
+
+void CloseLotWDatabase() {
+    State& s = GetState();
+    if (!s.lotwOpen) return;
+    s.lotwOpen = false;
+    try {
+        s.callsignsRecordset.reset();
+        if (s.lotwDatabase) s.lotwDatabase->Close();
+        s.lotwDatabase.reset();
+    } catch (...) {
+    }
+}
+
+bool QSLsViaLotW(const QString& callsign) {
+    State& s = GetState();
+    if (callsign.isEmpty() || !s.lotwOpen) return false;
+    return Reference::Guarded(QStringLiteral("DXCCdataModule.QSLsViaLotW"), [&] {
+        s.callsignsRecordset->Seek(SeekOp::Equal, callsign);
+        return !s.callsignsRecordset->NoMatch();
+    });
+}
+
+QVariant HandleNull(const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return QVariant();
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) return QVariant();
+    return value;
+}
+
+}  // namespace DXCCdataModule

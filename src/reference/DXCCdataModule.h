@@ -1,0 +1,113 @@
+#pragma once
+// The DXCC reference database: opening DXCC.mdb and LotW.mdb, the lookup
+// cursor groups, the country-code index behind the main window's entity
+// lists, the database version settings, the LotW membership test and the
+// regeneration of the derived tables (DXCC, Location, Prefix) from Master.
+//
+// Every procedure reports an unexpected failure through Common::ReportError
+// with "DXCCdataModule.<name>" and returns what it has.
+#include "platform/Recordset.h"
+#include "reference/DXCCRecordsets.h"
+#include "reference/ReferenceHooks.h"
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace DXCCdataModule {
+
+constexpr int kCountryCodes = 1024;   // codes 0..1023
+constexpr int kMaxRecordsetGroups = 5;
+
+// What the editor window shows of the database (labels and version boxes).
+struct EditorState {
+    int masterCount = 0;
+    int dxccCount = 0;
+    int prefixCount = 0;
+    int locationCount = 0;
+    int settingsCount = 0;
+    QString currentVersion;
+    QString newVersion;
+    bool versionModified = false;
+};
+
+// Result of one regeneration.
+struct RebuildResult {
+    bool completed = false;   // committed and reopened
+    int masterRows = 0;       // rows walked
+    int skippedRows = 0;      // bad rows left out (one log line each)
+    int refusedPrefixes = 0;  // repeated or too long prefixes
+    QString message;          // what the operator is told at the end
+};
+
+// Module state, one instance for the run.
+struct State {
+    QString dxccPathname;
+    QString lotwPathname;
+    std::shared_ptr<Platform::Database> database;
+    std::unique_ptr<Platform::Recordset> masterRecordset;  // sorted "DXCCPrefix, DXCCSort"
+    std::unique_ptr<Platform::Recordset> dxccTableRecordset;
+    std::unique_ptr<Platform::Recordset> prefixTableRecordset;
+    std::unique_ptr<Platform::Recordset> locationTableRecordset;
+    std::array<DXCCRecordsets*, kMaxRecordsetGroups> registeredGroups{};
+    int dxccRecordsetCount = 0;
+    std::unique_ptr<Platform::Recordset> settingsRecordset;
+    bool settingsPresent = false;
+    QStringList settingsColumnNames;
+    std::array<QString, kCountryCodes> countryCodePrefix;
+    std::array<bool, kCountryCodes> countryCodeValid{};
+    std::vector<Reference::EntityListEntry> prefixEntries;  // TarvelMain.DXCC
+    std::vector<Reference::EntityListEntry> nameEntries;    // TarvelMain.CountryCombo
+    std::shared_ptr<Platform::Database> lotwDatabase;
+    std::unique_ptr<Platform::Recordset> callsignsRecordset;
+    bool lotwOpen = false;
+    bool lockedOut = false;     // DXCC.mdb held exclusively by another program
+    bool rebuilding = false;    // a regeneration is running (no re-entry)
+    EditorState editor;
+};
+State& GetState();
+// Closes everything and forgets all state (tests).
+void ResetForTests();
+
+// Start-up: false when DXCC.mdb is missing (after its message) or start-up
+// itself failed; the editor window's load then ends the program.
+bool Initialize();
+void Terminate();
+void OpenDXCCDatabase();
+void CloseDXCCDatabase();
+void OpenTables();
+void ClearTable(Platform::Recordset& recordset);
+
+void InitializeDXCCRecordsets(DXCCRecordsets& group);
+void SynchronizeDXCCRecordsets(DXCCRecordsets& group);
+void CloseDXCCRecordsets(DXCCRecordsets& group);
+
+void InitializeCountryCodePrefixArray();
+// The DXCCPrefix of the entity with that country code, "" when the text is not
+// a whole number 0..1023 or no entity has it. Never reports.
+QString GetCountryCodePrefix(const QString& code);
+const std::vector<Reference::EntityListEntry>& PrefixListEntries();
+const std::vector<Reference::EntityListEntry>& CountryComboEntries();
+
+void OpenSettingsRecordset();
+void CloseSettingsRecordset();
+QString GetDXCCDatabaseSetting(const QString& name);
+void UpdateDXCCDatabaseSetting(const QString& name, const QString& value);
+// DXCCTableRecordset; callers may move and seek it, no group follows it.
+Platform::Recordset* GetDXCCRecordset();
+
+void OpenLotWDatabase();
+void CloseLotWDatabase();
+bool QSLsViaLotW(const QString& callsign);
+
+// Regenerates DXCC, Location and Prefix from Master in one transaction,
+// stamps version (when given) only after success, compacts the file into a
+// new one renamed into place, and reopens the database, the entity lists, the
+// four cursor groups and the open log.
+RebuildResult RebuildTables(const QString& newVersion = QString());
+// Null for text of length zero, the value otherwise.
+QVariant HandleNull(const QVariant& value);
+
+}  // namespace DXCCdataModule

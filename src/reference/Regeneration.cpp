@@ -1,0 +1,370 @@
+// Regeneration of the derived tables DXCC, Location and Prefix from Master.
+//
+// The whole walk runs in one transaction: a run that stops (invalid value,
+// failed write) rolls back, so the old derived tables and version stay. The
+// version is stamped inside the same transaction, just before the commit.
+// Compaction writes a new file beside the database and renames it into
+// place, so there is never a moment without a DXCC.mdb.
+#include "reference/DXCCdataModule.h"
+#include "reference/DXCCSchema.h"
+#include "reference/PrefixExpansion.h"
+
+#include "core/Common.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "reference/ReferenceGuard.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace DXCCdataModule {
+
+using Platform::DbError;
+using Platform::Recordset;
+using Platform::SeekOp;
+
+namespace {
+
+const QString kApp = QStringLiteral("Tarvel");
+
+// Why a run stopped: the message box was shown (or a log line written).
+struct Stop {};
+
+struct Run {
+    Recordset* dxcc = nullptr;
+    Recordset* location = nullptr;
+    Recordset* prefix = nullptr;
+    int prefixFieldSize = kPrefixFieldSize;
+    RebuildResult result;
+    // The DXCC row of the entity being walked.
+    qint64 entityRow = 0;
+};
+
+QString text(const Recordset& rs, const char* field) { return rs.Text(QString::fromLatin1(field)); }
+
+bool isContinent(const QString& c) {
+    static const QStringList known = {"NA", "SA", "EU", "AF", "AS", "OC", "AN"};
+    return known.contains(c);
+}
+
+// Checks a zone or coordinate: Null or empty passes; else a number in range.
+bool inRange(const QVariant& v, double lo, double hi) {
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) return true;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && d >= lo && d <= hi;
+}
+
+// The reason a Master row cannot be used, or "" when it is sound.
+QString badRowReason(const Recordset& m) {
+    if (text(m, "DXCCPrefix").trimmed().isEmpty()) return QStringLiteral("empty DXCCPrefix");
+    if (text(m, "Location").trimmed().isEmpty()) return QStringLiteral("empty Location");
+    const QString cont = text(m, "Continent").toUpper();
+    if (!cont.isEmpty() && !isContinent(cont)) return QStringLiteral("unknown continent ") + cont;
+    if (!inRange(m.Field(QStringLiteral("CQZone")), 1, 40)) return QStringLiteral("CQ zone out of range");
+    if (!inRange(m.Field(QStringLiteral("ITUZone")), 1, 90)) return QStringLiteral("ITU zone out of range");
+    if (!inRange(m.Field(QStringLiteral("Latitude")), -90, 90)) return QStringLiteral("latitude out of range");
+    if (!inRange(m.Field(QStringLiteral("Longitude")), -180, 180)) return QStringLiteral("longitude out of range");
+    if (!inRange(m.Field(QStringLiteral("CountryCode")), 0, kCountryCodes - 1))
+        return QStringLiteral("entity number out of range");
+    const QVariant list = m.Field(QStringLiteral("PrefixList"));
+    if (list.isNull()) return QStringLiteral("no prefix list");
+    static const QRegularExpression piece(QStringLiteral("^[A-Za-z0-9/?!#$%&-]+$"));
+    for (const QString& p : CutPrefixList(list.toString()))
+        if (ClassifyPiece(p) == PieceKind::Prefix && !piece.match(p).hasMatch())
+            return QStringLiteral("malformed prefix ") + p;
+    return QString();
+}
+
+[[noreturn]] void invalidValue(const QString& what, const QString& value) {
+    Platform::MessageSink::Show(QStringLiteral("Master record contains an invalid ") + what + QStringLiteral(": ") +
+                                    value + QStringLiteral(" that prevents tables from being rebuilt"),
+                                kApp);
+    throw Stop{};
+}
+
+[[noreturn]] void stepError(const QString& subject) {
+    Common::ErrorLog(QStringLiteral("Rebuild error in ") + subject + QStringLiteral(" - ") +
+                     QString::number(Reference::CurrentErrorNumber()) + QStringLiteral(": ") +
+                     Reference::CurrentErrorText());
+    throw Stop{};
+}
+
+void addPrefix(Run& run, const Recordset& master, const QString& prefix, int masterRecord) {
+    State& s = GetState();
+    if (prefix.size() > run.prefixFieldSize) {
+        Platform::MessageSink::Show(QStringLiteral("Unable to add prefix ") + prefix +
+                                        QStringLiteral(" - too many characters"),
+                                    kApp);
+        ++run.result.refusedPrefixes;
+        return;
+    }
+    run.prefix->Seek(SeekOp::Equal, prefix);
+    if (!run.prefix->NoMatch()) {
+        // The first definition wins. KG4 is defined twice on purpose.
+        if (prefix.toUpper() != u"KG4") {
+            Platform::MessageSink::Show(
+                QStringLiteral("Ignoring attempt to define multiple associations for the prefix ") + prefix, kApp);
+            ++run.result.refusedPrefixes;
+        }
+        return;
+    }
+    run.prefix->AddNew();
+    run.prefix->SetField(QStringLiteral("Prefix"), prefix);
+    run.prefix->SetField(QStringLiteral("DXCCPrefix"), master.Field(QStringLiteral("DXCCPrefix")));
+    run.prefix->SetField(QStringLiteral("Location"), master.Field(QStringLiteral("Location")));
+    run.prefix->SetField(QStringLiteral("MasterRecord"), masterRecord);
+    run.prefix->Update();
+    ++s.editor.prefixCount;
+}
+
+void entityStep(Run& run, Recordset& m) {
+    m.Edit();
+    for (const char* f : {"DXCCPrefix", "DXCCSearch", "Continent", "Iota"}) {
+        const QVariant v = m.Field(QString::fromLatin1(f));
+        if (!v.isNull()) m.SetField(QString::fromLatin1(f), v.toString().toUpper());
+    }
+    m.Update();
+    const QString prefix = text(m, "DXCCPrefix");
+    if (prefix.contains(u'\'')) invalidValue(QStringLiteral("DXCC prefix"), prefix);
+    run.dxcc->Seek(SeekOp::Equal, prefix);
+    if (!run.dxcc->NoMatch()) {
+        run.entityRow = run.dxcc->Bookmark();
+        return;
+    }
+    run.dxcc->AddNew();
+    for (const char* f : {"DXCCPrefix", "DXCCSearch", "DXCCMap", "CountryCode", "DXCCName", "StartDate", "EndDate"})
+        run.dxcc->SetField(QString::fromLatin1(f), m.Field(QString::fromLatin1(f)));
+    run.dxcc->SetField(QStringLiteral("PrimeLocation"), QString(""));
+    run.dxcc->Update();
+    run.entityRow = run.dxcc->LastModified();
+    ++GetState().editor.dxccCount;
+}
+
+void locationStep(Run& run, const Recordset& m) {
+    const QString location = text(m, "Location");
+    if (location.contains(u'\'')) invalidValue(QStringLiteral("Location"), location);
+    run.location->Seek(SeekOp::Equal, location);
+    if (!run.location->NoMatch()) return;
+    run.location->AddNew();
+    run.location->SetField(QStringLiteral("DXCCPrefix"), m.Field(QStringLiteral("DXCCPrefix")));
+    run.location->SetField(QStringLiteral("Location"), location);
+    for (const char* f : {"Continent", "CQZone", "ITUZone", "Iota", "TimeZone", "Latitude", "Longitude"})
+        run.location->SetField(QString::fromLatin1(f), HandleNull(m.Field(QString::fromLatin1(f))));
+    run.location->Update();
+    ++GetState().editor.locationCount;
+    run.dxcc->SetBookmark(run.entityRow);
+    if (run.dxcc->Text(QStringLiteral("PrimeLocation")).isEmpty()) {
+        run.dxcc->Edit();
+        run.dxcc->SetField(QStringLiteral("PrimeLocation"), location);
+        run.dxcc->Update();
+    }
+}
+
+void prefixStep(Run& run, const Recordset& m, int masterRecord, QString& piece) {
+    for (const QString& p : CutPrefixList(text(m, "PrefixList"))) {
+        piece = p;
+        switch (ClassifyPiece(p)) {
+            case PieceKind::Ignored: continue;
+            case PieceKind::Invalid: invalidValue(QStringLiteral("prefix"), p);
+            case PieceKind::Prefix: break;
+        }
+        for (const QString& concrete : ExpandPiece(p)) {
+            piece = concrete;
+            addPrefix(run, m, concrete, masterRecord);
+        }
+    }
+}
+
+// The walk; throws Stop when the run must not be committed.
+void walk(Run& run, Platform::Database& db) {
+    State& s = GetState();
+    // Master row numbers in the editor's usual order.
+    QHash<qint64, int> numbers;
+    {
+        auto usual = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix, DXCCSort"));
+        int n = 0;
+        for (; usual->HasCurrent() && !usual->Eof(); usual->MoveNext()) numbers.insert(usual->Bookmark(), ++n);
+    }
+    auto m = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix DESC, DXCCSort"));
+    if (!m->HasCurrent()) Common::Raise(Common::kNoCurrentRecord);  // empty Master
+    m->MoveFirst();
+    while (!m->Eof()) {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        ++run.result.masterRows;
+        const QString reason = badRowReason(*m);
+        if (!reason.isEmpty()) {
+            Common::ErrorLog(QStringLiteral("Rebuild skipped Master row ") + text(*m, "DXCCPrefix") +
+                             QStringLiteral(" / ") + text(*m, "Location") + QStringLiteral(": ") + reason);
+            ++run.result.skippedRows;
+            m->MoveNext();
+            continue;
+        }
+        try {
+            entityStep(run, *m);
+        } catch (const Stop&) {
+            throw;
+        } catch (...) {
+            stepError(text(*m, "DXCCPrefix"));
+        }
+        try {
+            locationStep(run, *m);
+        } catch (const Stop&) {
+            throw;
+        } catch (...) {
+            stepError(text(*m, "Location"));
+        }
+        QString piece;
+        try {
+            prefixStep(run, *m, numbers.value(m->Bookmark()), piece);
+            m->MoveNext();
+        } catch (const Stop&) {
+            throw;
+        } catch (...) {
+            stepError(text(*m, "PrefixList") + QStringLiteral(" for ") + piece);
+        }
+        if (auto& f = Reference::GetHooks().editorStateChanged) f();
+    }
+    (void)s;
+}
+
+void setCounts() {
+    State& s = GetState();
+    s.editor.dxccCount = s.dxccTableRecordset ? s.dxccTableRecordset->RecordCount() : 0;
+    s.editor.locationCount = s.locationTableRecordset ? s.locationTableRecordset->RecordCount() : 0;
+    s.editor.prefixCount = s.prefixTableRecordset ? s.prefixTableRecordset->RecordCount() : 0;
+    if (auto& f = Reference::GetHooks().editorStateChanged) f();
+}
+
+// Compacts the closed database into a new file renamed into place; keeps the
+// database as generated in UncompactedDXCC.mdb. False when it could not.
+bool compact(const QString& pathname) {
+    const QString folder = QFileInfo(pathname).absolutePath();
+    const QString uncompacted = folder + QStringLiteral("/UncompactedDXCC.mdb");
+    const QString fresh = pathname + QStringLiteral(".compacting");
+    QFile::remove(uncompacted);
+    QFile::remove(fresh);
+    try {
+        auto db = Platform::Database::Open(pathname, Platform::Database::Mode::Shared);
+        db->CompactInto(fresh);
+        db->Close();
+    } catch (...) {
+        QFile::remove(fresh);
+        return false;
+    }
+    if (!QFile::copy(pathname, uncompacted) ||
+        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(pathname).constData()) != 0) {
+        QFile::remove(fresh);
+        return false;
+    }
+    return true;
+}
+
+struct BusyGuard {
+    BusyGuard() {
+        GetState().rebuilding = true;
+        if (auto& f = Reference::GetHooks().hourglass) f(true);
+    }
+    ~BusyGuard() {
+        GetState().rebuilding = false;
+        if (auto& f = Reference::GetHooks().hourglass) f(false);
+    }
+};
+
+}  // namespace
+
+RebuildResult RebuildTables(const QString& newVersion) {
+    State& s = GetState();
+    RebuildResult failed;
+    if (s.rebuilding) {
+        failed.message = QStringLiteral("A regeneration is already running");
+        return failed;
+    }
+    BusyGuard busy;
+    Run run;
+    run.dxcc = s.dxccTableRecordset.get();
+    run.location = s.locationTableRecordset.get();
+    run.prefix = s.prefixTableRecordset.get();
+    bool started = false;
+    try {
+        if (!s.database || !run.dxcc || !run.location || !run.prefix)
+            throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
+        run.prefixFieldSize = s.database->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
+        if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
+        s.database->BeginTrans();
+        started = true;
+        ClearTable(*run.dxcc);
+        ClearTable(*run.location);
+        ClearTable(*run.prefix);
+        setCounts();
+        try {
+            walk(run, *s.database);
+        } catch (const Stop&) {
+            s.database->Rollback();
+            started = false;
+            setCounts();
+            InitializeCountryCodePrefixArray();
+            run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
+            return run.result;
+        }
+        if (!newVersion.isEmpty()) {
+            UpdateDXCCDatabaseSetting(QStringLiteral("version"), newVersion);
+            UpdateDXCCDatabaseSetting(QStringLiteral("modified"), QStringLiteral("N"));
+        }
+        s.database->CommitTrans();
+        started = false;
+    } catch (...) {
+        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.RebuildTables"));
+        if (started && s.database) {
+            try {
+                s.database->Rollback();
+            } catch (...) {
+            }
+        }
+        setCounts();
+        InitializeCountryCodePrefixArray();
+        run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
+        return run.result;
+    }
+
+    // Committed: close, compact, reopen everything that rests on the database.
+    bool reOpenLogFlag = false;
+    CloseDXCCDatabase();
+    if (auto& f = Reference::GetHooks().closeLog) f();
+    reOpenLogFlag = true;
+    if (!compact(s.dxccPathname)) {
+        Platform::MessageSink::Show(
+            QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
+                           "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is not "
+                           "compacted"),
+            kApp);
+    }
+    OpenDXCCDatabase();
+    InitializeCountryCodePrefixArray();
+    if (s.dxccRecordsetCount != 0) {
+        Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
+                         QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = ") +
+                         (reOpenLogFlag ? QStringLiteral("True") : QStringLiteral("False")));
+        s.dxccRecordsetCount = 0;
+    }
+    InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
+    InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
+    InitializeDXCCRecordsets(ADIF::DDERecordsets());
+    InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
+    if (reOpenLogFlag)
+        if (auto& f = Reference::GetHooks().reOpenProgressTable) f();
+    run.result.completed = true;
+    run.result.message = QStringLiteral("The DXCC tables were rebuilt from %1 Master rows").arg(run.result.masterRows);
+    if (run.result.skippedRows > 0) {
+        run.result.message += QStringLiteral("; %1 rows with bad values were skipped (see ErrorLog.txt)")
+                                  .arg(run.result.skippedRows);
+        Platform::MessageSink::Show(run.result.message, kApp);
+    }
+    return run.result;
+}
+
+}  // namespace DXCCdataModule

@@ -1,0 +1,243 @@
+// Tab 0 "General": QTH panel, distance unit, magnetic pole, options,
+// guidance and browser, callsign background colours, database versions.
+#include "core/Common.h"
+#include "settings/ColorSwatch.h"
+#include "settings/ConfigWidgets.h"
+#include "settings/SettingsLayout.h"
+#include "settings/TarvelConfig.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace ConfigWidgets;
+
+void TarvelConfig::buildGeneralTab(QWidget* tab) {
+    auto* grid = new QGridLayout(tab);
+
+    // QTH with its origin area.
+    QTHFrame = Frame(tab, QStringLiteral("QTHFrame"), QStringLiteral("QTH"));
+    {
+        auto* v = new QVBoxLayout(QTHFrame);
+        auto* form = new QFormLayout;
+        Latitude = Text(QTHFrame, QStringLiteral("Latitude"), QStringLiteral("latitude of your QTH (e.g. 42 23' N)"), true);
+        Longitude = Text(QTHFrame, QStringLiteral("Longitude"),
+                         QStringLiteral("longitude of your QTH (e.g. 122 13' W)"), true);
+        form->addRow(Label(QTHFrame, QStringLiteral("Latitude")), Latitude);
+        form->addRow(Label(QTHFrame, QStringLiteral("Longitude")), Longitude);
+        v->addLayout(form);
+        auto* buttons = new QHBoxLayout;
+        SetCmd = Button(QTHFrame, QStringLiteral("SetCmd"), QStringLiteral("Position"),
+                        QStringLiteral("set the currently selected position on the world map to be your QTH latitude "
+                                       "and longitude"));
+        RecallCmd = Button(QTHFrame, QStringLiteral("RecallCmd"), QStringLiteral("Recall"),
+                           QStringLiteral("set your QTH latitude and longitude from the previously-saved position"));
+        StoreCmd = Button(QTHFrame, QStringLiteral("StoreCmd"), QStringLiteral("Save"),
+                          QStringLiteral("save your QTH latitude and longitude for use by subsequent Tarvel sessions"));
+        for (QPushButton* b : {SetCmd, RecallCmd, StoreCmd}) buttons->addWidget(b);
+        v->addLayout(buttons);
+        auto* location = Frame(QTHFrame, QStringLiteral("QTHLocationFrame"), QStringLiteral("Location"));
+        location->setToolTip(QStringLiteral("After you Plot a prefix, this setting is used by the Origin filter to "
+                                            "determine whether the plot should be displayed"));
+        Options(QTHLocationButton, location, QStringLiteral("QTHLocationButton"),
+                {"Unknown", "NAE", "NAM", "NAW", "SA", "EU", "AF", "AS", "OC"},
+                {"", "North American East", "North American Midwest", "North American West", "South America",
+                 "Europe", "Africa", "Asia", "Oceania"});
+        auto* areas = new QGridLayout(location);
+        QTHLocationButton[0]->setVisible(false);
+        for (int i = 1; i <= 8; ++i) areas->addWidget(QTHLocationButton[i], (i - 1) / 4, (i - 1) % 4);
+        v->addWidget(location);
+    }
+    grid->addWidget(QTHFrame, 0, 0, 2, 1);
+
+    auto* options = Frame(tab, QStringLiteral("OptionsFrame"), QStringLiteral("Options"));
+    {
+        auto* v = new QVBoxLayout(options);
+        BoldProgressDataCheck = Check(options, QStringLiteral("BoldProgressDataCheck"),
+                                      QStringLiteral("Display Progress data in bold font"));
+        OpenPrevLogCheck = Check(options, QStringLiteral("OpenPrevLogCheck"), QStringLiteral("Open most recent log"),
+                                 QStringLiteral("when checked and Corvath isn't running, open the most recent log "
+                                                "opened when Corvath and Tarvel were both running"));
+        DualMonitorCheck = Check(options, QStringLiteral("DualMonitorCheck"), QStringLiteral("Use Dual Monitors"),
+                                 QStringLiteral("when checked, windows that resided on the secondary monitor during "
+                                                "the previous session will be restored to the secondary monitor on "
+                                                "startup"));
+        LogDebugInfo = Check(options, QStringLiteral("LogDebugInfo"), QStringLiteral("Log debugging information"),
+                             QStringLiteral("check to log debugging information into errorlog.txt"));
+        for (QWidget* w : {static_cast<QWidget*>(BoldProgressDataCheck), static_cast<QWidget*>(OpenPrevLogCheck),
+                           static_cast<QWidget*>(DualMonitorCheck), static_cast<QWidget*>(LogDebugInfo)})
+            v->addWidget(w);
+    }
+    grid->addWidget(options, 0, 1);
+
+    DistanceFrame = Frame(tab, QStringLiteral("DistanceFrame"), QStringLiteral("DX Units"));
+    {
+        Options(DistanceUnitsButton, DistanceFrame, QStringLiteral("DistanceUnitsButton"), {"Miles", "Kilometers"});
+        auto* h = new QHBoxLayout(DistanceFrame);
+        h->addWidget(DistanceUnitsButton[0]);
+        h->addWidget(DistanceUnitsButton[1]);
+        h->addStretch();
+    }
+    grid->addWidget(DistanceFrame, 1, 1);
+
+    auto* pole = Frame(tab, QStringLiteral("MagPoleFrame"), QStringLiteral("Magnetic Pole Position"));
+    {
+        auto* form = new QFormLayout(pole);
+        MagPoleLatitude = Text(pole, QStringLiteral("MagPoleLatitude"), QString(), true);
+        MagPoleLongitude = Text(pole, QStringLiteral("MagPoleLongitude"), QString(), true);
+        form->addRow(Label(pole, QStringLiteral("Latitude")), MagPoleLatitude);
+        form->addRow(Label(pole, QStringLiteral("Longitude")), MagPoleLongitude);
+    }
+    grid->addWidget(pole, 2, 0);
+
+    auto* colors = Frame(tab, QStringLiteral("BackgroundColorFrame"), QStringLiteral("Search && DXCC Background Colors"));
+    {
+        auto* form = new QFormLayout(colors);
+        const char* const labels[2] = {"Normal", "LotW"};
+        const char* const tips[2] = {"background color for callsigns not known to QSL via LotW",
+                                     "background color for callsigns known to QSL via LotW"};
+        for (int i = 0; i < 2; ++i) {
+            BackgroundSwatch[i] = Named(new ColorSwatch(colors), ArrayName(QStringLiteral("BackgroundSwatch"), i),
+                                        QString::fromLatin1(tips[i]));
+            form->addRow(Label(colors, QString::fromLatin1(labels[i]), QString::fromLatin1(tips[i])),
+                         BackgroundSwatch[i]);
+        }
+    }
+    grid->addWidget(colors, 2, 1);
+
+    auto* guidance = Frame(tab, QStringLiteral("GuidanceFrame"), QStringLiteral("Guidance"));
+    {
+        auto* v = new QVBoxLayout(guidance);
+        TooltipsCheckbox = Check(guidance, QStringLiteral("TooltipsCheckbox"), QStringLiteral("Show control explanations"),
+                                 QStringLiteral("when checked, explanations like this one appear when the mouse "
+                                                "lingers over a control"));
+        v->addWidget(TooltipsCheckbox);
+        v->addWidget(Label(guidance, QStringLiteral("Help, MapQuest, and Google Maps browser")));
+        auto* h = new QHBoxLayout;
+        BrowserPathname = Text(guidance, QStringLiteral("BrowserPathname"),
+                               QStringLiteral("if empty, your system's default browser is used to view online help "
+                                              "page, MapQuest, and Google Maps"));
+        BrowserSelectCmd = Button(guidance, QStringLiteral("BrowserSelectCmd"), QStringLiteral("Select"),
+                                  QStringLiteral("click to select the browser with which you wish to view online help "
+                                                 "pages"));
+        h->addWidget(BrowserPathname, 1);
+        h->addWidget(BrowserSelectCmd);
+        v->addLayout(h);
+    }
+    grid->addWidget(guidance, 3, 0, 1, 2);
+
+    auto* versions = Frame(tab, QStringLiteral("DatabaseVersionsFrame"), QStringLiteral("Database Versions"));
+    {
+        auto* g = new QGridLayout(versions);
+        DXCCDatabaseVersion = Label(versions, QString(), QStringLiteral("DXCC Database version"),
+                                    QStringLiteral("DXCCDatabaseVersion"));
+        IOTADatabaseVersion = Label(versions, QString(), QStringLiteral("IOTA Database version"),
+                                    QStringLiteral("IOTADatabaseVersion"));
+        LotWDatabaseVersion = Label(versions, QString(), QStringLiteral("LotW Callsign Database date of last update"),
+                                    QStringLiteral("LotWDatabaseVersion"));
+        const std::pair<const char*, QLabel*> rows[3] = {
+            {"DXCC", DXCCDatabaseVersion}, {"IOTA", IOTADatabaseVersion}, {"LotW Callsigns", LotWDatabaseVersion}};
+        for (int r = 0; r < 3; ++r) {
+            g->addWidget(Label(versions, QString::fromLatin1(rows[r].first)), r, 0);
+            rows[r].second->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            rows[r].second->setMinimumWidth(110);
+            g->addWidget(rows[r].second, r, 1);
+        }
+        g->setColumnStretch(1, 1);
+    }
+    grid->addWidget(versions, 4, 0);
+
+    {
+        auto* v = new QVBoxLayout;
+        HelpCmd = Button(tab, QStringLiteral("HelpCmd"), QStringLiteral("Help"), QStringLiteral("display online help"));
+        ShowErrorLogCmd = Button(tab, QStringLiteral("ShowErrorLogCmd"), QStringLiteral("Display Error Log"));
+        v->addStretch();
+        v->addWidget(HelpCmd);
+        v->addWidget(ShowErrorLogCmd);
+        grid->addLayout(v, 4, 1);
+    }
+    grid->setRowStretch(5, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void TarvelConfig::saveOnChange(const QString& section, const QString& key, const QString& value) {
+    if (!SettingsLayout::Write(SettingsLayout::Find(section, key), value))
+        Common::ErrorLog(QStringLiteral("TarvelConfig: could not save %1\\%2").arg(section, key));
+}
+
+// The handlers of this tab that later subsystems fill in do nothing through
+// an empty hook; those that only save their key are complete here.
+void TarvelConfig::connectGeneralHandlers() {
+    const QString cfg = QStringLiteral("Configuration");
+    auto checkText = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+
+    auto qthChanged = [this] {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.Latitude_Change"), [&] {
+            if (GetHooks().qthTextChanged) GetHooks().qthTextChanged(Latitude->text(), Longitude->text());
+        });
+    };
+    connect(Latitude, &QLineEdit::textChanged, this, qthChanged);
+    connect(Longitude, &QLineEdit::textChanged, this, qthChanged);
+
+    for (int i = 0; i <= 8; ++i)
+        connect(QTHLocationButton[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (!on) return;
+            Common::GuardVoid(QStringLiteral("TarvelConfig.QTHLocationButton_Click"), [&] {
+                if (GetHooks().setQTHLocation) GetHooks().setQTHLocation(i);
+            });
+        });
+    for (int i = 0; i < 2; ++i)
+        connect(DistanceUnitsButton[i], &QRadioButton::toggled, this, [this](bool on) {
+            if (!on) return;
+            Common::GuardVoid(QStringLiteral("TarvelConfig.DistanceUnitsButton_Click"), [&] {
+                if (GetHooks().updateDistanceUnit) GetHooks().updateDistanceUnit();
+            });
+        });
+
+    auto poleChanged = [this, cfg](const QString& key, QLineEdit* box) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(box->objectName()), [&] {
+            saveOnChange(cfg, key, box->text());
+            if (GetHooks().updateMagneticPolePosition) GetHooks().updateMagneticPolePosition();
+        });
+    };
+    connect(MagPoleLatitude, &QLineEdit::textChanged, this,
+            [=, this] { poleChanged(QStringLiteral("MagneticPoleLatitude"), MagPoleLatitude); });
+    connect(MagPoleLongitude, &QLineEdit::textChanged, this,
+            [=, this] { poleChanged(QStringLiteral("MagneticPoleLongitude"), MagPoleLongitude); });
+
+    connect(BoldProgressDataCheck, &QCheckBox::toggled, this, [this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.BoldProgressDataCheck_Click"), [&] {
+            if (GetHooks().formatProgressGrid) GetHooks().formatProgressGrid(on);
+        });
+    });
+    connect(OpenPrevLogCheck, &QCheckBox::toggled, this, [=, this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.OpenPrevLogCheck_Click"), [&] {
+            saveOnChange(cfg, QStringLiteral("OpenPrevLog"), checkText(on));
+            if (on && GetHooks().openPrevLog) GetHooks().openPrevLog();
+        });
+    });
+    connect(DualMonitorCheck, &QCheckBox::toggled, this, [this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.DualMonitorCheck_Click"), [&] {
+            if (GetHooks().setDualMonitor) GetHooks().setDualMonitor(on);
+        });
+    });
+    connect(LogDebugInfo, &QCheckBox::toggled, this, [=, this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.LogDebugInfo_Click"), [&] {
+            Common::SetDebug(on);
+            saveOnChange(cfg, QStringLiteral("DiagMode"), checkText(on));
+        });
+    });
+    connect(TooltipsCheckbox, &QCheckBox::toggled, this, [this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.TooltipsCheckbox_Click"), [&] {
+            if (GetHooks().tooltipsChanged) GetHooks().tooltipsChanged(on);
+        });
+    });
+    connect(BrowserPathname, &QLineEdit::textChanged, this, [=, this](const QString& text) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.BrowserPathnameChange"), [&] {
+            if (GetHooks().setBrowserPathname) GetHooks().setBrowserPathname(text);
+            saveOnChange(cfg, QStringLiteral("BrowserPathname"), text);
+        });
+    });
+}

@@ -1,0 +1,158 @@
+// Tab 4 "Entity Overides": up to sixteen callsigns whose DXCC entity comes
+// from this table instead of the callsign rules. Rows are seeded from the
+// spot-collecting program's own overrides, saved on every change, and the
+// callsign shown in the main window is looked up again when its row changes.
+#include "core/Common.h"
+#include "platform/SettingsStore.h"
+#include "settings/ConfigWidgets.h"
+#include "settings/KeyFilter.h"
+#include "settings/SettingsLayout.h"
+#include "settings/TarvelConfig.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QSignalBlocker>
+#include <algorithm>
+
+using namespace ConfigWidgets;
+
+namespace {
+const QString kOverides = QStringLiteral("Overides");
+const QString kSibling = QStringLiteral("Brindle");
+}  // namespace
+
+void TarvelConfig::buildOveridesTab(QWidget* tab) {
+    auto* g = new QGridLayout(tab);
+    QFont bold = tab->font();
+    bold.setBold(true);
+    auto* callHeading = Label(tab, QStringLiteral("callsign"));
+    auto* entityHeading = Label(tab, QStringLiteral("DXCC entity"));
+    callHeading->setFont(bold);
+    entityHeading->setFont(bold);
+    g->addWidget(callHeading, 0, 0);
+    g->addWidget(entityHeading, 0, 1);
+    for (int n = 0; n < kOverideRows; ++n) {
+        SpecialCall[n] = Text(tab, ArrayName(QStringLiteral("SpecialCall"), n),
+                              QStringLiteral("callsign whose DXCC entity should be overridden"));
+        SpecialCall[n]->setMaxLength(64);
+        EntityOverideCombo[n] = Named(new QComboBox(tab), ArrayName(QStringLiteral("EntityOverideCombo"), n),
+                                      QStringLiteral("DXCC entity associate with callsign"));
+        EntityOverideCombo[n]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        EntityOverideCombo[n]->setMinimumContentsLength(24);
+        EntityOveride[n] = Text(tab, ArrayName(QStringLiteral("EntityOveride"), n));
+        EntityOveride[n]->setVisible(false);
+        g->addWidget(SpecialCall[n], n + 1, 0);
+        g->addWidget(EntityOverideCombo[n], n + 1, 1);
+    }
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(1, 3);
+    g->setRowStretch(kOverideRows + 1, 1);
+}
+
+void TarvelConfig::connectOverideHandlers() {
+    for (int n = 0; n < kOverideRows; ++n) {
+        KeyFilter::Install(SpecialCall[n], KeyFilter::Kind::UpperCase);
+        connect(SpecialCall[n], &QLineEdit::textChanged, this, [this, n] { specialCallChange(n); });
+        connect(EntityOverideCombo[n], &QComboBox::currentIndexChanged, this, [this, n] { entityOverideComboClick(n); });
+    }
+}
+
+void TarvelConfig::InitializeEntityOverides() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.InitializeEntityOverides"), [&] {
+        const TarvelConfigHooks& h = GetHooks();
+        std::vector<OverideEntity> current;
+        if (h.dxccEntities)
+            for (OverideEntity& e : h.dxccEntities())
+                if (e.current) current.push_back(std::move(e));
+        // Sorted by name without regard to case, as every list shows them.
+        std::stable_sort(current.begin(), current.end(), [](const OverideEntity& a, const OverideEntity& b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        for (QComboBox* combo : EntityOverideCombo) {
+            const QSignalBlocker quiet(combo);
+            combo->clear();
+            combo->addItem(QString(), 0);
+            for (const OverideEntity& e : current) combo->addItem(e.name, e.countryCode);
+            combo->setCurrentIndex(-1);
+        }
+        for (int n = 0; n < kOverideRows; ++n) {
+            const QString callKey = QStringLiteral("SpecialCall%1").arg(n);
+            const QString codeKey = QStringLiteral("EntityOveride%1").arg(n);
+            const QString siblingCall = Platform::SettingsStore::Get(kSibling, kOverides, callKey, QString());
+            const QString siblingCode = Platform::SettingsStore::Get(kSibling, kOverides, codeKey, QStringLiteral("0"));
+
+            overides_[n].SpecialCall = Platform::SettingsStore::Get(QStringLiteral("Tarvel"), kOverides, callKey, siblingCall);
+            SpecialCall[n]->setText(overides_[n].SpecialCall);
+
+            const int code = SettingsLayout::LeadingNumber(
+                Platform::SettingsStore::Get(QStringLiteral("Tarvel"), kOverides, codeKey, siblingCode));
+            overides_[n].OveridePrefix = code != 0 && h.countryCodePrefix ? h.countryCodePrefix(code) : QString();
+            const QString name = overides_[n].OveridePrefix.isEmpty() || !h.entityNameOfPrefix
+                                     ? QString()
+                                     : h.entityNameOfPrefix(overides_[n].OveridePrefix);
+            if (name.isEmpty()) {
+                EntityOverideCombo[n]->setCurrentIndex(0);
+            } else {
+                // An entity that has ended is not listed: the row shows no
+                // selection and keeps its prefix.
+                const int at = EntityOverideCombo[n]->findText(name, Qt::MatchFixedString);
+                if (at >= 0) EntityOverideCombo[n]->setCurrentIndex(at);
+            }
+        }
+    });
+}
+
+void TarvelConfig::specialCallChange(int row) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.SpecialCall_Change"), [&] {
+        overides_[row].SpecialCall = SpecialCall[row]->text().toUpper();
+        saveOnChange(kOverides, QStringLiteral("SpecialCall%1").arg(row), overides_[row].SpecialCall);
+        reResolve(row);
+    });
+}
+
+void TarvelConfig::entityOverideComboClick(int row) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.EntityOverideCombo_Click"), [&] {
+        QComboBox* combo = EntityOverideCombo[row];
+        const int position = combo->currentIndex();
+        if (position < 0) return;
+        const int code = combo->itemData(position).toInt();
+        saveOnChange(kOverides, QStringLiteral("EntityOveride%1").arg(row), QString::number(code));
+        const TarvelConfigHooks& h = GetHooks();
+        overides_[row].OveridePrefix = code != 0 && h.countryCodePrefix ? h.countryCodePrefix(code) : QString();
+        reResolve(row);
+        EntityOveride[row]->setText(QString::number(position));
+    });
+}
+
+// When the changed row's callsign is the one the main window shows, that
+// callsign is looked up again at once.
+void TarvelConfig::reResolve(int row) {
+    const TarvelConfigHooks& h = GetHooks();
+    const QString shown = h.shownCallsign ? h.shownCallsign() : QString();
+    // Both sides upper-cased: a peer may set a row's text in lower case.
+    if (SpecialCall[row]->text().toUpper() != shown.toUpper()) return;
+    if (h.markCallsignLookedUp) h.markCallsignLookedUp();
+    const QString prefix = h.getCallInfo ? h.getCallInfo(shown) : QString();
+    if (!prefix.isEmpty()) {
+        if (h.requestQSLInfo) h.requestQSLInfo(shown);
+    } else if (h.clearInfo) {
+        h.clearInfo();
+    }
+    QCoreApplication::processEvents();
+}
+
+QString TarvelConfig::GetOveridePrefix(const QString& callsign) {
+    return Common::Guard(QStringLiteral("TarvelConfig.GetOveridePrefix"), [&]() -> QString {
+        if (callsign.isEmpty()) return QString();
+        const QString call = callsign.toUpper();
+        for (const EntityOverideSlot& slot : overides_)
+            if (slot.SpecialCall == call) return slot.OveridePrefix;
+        return QString();
+    });
+}
+
+const EntityOverideSlot& TarvelConfig::EntityOverides(int slot) const {
+    if (slot < 0 || slot >= kOverideRows) Common::Raise(Common::kSubscriptOutOfRange);
+    return overides_[slot];
+}

@@ -1,0 +1,156 @@
+// Tab 2 "Rotator Control". The rotator logic lives in rotator control, which
+// connects its own handling to these controls; the band boxes save their
+// keys here.
+#include "core/Common.h"
+#include "settings/ConfigWidgets.h"
+#include "settings/KeyFilter.h"
+#include "settings/TarvelConfig.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace ConfigWidgets;
+
+namespace {
+template <std::size_t N>
+void addColumn(QGroupBox* frame, const std::array<QRadioButton*, N>& options, std::size_t first = 0) {
+    auto* v = new QVBoxLayout(frame);
+    for (std::size_t i = first; i < N; ++i) v->addWidget(options[i]);
+    v->addStretch();
+}
+}  // namespace
+
+void TarvelConfig::buildRotatorTab(QWidget* tab) {
+    auto* grid = new QGridLayout(tab);
+
+    RotorEnableCheckbox = Check(tab, QStringLiteral("RotorEnableCheckbox"), QStringLiteral("Enabled"),
+                                QStringLiteral("enable rotor control"));
+    grid->addWidget(RotorEnableCheckbox, 0, 0);
+
+    auto* model = Frame(tab, QStringLiteral("RotorModelFrame"), QStringLiteral("Model"));
+    {
+        const char* const names[13] = {"unused", "Hygain", "M2 RC2800P-A", "Yaesu",  "ARSWIN",      "Heath",   "SARtek",
+                                       "TIC",    "AlfaSpid", "M2 RC2800PX", "LP-Rotor", "Prosistel", "TrackBox"};
+        Options(RotorModelButton, model, QStringLiteral("RotorModelButton"), {});
+        auto* g = new QGridLayout(model);
+        RotorModelButton[0]->setVisible(false);
+        for (int i = 0; i < 13; ++i) {
+            RotorModelButton[i]->setText(QString::fromLatin1(names[i]));
+            RotorModelButton[i]->setToolTip(i == 12 ? QStringLiteral("select TrackBox hot mode control protocol")
+                                                    : QStringLiteral("select %1 control protocol").arg(QLatin1String(names[i])));
+            if (i > 0) g->addWidget(RotorModelButton[i], (i - 1) % 4, (i - 1) / 4);
+        }
+    }
+    grid->addWidget(model, 1, 0, 1, 2);
+
+    auto* side = new QVBoxLayout;
+    RotorSpeedFrame = Frame(tab, QStringLiteral("RotorSpeedFrame"), QStringLiteral("Speed"));
+    Options(RotorSpeedButton, RotorSpeedFrame, QStringLiteral("RotorSpeedButton"), {"Slow", "Medium", "Fast"});
+    addColumn(RotorSpeedFrame, RotorSpeedButton);
+    HygainOptionsFrame = Frame(tab, QStringLiteral("HygainOptionsFrame"), QStringLiteral("Options"));
+    {
+        auto* v = new QVBoxLayout(HygainOptionsFrame);
+        HygainEndpointCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainEndpointCheckbox"),
+                                       QStringLiteral("Endpoint"), QStringLiteral("select Hygain Endpoint option"));
+        HygainOvershootCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainOvershootCheckbox"),
+                                        QStringLiteral("Overshoot"), QStringLiteral("select Hygain Overshoot option"));
+        HygainUnstickCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainUnstickCheckbox"),
+                                      QStringLiteral("Unstick"), QStringLiteral("select Hygain Unstick option"));
+        for (QCheckBox* c : {HygainEndpointCheckbox, HygainOvershootCheckbox, HygainUnstickCheckbox}) v->addWidget(c);
+    }
+    auto* speedAndOptions = new QHBoxLayout;
+    speedAndOptions->addWidget(RotorSpeedFrame);
+    speedAndOptions->addWidget(HygainOptionsFrame);
+    side->addLayout(speedAndOptions);
+    auto* alignment = Frame(tab, QStringLiteral("AlignmentFrame"), QStringLiteral("Alignment"));
+    {
+        alignment->setToolTip(QStringLiteral("when difference is 0, sun is due north or due south of QTH"));
+        auto* form = new QFormLayout(alignment);
+        RotorOffset = Text(alignment, QStringLiteral("RotorOffset"), QStringLiteral("Rotor positioning error (degrees)"), true);
+        RotorOffset->setMaximumWidth(70);
+        SolarOffset = Label(alignment, QString(),
+                            QStringLiteral("difference between Sun's longitude and QTH longitude (degrees)"),
+                            QStringLiteral("SolarOffset"));
+        SolarOffset->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        SolarOffset->setMinimumWidth(70);
+        form->addRow(Label(alignment, QStringLiteral("Rotator offset")), RotorOffset);
+        form->addRow(Label(alignment, QStringLiteral("Solar - QTH")), SolarOffset);
+    }
+    side->addWidget(alignment);
+    side->addStretch();
+    grid->addLayout(side, 1, 2, 1, 2);
+
+    auto* bands = Frame(tab, QStringLiteral("RotateBandFrame"), QStringLiteral("Bands"));
+    {
+        const char* const captions[17] = {"Other", "160m", "80m", "40m", "30m", "20m",  "17m", "15m",   "12m",
+                                          "10m",   "6m",   "2m",  "< 160m", "60m", "4m", "70cm", "> 70cm"};
+        // Shown by frequency, low to high; the indexes stay those of the rotator's bands.
+        const int order[17] = {12, 1, 2, 13, 3, 4, 5, 6, 7, 8, 9, 10, 14, 11, 15, 16, 0};
+        auto* g = new QGridLayout(bands);
+        for (int k = 0; k < 17; ++k) {
+            const int i = order[k];
+            RotateBand[i] = Check(bands, ArrayName(QStringLiteral("RotateBand"), i), QString::fromLatin1(captions[i]));
+            g->addWidget(RotateBand[i], k / 6, k % 6);
+        }
+        RotateBand[0]->setToolTip(QStringLiteral("check to enable rotation on a frequency not specified above"));
+        RotateBand[12]->setToolTip(QStringLiteral("check to enable rotation on frequencies below the 160m band"));
+        RotateBand[16]->setToolTip(QStringLiteral("check to enable rotation on frequencies above the 70cm band"));
+    }
+    grid->addWidget(bands, 2, 0, 1, 4);
+
+    RotorInterfaceFrame = Frame(tab, QStringLiteral("RotorInterfaceFrame"), QStringLiteral("Serial Port Interface"));
+    {
+        auto* v = new QVBoxLayout(RotorInterfaceFrame);
+        auto* port = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortFrame"), QStringLiteral("Port"));
+        Options(RotorPortButton, port, QStringLiteral("RotorPortButton"), {"None"});
+        auto* pg = new QGridLayout(port);
+        for (int i = 0; i < 17; ++i) {
+            if (i > 0) RotorPortButton[i]->setText(QStringLiteral("Com%1").arg(i));
+            RotorPortButton[i]->setToolTip(QStringLiteral("select rotor port"));
+            pg->addWidget(RotorPortButton[i], i / 6, i % 6);
+        }
+        v->addWidget(port);
+
+        auto* h = new QHBoxLayout;
+        auto* speed = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortSpeedFrame"), QStringLiteral("Speed"));
+        Options(RotorPortSpeedButton, speed, QStringLiteral("RotorPortSpeedButton"),
+                {"19200", "9600", "4800", "2400", "1200", "600", "300"});
+        auto* sg = new QGridLayout(speed);
+        for (int i = 0; i < 7; ++i) {
+            RotorPortSpeedButton[i]->setToolTip(QStringLiteral("select rotor port baud rate"));
+            sg->addWidget(RotorPortSpeedButton[i], i % 4, i / 4);
+        }
+        auto* wordlen = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortWordlenFrame"), QStringLiteral("Word Length"));
+        Options(RotorPortWordlenButton, wordlen, QStringLiteral("RotorPortWordlenButton"), {"4", "5", "6", "7", "8"});
+        RotorPortWordlenButton[0]->setVisible(false);
+        for (QRadioButton* b : RotorPortWordlenButton) b->setToolTip(QStringLiteral("select bits in rotor port word"));
+        addColumn(wordlen, RotorPortWordlenButton, 1);
+        auto* stopbits = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortStopbitsFrame"), QStringLiteral("Stop Bits"));
+        Options(RotorPortStopbitsButton, stopbits, QStringLiteral("RotorPortStopbitsButton"), {"1", "1.5", "2"});
+        for (QRadioButton* b : RotorPortStopbitsButton) b->setToolTip(QStringLiteral("select # rotor port stop bits"));
+        addColumn(stopbits, RotorPortStopbitsButton);
+        auto* parity = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortParityFrame"), QStringLiteral("Parity"));
+        Options(RotorPortParityButton, parity, QStringLiteral("RotorPortParityButton"),
+                {"None", "Even", "Odd", "Mark", "Space"});
+        for (QRadioButton* b : RotorPortParityButton) b->setToolTip(QStringLiteral("select rotor port parity"));
+        addColumn(parity, RotorPortParityButton);
+        for (QGroupBox* f : {speed, wordlen, stopbits, parity}) h->addWidget(f);
+        v->addLayout(h);
+    }
+    grid->addWidget(RotorInterfaceFrame, 3, 0, 1, 4);
+    grid->setRowStretch(4, 1);
+}
+
+void TarvelConfig::connectRotatorHandlers() {
+    for (int i = 0; i < 17; ++i)
+        connect(RotateBand[i], &QCheckBox::toggled, this, [this, i](bool on) {
+            Common::GuardVoid(QStringLiteral("TarvelConfig.RotateBand_Click"), [&] {
+                saveOnChange(QStringLiteral("Rotor"), QStringLiteral("RotorBand%1").arg(i),
+                             on ? QStringLiteral("1") : QStringLiteral("0"));
+                if (GetHooks().updateAntPath) GetHooks().updateAntPath();
+            });
+        });
+    KeyFilter::Install(RotorOffset, KeyFilter::Kind::SignedDigits);
+}

@@ -1,0 +1,256 @@
+// Tab 3 "World Map": map choice, solar position, graphics sizes and colour,
+// spot QSY options, DX Atlas options and the web maps' zoom levels.
+#include "core/Common.h"
+#include "settings/ColorSwatch.h"
+#include "settings/ConfigWidgets.h"
+#include "settings/KeyFilter.h"
+#include "settings/TarvelConfig.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace ConfigWidgets;
+
+namespace {
+QGroupBox* zoomFrame(QWidget* parent, const QString& frameName, const QString& title, const QString& scrollName,
+                     const QString& valueName, QScrollBar*& scroll, QLabel*& value) {
+    auto* f = Frame(parent, frameName, title);
+    auto* h = new QHBoxLayout(f);
+    scroll = Named(new QScrollBar(Qt::Horizontal, f), scrollName);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    value = Label(f, QString(), QString(), valueName);
+    value->setMinimumWidth(24);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(Label(f, QStringLiteral("zoom")));
+    h->addWidget(scroll, 1);
+    h->addWidget(value);
+    return f;
+}
+}  // namespace
+
+void TarvelConfig::buildWorldMapTab(QWidget* tab) {
+    auto* grid = new QGridLayout(tab);
+    auto* mapChoice = new QButtonGroup(this);  // the two "Enable" buttons sit in different frames
+
+    auto* native = Frame(tab, QStringLiteral("NativeMapFrame"), QStringLiteral("Built-in Cylindrical Equidistant"));
+    {
+        auto* v = new QVBoxLayout(native);
+        WorldMapNativeButton = Named(new QRadioButton(QStringLiteral("Enable"), native),
+                                     QStringLiteral("WorldMapNativeButton"), QStringLiteral("Use Tarvel's built-in world map"));
+        IncludeAntarcticaCheckbox = Check(native, QStringLiteral("IncludeAntarcticaCheckbox"), QStringLiteral("Include Antarctica"),
+                                          QStringLiteral("check to display a continent map that includes Antarctica"));
+        mapChoice->addButton(WorldMapNativeButton);
+        v->addWidget(WorldMapNativeButton);
+        v->addWidget(IncludeAntarcticaCheckbox);
+        v->addStretch();
+    }
+    grid->addWidget(native, 0, 0);
+
+    auto* atlas = Frame(tab, QStringLiteral("DXAtlasFrame"), QStringLiteral("DX Atlas"));
+    {
+        auto* g = new QGridLayout(atlas);
+        WorldMapDXAtlasButton = Named(new QRadioButton(QStringLiteral("Enable"), atlas),
+                                      QStringLiteral("WorldMapDXAtlasButton"), QStringLiteral("Use the DX Atlas world map"));
+        mapChoice->addButton(WorldMapDXAtlasButton);
+        DXAtlasDisplayLabelsCheck = Check(
+            atlas, QStringLiteral("DXAtlasDisplayLabelsCheck"), QStringLiteral("Display labels"),
+            QStringLiteral("when checked, callsigns and prefixes and details are displayed on the DX Atlas world map; "
+                           "when unchecked, callsigns and prefixes and details appear only when the mouse cursor "
+                           "hovers near a plot"));
+        DXAtlasDisplayLabelDetailsCheck = Check(
+            atlas, QStringLiteral("DXAtlasDisplayLabelDetailsCheck"), QStringLiteral("Display label details"),
+            QStringLiteral("when checked, items plotted on the DX Atlas world map include additional information "
+                           "beyond callsign or DXCC prefix"));
+        UpdateGridCheck = Check(atlas, QStringLiteral("UpdateGridCheck"), QStringLiteral("Update grid status"),
+                                QStringLiteral("when checked, logged QSOs update the DX Atlas grid square progress "
+                                               "indicators"));
+        g->addWidget(WorldMapDXAtlasButton, 0, 0);
+        g->addWidget(DXAtlasDisplayLabelsCheck, 1, 0);
+        g->addWidget(DXAtlasDisplayLabelDetailsCheck, 2, 0);
+        g->addWidget(UpdateGridCheck, 3, 0);
+    }
+    grid->addWidget(atlas, 0, 1, 2, 1);
+
+    SolarFrame = Frame(tab, QStringLiteral("SolarFrame"), QStringLiteral("Solar Position"));
+    {
+        auto* v = new QVBoxLayout(SolarFrame);
+        Options(SolarUpdateModeButton, SolarFrame, QStringLiteral("SolarUpdateModeButton"), {"Current", "At UTC date/time:"},
+                {"click to show the current solar position, updated each minute",
+                 "click to show the solar position at the specified UTC date and time"});
+        SolarPositionDateTime = Text(SolarFrame, QStringLiteral("SolarPositionDateTime"),
+                                     QStringLiteral("UTC date and time for which the solar position is computed "
+                                                    "(yyyy-mm-dd hh:mm); double-click to set the current date and time"));
+        v->addWidget(SolarUpdateModeButton[0]);
+        auto* at = new QHBoxLayout;
+        at->addWidget(SolarUpdateModeButton[1]);
+        at->addWidget(SolarPositionDateTime, 1);
+        v->addLayout(at);
+        const char* const captions[10] = {"m", "w", "d", "h", "n", "n", "h", "d", "w", "m"};
+        const char* const units[5] = {"month", "week", "day", "hour", "minute"};
+        auto* steps = new QHBoxLayout;
+        steps->setSpacing(2);
+        steps->addWidget(Label(SolarFrame, QStringLiteral("previous")));
+        for (int i = 0; i < 10; ++i) {
+            if (i == 5) steps->addWidget(Label(SolarFrame, QStringLiteral("next")));
+            const QString tip = i < 5 ? QStringLiteral("subtract 1 %1").arg(QLatin1String(units[i]))
+                                      : QStringLiteral("add 1 %1").arg(QLatin1String(units[9 - i]));
+            SolarDateChange[i] = Button(SolarFrame, ArrayName(QStringLiteral("SolarDateChange"), i),
+                                        QString::fromLatin1(captions[i]), tip);
+            SolarDateChange[i]->setFixedWidth(SolarDateChange[i]->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 8);
+            steps->addWidget(SolarDateChange[i]);
+        }
+        steps->addStretch();
+        v->addLayout(steps);
+    }
+    grid->addWidget(SolarFrame, 1, 0);
+
+    auto* graphics = Frame(tab, QStringLiteral("GraphicsFrame"), QStringLiteral("Graphics"));
+    {
+        auto* form = new QFormLayout(graphics);
+        struct Size {
+            QLineEdit** box;
+            const char* name;
+            const char* label;
+            const char* tip;
+        };
+        const Size sizes[5] = {
+            {&DXSpotDiameter, "DXSpotDiameter", "DX spot diameter", "diameter of the filled circle that depicts a DX spot"},
+            {&QSOLineWidth, "QSOLineWidth", "QSO line width",
+             "width of the line that connects both parties of a spotted QSO"},
+            {&OriginSpotDiameter, "OriginSpotDiameter", "QSO origin diameter",
+             "diameter of the filled circle that depicts a spotted QSO's origin"},
+            {&LoggedQSODiameter, "LoggedQSODiameter", "Logged QSO diameter",
+             "diameter of the filled circle that depicts a logged QSO"},
+            {&LoggedEntityDiameter, "LoggedEntityDiameter", "DXCC entity diameter",
+             "diameter of the filled circle that depicts a DXCC entity"},
+        };
+        for (const Size& s : sizes) {
+            *s.box = Text(graphics, QString::fromLatin1(s.name), QString::fromLatin1(s.tip), true);
+            (*s.box)->setMaximumWidth(60);
+            form->addRow(Label(graphics, QString::fromLatin1(s.label), QString::fromLatin1(s.tip)), *s.box);
+        }
+        const QString tip = QStringLiteral("click to set the color of the solid circles that represent DX spots, "
+                                           "logged QSOs, and DXCC entities");
+        for (int i = 0; i < 2; ++i)
+            DXSwatch[i] = Named(new ColorSwatch(i == 0 ? graphics : atlas), ArrayName(QStringLiteral("DXSwatch"), i), tip);
+        form->addRow(Label(graphics, QStringLiteral("Plot color"), tip), DXSwatch[0]);
+        auto* atlasGrid = static_cast<QGridLayout*>(atlas->layout());
+        auto* h = new QHBoxLayout;
+        h->addWidget(Label(atlas, QStringLiteral("Plot color"), tip));
+        h->addWidget(DXSwatch[1]);
+        h->addStretch();
+        atlasGrid->addLayout(h, 4, 0);
+        atlasGrid->setRowStretch(5, 1);
+    }
+    grid->addWidget(graphics, 2, 0);
+
+    auto* spots = Frame(tab, QStringLiteral("DXSpotsFrame"), QStringLiteral("DX Spots"));
+    {
+        auto* g = new QGridLayout(spots);
+        XcvrSplitCheck = Check(spots, QStringLiteral("XcvrSplitCheck"), QStringLiteral("Set Xcvr split"),
+                               QStringLiteral("when checked, double-clicking on a plotted spot specifying a split "
+                                              "frequency will place the tranceiver in split mode (if supported) and set "
+                                              "the split frequency into the transceiver's alternate VFO"));
+        SpotCountryCheck = Check(spots, QStringLiteral("SpotCountryCheck"), QStringLiteral("Include country in popup"),
+                                 QStringLiteral("check to include the country name in spot popups on the world map"));
+        g->addWidget(XcvrSplitCheck, 0, 0);
+        g->addWidget(SpotCountryCheck, 1, 0);
+
+        auto* logFilter = Frame(spots, QStringLiteral("LogFilterFrame"), QStringLiteral("Log Filter"));
+        Options(LogFilterButton, logFilter, QStringLiteral("LogFilterButton"), {"call", "entity"},
+                {"direct Corvath to display previous QSOs with the DX station's base callsign",
+                 "direct Corvath to display previous QSOs with the DX station's DXCC entity"});
+        auto* lh = new QHBoxLayout(logFilter);
+        lh->addWidget(LogFilterButton[0]);
+        lh->addWidget(LogFilterButton[1]);
+        g->addWidget(logFilter, 2, 0);
+
+        auto* cw = Frame(spots, QStringLiteral("CWModeFrame"), QStringLiteral("CW mode"));
+        Options(CWMode, cw, QStringLiteral("CWMode"), {"CW", "CW-R", "CW via Faldric"});
+        auto* cv = new QVBoxLayout(cw);
+        for (QRadioButton* b : CWMode) cv->addWidget(b);
+        g->addWidget(cw, 3, 0);
+
+        auto* rtty = Frame(spots, QStringLiteral("RTTYModeFrame"), QStringLiteral("RTTY mode if Faldric not running"));
+        Options(RTTYMode, rtty, QStringLiteral("RTTYMode"), {"RTTY", "RTTY-R", "USB", "LSB", "PKT"});
+        auto* rg = new QGridLayout(rtty);
+        for (int i = 0; i < 5; ++i) rg->addWidget(RTTYMode[i], i % 3, i / 3);
+        g->addWidget(rtty, 0, 1, 3, 1);
+
+        auto* phone = Frame(spots, QStringLiteral("PhoneModesFrame"), QStringLiteral("Phone modes via Faldric"));
+        SSBviaFDCheck = Check(phone, QStringLiteral("SSBviaFDCheck"), QStringLiteral("SSB"),
+                              QStringLiteral("when checked, direct Faldric to handle the QSY to the SSB spot frequency"));
+        FMviaFDCheck = Check(phone, QStringLiteral("FMviaFDCheck"), QStringLiteral("FM"),
+                             QStringLiteral("when checked, direct Faldric to handle the QSY to the FM spot frequency"));
+        AMviaFDCheck = Check(phone, QStringLiteral("AMviaFDCheck"), QStringLiteral("AM"),
+                             QStringLiteral("when checked, direct Faldric to handle the QSY to the AM spot frequency"));
+        auto* ph = new QHBoxLayout(phone);
+        for (QCheckBox* c : {SSBviaFDCheck, FMviaFDCheck, AMviaFDCheck}) ph->addWidget(c);
+        g->addWidget(phone, 3, 1);
+    }
+    grid->addWidget(spots, 3, 0, 1, 2);
+
+    auto* zooms = new QVBoxLayout;
+    MapQuestZoomFrame = zoomFrame(tab, QStringLiteral("MapQuestZoomFrame"), QStringLiteral("MapQuest"),
+                                  QStringLiteral("MapQuestScroll"), QStringLiteral("MapQuestZoomValue"), MapQuestScroll,
+                                  MapQuestZoomValue);
+    GoogleFrame = zoomFrame(tab, QStringLiteral("GoogleFrame"), QStringLiteral("Google Map"),
+                            QStringLiteral("GoogleZoomScroll"), QStringLiteral("GoogleZoomValue"), GoogleZoomScroll,
+                            GoogleZoomValue);
+    zooms->addWidget(MapQuestZoomFrame);
+    zooms->addWidget(GoogleFrame);
+    zooms->addStretch();
+    grid->addLayout(zooms, 2, 1);
+    grid->setRowStretch(4, 1);
+}
+
+void TarvelConfig::dxSizeChange(const QString& key, QLineEdit* box) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(key), [&] {
+        saveOnChange(QStringLiteral("Configuration"), key, box->text());
+        if (WorldMapNativeButton->isChecked()) repaintEarthMap();
+    });
+}
+
+void TarvelConfig::connectWorldMapHandlers() {
+    const QString cfg = QStringLiteral("Configuration");
+    auto checkText = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+
+    for (QLineEdit* box : {DXSpotDiameter, QSOLineWidth, OriginSpotDiameter, LoggedQSODiameter, LoggedEntityDiameter}) {
+        connect(box, &QLineEdit::textChanged, this, [this, box] { dxSizeChange(box->objectName(), box); });
+        KeyFilter::Install(box, KeyFilter::Kind::Digits);
+    }
+    for (int i = 0; i < 5; ++i)
+        connect(RTTYMode[i], &QRadioButton::toggled, this, [=, this](bool on) {
+            if (on) saveOnChange(cfg, QStringLiteral("RTTYMode"), QString::number(i));
+        });
+    for (int i = 0; i < 3; ++i)
+        connect(CWMode[i], &QRadioButton::toggled, this, [=, this](bool on) {
+            if (on) saveOnChange(cfg, QStringLiteral("CWMode"), QString::number(i));
+        });
+    connect(IncludeAntarcticaCheckbox, &QCheckBox::toggled, this, [this] {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.IncludeAntarcticaCheckbox_Click"), [&] {
+            if (GetHooks().updateMap) GetHooks().updateMap();
+        });
+    });
+    connect(DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, this, [=, this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.DXAtlasDisplayLabelsCheck_Click"), [&] {
+            DXAtlasDisplayLabelDetailsCheck->setEnabled(on);
+            saveOnChange(cfg, QStringLiteral("DisplayLabels"), checkText(on));
+        });
+    });
+    connect(DXAtlasDisplayLabelDetailsCheck, &QCheckBox::toggled, this, [=, this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.DXAtlasDisplayLabelDetailsCheck_Click"), [&] {
+            saveOnChange(cfg, QStringLiteral("DisplayLabelDetails"), checkText(on));
+            repaintEarthMap();
+        });
+    });
+    connect(UpdateGridCheck, &QCheckBox::toggled, this, [=, this](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateGridCheck_Click"),
+                          [&] { saveOnChange(cfg, QStringLiteral("UpdateGrid"), checkText(on)); });
+    });
+    connect(MapQuestScroll, &QScrollBar::valueChanged, this, [this](int v) { UpdateMapQuestZoom(int16_t(v)); });
+    connect(GoogleZoomScroll, &QScrollBar::valueChanged, this, [this](int v) { UpdateGoogleZoom(int16_t(v)); });
+}

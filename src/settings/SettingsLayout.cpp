@@ -1,0 +1,257 @@
+#include "settings/SettingsLayout.h"
+
+#include "core/Common.h"
+#include "platform/SettingsStore.h"
+
+#include <QHash>
+
+namespace SettingsLayout {
+namespace {
+
+using E = Encoding;
+
+struct Builder {
+    std::vector<Key> keys;
+    QString app = QStringLiteral("Tarvel");
+    QString section;
+
+    Key& add(const QString& key, const QString& def, Encoding enc, const QString& control = QString(),
+             Load load = Load::No, Save save = Save::No, int minValue = 0, int maxValue = 0) {
+        keys.push_back(Key{app, section, key, def, enc, minValue, maxValue, control, load, save});
+        return keys.back();
+    }
+    void option(const QString& key, const QString& def, int maxValue, const QString& control, Save save) {
+        add(key, def, E::Option, control, Load::Window, save, 0, maxValue);
+    }
+    // BandFilter0 .. BandFilter11 and the like: number appended without leading zeros.
+    void series(const QString& stem, int first, int last, const QString& def, Encoding enc, const QString& control,
+                Load load, Save save) {
+        for (int n = first; n <= last; ++n)
+            add(stem + QString::number(n), def, enc,
+                control.isEmpty() ? QString() : QStringLiteral("%1(%2)").arg(control).arg(n), load, save);
+    }
+};
+
+std::vector<Key> buildLayout() {
+    Builder b;
+    const Load W = Load::Window;
+
+    b.section = QStringLiteral("Configuration");
+    b.add("DiagMode", "0", E::Check, "LogDebugInfo", Load::No, Save::OnChange);
+    b.add("SpotLifetime", "1", E::Lifetime, "SpotLifetime", W, Save::Unload);
+    b.add("XCVRSplit", "1", E::Check, "XcvrSplitCheck", W, Save::Unload);
+    b.option("RTTYMode", "0", 4, "RTTYMode", Save::OnChange);
+    b.option("CWMode", "0", 2, "CWMode", Save::OnChange);
+    b.add("SSBviaFD", "0", E::Check, "SSBviaFDCheck", W, Save::Unload);
+    b.add("FMviaFD", "0", E::Check, "FMviaFDCheck", W, Save::Unload);
+    b.add("SMviaFD", "0", E::Check, "AMviaFDCheck", W, Save::Unload);
+    b.option("DistanceUnit", "0", 1, "DistanceUnitsButton", Save::Unload);
+    b.add("DXSpotDiameter", "100", E::Digits, "DXSpotDiameter", W, Save::OnChange);
+    b.add("LoggedQSODiameter", "50", E::Digits, "LoggedQSODiameter", W, Save::OnChange);
+    b.add("LoggedEntityDiameter", "75", E::Digits, "LoggedEntityDiameter", W, Save::OnChange);
+    b.add("QSOLineWidth", "2", E::Digits, "QSOLineWidth", W, Save::OnChange);
+    b.add("OriginSpotDiameter", "40", E::Digits, "OriginSpotDiameter", W, Save::OnChange);
+    b.add("BrowserPathname", "", E::Text, "BrowserPathname", W, Save::OnChange);
+    b.add("OpenPrevLog", "0", E::Check, "OpenPrevLogCheck", W, Save::OnChange);
+    b.option("QTHLocation", "0", 8, "QTHLocationButton", Save::Unload);
+    b.add("Antarctica", "0", E::Check, "IncludeAntarcticaCheckbox", W, Save::Unload);
+    b.add("SpotCountryPopup", "0", E::Check, "SpotCountryCheck", W, Save::Unload);
+    b.add("BoldProgressData", "0", E::Check, "BoldProgressDataCheck", W, Save::Unload);
+    b.option("LogFilter", "0", 1, "LogFilterButton", Save::Unload);
+    b.add("DisplayLabelDetails", "1", E::Check, "DXAtlasDisplayLabelDetailsCheck", W, Save::OnChange);
+    b.add("DisplayLabels", "0", E::Check, "DXAtlasDisplayLabelsCheck", W, Save::OnChange);
+    b.add("UpdateGrid", "0", E::Check, "UpdateGridCheck", W, Save::OnChange);
+    b.add("MapQuestZoom", "1", E::Number, "MapQuestScroll", W, Save::OnChange, 0, 9);
+    b.add("GoogleZoom", "10", E::Number, "GoogleZoomScroll", W, Save::OnChange, 0, 15);
+    // Read here too (under the plot inhibit flag), so the boxes agree with the
+    // store before the world map sets up its twins.
+    b.series("ProgressFilter", 1, 4, "1", E::Check, "ProgressFilter", W, Save::OnChange);
+    b.add("MagneticPoleLatitude", "82 18' N", E::Text, "MagPoleLatitude", Load::No, Save::OnChange);
+    b.add("MagneticPoleLongitude", "113 24' W", E::Text, "MagPoleLongitude", Load::No, Save::OnChange);
+    b.add("PrevLog", "", E::Text);
+    b.add("EarthMapVisibility", "-1", E::Flag);
+    b.add("WorldMapNative", "true", E::Flag, "WorldMapNativeButton");
+    b.add("WorldMapDXAtlas", "false", E::Flag, "WorldMapDXAtlasButton");
+
+    b.section = QStringLiteral("Filters");
+    b.series("BandFilter", 0, 11, "1", E::Check, "SpotCheck", W, Save::Unload);
+    b.series("ModeFilter", 0, 32, "1", E::Check, "ModeCheck", W, Save::Unload);
+    b.series("OriginFilter", 0, 8, "1", E::Check, "OriginCheck", W, Save::Unload);
+
+    b.section = QStringLiteral("Colors");
+    b.add("DXColor", "255", E::Color, "DXSwatch", W, Save::OnChange);
+    b.add("CallsignBackground0", "16777215", E::Color, "BackgroundSwatch(0)", W, Save::OnChange);
+    b.add("CallsignBackground1", "65535", E::Color, "BackgroundSwatch(1)", W, Save::OnChange);
+
+    // The last fallback; the first is the same key in Brindle's area.
+    b.section = QStringLiteral("Overides");
+    b.series("SpecialCall", 0, 15, "", E::Text, "SpecialCall", Load::Overides, Save::OnChange);
+    b.series("EntityOveride", 0, 15, "0", E::CountryCode, "EntityOverideCombo", Load::Overides, Save::OnChange);
+
+    b.section = QStringLiteral("General");
+    b.add("PathStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
+    b.add("TerminatorStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
+    b.add("Kindex", "", E::Text);
+    b.add("CurrentDXCCID", "", E::Text);
+    b.add("ShowToolTips", "True", E::Flag, "TooltipsCheckbox");
+
+    // Plus <window name>Left/Top/Width/Height/WindowState for each window that
+    // keeps its place (written by the window-placement service).
+    b.section = QStringLiteral("Windows");
+    b.add("DualMonitor", "False", E::Flag, "DualMonitorCheck");
+
+    b.section = QStringLiteral("QTH");
+    for (const char* k : {"LatDeg", "LonDeg"}) b.add(k, "1000", E::Number, QString(), Load::No, Save::No, -32768, 32767);
+    b.add("LatMin", "0", E::Number, QString(), Load::No, Save::No, -32768, 32767);
+    b.add("LatSign", "1", E::Number, QString(), Load::No, Save::No, -32768, 32767);
+    b.add("LonMin", "0", E::Number, QString(), Load::No, Save::No, -32768, 32767);
+    b.add("LonSign", "1", E::Number, QString(), Load::No, Save::No, -32768, 32767);
+
+    // Rotator control reads and writes these itself once it runs; until then
+    // the window loads them and saves them at unload (see ConfigHooks.h).
+    b.section = QStringLiteral("Rotor");
+    b.add("RotorEnable", "0", E::Check, "RotorEnableCheckbox", W, Save::Unload);
+    b.option("RotorPort", "0", 16, "RotorPortButton", Save::Unload);
+    b.option("RotorPortSpeed", "1", 6, "RotorPortSpeedButton", Save::Unload);
+    b.option("RotorPortParity", "0", 4, "RotorPortParityButton", Save::Unload);
+    b.option("RotorPortWordlen", "4", 4, "RotorPortWordlenButton", Save::Unload);
+    b.option("RotorPortStopbits", "0", 2, "RotorPortStopbitsButton", Save::Unload);
+    b.option("RotorModel", "0", 12, "RotorModelButton", Save::Unload);
+    b.add("RotorOffset", "0", E::SignedDigits, "RotorOffset", W, Save::Unload);
+    b.option("RotorSpeed", "2", 2, "RotorSpeedButton", Save::Unload);
+    b.add("HygainEndpoint", "0", E::Check, "HygainEndpointCheckbox", W, Save::Unload);
+    b.add("HygainOvershoot", "0", E::Check, "HygainOvershootCheckbox", W, Save::Unload);
+    b.add("HygainUnstick", "0", E::Check, "HygainUnstickCheckbox", W, Save::Unload);
+    b.series("RotorBand", 0, 16, "1", E::Check, "RotateBand", W, Save::OnChange);
+
+    b.section = QStringLiteral("Map");
+    b.add("CurrentMap", "0", E::Option, QString(), Load::No, Save::No, 0, 5);
+    b.section = QStringLiteral("Plot");
+    b.add("Aurora", "0", E::Check);
+    // Owned by the world map; read here only so the box agrees before the mirror runs.
+    b.add("QSOs", "1", E::Check, "QSOsCheck", W, Save::No);
+
+    // Plus DXCCDatabaseColumnWidth<column> (the database editor's grid).
+    b.section = QStringLiteral("DXCCDatabase");
+    b.add("DXCCDatabasePathname", "", E::Text);
+    b.section = QStringLiteral("LotWDatabase");
+    b.add("LotWDatabasePathname", "", E::Text);
+
+    // Sibling programs' areas: read, never written.
+    b.app = QStringLiteral("Corvath");
+    b.section = QStringLiteral("Award");
+    for (const char* k : {"Award160M", "Award80M", "Award40M", "Award30M", "Award20M", "Award17M", "Award15M",
+                          "Award12M", "Award10M", "Award6M", "Award2M", "AwardPhone", "AwardCW", "AwardRTTY",
+                          "AwardPSK31"})
+        b.add(k, "1", E::Check);
+    b.app = QStringLiteral("Brindle");
+    b.section = QStringLiteral("Overides");
+    b.series("SpecialCall", 0, 15, "", E::Text, QString(), Load::No, Save::No);
+    b.series("EntityOveride", 0, 15, "0", E::CountryCode, QString(), Load::No, Save::No);
+    return std::move(b.keys);
+}
+
+QString indexKey(const QString& app, const QString& section, const QString& key) {
+    return (app + QLatin1Char('/') + section + QLatin1Char('/') + key).toLower();
+}
+
+const QHash<QString, int>& index() {
+    static const QHash<QString, int> idx = [] {
+        QHash<QString, int> h;
+        const auto& keys = All();
+        for (int i = 0; i < int(keys.size()); ++i) h.insert(indexKey(keys[i].app, keys[i].section, keys[i].key), i);
+        return h;
+    }();
+    return idx;
+}
+
+bool isDigits(const QString& s, bool allowMinus) {
+    for (const QChar c : s)
+        if (!(c.isDigit() && c.unicode() < 128) && !(allowMinus && c == u'-')) return false;
+    return true;
+}
+
+bool wholeNumberIn(const QString& s, qint64 lo, qint64 hi) {
+    bool ok = false;
+    const qint64 v = s.trimmed().toLongLong(&ok);
+    return ok && v >= lo && v <= hi;
+}
+
+}  // namespace
+
+const std::vector<Key>& All() {
+    static const std::vector<Key> keys = buildLayout();
+    return keys;
+}
+
+const Key& Find(const QString& section, const QString& key, const QString& app) {
+    const auto it = index().constFind(indexKey(app, section, key));
+    if (it == index().constEnd()) Common::Raise(Common::kInvalidProcedureCall);
+    return All()[*it];
+}
+
+bool Fits(const Key& key, const QString& value, QChar decimalSeparator) {
+    switch (key.encoding) {
+        case E::Check: return wholeNumberIn(value, 0, 1);
+        case E::Option:
+        case E::Number: return wholeNumberIn(value, key.minValue, key.maxValue);
+        case E::Color: return wholeNumberIn(value, 0, 16777215);
+        case E::Flag: {
+            const QString t = value.trimmed();
+            bool ok = false;
+            t.toDouble(&ok);
+            return ok || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                   t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+        }
+        case E::Text:
+        case E::CountryCode: return true;
+        case E::Digits: return isDigits(value, false);
+        case E::SignedDigits: return isDigits(value, true);
+        case E::Lifetime: {
+            int separators = 0;
+            for (const QChar c : value) {
+                if (c == decimalSeparator) ++separators;
+                else if (!(c.isDigit() && c.unicode() < 128)) return false;
+            }
+            return separators <= 1;
+        }
+    }
+    return false;
+}
+
+QString Read(const Key& key, const QString& location, QChar decimalSeparator) {
+    const QString stored = Platform::SettingsStore::Get(key.app, key.section, key.key, key.defaultValue);
+    if (Fits(key, stored, decimalSeparator)) return stored;
+    Common::ReportError(Common::kInvalidPropertyValue, location + QStringLiteral(", key = ") + key.Path());
+    return key.defaultValue;
+}
+
+bool Write(const Key& key, const QString& value) {
+    if (!Platform::SettingsStore::IsWritable(key.app)) return false;
+    // A text no value can hold, so an absent key always counts as different.
+    static const QString kAbsent(QChar(0xFFFF));
+    if (Platform::SettingsStore::Get(key.app, key.section, key.key, kAbsent) == value) return true;
+    return Platform::SettingsStore::Save(key.app, key.section, key.key, value);
+}
+
+int ToNumber(const QString& value) { return int(value.trimmed().toLongLong()); }
+
+bool FlagValue(const QString& value) {
+    const QString t = value.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && d != 0;
+}
+
+int LeadingNumber(const QString& value) {
+    const QString t = value.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
+    const int digitsStart = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128 && i - digitsStart < 9) ++i;
+    if (i == digitsStart) return 0;
+    return t.left(i).toInt();
+}
+
+}  // namespace SettingsLayout

@@ -1,0 +1,156 @@
+#include "settings/TarvelConfig.h"
+
+#include "core/Common.h"
+#include "settings/ColorSwatch.h"
+#include "settings/SettingsLayout.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct State {
+    TarvelConfig* instance = nullptr;
+    TarvelConfigHooks hooks;
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+// The window's design size in twips; twips become pixels at 15 a pixel.
+constexpr int kWidthTwips = 7350;
+constexpr int kHeightTwips = 7785;
+int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+
+}  // namespace
+
+TarvelConfig* TarvelConfig::Instance() {
+    State& s = state();
+    if (!s.instance) {
+        // Known before the load runs, so a call made during the load finds
+        // this window instead of creating a second one.
+        s.instance = new TarvelConfig();
+        s.instance->formLoad();
+    }
+    return s.instance;
+}
+
+bool TarvelConfig::Exists() { return state().instance != nullptr; }
+
+void TarvelConfig::Unload() {
+    TarvelConfig* w = state().instance;
+    if (!w) return;
+    w->formUnload();
+    state().instance = nullptr;
+    delete w;
+}
+
+TarvelConfigHooks& TarvelConfig::GetHooks() { return state().hooks; }
+void TarvelConfig::ResetHooksForTests() { state().hooks = TarvelConfigHooks{}; }
+
+TarvelConfig::TarvelConfig() : QDialog(nullptr) {
+    setObjectName(QStringLiteral("TarvelConfig"));
+    setWindowTitle(QStringLiteral("Tarvel Configuration"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(false);
+
+    ConfigTab = new QTabWidget(this);
+    ConfigTab->setObjectName(QStringLiteral("ConfigTab"));
+    const char* const captions[5] = {"&General", "&Plot Settings", "&Rotator Control", "&World Map",
+                                     "&Entity Overides"};
+    QWidget* pages[5];
+    for (int i = 0; i < 5; ++i) {
+        pages[i] = new QWidget(ConfigTab);
+        pages[i]->setObjectName(QStringLiteral("ConfigTabPage(%1)").arg(i));
+        ConfigTab->addTab(pages[i], QString::fromLatin1(captions[i]));
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(ConfigTab);
+
+    buildGeneralTab(pages[0]);
+    buildPlotTab(pages[1]);
+    buildRotatorTab(pages[2]);
+    buildWorldMapTab(pages[3]);
+    buildOveridesTab(pages[4]);
+
+    // The states the controls hold before the load.
+    TooltipsCheckbox->setChecked(true);
+    CWMode[0]->setChecked(true);
+    RTTYMode[0]->setChecked(true);
+    SpotLifetime->setText(QStringLiteral("1"));
+    for (QLabel* l : {DXCCDatabaseVersion, IOTADatabaseVersion, LotWDatabaseVersion}) l->setText(QStringLiteral("1"));
+
+    connectGeneralHandlers();
+    connectPlotHandlers();
+    connectRotatorHandlers();
+    connectWorldMapHandlers();
+    connectOverideHandlers();
+    fixWindowSize();
+}
+
+TarvelConfig::~TarvelConfig() {
+    if (!unloaded_) formUnload();
+    if (state().instance == this) state().instance = nullptr;
+}
+
+// The design size, or what the layouts need when fonts or the screen's
+// resolution make the content larger, so nothing is ever clipped.
+void TarvelConfig::fixWindowSize() {
+    layout()->activate();
+    const QSize design(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+    setFixedSize(design.expandedTo(layout()->totalSizeHint()));
+}
+
+// The close box only hides the window: every value stays live.
+void TarvelConfig::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+}
+
+int32_t TarvelConfig::GetBackgroundColor(int16_t kind) {
+    return Common::Guard(QStringLiteral("TarvelConfig.GetBackgroundColor"), [&]() -> int32_t {
+        if (kind < 0 || kind > 1) Common::Raise(Common::kSubscriptOutOfRange);
+        return int32_t(CallsignBackground[kind]);
+    });
+}
+
+void TarvelConfig::SetInhibitPlotControlPropagation(bool flag) { InhibitPlotControlPropagation = flag; }
+
+void TarvelConfig::UpdateMapQuestZoom(int16_t zoom) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateMapQuestZoom"), [&] {
+        MapQuestZoom = zoom;
+        MapQuestZoomValue->setText(QString::number(zoom));
+        SettingsLayout::Write(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("MapQuestZoom")),
+                              QString::number(zoom));
+    });
+}
+
+void TarvelConfig::UpdateGoogleZoom(int16_t zoom) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateGoogleZoom"), [&] {
+        GoogleZoom = zoom;
+        GoogleZoomValue->setText(QString::number(zoom));
+        SettingsLayout::Write(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("GoogleZoom")),
+                              QString::number(zoom));
+    });
+}
+
+void TarvelConfig::PaintDXSwatches(quint32 color) {
+    for (ColorSwatch* s : DXSwatch) s->SetColorValue(color);
+}
+
+QChar TarvelConfig::decimalSeparator() const {
+    const TarvelConfigHooks& h = state().hooks;
+    if (h.decimalSeparator) return h.decimalSeparator();
+    const QString p = QLocale().decimalPoint();
+    return p.isEmpty() ? QLatin1Char('.') : p.at(0);
+}

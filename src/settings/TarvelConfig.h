@@ -1,0 +1,242 @@
+#pragma once
+// The configuration window: the operator's five-tab settings dialog and, at
+// the same time, the live store of settings for the whole program. Other
+// subsystems read the current value of a setting straight from the control
+// that shows it, call the few getters below, and in some places set a
+// control, which runs that control's own change handling.
+//
+// The window is created and loaded on first use (Instance()), stays loaded
+// for the whole run (closing it only hides it) and is destroyed last at
+// shutdown (Unload()), saving once what it loaded.
+#include "settings/ConfigHooks.h"
+
+#include <QDialog>
+#include <QRadioButton>
+#include <QSet>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class ColorSwatch;
+namespace SettingsLayout { struct Key; }
+
+// One callsign entity override.
+struct EntityOverideSlot {
+    QString SpecialCall;   // upper case; "" when the row is empty
+    QString OveridePrefix; // DXCC prefix of the chosen entity; "" for none
+};
+
+class TarvelConfig : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kOverideRows = 16;
+
+    // The window, created and loaded on the first call.
+    static TarvelConfig* Instance();
+    static bool Exists();
+    // Saves (once) and destroys the window; the next Instance() loads anew.
+    static void Unload();
+    // Calls outside this subsystem; may be filled before the window exists.
+    static TarvelConfigHooks& GetHooks();
+    static void ResetHooksForTests();
+
+    // Operations.
+    int32_t GetBackgroundColor(int16_t kind);  // 0x00BBGGRR; kind 0 normal, 1 LotW; else reported, 0
+    void SetInhibitPlotControlPropagation(bool flag);
+    void UpdateMapQuestZoom(int16_t zoom);
+    int16_t GetMapQuestZoom() const { return MapQuestZoom; }
+    void UpdateGoogleZoom(int16_t zoom);
+    int16_t GetGoogleZoom() const { return GoogleZoom; }
+    void InitializeEntityOverides();
+    QString GetOveridePrefix(const QString& callsign);
+    const EntityOverideSlot& EntityOverides(int slot) const;
+    // Paints both DXSwatch swatches (what TarvelModule.SetDXColor shows here).
+    void PaintDXSwatches(quint32 color);
+
+    // Members that are not controls.
+    std::array<quint32, 2> CallsignBackground{16777215, 65535};
+    int16_t MapQuestZoom = 1;
+    int16_t GoogleZoom = 10;
+    bool InhibitPlotControlPropagation = false;
+    bool InhibitBandFilterEvents = false;
+    bool InhibitModeFilterEvents = false;
+    bool InhibitOriginFilterEvents = false;
+
+    // ---- Controls, named as their objectName. ----
+    QTabWidget* ConfigTab = nullptr;
+
+    // Tab 0 "General".
+    QGroupBox* QTHFrame = nullptr;
+    QLineEdit* Latitude = nullptr;
+    QLineEdit* Longitude = nullptr;
+    QPushButton* SetCmd = nullptr;
+    QPushButton* RecallCmd = nullptr;
+    QPushButton* StoreCmd = nullptr;
+    std::array<QRadioButton*, 9> QTHLocationButton{};  // 0 "Unknown" hidden
+    QCheckBox* TooltipsCheckbox = nullptr;
+    QLineEdit* BrowserPathname = nullptr;
+    QPushButton* BrowserSelectCmd = nullptr;
+    QGroupBox* DistanceFrame = nullptr;
+    std::array<QRadioButton*, 2> DistanceUnitsButton{};
+    QLineEdit* MagPoleLatitude = nullptr;
+    QLineEdit* MagPoleLongitude = nullptr;
+    QCheckBox* BoldProgressDataCheck = nullptr;
+    QCheckBox* OpenPrevLogCheck = nullptr;
+    QCheckBox* DualMonitorCheck = nullptr;
+    QCheckBox* LogDebugInfo = nullptr;
+    std::array<ColorSwatch*, 2> BackgroundSwatch{};
+    QLabel* DXCCDatabaseVersion = nullptr;
+    QLabel* IOTADatabaseVersion = nullptr;
+    QLabel* LotWDatabaseVersion = nullptr;
+    QPushButton* HelpCmd = nullptr;
+    QPushButton* ShowErrorLogCmd = nullptr;
+
+    // Tab 1 "Plot Settings".
+    std::array<QRadioButton*, 3> PlotKind{};
+    QCheckBox* QSOsCheck = nullptr;
+    std::array<QCheckBox*, 5> ProgressFilter{};  // 1..4; element 0 unused
+    QLineEdit* SpotLifetime = nullptr;
+    std::array<QLabel*, 2> LogLabel{};           // 0 "DX", 1 "Log"
+    QGroupBox* BandFilterFrame = nullptr;
+    QGroupBox* ModeFilterFrame = nullptr;
+    QGroupBox* OriginFilterFrame = nullptr;
+    std::array<QCheckBox*, 12> SpotCheck{};
+    std::array<QCheckBox*, 33> ModeCheck{};
+    std::array<QLabel*, 33> ModeLabel{};
+    std::array<QCheckBox*, 9> OriginCheck{};
+    QPushButton* NoBandCmd = nullptr;
+    QPushButton* TopBandCmd = nullptr;
+    QPushButton* LowBandCmd = nullptr;
+    QPushButton* TriBandCmd = nullptr;
+    QPushButton* WarcBandCmd = nullptr;
+    QPushButton* VHFBandCmd = nullptr;
+    QPushButton* AllBandCmd = nullptr;
+    QPushButton* NoModeCmd = nullptr;
+    QPushButton* AllModeCmd = nullptr;
+    QPushButton* NoAreaCmd = nullptr;
+    QPushButton* AllAreaCmd = nullptr;
+
+    // Tab 2 "Rotator Control".
+    QCheckBox* RotorEnableCheckbox = nullptr;
+    std::array<QRadioButton*, 13> RotorModelButton{};  // 0 "unused" hidden
+    QGroupBox* RotorSpeedFrame = nullptr;
+    std::array<QRadioButton*, 3> RotorSpeedButton{};
+    QGroupBox* HygainOptionsFrame = nullptr;
+    QCheckBox* HygainEndpointCheckbox = nullptr;
+    QCheckBox* HygainOvershootCheckbox = nullptr;
+    QCheckBox* HygainUnstickCheckbox = nullptr;
+    QLabel* SolarOffset = nullptr;
+    QLineEdit* RotorOffset = nullptr;
+    std::array<QCheckBox*, 17> RotateBand{};
+    QGroupBox* RotorInterfaceFrame = nullptr;
+    std::array<QRadioButton*, 17> RotorPortButton{};
+    std::array<QRadioButton*, 7> RotorPortSpeedButton{};
+    std::array<QRadioButton*, 5> RotorPortWordlenButton{};  // 0 "4" hidden
+    std::array<QRadioButton*, 3> RotorPortStopbitsButton{};
+    std::array<QRadioButton*, 5> RotorPortParityButton{};
+
+    // Tab 3 "World Map".
+    QRadioButton* WorldMapNativeButton = nullptr;
+    QCheckBox* IncludeAntarcticaCheckbox = nullptr;
+    QGroupBox* SolarFrame = nullptr;
+    std::array<QRadioButton*, 2> SolarUpdateModeButton{};
+    QLineEdit* SolarPositionDateTime = nullptr;
+    std::array<QPushButton*, 10> SolarDateChange{};
+    QLineEdit* DXSpotDiameter = nullptr;
+    QLineEdit* QSOLineWidth = nullptr;
+    QLineEdit* OriginSpotDiameter = nullptr;
+    QLineEdit* LoggedQSODiameter = nullptr;
+    QLineEdit* LoggedEntityDiameter = nullptr;
+    std::array<ColorSwatch*, 2> DXSwatch{};
+    QCheckBox* XcvrSplitCheck = nullptr;
+    QCheckBox* SpotCountryCheck = nullptr;
+    std::array<QRadioButton*, 2> LogFilterButton{};
+    std::array<QRadioButton*, 5> RTTYMode{};
+    std::array<QRadioButton*, 3> CWMode{};
+    QCheckBox* SSBviaFDCheck = nullptr;
+    QCheckBox* FMviaFDCheck = nullptr;
+    QCheckBox* AMviaFDCheck = nullptr;
+    QRadioButton* WorldMapDXAtlasButton = nullptr;
+    QCheckBox* DXAtlasDisplayLabelsCheck = nullptr;
+    QCheckBox* DXAtlasDisplayLabelDetailsCheck = nullptr;
+    QCheckBox* UpdateGridCheck = nullptr;
+    QGroupBox* MapQuestZoomFrame = nullptr;
+    QScrollBar* MapQuestScroll = nullptr;
+    QLabel* MapQuestZoomValue = nullptr;
+    QGroupBox* GoogleFrame = nullptr;
+    QScrollBar* GoogleZoomScroll = nullptr;
+    QLabel* GoogleZoomValue = nullptr;
+
+    // Tab 4 "Entity Overides".
+    std::array<QLineEdit*, kOverideRows> SpecialCall{};
+    std::array<QComboBox*, kOverideRows> EntityOverideCombo{};
+    std::array<QLineEdit*, kOverideRows> EntityOveride{};  // hidden: selected list position
+
+    // The index of the selected option of an option array, -1 for none.
+    template <std::size_t N>
+    static int SelectedIndex(const std::array<QRadioButton*, N>& options);
+
+    ~TarvelConfig() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TarvelConfig();
+    void buildGeneralTab(QWidget* tab);
+    void buildPlotTab(QWidget* tab);
+    void buildRotatorTab(QWidget* tab);
+    void buildWorldMapTab(QWidget* tab);
+    void buildOveridesTab(QWidget* tab);
+    void connectGeneralHandlers();
+    void connectPlotHandlers();
+    void connectRotatorHandlers();
+    void connectWorldMapHandlers();
+    void connectOverideHandlers();
+    void fixWindowSize();
+
+    // Load and save (Form_Load, Form_Unload).
+    void formLoad();
+    void formUnload();
+    void loadKey(const SettingsLayout::Key& key);
+    QString controlValue(const SettingsLayout::Key& key) const;
+    void setControlValue(const SettingsLayout::Key& key, const QString& value);
+    QChar decimalSeparator() const;
+
+    // Plot Settings handlers.
+    void plotKindClick(int index);
+    void progressFilterClick(int n);
+    void qsosCheckClick();
+    void filterCheckClick(const bool& inhibit, const QString& handler);
+    void groupCommand(const QString& handler, const std::vector<QCheckBox*>& checks, bool value, bool& inhibit);
+    void repaintEarthMap();
+
+    // Entity Overides handlers.
+    void specialCallChange(int row);
+    void entityOverideComboClick(int row);
+    void reResolve(int row);
+
+    // General / World Map / Rotator handlers that save their key on change.
+    void saveOnChange(const QString& section, const QString& key, const QString& value);
+    void dxSizeChange(const QString& key, QLineEdit* box);
+
+    std::array<EntityOverideSlot, kOverideRows> overides_{};
+    QSet<QString> loadedKeys_;  // Path() of every key the load read; the save writes no other
+    bool unloaded_ = false;
+};
+
+template <std::size_t N>
+int TarvelConfig::SelectedIndex(const std::array<QRadioButton*, N>& options) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (options[i] && options[i]->isChecked()) return int(i);
+    return -1;
+}

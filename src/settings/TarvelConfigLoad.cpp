@@ -1,0 +1,205 @@
+// The configuration window's load (Form_Load) and its save at unload.
+#include "core/Common.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+#include "settings/ColorSwatch.h"
+#include "settings/ConfigWidgets.h"
+#include "settings/ScopedFlag.h"
+#include "settings/SettingsLayout.h"
+#include "settings/TarvelConfig.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+
+using SettingsLayout::Encoding;
+using SettingsLayout::Key;
+
+namespace {
+const QString kConfiguration = QStringLiteral("Configuration");
+const QString kLoadLocation = QStringLiteral("TarvelConfig.Form_Load");
+}  // namespace
+
+// Puts a value that fits its key into the key's control; the control's own
+// change handling runs when the value differs from what it holds.
+void TarvelConfig::setControlValue(const Key& key, const QString& value) {
+    const int number = SettingsLayout::ToNumber(value);
+    if (key.control == QLatin1String("MapQuestScroll")) {
+        MapQuestZoom = int16_t(number);
+        MapQuestScroll->setRange(0, 9);
+        MapQuestScroll->setSingleStep(1);
+        MapQuestScroll->setPageStep(3);
+        MapQuestScroll->setValue(MapQuestZoom);
+        UpdateMapQuestZoom(MapQuestZoom);
+        return;
+    }
+    if (key.control == QLatin1String("GoogleZoomScroll")) {
+        GoogleZoom = int16_t(number);
+        GoogleZoomScroll->setRange(0, 15);
+        GoogleZoomScroll->setSingleStep(1);
+        GoogleZoomScroll->setPageStep(3);
+        GoogleZoomScroll->setValue(GoogleZoom);
+        UpdateGoogleZoom(GoogleZoom);
+        return;
+    }
+    if (key.control == QLatin1String("DXSwatch")) {
+        const TarvelConfigHooks& h = GetHooks();
+        if (h.setDXColor) h.setDXColor(quint32(number));
+        else PaintDXSwatches(quint32(number));
+        return;
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        if (key.control == ConfigWidgets::ArrayName(QStringLiteral("BackgroundSwatch"), kind)) {
+            CallsignBackground[kind] = quint32(number);
+            BackgroundSwatch[kind]->SetColorValue(quint32(number));
+            return;
+        }
+    }
+    switch (key.encoding) {
+        case Encoding::Option: {
+            auto* b = findChild<QRadioButton*>(ConfigWidgets::ArrayName(key.control, number));
+            if (!b) Common::Raise(Common::kInvalidPropertyValue);
+            b->setChecked(true);
+            return;
+        }
+        case Encoding::Check: {
+            auto* c = findChild<QCheckBox*>(key.control);
+            if (!c) Common::Raise(Common::kObjectVariableNotSet);
+            c->setChecked(number != 0);
+            return;
+        }
+        default: {
+            auto* e = findChild<QLineEdit*>(key.control);
+            if (!e) Common::Raise(Common::kObjectVariableNotSet);
+            e->setText(value);
+            return;
+        }
+    }
+}
+
+// What the key's control holds, in the key's encoding.
+QString TarvelConfig::controlValue(const Key& key) const {
+    switch (key.encoding) {
+        case Encoding::Option: {
+            if (key.key.compare(QLatin1String("QTHLocation"), Qt::CaseInsensitive) == 0 && GetHooks().getQTHLocation)
+                return QString::number(GetHooks().getQTHLocation());
+            for (int i = key.minValue; i <= key.maxValue; ++i) {
+                auto* b = findChild<QRadioButton*>(ConfigWidgets::ArrayName(key.control, i));
+                if (b && b->isChecked()) return QString::number(i);
+            }
+            return key.defaultValue;  // nothing selected: nothing better to store
+        }
+        case Encoding::Check: {
+            auto* c = findChild<QCheckBox*>(key.control);
+            if (!c) Common::Raise(Common::kObjectVariableNotSet);
+            return c->checkState() == Qt::Unchecked ? QStringLiteral("0") : QStringLiteral("1");
+        }
+        default: {
+            auto* e = findChild<QLineEdit*>(key.control);
+            if (!e) Common::Raise(Common::kObjectVariableNotSet);
+            return e->text();
+        }
+    }
+}
+
+void TarvelConfig::loadKey(const Key& key) {
+    setControlValue(key, SettingsLayout::Read(key, kLoadLocation, decimalSeparator()));
+    loadedKeys_.insert(key.Path().toLower());
+}
+
+void TarvelConfig::formLoad() {
+    int step = 0;
+    try {
+        const TarvelConfigHooks& h = GetHooks();
+        const auto& layout = SettingsLayout::All();
+        auto loadSection = [&](const QString& section, auto&& filter) {
+            for (const Key& k : layout)
+                if (k.app == QLatin1String("Tarvel") && k.load == SettingsLayout::Load::Window &&
+                    k.section == section && filter(k))
+                    loadKey(k);
+        };
+        auto isProgressFilter = [](const Key& k) { return k.key.startsWith(QLatin1String("ProgressFilter")); };
+
+        step = 1;
+        RotorSpeedFrame->setVisible(true);
+        HygainOptionsFrame->setVisible(false);
+        InhibitPlotControlPropagation = false;
+        step = 2;
+        if (h.restoreWindowPosition) h.restoreWindowPosition(this, objectName());
+        step = 3;
+        DualMonitorCheck->setChecked(h.getDualMonitor ? h.getDualMonitor() : false);
+        step = 4;
+        for (QLabel* l : {DXCCDatabaseVersion, IOTADatabaseVersion, LotWDatabaseVersion}) l->setText(QString());
+        step = 5;
+        if (h.loadQTHData) h.loadQTHData();
+        step = 6;  // 7 and 8, the two zoom levels, come last in the section
+        loadSection(kConfiguration, [&](const Key& k) { return !isProgressFilter(k); });
+        if (h.setBrowserPathname) h.setBrowserPathname(BrowserPathname->text());
+        DXAtlasDisplayLabelDetailsCheck->setEnabled(DXAtlasDisplayLabelsCheck->isChecked());
+        step = 9;
+        SolarUpdateModeButton[0]->setChecked(true);
+        step = 10;
+        {
+            ScopedFlag band(InhibitBandFilterEvents), mode(InhibitModeFilterEvents), origin(InhibitOriginFilterEvents);
+            loadSection(QStringLiteral("Filters"), [](const Key&) { return true; });
+        }
+        {
+            // Only their saving runs; the world map pushes its own state here later.
+            ScopedFlag plot(InhibitPlotControlPropagation);
+            loadSection(kConfiguration, isProgressFilter);
+            loadSection(QStringLiteral("Plot"), [](const Key&) { return true; });
+        }
+        if (!h.rotorKeysOwnedElsewhere) loadSection(QStringLiteral("Rotor"), [](const Key&) { return true; });
+        step = 11;
+        loadSection(QStringLiteral("Colors"), [](const Key& k) { return k.key == QLatin1String("DXColor"); });
+        step = 12;
+        loadSection(QStringLiteral("Colors"), [](const Key& k) { return k.key != QLatin1String("DXColor"); });
+        step = 13;
+        SolarPositionDateTime->setText(Platform::Clock::UtcNow().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        step = 14;
+        if (h.resetLotW) h.resetLotW();
+        step = 15;
+        ConfigTab->setCurrentIndex(0);
+        step = 16;
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("TarvelConfig.Form_Load, state = %1").arg(step));
+    }
+}
+
+// Saves the window's place and the keys it writes at unload, once. Only keys
+// the load read are written, so a load that stopped half-way never replaces
+// good stored values with the controls' initial states.
+void TarvelConfig::formUnload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Common::GuardVoid(QStringLiteral("TarvelConfig.Form_Unload"), [&] {
+        const TarvelConfigHooks& h = GetHooks();
+        if (h.saveWindowPosition) h.saveWindowPosition(this, objectName());
+        QString section;
+        QList<QPair<QString, QString>> values;
+        bool changed = false;
+        auto flush = [&] {
+            if (changed && !Platform::SettingsStore::SaveMany(QStringLiteral("Tarvel"), section, values))
+                Common::ReportError(Common::kPermissionDenied, QStringLiteral("TarvelConfig.Form_Unload"));
+            values.clear();
+            changed = false;
+        };
+        static const QString kAbsent(QChar(0xFFFF));
+        for (const Key& k : SettingsLayout::All()) {
+            if (k.app != QLatin1String("Tarvel") || k.save != SettingsLayout::Save::Unload) continue;
+            if (!loadedKeys_.contains(k.Path().toLower())) continue;
+            if (k.section == QLatin1String("Rotor") && h.rotorKeysOwnedElsewhere) continue;
+            if (k.section != section) {
+                flush();
+                section = k.section;
+            }
+            const QString value = controlValue(k);
+            values.append({k.key, value});
+            if (Platform::SettingsStore::Get(k.app, k.section, k.key, kAbsent) != value) changed = true;
+        }
+        flush();
+    });
+}

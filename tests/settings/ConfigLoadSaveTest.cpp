@@ -1,0 +1,239 @@
+// The configuration window's load from the settings store and its save at
+// unload, driven through the real window on the offscreen platform.
+#include "ConfigTestSupport.h"
+
+#include <QCloseEvent>
+#include <QTabWidget>
+
+using SettingsLayout::Find;
+
+TEST_F(ConfigTest, AnEmptyStoreLoadsEveryDefault) {
+    TarvelConfig* c = TarvelConfig::Instance();
+    for (const auto* k : LoadedKeys()) EXPECT_EQ(Shown(c, *k), k->defaultValue) << k->Path().toStdString();
+
+    // The operator's view of the same defaults.
+    EXPECT_EQ(c->SpotLifetime->text(), "1");
+    EXPECT_TRUE(c->XcvrSplitCheck->isChecked());
+    EXPECT_TRUE(c->DistanceUnitsButton[0]->isChecked());  // miles
+    EXPECT_EQ(c->DXSpotDiameter->text(), "100");
+    EXPECT_EQ(c->LoggedQSODiameter->text(), "50");
+    EXPECT_EQ(c->LoggedEntityDiameter->text(), "75");
+    EXPECT_EQ(c->QSOLineWidth->text(), "2");
+    EXPECT_EQ(c->OriginSpotDiameter->text(), "40");
+    EXPECT_EQ(c->BrowserPathname->text(), "");
+    EXPECT_EQ(c->GetMapQuestZoom(), 1);
+    EXPECT_EQ(c->MapQuestZoomValue->text(), "1");
+    EXPECT_EQ(c->GetGoogleZoom(), 10);
+    EXPECT_EQ(c->GoogleZoomValue->text(), "10");
+    for (QCheckBox* b : c->SpotCheck) EXPECT_TRUE(b->isChecked());
+    for (QCheckBox* b : c->ModeCheck) EXPECT_TRUE(b->isChecked());
+    for (QCheckBox* b : c->OriginCheck) EXPECT_TRUE(b->isChecked());
+    EXPECT_EQ(c->DXSwatch[0]->ColorValue(), 255u);
+    EXPECT_EQ(c->DXSwatch[1]->ColorValue(), 255u);
+    EXPECT_EQ(c->GetBackgroundColor(0), 16777215);
+    EXPECT_EQ(c->GetBackgroundColor(1), 65535);
+    EXPECT_TRUE(c->SolarUpdateModeButton[0]->isChecked());
+    EXPECT_EQ(c->ConfigTab->currentIndex(), 0);
+    EXPECT_FALSE(c->InhibitPlotControlPropagation);
+    EXPECT_FALSE(c->InhibitBandFilterEvents || c->InhibitModeFilterEvents || c->InhibitOriginFilterEvents);
+    EXPECT_TRUE(c->TooltipsCheckbox->isChecked());
+    EXPECT_TRUE(c->DXCCDatabaseVersion->text().isEmpty());
+    EXPECT_TRUE(c->RotorSpeedFrame->isVisibleTo(c));
+    EXPECT_FALSE(c->HygainOptionsFrame->isVisibleTo(c));
+    EXPECT_FALSE(c->isVisible());
+    // The 54 filter checks loaded without repainting the map.
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(LogLinesWith("program error"), 0);
+}
+
+TEST_F(ConfigTest, StoredValuesLoadIntoTheirControls) {
+    for (const auto* k : LoadedKeys()) Store(k->section, k->key, OtherValue(*k));
+    TarvelConfig* c = TarvelConfig::Instance();
+    for (const auto* k : LoadedKeys()) EXPECT_EQ(Shown(c, *k), OtherValue(*k)) << k->Path().toStdString();
+    EXPECT_EQ(LogLinesWith("program error"), 0);
+}
+
+// What the operator changes is in the store after the program ends, and the
+// next start shows it again.
+TEST_F(ConfigTest, ChangesSurviveSaveAndTheNextLoad) {
+    TarvelConfig* c = TarvelConfig::Instance();
+    std::vector<std::pair<const SettingsLayout::Key*, QString>> changed;
+    for (const auto* k : LoadedKeys()) {
+        if (k->save == SettingsLayout::Save::No || k->section == QLatin1String("Colors")) continue;  // colours: chooser
+        const QString v = OtherValue(*k);
+        if (k->control == QLatin1String("MapQuestScroll")) c->MapQuestScroll->setValue(v.toInt());
+        else if (k->control == QLatin1String("GoogleZoomScroll")) c->GoogleZoomScroll->setValue(v.toInt());
+        else if (k->encoding == SettingsLayout::Encoding::Option)
+            c->findChild<QRadioButton*>(QStringLiteral("%1(%2)").arg(k->control, v))->setChecked(true);
+        else if (k->encoding == SettingsLayout::Encoding::Check)
+            c->findChild<QCheckBox*>(k->control)->setChecked(v == "1");
+        else c->findChild<QLineEdit*>(k->control)->setText(v);
+        changed.emplace_back(k, v);
+    }
+    ASSERT_GT(changed.size(), 100u);
+    TarvelConfig::Unload();
+    Platform::SettingsStore::DropCache();
+    for (const auto& [k, v] : changed) EXPECT_EQ(Stored(k->section, k->key), v) << k->Path().toStdString();
+
+    c = TarvelConfig::Instance();
+    for (const auto& [k, v] : changed) EXPECT_EQ(Shown(c, *k), v) << k->Path().toStdString();
+}
+
+TEST_F(ConfigTest, ADamagedValueLoadsAsItsDefaultWithOneLineAndTheLoadGoesOn) {
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* stored;
+    } rows[] = {
+        {"Configuration", "RTTYMode", "9"},
+        {"Configuration", "CWMode", "abc"},
+        {"Configuration", "DistanceUnit", "2"},
+        {"Configuration", "SpotLifetime", "-5"},
+        {"Configuration", "SpotLifetime", "abc"},
+        {"Configuration", "MapQuestZoom", "12"},
+        {"Configuration", "GoogleZoom", "ten"},
+        {"Configuration", "DXSpotDiameter", "1e3"},
+        {"Configuration", "QTHLocation", "99999999999"},
+        {"Filters", "BandFilter3", "yes"},
+        {"Colors", "DXColor", "16777216"},
+        {"Colors", "CallsignBackground1", "-1"},
+        {"Rotor", "RotorModel", "13"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + " = " + r.stored);
+        TarvelConfig::Unload();
+        home_.reset();  // the old home puts the environment back first
+        home_ = std::make_unique<TempHome>();
+        Platform::SettingsStore::DropCache();
+        Common::Initialize();
+        Store(r.section, r.key, r.stored);
+        // Keys on either side of the damaged one still load.
+        Store("Configuration", "XCVRSplit", "0");
+        Store("Colors", "CallsignBackground0", "123");
+        Store("Rotor", "RotorBand16", "0");
+
+        TarvelConfig* c = TarvelConfig::Instance();
+        const auto& k = Find(r.section, r.key);
+        EXPECT_EQ(Shown(c, k), k.defaultValue);
+        EXPECT_EQ(LogLinesWith(QStringLiteral("key = %1\\%2").arg(r.section, r.key)), 1);
+        EXPECT_EQ(LogLinesWith("program error"), 1);
+        EXPECT_FALSE(c->XcvrSplitCheck->isChecked());
+        EXPECT_EQ(c->GetBackgroundColor(0), 123);
+        EXPECT_FALSE(c->RotateBand[16]->isChecked());
+    }
+}
+
+TEST_F(ConfigTest, KeyNamesCompareWithoutCase) {
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "CONFIGURATION", "spotlifetime", "3"));
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "filters", "MODEFILTER7", "0"));
+    TarvelConfig* c = TarvelConfig::Instance();
+    EXPECT_EQ(c->SpotLifetime->text(), "3");
+    EXPECT_FALSE(c->ModeCheck[7]->isChecked());
+}
+
+TEST_F(ConfigTest, SaveWritesOnlyTheKeysThisWindowOwnsAndNoGarbage) {
+    TarvelConfig::Instance();
+    TarvelConfig::Unload();
+    Platform::SettingsStore::DropCache();
+    for (const auto& k : SettingsLayout::All()) {
+        if (k.app != QLatin1String("Tarvel")) continue;
+        const QString v = Stored(k.section, k.key);
+        const bool ownedHere = k.save != SettingsLayout::Save::No && k.load != SettingsLayout::Load::No;
+        if (!ownedHere) EXPECT_EQ(v, "<absent>") << k.Path().toStdString();
+        else if (v != "<absent>") EXPECT_EQ(v, k.defaultValue) << k.Path().toStdString();
+    }
+    // Whatever the controls held before, the store has every default now.
+    EXPECT_EQ(Stored("Filters", "ModeFilter32"), "1");
+    EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "1");
+}
+
+// A load that stopped half-way must not overwrite good stored settings with
+// the controls' initial states.
+TEST_F(ConfigTest, AFailedLoadSavesOnlyWhatItLoaded) {
+    Store("Filters", "BandFilter5", "1");
+    Store("Configuration", "SpotCountryPopup", "1");
+    TarvelConfig::GetHooks().loadQTHData = [] { Common::Raise(Common::kFileNotFound); };
+    TarvelConfig* c = TarvelConfig::Instance();
+    EXPECT_EQ(LogLinesWith("TarvelConfig.Form_Load, state = 5"), 1);
+    EXPECT_FALSE(c->SpotCheck[5]->isChecked());  // never loaded
+    TarvelConfig::Unload();
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Filters", "BandFilter5"), "1");
+    EXPECT_EQ(Stored("Configuration", "SpotCountryPopup"), "1");
+    EXPECT_EQ(Stored("Filters", "BandFilter0"), "<absent>");
+}
+
+TEST_F(ConfigTest, UnloadSavesOnceAndAStoredZoomComesBackUnchanged) {
+    Store("Configuration", "MapQuestZoom", "7");
+    TarvelConfig* c = TarvelConfig::Instance();
+    EXPECT_EQ(c->GetMapQuestZoom(), 7);
+    EXPECT_EQ(c->MapQuestScroll->value(), 7);
+    EXPECT_EQ(c->MapQuestZoomValue->text(), "7");
+    c->SpotLifetime->setText("4");
+    TarvelConfig::Unload();
+    TarvelConfig::Unload();  // a second unload does nothing
+    EXPECT_FALSE(TarvelConfig::Exists());
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Configuration", "MapQuestZoom"), "7");
+    EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "4");
+}
+
+TEST_F(ConfigTest, ClosingOnlyHidesAndEveryValueStaysLive) {
+    TarvelConfig* c = TarvelConfig::Instance();
+    c->show();
+    c->SpotLifetime->setText("6");
+    QCloseEvent close;
+    QCoreApplication::sendEvent(c, &close);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(TarvelConfig::Instance(), c);
+    EXPECT_EQ(c->SpotLifetime->text(), "6");
+}
+
+TEST_F(ConfigTest, ABackgroundKindOutOfRangeGivesZeroAndOneReport) {
+    TarvelConfig* c = TarvelConfig::Instance();
+    EXPECT_EQ(c->GetBackgroundColor(2), 0);
+    EXPECT_EQ(LogLinesWith("TarvelConfig.GetBackgroundColor"), 1);
+}
+
+// The load's own change handling: keys saved again, hooks told once.
+TEST_F(ConfigTest, TheLoadRunsTheChangeHandlingOfTheControlsItSets) {
+    int distanceUpdates = 0;
+    int qthArea = -1;
+    QString browser = "<never>";
+    auto& h = TarvelConfig::GetHooks();
+    h.updateDistanceUnit = [&] { ++distanceUpdates; };
+    h.setQTHLocation = [&](int area) { qthArea = area; };
+    h.setBrowserPathname = [&](const QString& p) { browser = p; };
+    h.getDualMonitor = [] { return true; };
+    bool dual = false;
+    h.setDualMonitor = [&](bool on) { dual = on; };
+    quint32 dxColor = 0;
+    h.setDXColor = [&](quint32 color) { dxColor = color; };
+    Store("Configuration", "QTHLocation", "5");
+    Store("Configuration", "DistanceUnit", "1");
+    Store("Colors", "DXColor", "65280");
+
+    TarvelConfig* c = TarvelConfig::Instance();
+    EXPECT_EQ(distanceUpdates, 1);
+    EXPECT_EQ(qthArea, 5);
+    EXPECT_EQ(browser, "");
+    EXPECT_TRUE(dual);
+    EXPECT_TRUE(c->DualMonitorCheck->isChecked());
+    EXPECT_EQ(dxColor, 65280u);
+    EXPECT_FALSE(c->DXAtlasDisplayLabelDetailsCheck->isEnabled());  // labels off by default
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Configuration", "RTTYMode"), "0");
+    EXPECT_EQ(Stored("Configuration", "DXSpotDiameter"), "100");
+    EXPECT_EQ(Stored("Configuration", "GoogleZoom"), "10");
+}
+
+TEST_F(ConfigTest, TheRotatorSectionIsLeftToRotatorControlOnceItTakesOver) {
+    Store("Rotor", "RotorModel", "3");
+    TarvelConfig::GetHooks().rotorKeysOwnedElsewhere = true;
+    TarvelConfig* c = TarvelConfig::Instance();
+    EXPECT_EQ(TarvelConfig::SelectedIndex(c->RotorModelButton), -1);
+    c->RotorModelButton[5]->setChecked(true);
+    TarvelConfig::Unload();
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Rotor", "RotorModel"), "3");
+}

@@ -1,0 +1,109 @@
+#pragma once
+// A fresh settings store, error log and configuration window per test, and
+// a look at what a key's control shows, read independently of the window's
+// own load and save code.
+#include "TempHome.h"
+#include "core/Common.h"
+#include "platform/SettingsStore.h"
+#include "settings/ColorSwatch.h"
+#include "settings/SettingsLayout.h"
+#include "settings/TarvelConfig.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = std::make_unique<TempHome>();
+        Platform::SettingsStore::DropCache();
+        TarvelConfig::ResetHooksForTests();
+        TarvelConfig::GetHooks().paintEarthMap = [this] { ++paints; };
+        TarvelConfig::GetHooks().decimalSeparator = [] { return QLatin1Char('.'); };
+        Common::Initialize();
+    }
+    void TearDown() override {
+        TarvelConfig::Unload();
+        TarvelConfig::ResetHooksForTests();
+        Platform::SettingsStore::DropCache();
+        home_.reset();
+    }
+
+    static QString Stored(const QString& section, const QString& key, const QString& app = QStringLiteral("Tarvel")) {
+        return Platform::SettingsStore::Get(app, section, key, QStringLiteral("<absent>"));
+    }
+    static void Store(const QString& section, const QString& key, const QString& value) {
+        ASSERT_TRUE(Platform::SettingsStore::Save(QStringLiteral("Tarvel"), section, key, value));
+    }
+    // A sibling's area is never written by the program, so tests write its file.
+    void WriteSiblingFile(const QString& app, const QByteArray& text) {
+        QFile f(home_->configFolder() + QLatin1Char('/') + app + QStringLiteral(".ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        Platform::SettingsStore::DropCache();
+    }
+    // Lines of the error log that contain text.
+    static int LogLinesWith(const QString& text) {
+        QFile f(Common::ErrorLogPathname());
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        int n = 0;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (QString::fromUtf8(line).contains(text)) ++n;
+        return n;
+    }
+
+    // What the control of a key shows, in the key's encoding.
+    static QString Shown(TarvelConfig* c, const SettingsLayout::Key& k) {
+        using SettingsLayout::Encoding;
+        if (k.control == QLatin1String("MapQuestScroll")) return QString::number(c->MapQuestScroll->value());
+        if (k.control == QLatin1String("GoogleZoomScroll")) return QString::number(c->GoogleZoomScroll->value());
+        if (k.control == QLatin1String("DXSwatch")) return QString::number(c->DXSwatch[0]->ColorValue());
+        if (k.control.startsWith(QLatin1String("BackgroundSwatch(")))
+            return QString::number(c->CallsignBackground[k.control.mid(17, 1).toInt()]);
+        if (k.encoding == Encoding::Option) {
+            for (int i = k.minValue; i <= k.maxValue; ++i) {
+                auto* b = c->findChild<QRadioButton*>(QStringLiteral("%1(%2)").arg(k.control).arg(i));
+                if (b && b->isChecked()) return QString::number(i);
+            }
+            return QStringLiteral("<none>");
+        }
+        if (k.encoding == Encoding::Check) {
+            auto* b = c->findChild<QCheckBox*>(k.control);
+            return b ? (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) : QStringLiteral("<no control>");
+        }
+        auto* e = c->findChild<QLineEdit*>(k.control);
+        return e ? e->text() : QStringLiteral("<no control>");
+    }
+
+    // A value other than the key's default that still fits it.
+    static QString OtherValue(const SettingsLayout::Key& k) {
+        using SettingsLayout::Encoding;
+        const int def = SettingsLayout::ToNumber(k.defaultValue);
+        switch (k.encoding) {
+            case Encoding::Check: return def ? QStringLiteral("0") : QStringLiteral("1");
+            case Encoding::Option:
+            case Encoding::Number: return QString::number(def == k.maxValue ? k.maxValue - 1 : k.maxValue);
+            case Encoding::Color: return QStringLiteral("1193046");
+            case Encoding::Digits: return QStringLiteral("123");
+            case Encoding::SignedDigits: return QStringLiteral("-7");
+            case Encoding::Lifetime: return QStringLiteral("2.5");
+            default: return QStringLiteral("/opt/some browser/run");
+        }
+    }
+
+    static std::vector<const SettingsLayout::Key*> LoadedKeys() {
+        std::vector<const SettingsLayout::Key*> v;
+        for (const auto& k : SettingsLayout::All())
+            if (k.app == QLatin1String("Tarvel") && k.load == SettingsLayout::Load::Window) v.push_back(&k);
+        return v;
+    }
+
+    int paints = 0;
+    std::unique_ptr<TempHome> home_;
+};

@@ -1,0 +1,160 @@
+#include "CountryFile.h"
+
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace Seed {
+
+namespace {
+
+struct Attributes {
+    QString continent;
+    int cq = 0;
+    int itu = 0;
+    double lat = 0;
+    double lon = 0;  // east positive
+    double tz = 0;
+    QString Key() const {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6").arg(continent).arg(cq).arg(itu).arg(lat).arg(lon).arg(tz);
+    }
+};
+
+const QStringList kContinents = {"NA", "SA", "EU", "AF", "AS", "OC", "AN"};
+
+// "3D2/c" names sub-entity c of 3D2: the database writes it "3D2-C".
+QString entityPrefix(const QString& raw) {
+    const int slash = raw.indexOf(u'/');
+    if (slash > 0 && slash == raw.size() - 2) return raw.left(slash).toUpper() + u'-' + raw.right(1).toUpper();
+    return raw.toUpper();
+}
+
+QString cleanName(QString name) { return name.remove(u'\'').simplified(); }
+
+}  // namespace
+
+std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize, Report& report) {
+    static const QRegularExpression tokenRe(QStringLiteral(
+        R"(^(=?)([A-Z0-9/]+)((?:\(\d+\)|\[\d+\]|<-?[\d.]+/-?[\d.]+>|\{[A-Z]{2}\}|~-?[\d.]+~)*)$)"));
+    static const QRegularExpression overrideRe(QStringLiteral(R"(\((\d+)\)|\[(\d+)\]|<(-?[\d.]+)/(-?[\d.]+)>|\{([A-Z]{2})\}|~(-?[\d.]+)~)"));
+    std::vector<MasterRow> rows;
+    QSet<QString> seen;
+    QSet<QString> locations;
+    int lineNo = 0;
+    for (const QString& rawLine : text.split(u'\n')) {
+        ++lineNo;
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty()) continue;
+        const QStringList f = line.split(u',');
+        if (f.size() != 10) {
+            report.badLines << QStringLiteral("line %1: %2 fields").arg(lineNo).arg(f.size());
+            continue;
+        }
+        const QStringList tokens = f[9].trimmed().remove(u';').split(u' ', Qt::SkipEmptyParts);
+        if (f[0].startsWith(u'*')) {
+            report.droppedRows << QStringLiteral("%1 (%2): %3 tokens").arg(f[0], f[1]).arg(tokens.size());
+            continue;
+        }
+        bool ok1, ok2, ok3, ok4, ok5, ok6;
+        Attributes base;
+        const int code = f[2].toInt(&ok1);
+        base.continent = f[3].trimmed().toUpper();
+        base.cq = f[4].toInt(&ok2);
+        base.itu = f[5].toInt(&ok3);
+        base.lat = f[6].toDouble(&ok4);
+        base.lon = -f[7].toDouble(&ok5);  // the file counts longitude west positive
+        base.tz = f[8].toDouble(&ok6);
+        if (!(ok1 && ok2 && ok3 && ok4 && ok5 && ok6) || code < 0 || code > 1023 || !kContinents.contains(base.continent)) {
+            report.badLines << QStringLiteral("line %1: bad entity values for %2").arg(lineNo).arg(f[0]);
+            continue;
+        }
+        ++report.entities;
+        const QString dxccPrefix = entityPrefix(f[0]);
+        const QString name = f[1].trimmed();
+        // Groups in order of first appearance; the entity's own attributes first.
+        QHash<QString, int> groupIndex;
+        std::vector<Attributes> groups;
+        std::vector<QStringList> groupPrefixes;
+        auto groupOf = [&](const Attributes& a) {
+            const QString k = a.Key();
+            auto it = groupIndex.find(k);
+            if (it != groupIndex.end()) return *it;
+            groupIndex.insert(k, int(groups.size()));
+            groups.push_back(a);
+            groupPrefixes.emplace_back();
+            return int(groups.size()) - 1;
+        };
+        groupOf(base);
+        if (dxccPrefix.contains(u'-') && !seen.contains(dxccPrefix)) {
+            // The sub-entity key itself, so "CALL/x" finds the sub-entity.
+            seen.insert(dxccPrefix);
+            groupPrefixes[0] << dxccPrefix;
+        }
+        for (const QString& token : tokens) {
+            ++report.tokens;
+            const auto m = tokenRe.match(token);
+            if (!m.hasMatch()) {
+                report.unplaced << QStringLiteral("%1 (%2): not a prefix or callsign").arg(token, name);
+                continue;
+            }
+            const bool exact = !m.captured(1).isEmpty();
+            const QString prefix = m.captured(2);
+            if (exact) ++report.exactCalls;
+            if (prefix.size() > prefixFieldSize) {
+                report.unplaced << QStringLiteral("%1 (%2): longer than %3 characters").arg(token, name).arg(prefixFieldSize);
+                continue;
+            }
+            if (prefix.split(u'/').contains(QString())) {
+                report.unplaced << QStringLiteral("%1 (%2): empty part between '/'").arg(token, name);
+                continue;
+            }
+            const QString folded = prefix.toUpper();
+            if (seen.contains(folded)) {
+                ++report.duplicates;
+                continue;
+            }
+            seen.insert(folded);
+            Attributes a = base;
+            auto it = overrideRe.globalMatch(m.captured(3));
+            while (it.hasNext()) {
+                const auto o = it.next();
+                if (!o.captured(1).isEmpty()) a.cq = o.captured(1).toInt();
+                else if (!o.captured(2).isEmpty()) a.itu = o.captured(2).toInt();
+                else if (!o.captured(3).isEmpty()) {
+                    a.lat = o.captured(3).toDouble();
+                    a.lon = -o.captured(4).toDouble();
+                } else if (!o.captured(5).isEmpty()) a.continent = o.captured(5);
+                else if (!o.captured(6).isEmpty()) a.tz = o.captured(6).toDouble();
+            }
+            groupPrefixes[size_t(groupOf(a))] << prefix;
+        }
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (g > 0 && groupPrefixes[g].isEmpty()) continue;
+            const Attributes& a = groups[g];
+            MasterRow row;
+            row.dxccPrefix = dxccPrefix;
+            row.sort = int(g) + 1;
+            row.countryCode = code;
+            row.prefixes = groupPrefixes[g];
+            row.name = name;
+            QString location = cleanName(name);
+            if (g > 0) location += QStringLiteral(" (CQ %1, ITU %2)").arg(a.cq).arg(a.itu);
+            location = location.left(56);
+            QString unique = location;
+            for (int n = 2; locations.contains(unique.toLower()); ++n) unique = location + QStringLiteral(" %1").arg(n);
+            locations.insert(unique.toLower());
+            row.location = unique;
+            row.continent = a.continent;
+            row.cqZone = a.cq;
+            row.ituZone = a.itu;
+            row.timeZone = a.tz;
+            row.latitude = a.lat;
+            row.longitude = a.lon;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+}  // namespace Seed

@@ -1,0 +1,77 @@
+// tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION
+// Writes a fresh DXCC database whose Master table holds the country file's
+// entities; the derived tables stay empty for the program's regeneration.
+#include "CountryFile.h"
+
+#include "platform/Recordset.h"
+#include "reference/DXCCSchema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+int fail(const QString& text) {
+    std::fprintf(stderr, "tarvel-seedbuilder: %s\n", qPrintable(text));
+    return 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) return fail(QStringLiteral("usage: tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION"));
+    QFile in(args[1]);
+    if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read ") + args[1]);
+    const QString text = QString::fromUtf8(in.readAll());
+    Seed::Report report;
+    const auto rows = Seed::ParseCountryFile(text, DXCCdataModule::kPrefixFieldSize, report);
+    for (const QString& l : report.badLines) std::printf("bad line: %s\n", qPrintable(l));
+    if (report.entities == 0 || rows.empty()) return fail(QStringLiteral("no entities in ") + args[1]);
+
+    const QString out = args[2];
+    const QString partial = out + QStringLiteral(".partial");
+    QFile::remove(partial);
+    try {
+        auto db = Platform::Database::Create(partial);
+        DXCCdataModule::CreateDXCCSchema(*db, args[3]);
+        db->BeginTrans();
+        auto master = db->OpenTable(QStringLiteral("Master"));
+        for (const auto& r : rows) {
+            master->AddNew();
+            master->SetField("DXCCPrefix", r.dxccPrefix);
+            master->SetField("DXCCSearch", r.dxccPrefix);
+            master->SetField("DXCCMap", r.dxccPrefix);
+            master->SetField("DXCCSort", r.sort);
+            master->SetField("CountryCode", r.countryCode);
+            master->SetField("PrefixList", r.prefixes.join(u','));
+            master->SetField("DXCCName", r.name);
+            master->SetField("Location", r.location);
+            master->SetField("Continent", r.continent);
+            master->SetField("CQZone", r.cqZone);
+            master->SetField("ITUZone", r.ituZone);
+            master->SetField("Iota", QString(""));
+            master->SetField("TimeZone", r.timeZone);
+            master->SetField("Latitude", r.latitude);
+            master->SetField("Longitude", r.longitude);
+            master->SetField("StartDate", QString(""));
+            master->SetField("EndDate", QString(""));
+            master->Update();
+        }
+        db->CommitTrans();
+        db->Close();
+    } catch (const std::exception& e) {
+        QFile::remove(partial);
+        return fail(QString::fromUtf8(e.what()));
+    }
+    QFile::remove(out);
+    if (!QFile::rename(partial, out)) return fail(QStringLiteral("cannot write ") + out);
+
+    std::printf("tarvel-seedbuilder: %d entities, %zu Master rows, %d tokens (%d exact calls), %d repeated tokens "
+                "merged\n",
+                report.entities, rows.size(), report.tokens, report.exactCalls, report.duplicates);
+    for (const QString& d : report.droppedRows) std::printf("  dropped WAE-only row %s\n", qPrintable(d));
+    if (report.unplaced.isEmpty()) std::printf("  every other token is in a prefix list\n");
+    for (const QString& u : report.unplaced) std::printf("  token not placed: %s\n", qPrintable(u));
+    return 0;
+}

@@ -3,7 +3,6 @@
 #include "core/Common.h"
 
 #include <QLocale>
-#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>

@@ -1,11 +1,20 @@
 #include "core/Common.h"
 
+#include "core/CommonWindows.h"
+#include "core/LocaleInfo.h"
 #include "platform/Clock.h"
+#include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Recordset.h"
+#include "platform/SystemInfo.h"
+#include "platform/Vb.h"
 
+#include <QDir>
 #include <QFile>
-#include <QLocale>
-#include <QSysInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
 
 namespace Common {
 namespace {
@@ -16,6 +25,9 @@ struct State {
     bool errorLogStarted = false;
     bool errorLogExists = false;
     bool debugEnabled = false;
+    bool usingFallback = false;
+    QString osName;
+    QString osBuild;
     Hooks hooks;
 };
 State& state() {
@@ -26,37 +38,74 @@ State& state() {
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QString timeStamp(double dateValue) {
-    const qint64 secs = qint64(dateValue * 86400.0 + 0.5) - qint64(25569) * 86400;  // to Unix time
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-    return QStringLiteral("%1-%2-%3 %4")
-        .arg(t.date().day(), 2, 10, QLatin1Char('0'))
-        .arg(QLatin1String(kMonths[t.date().month() - 1]))
-        .arg(t.date().year(), 4, 10, QLatin1Char('0'))
-        .arg(t.time().toString(QStringLiteral("HH:mm:ss")));
+QString fallbackLogPathname() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/Ostrin/ErrorLog.txt");
 }
 
-// Control characters would let a text forge or split log lines.
-QString escapeControls(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\n') out += QStringLiteral("\\n");
-        else if (c == u'\r') out += QStringLiteral("\\r");
-        else if (c.unicode() < 32 || c.unicode() == 127)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else out += c;
+// Opens, appends and closes; false when any of it failed.
+bool appendTo(const QString& path, const QByteArray& data) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    qsizetype done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += n;
     }
-    return out;
+    return (::close(fd) == 0) && ok;
 }
 
-bool appendLines(const QStringList& lines) {
-    if (state().errorLogPathname.isEmpty()) return false;
-    QFile f(state().errorLogPathname);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    QByteArray data;
-    for (const QString& l : lines) data += l.toUtf8() + '\n';
-    return f.write(data) == data.size();
+QByteArray line(double when, const QString& text) {
+    return (TimeStamp(when) + QStringLiteral(" > ") + EscapeControls(text)).toUtf8() + '\n';
+}
+
+QByteArray header(const State& s) {
+    const QString interop = s.hooks.interopCaption ? s.hooks.interopCaption().trimmed() : QString();
+    const double t = s.sessionStartUTC;
+    QByteArray h = "\n";
+    h += line(t, QStringLiteral("Tarvel version ") + Version());
+    h += line(t, QStringLiteral("App.Path        : ") + Platform::ProgramFolder());
+    h += line(t, QStringLiteral("App.exe         : ") + Platform::ExecutableName());
+    h += line(t, QStringLiteral("Operating System: ") + s.osName + QStringLiteral(" build ") + s.osBuild);
+    h += line(t, QStringLiteral("Country         : ") + LocaleInfo::GetLocaleCountry());
+    h += line(t, QStringLiteral("Language        : ") + LocaleInfo::GetLocaleLanguage());
+    h += line(t, QStringLiteral("Ostrin Apps     : ") + interop);
+    return h;
+}
+
+void writeLine(const QString& text) {
+    State& s = state();
+    if (s.errorLogPathname.isEmpty()) return;  // before Initialize: no file yet
+    const bool needHeader = !s.errorLogStarted;
+    const double now = UTC::CurrentTime();
+    QByteArray data = needHeader ? header(s) : QByteArray();
+    data += line(now, text);
+    bool written = appendTo(s.errorLogPathname, data);
+    bool headerWritten = needHeader && written;
+    if (!written && !s.usingFallback) {
+        // The program folder is not writable: the rest of the run logs to
+        // the state folder, which starts with its own header and a notice.
+        const QString fallback = fallbackLogPathname();
+        QDir().mkpath(QFileInfo(fallback).absolutePath());
+        QByteArray moved = header(s);
+        moved += line(now, QStringLiteral("error log: cannot write ") + s.errorLogPathname +
+                               QStringLiteral(", writing to ") + fallback + QStringLiteral(" instead"));
+        moved += line(now, text);
+        if (appendTo(fallback, moved)) {
+            s.errorLogPathname = fallback;
+            s.usingFallback = true;
+            written = headerWritten = true;
+        }
+    }
+    if (!headerWritten) return;
+    s.errorLogStarted = true;
+    const bool first = !s.errorLogExists;
+    s.errorLogExists = true;
+    if (first && s.hooks.errorLogExists) s.hooks.errorLogExists();
 }
 
 }  // namespace
@@ -68,6 +117,7 @@ QString ErrorDescription(int32_t number) {
     switch (number) {
         case 5: return QStringLiteral("Invalid procedure call or argument");
         case 6: return QStringLiteral("Overflow");
+        case 7: return QStringLiteral("Out of memory");
         case 9: return QStringLiteral("Subscript out of range");
         case 11: return QStringLiteral("Division by zero");
         case 13: return QStringLiteral("Type mismatch");
@@ -77,22 +127,48 @@ QString ErrorDescription(int32_t number) {
         case 91: return QStringLiteral("Object variable or With block variable not set");
         case 94: return QStringLiteral("Invalid use of Null");
         case 380: return QStringLiteral("Invalid property value");
-        case 3021: return QStringLiteral("No current record.");
-        case 3078: return QStringLiteral("The Microsoft Jet database engine cannot find the input table or query.");
-        case 3261: return QStringLiteral("Table is exclusively locked by another user.");
-        default: return QStringLiteral("Application-defined or object-defined error");
+        default: break;
     }
+    if (number >= 3000 && number < 4000) return Platform::DbErrorDescription(number);
+    return QStringLiteral("Application-defined or object-defined error");
 }
 
 Hooks& GetHooks() { return state().hooks; }
 
+QString TimeStamp(double dateValue) { return Platform::Vb::FormatDate(dateValue, QStringLiteral("dd-mmm-yyyy hh:nn:ss")); }
+
+QString EscapeControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n') out += QStringLiteral("\\n");
+        else if (u == u'\r') out += QStringLiteral("\\r");
+        else if (u < 32 || u == 127) out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        // C1 controls and the Unicode line and paragraph separators end lines
+        // in some viewers, so they are escaped as well.
+        else if ((u >= 0x80 && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else out += c;
+    }
+    return out;
+}
+
 void Initialize() {
-    State& s = state();
-    s.errorLogStarted = false;
-    s.debugEnabled = false;
-    s.errorLogExists = false;
-    s.errorLogPathname = Platform::ProgramFolder() + QStringLiteral("/ErrorLog.txt");
-    s.sessionStartUTC = UTC::CurrentTime();
+    GuardVoid(QStringLiteral("Common.Initialize"), [] {
+        State& s = state();
+        s.errorLogStarted = false;
+        s.debugEnabled = false;
+        s.errorLogExists = false;
+        s.usingFallback = false;
+        s.errorLogPathname = Platform::ProgramFolder() + QStringLiteral("/ErrorLog.txt");
+        s.sessionStartUTC = UTC::CurrentTime();
+        GetOSVersion();
+        InitializeWindowServices();
+        InitializeMonths();
+        // Boxes nobody can answer (unattended runs) are kept in the log.
+        Platform::MessageSink::SetLogHook([](const QString& text) { ErrorLog(text); });
+    });
 }
 
 void Terminate() {
@@ -100,32 +176,18 @@ void Terminate() {
 }
 
 void ErrorLog(const QString& text) {
-    State& s = state();
-    QStringList lines;
-    const bool header = !s.errorLogStarted && !s.errorLogPathname.isEmpty();
-    if (header) {
-        const QString stamp = timeStamp(s.sessionStartUTC) + QStringLiteral(" > ");
-        QString interop = s.hooks.interopCaption ? s.hooks.interopCaption().trimmed() : QString();
-        lines << QString();
-        lines << stamp + QStringLiteral("Tarvel version ") + Version();
-        lines << stamp + QStringLiteral("App.Path        : ") + Platform::ProgramFolder();
-        lines << stamp + QStringLiteral("App.exe         : ") + Platform::ExecutableName();
-        lines << stamp + QStringLiteral("Operating System: ") + QSysInfo::prettyProductName() + QStringLiteral(" build ") +
-                     QSysInfo::kernelVersion();
-        lines << stamp + QStringLiteral("Country         : ") + QLocale::territoryToString(QLocale().territory());
-        lines << stamp + QStringLiteral("Language        : ") + QLocale::languageToString(QLocale().language());
-        lines << stamp + QStringLiteral("Ostrin Apps     : ") + escapeControls(interop);
-    }
-    lines << timeStamp(UTC::CurrentTime()) + QStringLiteral(" > ") + escapeControls(text);
-    if (appendLines(lines) && header) {
-        s.errorLogStarted = true;
-        s.errorLogExists = true;
-        if (s.hooks.errorLogExists) s.hooks.errorLogExists();
+    // The reporter of last resort: a failure here has nowhere to go.
+    try {
+        writeLine(text);
+    } catch (...) {
     }
 }
 
 void ReportError(int32_t number, const QString& location) {
-    ErrorLog(QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number)));
+    try {
+        ErrorLog(QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number)));
+    } catch (...) {
+    }
 }
 
 void ReportCurrentException(const QString& location) {
@@ -133,6 +195,12 @@ void ReportCurrentException(const QString& location) {
         throw;
     } catch (const Error& e) {
         ReportError(e.number, location);
+    } catch (const Platform::Vb::Error& e) {
+        ReportError(e.number, location);
+    } catch (const Platform::DbError& e) {
+        ReportError(e.number, location);
+    } catch (const std::bad_alloc&) {
+        ReportError(kOutOfMemory, location);
     } catch (...) {
         ReportError(kInvalidProcedureCall, location);
     }
@@ -150,6 +218,8 @@ QString Version() {
     return QStringLiteral("%1.%2.%3").arg(TARVEL_VERSION_MAJOR).arg(TARVEL_VERSION_MINOR).arg(TARVEL_VERSION_PATCH);
 }
 
+void InitializeMonths() {}  // the month texts are constants
+
 QString MonthName(int month) {
     if (month < 1 || month > 12) {
         ReportError(kSubscriptOutOfRange, QStringLiteral("Common.MonthName"));
@@ -157,6 +227,16 @@ QString MonthName(int month) {
     }
     return QLatin1String(kMonths[month - 1]);
 }
+
+void GetOSVersion() {
+    State& s = state();
+    s.osName = Platform::SystemInfo::DisplayName();
+    s.osBuild = Platform::SystemInfo::Get().build;
+}
+QString GetOSName() { return state().osName; }
+QString GetOSBuild() { return state().osBuild; }
+
+void ResetForTests() { state() = State{}; }
 
 }  // namespace Common
 
@@ -169,16 +249,12 @@ int MonthDays(int month, bool leap) {
 }
 
 double CurrentTime() {
+    // Whole seconds, as the date values of log lines and captions show them;
+    // the calendar count is right for any date, not only from 2000 on.
     const QDateTime now = Platform::Clock::UtcNow();
     const QDate d = now.date();
     const QTime t = now.time();
-    auto isLeap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
-    double days = 36525.0;
-    for (int y = 2000; y < d.year(); ++y) days += isLeap(y) ? 366 : 365;
-    for (int m = 1; m <= d.month(); ++m) days += MonthDays(m, isLeap(d.year()));
-    days += d.day();
-    days += (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0;
-    return days;
+    return Platform::Vb::DateSerial(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 }  // namespace UTC

@@ -1,6 +1,8 @@
 #include "mainwindow/LowerHooks.h"
 
 #include "core/Common.h"
+#include "core/GeodesyState.h"
+#include "platform/Controls.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
@@ -11,7 +13,10 @@
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -88,11 +93,54 @@ void fillConfigHooks(TarvelMain* w) {
     h.requestQSLInfo = [](const QString& call) { Call(GetHooks().requestQSLInfo, call); };
 }
 
+// Text of a box, a label or a frame's caption.
+void setControlText(QWidget* control, const QString& text) {
+    if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(text);
+    else if (auto* lb = qobject_cast<QLabel*>(control)) lb->setText(text);
+    else if (auto* frame = qobject_cast<QGroupBox*>(control)) frame->setTitle(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(control)) b->setText(text);
+}
+
+QString controlText(QWidget* control) {
+    if (auto* frame = qobject_cast<QGroupBox*>(control)) return frame->title();
+    if (auto* b = qobject_cast<QAbstractButton*>(control)) return b->text();
+    return control ? Platform::Controls::TextOf(control) : QString();
+}
+
+QWidget* configControl(const QString& name) {
+    return TarvelConfig::Exists() ? Platform::Controls::Find(TarvelConfig::Instance(), name) : nullptr;
+}
+
+void fillGeodesyHooks(TarvelMain* w) {
+    TarvelModule::GeodesyHooks& h = TarvelModule::GetGeodesyHooks();
+    h.setMainText = [w](const QString& name, const QString& text) {
+        if (QWidget* c = Platform::Controls::Find(w, name)) setControlText(c, text);
+    };
+    h.mainText = [w](const QString& name) { return controlText(Platform::Controls::Find(w, name)); };
+    h.setMainToolTip = [w](const QString& name, const QString& tip) {
+        if (QWidget* c = Platform::Controls::Find(w, name)) c->setToolTip(tip);
+    };
+    h.setMainVisible = [w](const QString& name, bool visible) {
+        if (QWidget* c = Platform::Controls::Find(w, name)) c->setVisible(visible);
+    };
+    h.setConfigText = [](const QString& name, const QString& text) {
+        if (QWidget* c = configControl(name)) setControlText(c, text);
+    };
+    h.configText = [](const QString& name) { return controlText(configControl(name)); };
+    h.distanceInMiles = [] {
+        return TarvelConfig::Exists() && TarvelConfig::Instance()->DistanceUnitsButton[0] &&
+               TarvelConfig::Instance()->DistanceUnitsButton[0]->isChecked();
+    };
+    h.updateCaption = [] { TarvelModule::UpdateCaption(); };
+    h.refreshEarthMap = [] { Call(GetHooks().refreshEarthMap); };
+}
+
 }  // namespace
 
 void InstallLowerHooks(TarvelMain* w) {
     fillReferenceHooks(w);
     fillConfigHooks(w);
+    fillGeodesyHooks(w);
     Common::Hooks& common = Common::GetHooks();
     common.errorLogExists = [] { TarvelModule::ErrorLogExists(); };
     common.interopCaption = [] { return TarvelModule::GetInteropCaption(); };

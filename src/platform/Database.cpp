@@ -259,8 +259,7 @@ int TableInfo::ColumnIndex(const QString& name) const {
 RowKey TableCache::KeyOf(const Row& row) const {
     RowKey key;
     key.rowid = row.rowid;
-    key.parts.reserve(info.keyColumns.size());
-    for (int c : info.keyColumns) key.parts.push_back(MakeKeyPart(row.values[c], info.numeric[c]));
+    for (int c : info.keyColumns) AppendKeyBytes(key.bytes, row.values[c], info.numeric[c]);
     return key;
 }
 

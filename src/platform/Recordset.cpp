@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace Platform {
@@ -30,19 +31,34 @@ bool isNumberType(const QVariant& v) {
     }
 }
 
+// ASCII letters folded to lower case, as SQLite's NOCASE compares them.
+void appendFolded(std::string& out, const QString& s) {
+    bool ascii = true;
+    for (const QChar c : s) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        for (const QChar c : s) {
+            char b = char(c.unicode());
+            if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+            out.push_back(b);
+        }
+        return;
+    }
+    for (char b : s.toUtf8()) out.push_back(b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
+}
 std::string foldLower(const QString& s) {
-    std::string out = s.toUtf8().toStdString();
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    std::string out;
+    out.reserve(size_t(s.size()));
+    appendFolded(out, s);
     return out;
 }
 
-int compareParts(const std::vector<KeyPart>& a, const std::vector<KeyPart>& b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const int c = CompareKeyParts(a[i], b[i]);
-        if (c) return c;
+void appendEscaped(std::string& key, const std::string& bytes) {
+    for (char b : bytes) {
+        key.push_back(b);
+        if (b == '\0') key.push_back('\xff');
     }
-    return 0;
+    key.push_back('\0');
+    key.push_back('\0');
 }
 
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
@@ -133,7 +149,7 @@ KeyPart MakeKeyPart(const QVariant& v, bool numericColumn) {
         }
     }
     k.type = KeyPart::Text;
-    k.bytes = foldLower(s);
+    appendFolded(k.bytes, s);
     return k;
 }
 
@@ -155,19 +171,48 @@ int CompareValues(const QVariant& stored, const QVariant& given, bool& comparabl
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+void AppendKeyBytes(std::string& key, const QVariant& v, bool numericColumn) {
+    const KeyPart k = MakeKeyPart(v, numericColumn);
+    switch (k.type) {
+        case KeyPart::Null: key.push_back('\x01'); return;
+        case KeyPart::Number: {
+            key.push_back('\x02');
+            uint64_t bits;
+            const double d = k.number == 0 ? 0.0 : k.number;  // -0 sorts as 0
+            std::memcpy(&bits, &d, sizeof bits);
+            bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+            for (int shift = 56; shift >= 0; shift -= 8) key.push_back(char((bits >> shift) & 0xff));
+            return;
+        }
+        case KeyPart::Text: key.push_back('\x03'); break;
+        case KeyPart::Blob: key.push_back('\x04'); break;
+    }
+    appendEscaped(key, k.bytes);
+}
+
+namespace {
+// <0, 0 (a starts with the probe) or >0.
+int compareProbe(const std::string& a, const std::string& probe) {
+    const size_t n = std::min(a.size(), probe.size());
+    const int c = std::memcmp(a.data(), probe.data(), n);
+    if (c) return c;
+    return a.size() >= probe.size() ? 0 : -1;
+}
+}  // namespace
+
 bool RowKeyLess::operator()(const RowKey& a, const RowKey& b) const {
-    const int c = compareParts(a.parts, b.parts, std::min(a.parts.size(), b.parts.size()));
+    const int c = a.bytes.compare(b.bytes);
     if (c) return c < 0;
     return a.rowid < b.rowid;
 }
 bool RowKeyLess::operator()(const RowKey& a, const KeyProbe& b) const {
-    const int c = compareParts(a.parts, *b.parts, b.parts->size());
+    const int c = compareProbe(a.bytes, *b.bytes);
     if (c) return c < 0;
     return b.bias > 0;
 }
 bool RowKeyLess::operator()(const KeyProbe& a, const RowKey& b) const {
-    const int c = compareParts(*a.parts, b.parts, a.parts->size());
-    if (c) return c < 0;
+    const int c = compareProbe(b.bytes, *a.bytes);
+    if (c) return c > 0;
     return a.bias < 0;
 }
 
@@ -332,25 +377,27 @@ void Recordset::SetIndex(const QString& name) {
 }
 QString Recordset::Index() const { return impl_->indexName; }
 
-void Recordset::Seek(SeekOp op, const QVariant& key) { Seek(op, QVariantList{key}); }
+void Recordset::Seek(SeekOp op, const QVariant& key) { seek(op, &key, 1); }
 
-void Recordset::Seek(SeekOp op, const QVariantList& key) {
+void Recordset::Seek(SeekOp op, const QVariantList& key) { seek(op, key.constData(), int(key.size())); }
+
+void Recordset::seek(SeekOp op, const QVariant* key, int count) {
     RecordsetImpl& r = *impl_;
     r.Refresh();
     if (r.kind != Kind::Table || r.indexName.isEmpty())
         throw DbError(kDbNotAnIndex, QStringLiteral("Seek without Index"));
     const TableInfo& info = r.cache->info;
-    if (key.isEmpty() || key.size() > qsizetype(info.keyColumns.size())) throw DbError(kDbInvalidArgument, "Seek key");
-    std::vector<KeyPart> parts;
-    parts.reserve(key.size());
-    for (qsizetype i = 0; i < key.size(); ++i) parts.push_back(MakeKeyPart(key[i], info.numeric[info.keyColumns[i]]));
+    if (count < 1 || count > int(info.keyColumns.size())) throw DbError(kDbInvalidArgument, "Seek key");
+    std::string& bytes = r.probe;
+    bytes.clear();
+    for (int i = 0; i < count; ++i) AppendKeyBytes(bytes, key[i], info.numeric[size_t(info.keyColumns[size_t(i)])]);
     auto& index = r.cache->index;
-    const KeyProbe before{&parts, -1}, after{&parts, +1};
+    const KeyProbe before{&bytes, -1}, after{&bytes, +1};
     IndexIterator found = index.end();
     switch (op) {
         case SeekOp::Equal: {
             auto it = index.lower_bound(before);
-            if (it != index.end() && compareParts(it->first.parts, parts, parts.size()) == 0) found = it;
+            if (it != index.end() && compareProbe(it->first.bytes, bytes) == 0) found = it;
             break;
         }
         case SeekOp::GreaterEqual: found = index.lower_bound(before); break;

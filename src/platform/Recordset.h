@@ -200,6 +200,7 @@ public:
 private:
     friend class Database;
     explicit Recordset(std::unique_ptr<RecordsetImpl> impl);
+    void seek(SeekOp op, const QVariant* key, int count);
     std::unique_ptr<RecordsetImpl> impl_;
 };
 

@@ -27,14 +27,21 @@ KeyPart MakeKeyPart(const QVariant& v, bool numericColumn);
 // Criterion comparison of a stored value with a given one (text without case).
 int CompareValues(const QVariant& stored, const QVariant& given, bool& comparable);
 
+// Appends a value to an index key in a byte form whose plain byte order is
+// the key order: a type byte (Null < numbers < text < blob), then an
+// order-preserving 8-byte number, or the folded text with 0x00 escaped as
+// 0x00 0xFF and ended by 0x00 0x00. Each part ends itself, so the key of the
+// first n columns is a byte prefix of the whole key.
+void AppendKeyBytes(std::string& key, const QVariant& v, bool numericColumn);
+
 struct RowKey {
-    std::vector<KeyPart> parts;
+    std::string bytes;
     qint64 rowid = 0;
 };
-// Probe of a Seek: the first n parts; bias -1 sorts before every equal row,
-// +1 after.
+// Probe of a Seek: the key bytes of the first n parts; bias -1 sorts before
+// every row that starts with them, +1 after.
 struct KeyProbe {
-    const std::vector<KeyPart>* parts;
+    const std::string* bytes;
     int bias;
 };
 struct RowKeyLess {
@@ -117,6 +124,7 @@ struct RecordsetImpl {
     bool bof = true;
     bool eof = true;
     bool noMatch = false;
+    std::string probe;  // key bytes of the last Seek, kept to reuse its buffer
     // Dynaset: snapshot of rowids in sort order and a position in it.
     std::vector<qint64> snapshot;
     long position = -1;  // -1 = BOF, size = EOF

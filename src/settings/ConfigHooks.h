@@ -45,20 +45,6 @@ struct TarvelConfigHooks {
     std::function<void()> clearInfo;                    // TarvelModule.ClearInfo
     std::function<void(const QString& latitude, const QString& longitude)> qthTextChanged;  // SunriseSunset boxes
 
-    // Shared services and geodesy (filled from core where those exist).
-    std::function<void(QWidget* window, const QString& name)> restoreWindowPosition;  // Common.RestoreWindowPosition
-    std::function<void(QWidget* window, const QString& name)> saveWindowPosition;     // Common.SaveWindowPosition
-    std::function<bool()> getDualMonitor;               // Common.GetDualMonitor
-    std::function<void(bool)> setDualMonitor;           // Common.SetDualMonitor (saves Windows\DualMonitor)
-    std::function<void(const QString&)> setBrowserPathname;  // Common.SetBrowserPathname
-    std::function<void()> loadQTHData;                  // DXQTHModule.LoadQTHData (fills Latitude, Longitude)
-    std::function<int()> getQTHLocation;                // TarvelModule.GetQTHLocation
-    std::function<void(int)> setQTHLocation;            // TarvelModule.SetQTHLocation
-    std::function<void()> updateDistanceUnit;           // TarvelModule.UpdateDistanceUnit
-    std::function<void()> updateMagneticPolePosition;   // TarvelModule.UpdateMagneticPolePosition
-    std::function<void(bool shown)> tooltipsChanged;    // Restore/HideTooltips, then SaveTooltipSetting
-    std::function<QChar()> decimalSeparator;            // LocaleInfo.GetLocaleDecimalSeparator
-
     // Reference databases and resolution (entity overrides).
     std::function<std::vector<OverideEntity>()> dxccEntities;     // the DXCC table, first row to last
     std::function<QString(int countryCode)> countryCodePrefix;    // DXCCdataModule.GetCountryCodePrefix

@@ -1,6 +1,10 @@
 // Tab 0 "General": QTH panel, distance unit, magnetic pole, options,
 // guidance and browser, callsign background colours, database versions.
 #include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "core/DXQTHModule.h"
+#include "core/GreatCircle.h"
+#include "core/MagneticPole.h"
 #include "settings/ColorSwatch.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/SettingsLayout.h"
@@ -185,21 +189,21 @@ void TarvelConfig::connectGeneralHandlers() {
         connect(QTHLocationButton[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (!on) return;
             Common::GuardVoid(QStringLiteral("TarvelConfig.QTHLocationButton_Click"), [&] {
-                if (GetHooks().setQTHLocation) GetHooks().setQTHLocation(i);
+                TarvelModule::SetQTHLocation(int16_t(i));
             });
         });
     for (int i = 0; i < 2; ++i)
         connect(DistanceUnitsButton[i], &QRadioButton::toggled, this, [this](bool on) {
             if (!on) return;
             Common::GuardVoid(QStringLiteral("TarvelConfig.DistanceUnitsButton_Click"), [&] {
-                if (GetHooks().updateDistanceUnit) GetHooks().updateDistanceUnit();
+                TarvelModule::UpdateDistanceUnit();
             });
         });
 
     auto poleChanged = [this, cfg](const QString& key, QLineEdit* box) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(box->objectName()), [&] {
             saveOnChange(cfg, key, box->text());
-            if (GetHooks().updateMagneticPolePosition) GetHooks().updateMagneticPolePosition();
+            TarvelModule::UpdateMagneticPolePosition();
         });
     };
     connect(MagPoleLatitude, &QLineEdit::textChanged, this,
@@ -220,7 +224,7 @@ void TarvelConfig::connectGeneralHandlers() {
     });
     connect(DualMonitorCheck, &QCheckBox::toggled, this, [this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.DualMonitorCheck_Click"), [&] {
-            if (GetHooks().setDualMonitor) GetHooks().setDualMonitor(on);
+            Common::SetDualMonitor(on);
         });
     });
     connect(LogDebugInfo, &QCheckBox::toggled, this, [=, this](bool on) {
@@ -231,12 +235,14 @@ void TarvelConfig::connectGeneralHandlers() {
     });
     connect(TooltipsCheckbox, &QCheckBox::toggled, this, [this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.TooltipsCheckbox_Click"), [&] {
-            if (GetHooks().tooltipsChanged) GetHooks().tooltipsChanged(on);
+            if (on) Common::RestoreTooltips();
+            else Common::HideTooltips();
+            Common::SaveTooltipSetting(on);
         });
     });
     connect(BrowserPathname, &QLineEdit::textChanged, this, [=, this](const QString& text) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.BrowserPathnameChange"), [&] {
-            if (GetHooks().setBrowserPathname) GetHooks().setBrowserPathname(text);
+            Common::SetBrowserPathname(text);
             saveOnChange(cfg, QStringLiteral("BrowserPathname"), text);
         });
     });

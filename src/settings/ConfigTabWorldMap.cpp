@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace ConfigWidgets;
@@ -97,9 +98,8 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
             if (i == 5) steps->addWidget(Label(SolarFrame, QStringLiteral("next")));
             const QString tip = i < 5 ? QStringLiteral("subtract 1 %1").arg(QLatin1String(units[i]))
                                       : QStringLiteral("add 1 %1").arg(QLatin1String(units[9 - i]));
-            SolarDateChange[i] = Button(SolarFrame, ArrayName(QStringLiteral("SolarDateChange"), i),
-                                        QString::fromLatin1(captions[i]), tip);
-            SolarDateChange[i]->setFixedWidth(SolarDateChange[i]->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 8);
+            SolarDateChange[i] = Named(new QToolButton(SolarFrame), ArrayName(QStringLiteral("SolarDateChange"), i), tip);
+            SolarDateChange[i]->setText(QString::fromLatin1(captions[i]));
             steps->addWidget(SolarDateChange[i]);
         }
         steps->addStretch();

@@ -79,7 +79,7 @@ std::vector<Key> buildLayout() {
     b.series("OriginFilter", 0, 8, "1", E::Check, "OriginCheck", W, Save::Unload);
 
     b.section = QStringLiteral("Colors");
-    b.add("DXColor", "255", E::Color, "DXSwatch", W, Save::OnChange);
+    b.add("DXColor", "255", E::Color, "DXSwatch(0)", W, Save::OnChange);
     b.add("CallsignBackground0", "16777215", E::Color, "BackgroundSwatch(0)", W, Save::OnChange);
     b.add("CallsignBackground1", "65535", E::Color, "BackgroundSwatch(1)", W, Save::OnChange);
 

@@ -1,6 +1,7 @@
 #include "settings/TarvelConfig.h"
 
 #include "core/Common.h"
+#include "core/LocaleInfo.h"
 #include "settings/ColorSwatch.h"
 #include "settings/SettingsLayout.h"
 
@@ -8,7 +9,6 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -149,8 +149,6 @@ void TarvelConfig::PaintDXSwatches(quint32 color) {
 }
 
 QChar TarvelConfig::decimalSeparator() const {
-    const TarvelConfigHooks& h = state().hooks;
-    if (h.decimalSeparator) return h.decimalSeparator();
-    const QString p = QLocale().decimalPoint();
+    const QString p = LocaleInfo::GetLocaleDecimalSeparator();
     return p.isEmpty() ? QLatin1Char('.') : p.at(0);
 }

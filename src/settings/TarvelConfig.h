@@ -26,6 +26,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QTabWidget;
+class QToolButton;
 class ColorSwatch;
 namespace SettingsLayout { struct Key; }
 
@@ -150,7 +151,7 @@ public:
     QGroupBox* SolarFrame = nullptr;
     std::array<QRadioButton*, 2> SolarUpdateModeButton{};
     QLineEdit* SolarPositionDateTime = nullptr;
-    std::array<QPushButton*, 10> SolarDateChange{};
+    std::array<QToolButton*, 10> SolarDateChange{};
     QLineEdit* DXSpotDiameter = nullptr;
     QLineEdit* QSOLineWidth = nullptr;
     QLineEdit* OriginSpotDiameter = nullptr;

@@ -1,5 +1,7 @@
 // The configuration window's load (Form_Load) and its save at unload.
 #include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "core/DXQTHModule.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 #include "settings/ColorSwatch.h"
@@ -45,7 +47,7 @@ void TarvelConfig::setControlValue(const Key& key, const QString& value) {
         UpdateGoogleZoom(GoogleZoom);
         return;
     }
-    if (key.control == QLatin1String("DXSwatch")) {
+    if (key.control == QLatin1String("DXSwatch(0)")) {
         const TarvelConfigHooks& h = GetHooks();
         if (h.setDXColor) h.setDXColor(quint32(number));
         else PaintDXSwatches(quint32(number));
@@ -84,8 +86,9 @@ void TarvelConfig::setControlValue(const Key& key, const QString& value) {
 QString TarvelConfig::controlValue(const Key& key) const {
     switch (key.encoding) {
         case Encoding::Option: {
-            if (key.key.compare(QLatin1String("QTHLocation"), Qt::CaseInsensitive) == 0 && GetHooks().getQTHLocation)
-                return QString::number(GetHooks().getQTHLocation());
+            // The origin area lives with the QTH; the buttons only show it.
+            if (key.key.compare(QLatin1String("QTHLocation"), Qt::CaseInsensitive) == 0)
+                return QString::number(TarvelModule::GetQTHLocation());
             for (int i = key.minValue; i <= key.maxValue; ++i) {
                 auto* b = findChild<QRadioButton*>(ConfigWidgets::ArrayName(key.control, i));
                 if (b && b->isChecked()) return QString::number(i);
@@ -128,16 +131,16 @@ void TarvelConfig::formLoad() {
         HygainOptionsFrame->setVisible(false);
         InhibitPlotControlPropagation = false;
         step = 2;
-        if (h.restoreWindowPosition) h.restoreWindowPosition(this, objectName());
+        Common::RestoreWindowPosition(this, objectName());
         step = 3;
-        DualMonitorCheck->setChecked(h.getDualMonitor ? h.getDualMonitor() : false);
+        DualMonitorCheck->setChecked(Common::GetDualMonitor());
         step = 4;
         for (QLabel* l : {DXCCDatabaseVersion, IOTADatabaseVersion, LotWDatabaseVersion}) l->setText(QString());
         step = 5;
-        if (h.loadQTHData) h.loadQTHData();
+        DXQTHModule::LoadQTHData();
         step = 6;  // 7 and 8, the two zoom levels, come last in the section
         loadSection(kConfiguration, [&](const Key& k) { return !isProgressFilter(k); });
-        if (h.setBrowserPathname) h.setBrowserPathname(BrowserPathname->text());
+        Common::SetBrowserPathname(BrowserPathname->text());
         DXAtlasDisplayLabelDetailsCheck->setEnabled(DXAtlasDisplayLabelsCheck->isChecked());
         step = 9;
         SolarUpdateModeButton[0]->setChecked(true);
@@ -177,7 +180,7 @@ void TarvelConfig::formUnload() {
     unloaded_ = true;
     Common::GuardVoid(QStringLiteral("TarvelConfig.Form_Unload"), [&] {
         const TarvelConfigHooks& h = GetHooks();
-        if (h.saveWindowPosition) h.saveWindowPosition(this, objectName());
+        Common::SaveWindowPosition(this, objectName());
         QString section;
         QList<QPair<QString, QString>> values;
         bool changed = false;

@@ -2,10 +2,40 @@
 
 #include "TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Platform;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeRaw(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { SettingsStore::DropCache(); }
+    void TearDown() override {
+        SettingsStore::FailWriteStepForTests(0);
+        SettingsStore::DropCache();
+    }
+    QString tarvelIni() const { return SettingsStore::FilePath("Tarvel"); }
+    TempHome home;
+};
+
+}  // namespace
 
 TEST(SettingsStore, KeysAndSectionsCompareWithoutCase) {
     TempHome home;
@@ -15,4 +45,157 @@ TEST(SettingsStore, KeysAndSectionsCompareWithoutCase) {
     EXPECT_EQ(SettingsStore::Get("Tarvel", "qth", "LATDEG", "7"), "41");
     ASSERT_TRUE(SettingsStore::Save("Tarvel", "qth", "latdeg", "42"));
     EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "7"), "42");
+}
+
+TEST_F(SettingsStoreTest, LivesInTheConfigFolderAndReadsDefaultsWhenAbsent) {
+    EXPECT_EQ(tarvelIni(), home.configFolder() + "/Tarvel.ini");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "ShowToolTips", "True"), "True");
+    EXPECT_FALSE(QFile::exists(tarvelIni())) << "reading never creates the file";
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "General", "ShowToolTips", "False"));
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "Other", "d"), "d");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "Windows", "ShowToolTips", "d"), "d") << "another section";
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "ShowToolTips", "True"), "False");
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "General", "Empty", ""));
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "Empty", "d"), "") << "an empty value is a value";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(tarvelIni()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "a new settings file is the user's alone";
+}
+
+TEST_F(SettingsStoreTest, ValuesWithLineBreaksAndBackslashesStayOneValue) {
+    const QString values[] = {"a\nInjected=1", "c:\\path\\n", "line\r\nnext", "\\", "  padded  ", "x=y=z", "[Section]"};
+    int i = 0;
+    for (const QString& v : values) {
+        const QString key = QStringLiteral("Key%1").arg(i++);
+        ASSERT_TRUE(SettingsStore::Save("Tarvel", "General", key, v));
+        SettingsStore::DropCache();
+        EXPECT_EQ(SettingsStore::Get("Tarvel", "General", key, "d"), v) << key.toStdString();
+    }
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "Injected", "none"), "none");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "Section", "anything", "none"), "none");
+    EXPECT_EQ(readAll(tarvelIni()).count('\n'), 1 + qsizetype(std::size(values)));
+}
+
+TEST_F(SettingsStoreTest, NamesThatCannotReadBackAreRefused) {
+    struct Row {
+        const char* app;
+        const char* section;
+        const char* key;
+    };
+    const Row rows[] = {{"Tarvel", "Gen]eral", "k"}, {"Tarvel", "General", "a=b"},  {"Tarvel", "General", "a\nb"},
+                        {"Tarvel", "", "k"},         {"Tarvel", "General", ""},     {"Tarvel", "General", " k"},
+                        {"Tarvel", "General", ";k"}, {"../Tarvel", "General", "k"}, {"Corvath", "General", "k"}};
+    for (const Row& r : rows) EXPECT_FALSE(SettingsStore::Save(r.app, r.section, r.key, "v")) << r.section << "/" << r.key;
+    EXPECT_FALSE(QFile::exists(tarvelIni()));
+    EXPECT_EQ(SettingsStore::Get("../Tarvel", "General", "k", "d"), "d");
+}
+
+TEST_F(SettingsStoreTest, SiblingFilesAreReadButNeverWritten) {
+    const QString corvath = home.configFolder() + "/Corvath.ini";
+    const QByteArray original = "[Overides]\r\nEntityOveride0=291\r\n";
+    writeRaw(corvath, original);
+    EXPECT_FALSE(SettingsStore::IsWritable("Corvath"));
+    EXPECT_TRUE(SettingsStore::IsWritable("tarvel"));
+    EXPECT_EQ(SettingsStore::Get("Corvath", "overides", "entityoveride0", "0"), "291");
+    EXPECT_FALSE(SettingsStore::Save("Corvath", "Overides", "EntityOveride0", "1"));
+    EXPECT_FALSE(SettingsStore::SaveMany("Brindle", "X", {{"a", "b"}}));
+    EXPECT_EQ(readAll(corvath), original);
+    EXPECT_FALSE(QFile::exists(home.configFolder() + "/Brindle.ini"));
+}
+
+TEST_F(SettingsStoreTest, AChangeByAnotherProgramIsSeen) {
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "General", "A", "1"));
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "A", "d"), "1");
+    writeRaw(tarvelIni(), "[General]\nA=2\n");  // same size, maybe the same second
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "A", "d"), "2");
+}
+
+TEST_F(SettingsStoreTest, DamagedFilesReadAsDefaultsAndAreKeptUntilASave) {
+    QByteArray damaged;
+    damaged += "Orphan=before any section\n";
+    damaged += "[General]\n";
+    damaged += "no equals sign here\n";
+    damaged += QByteArray("\x00\xff\xfe\x01junk=\x80\x81", 10) + "\n";
+    damaged += "Huge=" + QByteArray(200 * 1024, 'x') + "\n";
+    damaged += "Good=yes\n";
+    damaged += "=novalue\n";
+    damaged += "; Comment=1\n";
+    damaged += "[Broken\n";
+    damaged += "Later=still General\n";
+    writeRaw(tarvelIni(), damaged);
+
+    const struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } rows[] = {
+        {"General", "Good", "yes"},         {"General", "Orphan", "d"},  {"General", "Huge", "d"},
+        {"General", "no equals sign here", "d"}, {"General", "", "d"},  {"General", "Comment", "d"},
+        {"General", "Later", "still General"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(SettingsStore::Get("Tarvel", r.section, r.key, "d"), r.expected) << r.key;
+    EXPECT_EQ(readAll(tarvelIni()), damaged) << "reading never rewrites";
+
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "General", "Good", "no"));
+    const QByteArray after = readAll(tarvelIni());
+    QByteArray expected = damaged;
+    expected.replace("Good=yes\n", "Good=no\n");
+    EXPECT_EQ(after, expected) << "only the saved key changed";
+}
+
+TEST_F(SettingsStoreTest, AFileTooLargeToBeSettingsIsNeverRewritten) {
+    const QByteArray big = "[General]\nA=1\n" + QByteArray(17 * 1024 * 1024, '\n');
+    writeRaw(tarvelIni(), big);
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "A", "d"), "d");
+    EXPECT_FALSE(SettingsStore::Save("Tarvel", "General", "A", "2"));
+    EXPECT_EQ(QFileInfo(tarvelIni()).size(), big.size());
+}
+
+// Every step of the write path failing in turn, as an error and as a crash,
+// leaves the old file byte for byte; the step after the last one succeeds.
+TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFile) {
+    for (const bool crash : {false, true}) {
+        ASSERT_TRUE(SettingsStore::Save("Tarvel", "QTH", "LatDeg", "41"));
+        const QByteArray old = readAll(tarvelIni());
+        bool succeeded = false;
+        for (int n = 1; !succeeded && n <= SettingsStore::kWriteSteps + 1; ++n) {
+            SettingsStore::FailWriteStepForTests(n, false, crash);
+            succeeded = SettingsStore::SaveMany("Tarvel", "QTH", {{"LatDeg", "50"}, {"LonDeg", "8"}});
+            SettingsStore::FailWriteStepForTests(0);
+            SettingsStore::DropCache();
+            if (succeeded) {
+                EXPECT_EQ(n, SettingsStore::kWriteSteps + 1) << "a fault did not fire";
+                EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "50");
+                EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "8");
+                break;
+            }
+            EXPECT_EQ(readAll(tarvelIni()), old) << "step " << n << (crash ? " crash" : " error");
+            EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "41");
+            EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "d");
+            if (!crash) EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"}) << "temp file removed";
+        }
+        EXPECT_TRUE(succeeded);
+        ASSERT_TRUE(QFile::remove(tarvelIni()));
+        SettingsStore::DropCache();
+    }
+}
+
+TEST_F(SettingsStoreTest, PersistentFaultFailsEverySaveUntilCleared) {
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "1"));
+    SettingsStore::FailWriteStepForTests(2, true);
+    EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+    EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "3"));
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "1") << "the cache keeps what is on disk";
+    SettingsStore::FailWriteStepForTests(0);
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "4"));
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "4");
+}
+
+TEST_F(SettingsStoreTest, ExistingFileModeIsKept) {
+    writeRaw(tarvelIni(), "[A]\nk=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tarvelIni()).constData(), 0640), 0);
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(tarvelIni()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }

@@ -38,11 +38,12 @@ TEST_F(ConfigTest, AnEmptyStoreLoadsEveryDefault) {
     EXPECT_FALSE(c->InhibitBandFilterEvents || c->InhibitModeFilterEvents || c->InhibitOriginFilterEvents);
     EXPECT_TRUE(c->TooltipsCheckbox->isChecked());
     EXPECT_TRUE(c->DXCCDatabaseVersion->text().isEmpty());
-    EXPECT_TRUE(c->RotorSpeedFrame->isVisibleTo(c));
-    EXPECT_FALSE(c->HygainOptionsFrame->isVisibleTo(c));
+    EXPECT_FALSE(c->RotorSpeedFrame->isHidden());
+    EXPECT_TRUE(c->HygainOptionsFrame->isHidden());
     EXPECT_FALSE(c->isVisible());
-    // The 54 filter checks loaded without repainting the map.
-    EXPECT_EQ(paints, 0);
+    // The 54 filter checks load without repainting the map; the one repaint
+    // is the label-details box's own handling.
+    EXPECT_EQ(paints, 1);
     EXPECT_EQ(LogLinesWith("program error"), 0);
 }
 
@@ -147,20 +148,19 @@ TEST_F(ConfigTest, SaveWritesOnlyTheKeysThisWindowOwnsAndNoGarbage) {
     EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "1");
 }
 
-// A load that stopped half-way must not overwrite good stored settings with
-// the controls' initial states.
-TEST_F(ConfigTest, AFailedLoadSavesOnlyWhatItLoaded) {
-    Store("Filters", "BandFilter5", "1");
-    Store("Configuration", "SpotCountryPopup", "1");
-    TarvelConfig::GetHooks().loadQTHData = [] { Common::Raise(Common::kFileNotFound); };
+// A load that stops half-way reports its step; what it did load is still
+// saved, and nothing it did not reach is written.
+TEST_F(ConfigTest, AFailedLoadReportsItsStepAndSavesOnlyWhatItLoaded) {
+    Store("Filters", "BandFilter5", "0");
+    TarvelConfig::GetHooks().setDXColor = [](quint32) { Common::Raise(Common::kOverflow); };
     TarvelConfig* c = TarvelConfig::Instance();
-    EXPECT_EQ(LogLinesWith("TarvelConfig.Form_Load, state = 5"), 1);
-    EXPECT_FALSE(c->SpotCheck[5]->isChecked());  // never loaded
+    EXPECT_EQ(LogLinesWith("TarvelConfig.Form_Load, state = 11"), 1);
+    EXPECT_TRUE(c->SolarPositionDateTime->text().isEmpty());  // step 13 never ran
+    c->SpotCheck[5]->setChecked(true);
     TarvelConfig::Unload();
     Platform::SettingsStore::DropCache();
     EXPECT_EQ(Stored("Filters", "BandFilter5"), "1");
-    EXPECT_EQ(Stored("Configuration", "SpotCountryPopup"), "1");
-    EXPECT_EQ(Stored("Filters", "BandFilter0"), "<absent>");
+    EXPECT_EQ(Stored("Colors", "CallsignBackground0"), "<absent>");
 }
 
 TEST_F(ConfigTest, UnloadSavesOnceAndAStoredZoomComesBackUnchanged) {
@@ -195,36 +195,37 @@ TEST_F(ConfigTest, ABackgroundKindOutOfRangeGivesZeroAndOneReport) {
     EXPECT_EQ(LogLinesWith("TarvelConfig.GetBackgroundColor"), 1);
 }
 
-// The load's own change handling: keys saved again, hooks told once.
+// The load's own change handling: keys saved again, the rest told once.
 TEST_F(ConfigTest, TheLoadRunsTheChangeHandlingOfTheControlsItSets) {
-    int distanceUpdates = 0;
-    int qthArea = -1;
-    QString browser = "<never>";
-    auto& h = TarvelConfig::GetHooks();
-    h.updateDistanceUnit = [&] { ++distanceUpdates; };
-    h.setQTHLocation = [&](int area) { qthArea = area; };
-    h.setBrowserPathname = [&](const QString& p) { browser = p; };
-    h.getDualMonitor = [] { return true; };
-    bool dual = false;
-    h.setDualMonitor = [&](bool on) { dual = on; };
     quint32 dxColor = 0;
-    h.setDXColor = [&](quint32 color) { dxColor = color; };
+    TarvelConfig::GetHooks().setDXColor = [&](quint32 color) { dxColor = color; };
     Store("Configuration", "QTHLocation", "5");
-    Store("Configuration", "DistanceUnit", "1");
+    Store("Configuration", "BrowserPathname", "/usr/bin/web");
     Store("Colors", "DXColor", "65280");
+    Common::SetDualMonitor(true);
 
     TarvelConfig* c = TarvelConfig::Instance();
-    EXPECT_EQ(distanceUpdates, 1);
-    EXPECT_EQ(qthArea, 5);
-    EXPECT_EQ(browser, "");
-    EXPECT_TRUE(dual);
+    EXPECT_EQ(TarvelModule::GetQTHLocation(), 5);
+    EXPECT_EQ(Common::GetBrowserPathname(), "/usr/bin/web");
     EXPECT_TRUE(c->DualMonitorCheck->isChecked());
     EXPECT_EQ(dxColor, 65280u);
     EXPECT_FALSE(c->DXAtlasDisplayLabelDetailsCheck->isEnabled());  // labels off by default
     Platform::SettingsStore::DropCache();
-    EXPECT_EQ(Stored("Configuration", "RTTYMode"), "0");
     EXPECT_EQ(Stored("Configuration", "DXSpotDiameter"), "100");
     EXPECT_EQ(Stored("Configuration", "GoogleZoom"), "10");
+
+    // The operator's changes reach the services that own them.
+    c->QTHLocationButton[7]->setChecked(true);
+    EXPECT_EQ(TarvelModule::GetQTHLocation(), 7);
+    c->LogDebugInfo->setChecked(true);
+    EXPECT_TRUE(Common::DebugEnabled());
+    c->LogDebugInfo->setChecked(false);
+    EXPECT_FALSE(Common::DebugEnabled());
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Configuration", "DiagMode"), "0");
+    TarvelConfig::Unload();
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Configuration", "QTHLocation"), "7");
 }
 
 TEST_F(ConfigTest, TheRotatorSectionIsLeftToRotatorControlOnceItTakesOver) {

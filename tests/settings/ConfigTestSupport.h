@@ -4,18 +4,32 @@
 // own load and save code.
 #include "TempHome.h"
 #include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "core/DXQTHModule.h"
+#include "core/LocaleInfo.h"
+#include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "settings/ColorSwatch.h"
 #include "settings/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}'; }
 
 class ConfigTest : public ::testing::Test {
 protected:
@@ -24,16 +38,28 @@ protected:
         Platform::SettingsStore::DropCache();
         TarvelConfig::ResetHooksForTests();
         TarvelConfig::GetHooks().paintEarthMap = [this] { ++paints; };
-        TarvelConfig::GetHooks().decimalSeparator = [] { return QLatin1Char('.'); };
         Common::Initialize();
+        Common::ResetWindowServicesForTests();
+        DXQTHModule::ResetForTests();
+        SetDecimalSeparator(QLatin1Char('.'));
     }
     void TearDown() override {
         TarvelConfig::Unload();
+        Platform::Locale::SetForTests(std::nullopt);
+        LocaleInfo::ResetForTests();
         TarvelConfig::ResetHooksForTests();
         Platform::SettingsStore::DropCache();
         home_.reset();
     }
 
+    static void SetDecimalSeparator(QChar separator) {
+        Platform::Locale::Facts facts;
+        facts.decimal = separator;
+        facts.grouping = separator == u'.' ? u',' : u'.';
+        Platform::Locale::SetForTests(facts);
+        LocaleInfo::ResetForTests();
+        LocaleInfo::Initialize();
+    }
     static QString Stored(const QString& section, const QString& key, const QString& app = QStringLiteral("Tarvel")) {
         return Platform::SettingsStore::Get(app, section, key, QStringLiteral("<absent>"));
     }
@@ -63,7 +89,7 @@ protected:
         using SettingsLayout::Encoding;
         if (k.control == QLatin1String("MapQuestScroll")) return QString::number(c->MapQuestScroll->value());
         if (k.control == QLatin1String("GoogleZoomScroll")) return QString::number(c->GoogleZoomScroll->value());
-        if (k.control == QLatin1String("DXSwatch")) return QString::number(c->DXSwatch[0]->ColorValue());
+        if (k.control == QLatin1String("DXSwatch(0)")) return QString::number(c->DXSwatch[0]->ColorValue());
         if (k.control.startsWith(QLatin1String("BackgroundSwatch(")))
             return QString::number(c->CallsignBackground[k.control.mid(17, 1).toInt()]);
         if (k.encoding == Encoding::Option) {

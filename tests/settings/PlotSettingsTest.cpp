@@ -163,6 +163,7 @@ TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
     FakeWorldMap map(paints);
     TarvelConfig::GetHooks().plotMirror = &map;
     TarvelConfig* c = TarvelConfig::Instance();
+    paints = 0;
     c->PlotKind[2]->setChecked(true);
     EXPECT_EQ(map.plotKind, 2);
     EXPECT_EQ(map.setFromConfig, 1);
@@ -208,13 +209,14 @@ TEST_F(ConfigTest, TheWorldMapsFlagIsReleasedWhenItsTwinFails) {
     map.throwOnSelect = true;
     TarvelConfig::GetHooks().plotMirror = &map;
     TarvelConfig* c = TarvelConfig::Instance();
+    paints = 0;
     c->PlotKind[2]->setChecked(true);
     EXPECT_FALSE(map.inhibit);
     EXPECT_EQ(LogLinesWith("TarvelConfig.PlotKind_Click"), 1);
 }
 
 TEST_F(ConfigTest, TheLifetimeBoxTakesDigitsAndOneLocaleSeparator) {
-    TarvelConfig::GetHooks().decimalSeparator = [] { return QLatin1Char(','); };
+    SetDecimalSeparator(QLatin1Char(','));
     TarvelConfig* c = TarvelConfig::Instance();
     QLineEdit* box = c->SpotLifetime;
     struct Row {

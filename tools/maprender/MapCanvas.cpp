@@ -12,6 +12,24 @@ constexpr double kShifts[] = {-360.0, 0.0, 360.0};
 constexpr double kEdgeLat = 89.99;   // the data closes polar caps at +-89.999
 constexpr double kCutLon = 179.99;   // and cuts rings along +-180
 
+// Points closer than this to the last one drawn add nothing at the picture's
+// resolution; the zone data is far denser than a pixel.
+constexpr double kMinStepPx = 0.25;
+
+bool Near(const QPointF& a, const QPointF& b) {
+    return std::abs(a.x() - b.x()) < kMinStepPx && std::abs(a.y() - b.y()) < kMinStepPx;
+}
+
+// Whether a ring moved by `shift` degrees reaches the picture at all.
+bool Visible(const Ring& ring, double shift) {
+    double minLon = ring.front().lon, maxLon = minLon;
+    for (const LonLat& p : ring) {
+        minLon = std::min(minLon, p.lon);
+        maxLon = std::max(maxLon, p.lon);
+    }
+    return maxLon + shift > -180.0 && minLon + shift < 180.0;
+}
+
 bool AlongBorder(const LonLat& a, const LonLat& b) {
     return (a.lat >= kEdgeLat && b.lat >= kEdgeLat) || (a.lat <= -kEdgeLat && b.lat <= -kEdgeLat);
 }
@@ -23,9 +41,15 @@ QPointF MapCanvas::ToPixel(double lon, double lat) const {
 }
 
 void MapCanvas::AddRing(QPainterPath& path, const Ring& ring, double shift) const {
-    if (ring.size() < 3) return;
-    path.moveTo(ToPixel(ring.front().lon + shift, ring.front().lat));
-    for (size_t i = 1; i < ring.size(); ++i) path.lineTo(ToPixel(ring[i].lon + shift, ring[i].lat));
+    if (ring.size() < 3 || !Visible(ring, shift)) return;
+    QPointF last = ToPixel(ring.front().lon + shift, ring.front().lat);
+    path.moveTo(last);
+    for (size_t i = 1; i < ring.size(); ++i) {
+        const QPointF p = ToPixel(ring[i].lon + shift, ring[i].lat);
+        if (Near(p, last)) continue;
+        path.lineTo(p);
+        last = p;
+    }
     path.closeSubpath();
 }
 
@@ -59,8 +83,9 @@ QPainterPath MapCanvas::OutlinePath(const Shape& shape) const {
     for (double shift : kShifts) {
         for (const Polygon& polygon : shape.polygons) {
             for (const Ring& ring : polygon.rings) {
-                if (ring.size() < 2) continue;
+                if (ring.size() < 2 || !Visible(ring, shift)) continue;
                 bool open = false;
+                QPointF last;
                 for (size_t i = 0; i < ring.size(); ++i) {
                     const LonLat& a = ring[i];
                     const LonLat& b = ring[(i + 1) % ring.size()];
@@ -68,9 +93,15 @@ QPainterPath MapCanvas::OutlinePath(const Shape& shape) const {
                         open = false;
                         continue;
                     }
-                    if (!open) path.moveTo(ToPixel(a.lon + shift, a.lat));
-                    path.lineTo(ToPixel(b.lon + shift, b.lat));
-                    open = true;
+                    if (!open) {
+                        last = ToPixel(a.lon + shift, a.lat);
+                        path.moveTo(last);
+                        open = true;
+                    }
+                    const QPointF p = ToPixel(b.lon + shift, b.lat);
+                    if (Near(p, last)) continue;
+                    path.lineTo(p);
+                    last = p;
                 }
             }
         }
@@ -81,6 +112,7 @@ QPainterPath MapCanvas::OutlinePath(const Shape& shape) const {
 QPainterPath MapCanvas::ArcPath(const Ring& arc) const {
     QPainterPath path;
     bool open = false;
+    QPointF last;
     for (size_t i = 0; i + 1 < arc.size(); ++i) {
         const LonLat& a = arc[i];
         const LonLat& b = arc[i + 1];
@@ -90,9 +122,16 @@ QPainterPath MapCanvas::ArcPath(const Ring& arc) const {
             open = false;
             continue;
         }
-        if (!open) path.moveTo(ToPixel(a));
-        path.lineTo(ToPixel(b));
-        open = true;
+        if (!open) {
+            last = ToPixel(a);
+            path.moveTo(last);
+            open = true;
+        }
+        const QPointF p = ToPixel(b);
+        // Keep an arc's last point, so that arcs still meet end to end.
+        if (Near(p, last) && i + 2 < arc.size()) continue;
+        path.lineTo(p);
+        last = p;
     }
     return path;
 }

@@ -30,7 +30,9 @@ const std::vector<QColor> kZonePalette = {
 const std::map<QString, QColor> kContinentColours = {
     {"NA", {244, 176, 120}}, {"SA", {178, 218, 118}}, {"EU", {186, 160, 226}}, {"AF", {246, 222, 110}},
     {"AS", {236, 140, 144}}, {"OC", {112, 198, 186}}, {"AN", {206, 208, 226}}};
-const std::map<int, QColor> kRegionColours = {{1, {250, 206, 140}}, {2, {170, 214, 146}}, {3, {176, 184, 238}}};
+const std::map<int, QColor> kRegionColours = {{1, {250, 206, 140}}, {2, {170, 214, 146}}, {3, {238, 166, 180}}};
+
+const QStringList kContinentCodes = {"NA", "SA", "EU", "AF", "AS", "OC", "AN"};
 
 constexpr int kScale = 2;  // painted at twice the picture size
 
@@ -64,7 +66,8 @@ QFont LabelFont(int pixels) {
 }
 
 // A label centred on `at`, with a light halo so it reads on any colour.
-void DrawLabel(QPainter& painter, QPointF at, const QString& text, const QFont& font, const QColor& colour) {
+void DrawLabel(QPainter& painter, QPointF at, const QString& text, const QFont& font, const QColor& colour,
+               const QColor& halo = kHalo, double haloWidth = 1.6) {
     QPainterPath path;
     path.addText(0, 0, font, text);
     const QRectF box = path.boundingRect();
@@ -77,7 +80,7 @@ void DrawLabel(QPainter& painter, QPointF at, const QString& text, const QFont& 
     if (box.top() + offset.y() < margin) offset.setY(margin - box.top());
     if (box.bottom() + offset.y() > frame.bottom() - margin) offset.setY(frame.bottom() - margin - box.bottom());
     path.translate(offset);
-    painter.strokePath(path, LinePen(kHalo, 1.6));
+    painter.strokePath(path, LinePen(halo, haloWidth));
     painter.fillPath(path, colour);
 }
 
@@ -198,6 +201,16 @@ bool LoadMapData(const QString& dataDir, MapData& out, QString* error) {
             if (error) *error = "continents.txt names " + name + ", which the atlas lacks";
             return false;
         }
+    for (const auto& [name, entry] : data.continents.countries) {
+        QStringList codes{entry.continent};
+        for (const ContinentBox& b : entry.boxes) codes << b.continent;
+        for (const ContinentArea& a : entry.areas) codes << a.continent;
+        for (const QString& code : codes)
+            if (!kContinentCodes.contains(code)) {
+                if (error) *error = "continents.txt gives " + name + " the unknown continent " + code;
+                return false;
+            }
+    }
     for (const RegionStep& step : data.regions.steps)
         for (const QString& name : step.countries)
             if (!FindCountry(data, name)) {
@@ -260,6 +273,45 @@ QImage RenderCountries(const MapData& data, QSize size) {
     return Finish(image, size);
 }
 
+namespace {
+
+// Calls `paint` for every part of every country with the continent it
+// belongs to: whole polygons first, then the parts cut out by areas (clip
+// set), so the areas win.
+void ForEachContinentPart(const MapData& data, const MapCanvas& canvas,
+                          const std::function<void(const QPainterPath&, const QPainterPath*, const QString&)>& paint) {
+    for (const Shape& country : data.countryShapes) {
+        const CountryContinent& entry = data.continents.countries.at(country.name);
+        for (const Polygon& polygon : country.polygons) {
+            const QString continent = polygon.rings.empty()
+                                          ? entry.continent
+                                          : data.continents.ContinentOf(country.name, RingCentre(polygon.rings.front()));
+            paint(canvas.FillPath(polygon), nullptr, continent);
+        }
+        if (entry.areas.empty()) continue;
+        const QPainterPath whole = canvas.FillPath(country);
+        for (const ContinentArea& area : entry.areas) {
+            const QPainterPath clip = canvas.FillPath(area.area);
+            paint(whole, &clip, area.continent);
+        }
+    }
+}
+
+}  // namespace
+
+QString ContinentCodeOf(int id) { return id >= 1 && id <= kContinentCodes.size() ? kContinentCodes[id - 1] : QString(); }
+
+IdRaster ContinentRaster(const MapData& data, QSize size) {
+    const MapCanvas canvas(size);
+    IdRaster raster(size);
+    ForEachContinentPart(data, canvas, [&](const QPainterPath& path, const QPainterPath* clip, const QString& continent) {
+        const int id = int(kContinentCodes.indexOf(continent)) + 1;
+        if (clip) raster.Fill(path, *clip, id);
+        else raster.Fill(path, id);
+    });
+    return raster;
+}
+
 QImage RenderContinents(const MapData& data, QSize size, bool antarctica) {
     QImage image = NewPicture(size, kZoneOcean);
     const MapCanvas canvas(image.size());
@@ -269,34 +321,17 @@ QImage RenderContinents(const MapData& data, QSize size, bool antarctica) {
         const auto it = kContinentColours.find(continent);
         return it == kContinentColours.end() ? kNeutralLand : it->second;
     };
-    std::map<QString, int> ids;
-    for (const auto& [code, c] : kContinentColours) ids.emplace(code, int(ids.size()) + 1);
-
-    IdRaster continentIds(image.size());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const Shape& country : data.countryShapes) {
-        const CountryContinent& entry = data.continents.countries.at(country.name);
-        for (const Polygon& polygon : country.polygons) {
-            const QString continent =
-                polygon.rings.empty() ? entry.continent : data.continents.ContinentOf(country.name, RingCentre(polygon.rings.front()));
-            const QPainterPath path = canvas.FillPath(polygon);
-            painter.fillPath(path, colourOf(continent));
-            continentIds.Fill(path, ids.at(continent));
-        }
-        for (const ContinentArea& area : entry.areas) {
-            const QPainterPath clip = canvas.FillPath(area.area);
-            const QPainterPath path = canvas.FillPath(country);
-            painter.save();
-            painter.setClipPath(clip);
-            painter.fillPath(path, colourOf(area.continent));
-            painter.restore();
-            continentIds.Fill(path, clip, ids.at(area.continent));
-        }
-    }
+    ForEachContinentPart(data, canvas, [&](const QPainterPath& path, const QPainterPath* clip, const QString& continent) {
+        painter.save();
+        if (clip) painter.setClipPath(*clip);
+        painter.fillPath(path, colourOf(continent));
+        painter.restore();
+    });
     painter.end();
     // Continent borders on land, then the coasts over them.
-    DrawIdEdges(image, continentIds, QColor(96, 70, 70), true);
+    DrawIdEdges(image, ContinentRaster(data, image.size()), QColor(96, 70, 70), true);
     painter.begin(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<int> uses = ArcUseCounts(data.countries, "countries");
@@ -366,18 +401,18 @@ QString GridField(double lon, double lat) {
 }
 
 QImage RenderGridFields(const MapData& data, QSize size) {
-    QImage image = NewPicture(size, QColor(204, 224, 242));
+    QImage image = NewPicture(size, QColor(196, 218, 240));
     const MapCanvas canvas(image.size());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const Shape& s : data.landShapes) painter.fillPath(canvas.FillPath(s), kNeutralLand);
+    for (const Shape& s : data.landShapes) painter.fillPath(canvas.FillPath(s), QColor(230, 216, 176));
     // Every other field a shade darker, so a field reads as one block.
     for (int col = 0; col < 18; ++col)
         for (int row = 0; row < 18; ++row)
             if ((col + row) % 2 == 1) {
                 const QRectF field(canvas.ToPixel(-180.0 + 20.0 * col, -90.0 + 10.0 * (row + 1)),
                                    canvas.ToPixel(-180.0 + 20.0 * (col + 1), -90.0 + 10.0 * row));
-                painter.fillRect(field, QColor(40, 60, 110, 22));
+                painter.fillRect(field, QColor(40, 60, 110, 30));
             }
     DrawCoast(painter, data, canvas, QColor(100, 112, 124), 0.6);
     QPainterPath grid;
@@ -389,14 +424,15 @@ QImage RenderGridFields(const MapData& data, QSize size) {
         grid.moveTo(canvas.ToPixel(-180.0, -90.0 + 10.0 * row));
         grid.lineTo(canvas.ToPixel(180.0, -90.0 + 10.0 * row));
     }
-    QPen gridPen = LinePen(QColor(60, 64, 130), 0.8);
+    QPen gridPen = LinePen(QColor(70, 76, 140), 0.7);
     gridPen.setCapStyle(Qt::FlatCap);
     painter.strokePath(grid, gridPen);
-    const QFont font = LabelFont(10);
+    const QFont font = LabelFont(9);
     for (int col = 0; col < 18; ++col)
         for (int row = 0; row < 18; ++row) {
             const double lon = -180.0 + 20.0 * col + 10.0, lat = -90.0 + 10.0 * row + 5.0;
-            DrawLabel(painter, canvas.ToPixel(lon, lat), GridField(lon, lat), font, QColor(28, 30, 96));
+            DrawLabel(painter, canvas.ToPixel(lon, lat), GridField(lon, lat), font, QColor(28, 30, 96),
+                      QColor(255, 255, 255, 120), 1.0);
         }
     painter.end();
     return Finish(image, size);

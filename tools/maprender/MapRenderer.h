@@ -34,6 +34,10 @@ bool LoadMapData(const QString& dataDir, MapData& out, QString* error);
 // Zone numbers painted over the picture, one id per pixel; the zone maps and
 // the zone check draw from the same raster.
 IdRaster ZoneRaster(const std::vector<Shape>& zones, QSize size);
+// Continent of every pixel of land: ContinentCodeOf(id) gives its code
+// ("NA", "SA", "EU", "AF", "AS", "OC", "AN"); 0 for the sea.
+IdRaster ContinentRaster(const MapData& data, QSize size);
+QString ContinentCodeOf(int id);
 // ITU region (1..3) of every pixel.
 IdRaster RegionRaster(const MapData& data, QSize size);
 

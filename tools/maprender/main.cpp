@@ -79,12 +79,16 @@ int main(int argc, char** argv) {
         {"ituregions.bmp", [&] { return MapRender::RenderRegions(data, size); }},
         {"gridfields.bmp", [&] { return MapRender::RenderGridFields(data, size); }},
     };
+    std::printf("maprender: data read in %lld ms\n", static_cast<long long>(timer.elapsed()));
     for (const auto& [name, render] : pictures) {
+        QElapsedTimer pictureTimer;
+        pictureTimer.start();
         const QString path = outDir + "/" + name;
         if (!Save(render(), path)) {
             std::fprintf(stderr, "maprender: cannot write %s\n", qPrintable(path));
             return 1;
         }
+        std::printf("maprender: %s in %lld ms\n", name, static_cast<long long>(pictureTimer.elapsed()));
     }
     std::printf("maprender: %d pictures of %dx%d in %s (%lld ms)\n", int(pictures.size()), size.width(),
                 size.height(), qPrintable(outDir), static_cast<long long>(timer.elapsed()));

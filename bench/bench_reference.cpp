@@ -1,0 +1,143 @@
+// Reference database: regeneration of the bundled seed, Seek on the prefix
+// table against a plain std::map of the same keys, and callsign resolution
+// without display through the program's own code.
+#include "core/Common.h"
+#include "platform/MessageSink.h"
+#include "platform/Recordset.h"
+#include "reference/CallsignResolution.h"
+#include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdataModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <random>
+
+namespace {
+
+const QString kSeed = QStringLiteral(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb");
+
+struct Home {
+    QTemporaryDir dir;
+    Home() {
+        QDir(dir.path()).mkpath("Databases");
+        qputenv("TARVEL_HOME", QFile::encodeName(dir.path()));
+        qputenv("TARVEL_UNATTENDED", "1");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
+        Common::Initialize();
+        Platform::MessageSink::SetRecorderForTests([](const QString&, const QString&) {});
+    }
+    QString database() const { return dir.path() + "/Databases/DXCC.mdb"; }
+};
+
+std::vector<QString> prefixKeys(size_t n) {
+    auto db = Platform::Database::Open(kSeed, Platform::Database::Mode::ReadOnly);
+    auto rs = db->OpenDynaset("Prefix");
+    std::vector<QString> keys;
+    for (; !rs->Eof(); rs->MoveNext()) keys.push_back(rs->Text("Prefix"));
+    std::mt19937 rng(7);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    keys.resize(std::min(n, keys.size()));
+    return keys;
+}
+
+// A realistic mix: plain calls, /P, /MM, prefix before and after the call.
+std::vector<QString> realisticCalls(size_t n) {
+    const char* prefixes[] = {"DL", "W", "K", "N", "JA", "VK", "ZS", "PY", "G", "F", "I", "EA", "UA", "VE", "OH",
+                              "SM", "LA", "OK", "SP", "HA", "YO", "LZ", "9A", "S5", "ON", "PA", "OZ", "KH6", "VP8",
+                              "ZL", "LU", "CE", "XE", "HK", "YB", "HS", "BV", "BY", "HL", "VU", "4X", "SV", "TA"};
+    const char* places[] = {"F", "DL", "EA8", "VP9", "KH6", "VE3", "OH0", "FR", "ZF", "HI"};
+    std::mt19937 rng(42);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto letters = [&](int k) {
+        QString s;
+        for (int i = 0; i < k; ++i) s += QChar('A' + pick(26));
+        return s;
+    };
+    std::vector<QString> calls;
+    for (size_t i = 0; i < n; ++i) {
+        QString call = QString::fromLatin1(prefixes[pick(std::size(prefixes))]);
+        if (!call.back().isDigit()) call += QChar('0' + pick(10));
+        call += letters(1 + pick(3));
+        switch (pick(20)) {
+            case 0: case 1: case 2: call += "/P"; break;
+            case 3: case 4: call += "/MM"; break;
+            case 5: case 6: call = QString::fromLatin1(places[pick(std::size(places))]) + "/" + call; break;
+            case 7: call += "/" + QString::fromLatin1(places[pick(std::size(places))]); break;
+            default: break;
+        }
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+void BM_RegenerateSeed(benchmark::State& state) {
+    Home home;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DXCCdataModule::ResetForTests();
+        QFile::remove(home.database());
+        QFile::copy(kSeed, home.database());
+        if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
+        state.ResumeTiming();
+        const auto r = DXCCdataModule::RebuildTables();
+        if (!r.completed) state.SkipWithError("regeneration failed");
+    }
+    DXCCdataModule::ResetForTests();
+}
+BENCHMARK(BM_RegenerateSeed)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PrefixSeek(benchmark::State& state) {
+    const auto keys = prefixKeys(4096);
+    auto db = Platform::Database::Open(kSeed, Platform::Database::Mode::ReadOnly);
+    auto rs = db->OpenTable("Prefix");
+    rs->SetIndex("PrimaryKey");
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        rs->Seek(Platform::SeekOp::Equal, keys[i++ % keys.size()]);
+        found += !rs->NoMatch();
+    }
+    if (found != size_t(state.iterations())) state.SkipWithError("a key was not found");
+}
+BENCHMARK(BM_PrefixSeek);
+
+void BM_StdMapFloor(benchmark::State& state) {
+    const auto keys = prefixKeys(4096);
+    std::map<QString, QString> map;
+    for (const QString& k : keys) map.emplace(k.toUpper(), k);
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        found += map.find(keys[i++ % keys.size()].toUpper()) != map.end();
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_StdMapFloor);
+
+void BM_ResolveWithoutDisplay(benchmark::State& state) {
+    const auto calls = realisticCalls(4000);
+    auto db = Platform::Database::Open(kSeed, Platform::Database::Mode::ReadOnly);
+    DXCCRecordsets group;
+    group.PrefixRecordset = db->OpenTable("Prefix");
+    group.EntityRecordset = db->OpenTable("DXCC");
+    group.LocationRecordset = db->OpenTable("Location");
+    for (auto* rs : {&group.PrefixRecordset, &group.EntityRecordset, &group.LocationRecordset})
+        (*rs)->SetIndex("PrimaryKey");
+    size_t i = 0, resolved = 0;
+    for (auto _ : state) resolved += !TarvelModule::GetCallInfo(calls[i++ % calls.size()], group, false).isEmpty();
+    state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["resolved"] = double(resolved) / double(state.iterations());
+}
+BENCHMARK(BM_ResolveWithoutDisplay);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

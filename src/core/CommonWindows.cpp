@@ -1,0 +1,324 @@
+#include "core/CommonWindows.h"
+
+#include "core/Common.h"
+#include "core/CommonText.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/Twips.h"
+#include "platform/Vb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+#include <vector>
+
+namespace Common {
+namespace {
+
+using Platform::Twips::FromPixels;
+using Platform::Twips::ToPixels;
+
+const QString kApp = QStringLiteral("Tarvel");
+const QString kWindows = QStringLiteral("Windows");
+
+struct TooltipControl {
+    QPointer<QWidget> control;
+    QString text;
+};
+struct TooltipWindow {
+    QPointer<QWidget> window;
+    std::vector<TooltipControl> controls;
+};
+
+struct State {
+    bool dualMonitor = false;
+    int32_t startupScreenWidth = 0;   // twips
+    int32_t startupScreenHeight = 0;  // twips
+    QString browserPathname;
+    std::vector<TooltipWindow> tooltips;
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+// Without a screen (no GUI yet) a common desktop size stands in.
+QSize screenPixels() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+bool sizable(const QWidget* w) { return w->minimumSize() != w->maximumSize(); }
+
+int stateCode(const QWidget* w) {
+    if (w->isMinimized()) return 1;
+    if (w->isMaximized()) return 2;
+    return 0;
+}
+
+QString key(const QString& name, const char* suffix) { return name + QLatin1String(suffix); }
+
+// A stored number; a text that is none is reported and gives fallback.
+int32_t storedNumber(const QString& name, const char* suffix, int32_t fallback, bool& reported) {
+    const QString text = Platform::SettingsStore::Get(kApp, kWindows, key(name, suffix), QString::number(fallback));
+    try {
+        return Platform::Vb::CLng(text);
+    } catch (const Platform::Vb::Error& e) {
+        if (!reported) ReportError(e.number, QStringLiteral("Common.RestoreWindowPosition"));
+        reported = true;
+        return fallback;
+    }
+}
+
+// True when the window's title strip shows on some screen.
+bool onSomeScreen(const QRect& r) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return true;
+    const QRect strip(r.left(), r.top(), std::max(r.width(), 1), 20);
+    const int need = std::min(strip.width(), 40);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = screen->geometry().intersected(strip);
+        if (seen.width() >= need && seen.height() >= 10) return true;
+    }
+    return false;
+}
+
+void forEachStoredControl(const std::function<void(QWidget*, QString&)>& action) {
+    for (TooltipWindow& tw : state().tooltips) {
+        if (!tw.window) continue;
+        for (TooltipControl& c : tw.controls) {
+            if (!c.control) continue;
+            GuardVoid(QStringLiteral("Common.Tooltips"), [&] { action(c.control, c.text); });
+        }
+    }
+}
+
+}  // namespace
+
+void InitializeWindowServices() {
+    GuardVoid(QStringLiteral("Common.InitializeWindowServices"), [] {
+        State& s = state();
+        const QSize px = screenPixels();
+        s.startupScreenWidth = FromPixels(px.width());
+        s.startupScreenHeight = FromPixels(px.height());
+        s.browserPathname.clear();
+        const QString dual = Platform::SettingsStore::Get(kApp, kWindows, QStringLiteral("DualMonitor"), QStringLiteral("False"));
+        s.dualMonitor = false;
+        try {
+            s.dualMonitor = Platform::Vb::CBool(dual);
+        } catch (const Platform::Vb::Error& e) {
+            ReportError(e.number, QStringLiteral("Common.InitializeWindowServices"));
+        }
+    });
+}
+
+void SetDualMonitor(bool enabled) {
+    state().dualMonitor = enabled;
+    if (!Platform::SettingsStore::Save(kApp, kWindows, QStringLiteral("DualMonitor"),
+                                       enabled ? QStringLiteral("True") : QStringLiteral("False")))
+        ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
+}
+bool GetDualMonitor() { return state().dualMonitor; }
+
+int32_t ReasonableLeft(int32_t v) {
+    if (state().dualMonitor) return v;
+    return (v >= 0 && v <= 0.95 * FromPixels(screenPixels().width())) ? v : 0;
+}
+
+int32_t ReasonableTop(int32_t v) {
+    if (state().dualMonitor) return v;
+    return (v >= 0 && v <= 0.95 * FromPixels(screenPixels().height())) ? v : 0;
+}
+
+int32_t ReasonableWidth(int32_t v) {
+    if (v >= 0 && v <= 1.1 * FromPixels(screenPixels().width())) return v;
+    return int32_t(std::lround(state().startupScreenWidth / 2.0));
+}
+
+int32_t ReasonableHeight(int32_t v) {
+    if (v >= 0 && v <= 1.1 * FromPixels(screenPixels().height())) return v;
+    return int32_t(std::lround(state().startupScreenHeight / 2.0));
+}
+
+void RestoreWindowPosition(QWidget* window) {
+    if (window) RestoreWindowPosition(window, window->objectName());
+}
+
+void RestoreWindowPosition(QWidget* w, const QString& name) {
+    GuardVoid(QStringLiteral("Common.RestoreWindowPosition"), [&] {
+        if (!w) Raise(kObjectVariableNotSet);
+        w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        QRect g = w->geometry();
+        bool reported = false;
+        const int32_t left = ReasonableLeft(storedNumber(name, "Left", FromPixels(g.x()), reported));
+        const int32_t top = ReasonableTop(storedNumber(name, "Top", FromPixels(g.y()), reported));
+        g.moveTo(ToPixels(left), ToPixels(top));
+        if (sizable(w)) {
+            const int32_t width = ReasonableWidth(storedNumber(name, "Width", FromPixels(g.width()), reported));
+            const int32_t height = ReasonableHeight(storedNumber(name, "Height", FromPixels(g.height()), reported));
+            g.setSize(QSize(ToPixels(width), ToPixels(height)).expandedTo(w->minimumSize()));
+        }
+        if (!onSomeScreen(g)) g.moveTo(0, 0);
+        w->setGeometry(g);
+        const QString stateText =
+            Platform::SettingsStore::Get(kApp, kWindows, key(name, "Windowstate"), QString::number(stateCode(w)));
+        int code = 0;
+        try {
+            code = Platform::Vb::CInt(stateText);
+        } catch (const Platform::Vb::Error& e) {
+            ReportError(e.number, QStringLiteral("Common.RestoreWindowPosition"));
+        }
+        if (code == 1) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        else if (code == 2) w->setWindowState(w->windowState() | Qt::WindowMaximized);
+        else if (code != 0) ReportError(kInvalidPropertyValue, QStringLiteral("Common.RestoreWindowPosition"));
+    });
+}
+
+void SaveWindowPosition(QWidget* window) {
+    if (window) SaveWindowPosition(window, window->objectName());
+}
+
+void SaveWindowPosition(QWidget* w, const QString& name) {
+    GuardVoid(QStringLiteral("Common.SaveWindowPosition"), [&] {
+        if (!w) Raise(kObjectVariableNotSet);
+        const int code = stateCode(w);
+        QRect g = code == 0 ? w->geometry() : w->normalGeometry();
+        if (code != 0 && !g.isValid()) {
+            // No normal place known yet: show it normal once to learn it.
+            const Qt::WindowStates remembered = w->windowState();
+            w->setWindowState(remembered & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+            QCoreApplication::processEvents();
+            g = w->geometry();
+            w->setWindowState(remembered);
+        }
+        const bool saved = Platform::SettingsStore::SaveMany(
+            kApp, kWindows,
+            {{key(name, "WindowState"), QString::number(code)},
+             {key(name, "Left"), QString::number(FromPixels(g.x()))},
+             {key(name, "Top"), QString::number(FromPixels(g.y()))},
+             {key(name, "Height"), QString::number(FromPixels(g.height()))},
+             {key(name, "Width"), QString::number(FromPixels(g.width()))}});
+        if (!saved) Raise(kPathAccessError);
+    });
+}
+
+bool InitializeTooltips() {
+    return Guard(
+        QStringLiteral("Common.InitializeTooltips"),
+        [] {
+            State& s = state();
+            s.tooltips.clear();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                const Qt::WindowType type = top->windowType();
+                if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+                TooltipWindow tw{top, {}};
+                for (QWidget* c : top->findChildren<QWidget*>()) {
+                    if (c->window() == top) tw.controls.push_back({c, QString()});
+                }
+                s.tooltips.push_back(std::move(tw));
+            }
+            SaveTooltips();
+            return Platform::Vb::CBool(Platform::SettingsStore::Get(kApp, QStringLiteral("General"),
+                                                                    QStringLiteral("ShowToolTips"), QStringLiteral("True")));
+        },
+        false);
+}
+
+void SaveTooltips() {
+    forEachStoredControl([](QWidget* c, QString& text) { text = c->toolTip(); });
+}
+void HideTooltips() {
+    forEachStoredControl([](QWidget* c, QString&) { c->setToolTip(QString()); });
+}
+void RestoreTooltips() {
+    forEachStoredControl([](QWidget* c, QString& text) { c->setToolTip(text); });
+}
+
+void SaveTooltipSetting(bool shown) {
+    if (!Platform::SettingsStore::Save(kApp, QStringLiteral("General"), QStringLiteral("ShowToolTips"),
+                                       shown ? QStringLiteral("True") : QStringLiteral("False")))
+        ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
+}
+
+void SetBrowserPathname(const QString& pathname) { state().browserPathname = pathname; }
+QString GetBrowserPathname() { return state().browserPathname; }
+
+bool RunShellExecute(const QString& operation, const QString& file, const QString& parameters,
+                     const QString& directory, int32_t showCommand) {
+    Q_UNUSED(operation);
+    Q_UNUSED(showCommand);
+    return Guard(
+        QStringLiteral("Common.RunShellExecute"),
+        [&] {
+            bool opened = false;
+            if (!parameters.isEmpty()) {
+                opened = Platform::Shell::Start(file, {parameters}, directory);
+            } else if (Platform::Shell::IsAddress(file) || QFileInfo(file).isAbsolute() || directory.isEmpty()) {
+                opened = Platform::Shell::Open(file);
+            } else {
+                opened = Platform::Shell::Open(directory + u'/' + file);
+            }
+            if (!opened) DebugLog(QStringLiteral("Common.RunShellExecute: could not open ") + file);
+            return opened;
+        },
+        false);
+}
+
+void InvokeHelp(const QString& page) {
+    GuardVoid(QStringLiteral("Common.InvokeHelp"), [&] {
+        const QString path = Platform::HelpFolder() + u'/' + page;
+        // A page is a file of the Help folder, never a path out of it.
+        const bool plainName = !page.isEmpty() && !page.contains(u'/') && page != QLatin1String("..");
+        if (!plainName || !QFileInfo(path).isFile()) {
+            Platform::MessageSink::Show(QStringLiteral("missing help file: ") + path, QStringLiteral("Tarvel"));
+            return;
+        }
+        const QString address = HTTPFilename(path);
+        if (!state().browserPathname.isEmpty()) {
+            RunShellExecute(QStringLiteral("Open"), state().browserPathname, address, QString(), 1);
+        } else {
+            RunShellExecute(QStringLiteral("Open"), address, QString(), QString(), 1);
+        }
+    });
+}
+
+bool SetCombo(QComboBox* list, const QString& item) {
+    return Guard(
+        QStringLiteral("Common.SetCombo"),
+        [&] {
+            if (!list) Raise(kObjectVariableNotSet);
+            const QString wanted = item.toUpper();
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->itemText(i).toUpper() != wanted) continue;
+                if (list->currentIndex() == i) Q_EMIT list->currentIndexChanged(i);
+                else list->setCurrentIndex(i);
+                return true;
+            }
+            return false;
+        },
+        false);
+}
+
+void MakeTopMostZOrder(QWidget* w) {
+    GuardVoid(QStringLiteral("Common.MakeTopMostZOrder"), [&] {
+        if (!w) Raise(kObjectVariableNotSet);
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+        // Changing a flag hides the window; bring it back where it was.
+        const bool visible = w->isVisible();
+        const QRect g = w->geometry();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        w->setGeometry(g);
+        if (visible) w->show();
+    });
+}
+
+void ResetWindowServicesForTests() { state() = State{}; }
+
+}  // namespace Common

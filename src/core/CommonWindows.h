@@ -1,0 +1,75 @@
+#pragma once
+// Window places, tooltips, the shell and help: the services every window
+// shares. The only part of core that knows widgets.
+//
+// Places and sizes are stored in section "Windows" in twips (15 to the
+// pixel) under the window's objectName followed by "Left", "Top", "Width",
+// "Height" and "WindowState" (0 normal, 1 minimized, 2 maximized); left and
+// top are of the window's client area, so a value read back is the value
+// written. A window counts as sizable unless its minimum and maximum sizes
+// are equal (setFixedSize); only sizable windows get their size back.
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QWidget;
+
+namespace Common {
+
+// Start-of-run values: the primary screen's size, "DualMonitor", an empty
+// browser path. Called by Initialize.
+void InitializeWindowServices();
+
+void SetDualMonitor(bool enabled);  // also saves Windows\DualMonitor
+bool GetDualMonitor();
+
+// The stored edge, or 0 when it lies off the screen (left and top are not
+// clamped while dual monitors are on).
+int32_t ReasonableLeft(int32_t twips);
+int32_t ReasonableTop(int32_t twips);
+// The stored size, or half the start-up screen size when it does not fit.
+int32_t ReasonableWidth(int32_t twips);
+int32_t ReasonableHeight(int32_t twips);
+
+// Puts back place, size (sizable windows) and state. A stored value that is
+// not a number is reported and that value keeps the window's own; a window
+// that would come back on no screen at all comes back at 0, 0.
+void RestoreWindowPosition(QWidget* window);
+void RestoreWindowPosition(QWidget* window, const QString& name);
+// Saves state and normal place and size.
+void SaveWindowPosition(QWidget* window);
+void SaveWindowPosition(QWidget* window, const QString& name);
+
+// Tooltips: the store is built over the windows open now, remembering each
+// control (by object, so windows and controls created in another order keep
+// their own texts). Returns General\ShowToolTips (default True); an
+// unreadable value is reported and counts as False.
+bool InitializeTooltips();
+void SaveTooltips();
+void HideTooltips();
+void RestoreTooltips();
+void SaveTooltipSetting(bool shown);
+
+void SetBrowserPathname(const QString& pathname);
+QString GetBrowserPathname();
+
+// Opens file (an address or a local file) through the desktop, or, with
+// parameters, starts file as a program with parameters as its one
+// argument. The operation and show command are accepted as the callers
+// give them ("Open", 1). False when nothing could be opened.
+bool RunShellExecute(const QString& operation, const QString& file, const QString& parameters = QString(),
+                     const QString& directory = QString(), int32_t showCommand = 1);
+// Opens a page of the Help folder in the configured browser, or through
+// the desktop; a missing page gives the "missing help file: " box.
+void InvokeHelp(const QString& page);
+
+// Selects the first entry equal to item without regard to case; the list's
+// currentIndexChanged runs at once, also when the entry was selected
+// already. False, and the selection unchanged, when no entry is equal.
+bool SetCombo(QComboBox* list, const QString& item);
+// Keeps the window above all others without moving or sizing it.
+void MakeTopMostZOrder(QWidget* window);
+
+void ResetWindowServicesForTests();
+
+}  // namespace Common

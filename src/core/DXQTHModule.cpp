@@ -1,0 +1,247 @@
+#include "core/DXQTHModule.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "core/DXGridModule.h"
+#include "core/GeodesyState.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPair>
+
+namespace TarvelModule {
+namespace {
+double longitudeDegrees(const Angle& a) {
+    const double v = a.Minutes / 60.0 + a.Degrees;
+    return a.Sign == -1 ? -v : v;
+}
+}  // namespace
+
+Position GetQthPosition() { return Geodesy().QTHPosition; }
+
+void SetQthPosition(const Position& pos) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetQthPosition"), [&] {
+        GeodesyState& st = Geodesy();
+        Common::DebugLog(QStringLiteral("TarvelModule.SetQthPosition: QTH Position = ") + LatitudeString(pos) +
+                         QStringLiteral(", ") + LongitudeString(pos));
+        st.QTHPosition = pos;
+        GetCoordinates(st.QTHPosition, st.QTHCoord);
+        Common::DebugLog(QStringLiteral("TarvelModule.SetQthPosition: QTH Coordinates = %1, %2")
+                             .arg(st.QTHCoord.Xoffset)
+                             .arg(st.QTHCoord.Yoffset));
+        st.QTHLongitudeDegrees = longitudeDegrees(st.QTHPosition.Longitude);
+    });
+}
+
+void UpdateQTHLatitude(const Angle& a) { Geodesy().QTHPosition.Latitude = a; }
+
+void UpdateQTHLongitude(const Angle& a) {
+    GeodesyState& st = Geodesy();
+    st.QTHPosition.Longitude = a;
+    st.QTHLongitudeDegrees = longitudeDegrees(a);
+}
+
+void DesignateQth() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.DesignateQth"), [] {
+        GeodesyState& st = Geodesy();
+        if (!st.CurrentLocationSelected) {
+            Platform::MessageSink::Show(QStringLiteral("No selected position on world map"),
+                                        QStringLiteral("Set QTH from world map"));
+            return;
+        }
+        const MapCoord oldQth = GetCoordinates(st.QTHPosition);
+        st.QTHCoord = st.CurrentCoord;
+        st.QTHPosition = st.CurrentPosition;
+        st.QTHLongitudeDegrees = longitudeDegrees(st.QTHPosition.Longitude);
+        Seam::SelectLocation(oldQth);
+        Seam::UpdateCaption();
+        DXQTHModule::UpdateQTHDialog();
+        Seam::RefreshEarthMap();
+    });
+}
+
+Position GetCurrentPosition() { return Geodesy().CurrentPosition; }
+bool IsCurrentLocationSelected() { return Geodesy().CurrentLocationSelected; }
+void NoSelectedLocation() { Geodesy().CurrentLocationSelected = false; }
+
+void NoSelectedPosition() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.NoSelectedPosition"), [] {
+        Seam::SetMainText(QStringLiteral("SelectedLatitude"), QString());
+        Seam::SetMainText(QStringLiteral("SelectedLongitude"), QString());
+    });
+}
+
+void SetCurrentBearingSelected() { Geodesy().CurrentBearingSelected = true; }
+void SetQTHLocation(int16_t area) { Geodesy().QTHLocation = area; }
+int16_t GetQTHLocation() { return Geodesy().QTHLocation; }
+
+}  // namespace TarvelModule
+
+namespace DXQTHModule {
+namespace {
+
+const QString kApp = QStringLiteral("Tarvel");
+const QString kSection = QStringLiteral("QTH");
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// A stored value as a 16-bit whole number; raises the run-time error that
+// the conversion of a damaged value has always raised.
+int16_t storedInt16(const QString& key, const QString& defaultValue) {
+    const QString text = Platform::SettingsStore::Get(kApp, kSection, key, defaultValue).trimmed();
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    if (!ok) Common::Raise(Common::kTypeMismatch);
+    if (v < -32768 || v > 32767) Common::Raise(Common::kOverflow);
+    return int16_t(v);
+}
+
+void debugValues(const Position& p) {
+    if (!Common::DebugEnabled()) return;
+    Common::DebugLog(QStringLiteral("   QTH.Latitude.Degrees = %1").arg(p.Latitude.Degrees));
+    Common::DebugLog(QStringLiteral("   QTH.Latitude.Minutes = %1").arg(p.Latitude.Minutes));
+    Common::DebugLog(QStringLiteral("   QTH.Latitude.Sign = %1").arg(p.Latitude.Sign));
+    Common::DebugLog(QStringLiteral("   QTH.Longitude.Degrees = %1").arg(p.Longitude.Degrees));
+    Common::DebugLog(QStringLiteral("   QTH.Longitude.Minutes = %1").arg(p.Longitude.Minutes));
+    Common::DebugLog(QStringLiteral("   QTH.Longitude.Sign = %1").arg(p.Longitude.Sign));
+}
+
+using Repairs = QList<QPair<QString, QString>>;
+
+// Negative degrees mean the other hemisphere; a sign beyond -1..1 is read
+// by its direction. Both are written back.
+void repairHemisphere(Angle& a, const QString& degKey, const QString& signKey, Repairs& repairs) {
+    if (a.Degrees < 0) {
+        a.Degrees = int16_t(-a.Degrees);  // -32768 cannot occur: it would have read as overflow below
+        a.Sign = -1;
+        repairs.append({degKey, QString::number(a.Degrees)});
+        repairs.append({signKey, QString::number(a.Sign)});
+    } else if (a.Sign < -1 || a.Sign > 1) {
+        a.Sign = int16_t(a.Sign < 0 ? -1 : 1);
+        repairs.append({signKey, QString::number(a.Sign)});
+    }
+}
+
+void repairMinutes(Angle& a, const QString& key, const char* axis, Repairs& repairs) {
+    if (a.Minutes >= 0 && a.Minutes <= 60) return;
+    a.Minutes = 0;
+    repairs.append({key, QStringLiteral("0")});
+    Common::ErrorLog(QStringLiteral("Saved QTH position error: illegal %1 minutes value; now set to 0")
+                         .arg(QLatin1String(axis)));
+}
+
+// 60 minutes are accepted as stored and carried into the degrees, so that
+// the range check sees the real angle (90 60' is beyond the pole).
+void checkDegrees(Angle& a, int limit, const char* axis) {
+    if (a.Minutes == 60) {
+        a.Degrees = int16_t(a.Degrees + 1);
+        a.Minutes = 0;
+    }
+    if (a.Degrees <= limit) return;
+    a.Degrees = 0;
+    Common::ErrorLog(QStringLiteral("Saved QTH position error: illegal %1 degrees value; now set to 0")
+                         .arg(QLatin1String(axis)));
+}
+
+}  // namespace
+
+State& GetState() { return state(); }
+void ResetForTests() { state() = State{}; }
+
+bool LoadQTHData() {
+    return Common::Guard(
+        QStringLiteral("DXQTHModule.LoadQTHData"),
+        []() -> bool {
+            Position p;
+            p.Latitude.Degrees = storedInt16(QStringLiteral("LatDeg"), QStringLiteral("1000"));
+            p.Latitude.Minutes = storedInt16(QStringLiteral("LatMin"), QStringLiteral("0"));
+            p.Latitude.Sign = storedInt16(QStringLiteral("LatSign"), QStringLiteral("1"));
+            p.Longitude.Degrees = storedInt16(QStringLiteral("LonDeg"), QStringLiteral("1000"));
+            p.Longitude.Minutes = storedInt16(QStringLiteral("LonMin"), QStringLiteral("0"));
+            p.Longitude.Sign = storedInt16(QStringLiteral("LonSign"), QStringLiteral("1"));
+            Common::DebugLog(QStringLiteral("DXQTHModule.LoadQTHData"));
+            debugValues(p);
+
+            Repairs repairs;
+            repairHemisphere(p.Latitude, QStringLiteral("LatDeg"), QStringLiteral("LatSign"), repairs);
+            repairHemisphere(p.Longitude, QStringLiteral("LonDeg"), QStringLiteral("LonSign"), repairs);
+            repairMinutes(p.Latitude, QStringLiteral("LatMin"), "latitude", repairs);
+            repairMinutes(p.Longitude, QStringLiteral("LonMin"), "longitude", repairs);
+            // One write for every repair, so a crash never leaves half of them.
+            if (!repairs.isEmpty() && !Platform::SettingsStore::SaveMany(kApp, kSection, repairs))
+                Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.LoadQTHData"));
+
+            if (p.Latitude.Degrees == 1000 && p.Longitude.Degrees == 1000) {
+                state().QTHSpecified = false;
+            } else {
+                checkDegrees(p.Latitude, 90, "latitude");
+                checkDegrees(p.Longitude, 180, "longitude");
+                TarvelModule::SetQthPosition(p);
+                UpdateQTHDialog();
+                state().QTHSpecified = true;
+            }
+            TarvelModule::NoSelectedLocation();
+            return true;
+        },
+        false);
+}
+
+void SaveQTHData() {
+    Common::GuardVoid(QStringLiteral("DXQTHModule.SaveQTHData"), [] {
+        const Position& p = TarvelModule::Geodesy().QTHPosition;
+        Common::DebugLog(QStringLiteral("DXQTHModule.SaveQTHData"));
+        debugValues(p);
+        const Repairs values{
+            {QStringLiteral("LatDeg"), QString::number(p.Latitude.Degrees)},
+            {QStringLiteral("LatMin"), QString::number(p.Latitude.Minutes)},
+            {QStringLiteral("LatSign"), QString::number(p.Latitude.Sign)},
+            {QStringLiteral("LonDeg"), QString::number(p.Longitude.Degrees)},
+            {QStringLiteral("LonMin"), QString::number(p.Longitude.Minutes)},
+            {QStringLiteral("LonSign"), QString::number(p.Longitude.Sign)},
+        };
+        if (!Platform::SettingsStore::SaveMany(kApp, kSection, values))
+            Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.SaveQTHData"));
+    });
+}
+
+void UpdateQTHDialog() {
+    State& s = state();
+    s.UpdatingQTHDialog = true;
+    Common::GuardVoid(QStringLiteral("DXQTHModule.UpdateQTHDialog"), [&] {
+        const Position& p = TarvelModule::Geodesy().QTHPosition;
+        s.QTHGrid = DXGridModule::GetGridSquare(p);
+        TarvelModule::Seam::SetConfigText(QStringLiteral("Latitude"), TarvelModule::LatitudeString(p));
+        TarvelModule::Seam::SetConfigText(QStringLiteral("Longitude"), TarvelModule::LongitudeString(p));
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        s.QTHSpecified = true;
+    });
+    s.UpdatingQTHDialog = false;
+}
+
+void UpdateQTHPosition() {
+    if (state().UpdatingQTHDialog) return;
+    Common::GuardVoid(QStringLiteral("DXQTHModule.UpdateQTHPosition"), [] {
+        const Position p = TarvelModule::Geodesy().QTHPosition;
+        Common::DebugLog(QStringLiteral("DXQTHModule.UpdateQTHData"));
+        debugValues(p);
+        TarvelModule::NoSelectedLocation();
+        TarvelModule::NoSelectedPosition();
+        TarvelModule::SetQthPosition(p);
+        state().QTHSpecified = true;
+        state().QTHGrid = DXGridModule::GetGridSquare(p);
+        UpdateQTHDialog();
+        TarvelModule::Seam::UpdateCaption();
+        TarvelModule::Seam::RefreshEarthMap();
+    });
+}
+
+QString GetQTHGrid() { return state().QTHGrid; }
+bool QTHSpecified() { return state().QTHSpecified; }
+void SetQTHSpecified(bool flag) { state().QTHSpecified = flag; }
+
+}  // namespace DXQTHModule

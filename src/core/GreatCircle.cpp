@@ -1,0 +1,125 @@
+#include "core/GreatCircle.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "core/GeodesyState.h"
+
+#include <cmath>
+
+namespace TarvelModule {
+namespace {
+
+// The limit as the single-precision constant it has always been.
+const double kCoincidence = double(0.999999f);
+constexpr double kAntipodalKm = 3.14159 * kEarthRadiusKm;  // 20015.06989
+constexpr int32_t kAntipodalShownKm = 20015;
+constexpr int32_t kAntipodalShownMi = 12437;
+
+// Whole part, but a value a hair below a whole number (as exact cases such
+// as due east come out of the arithmetic) counts as that number.
+constexpr double kHair = 1e-6;
+int16_t truncated(double degrees) { return int16_t(std::trunc(degrees + kHair)); }
+
+}  // namespace
+
+PathVector SolvePath(const Position& from, const Position& to) {
+    PathVector v;
+    // North and east positive from here on.
+    const double phi1 = -RadiansOf(from.Latitude), lambda1 = RadiansOf(from.Longitude);
+    const double phi2 = -RadiansOf(to.Latitude), lambda2 = RadiansOf(to.Longitude);
+    const double dLambda = lambda2 - lambda1;
+    const double cosd = std::sin(phi1) * std::sin(phi2) + std::cos(phi2) * std::cos(phi1) * std::cos(dLambda);
+    if (cosd > kCoincidence) {
+        v.coincident = true;
+        return v;
+    }
+    if (cosd < -kCoincidence) {
+        v.antipodal = true;
+        v.distanceKm = kAntipodalKm;
+        return v;
+    }
+    const double d = ArcCosine(cosd);
+    v.distanceKm = d * kEarthRadiusKm;
+
+    // With the QTH on a pole cos(phi1) is nearly 0 and cosB leaves -1..1;
+    // the limits below then give 0 or 180, as they always have.
+    const double cosB = (std::sin(phi2) - std::cos(d) * std::sin(phi1)) / (std::sin(d) * std::cos(phi1));
+    double b = 0;
+    if (!std::isfinite(cosB) || cosB > kCoincidence) b = 0;
+    else if (cosB < -kCoincidence) b = 180;
+    else b = ArcCosine(cosB) * kDegreesPerRadian;
+
+    if (std::sin(dLambda) > 0) {
+        v.shortHeading = b;
+        v.longHeading = b + 180;
+    } else {
+        v.shortHeading = 360 - b;
+        v.longHeading = 180 - b;
+    }
+    v.shortPath = truncated(v.shortHeading);
+    v.longPath = truncated(v.longHeading);
+    return v;
+}
+
+int32_t ShownDistance(const PathVector& v, bool miles) {
+    if (v.coincident) return 0;
+    if (v.antipodal) return miles ? kAntipodalShownMi : kAntipodalShownKm;
+    return int32_t(std::trunc((miles ? v.distanceKm * kMilesPerKm : v.distanceKm) + kHair));
+}
+
+void ComputeVector() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ComputeVector"), [] {
+        const GeodesyState& st = Geodesy();
+        const PathVector v = SolvePath(st.QTHPosition, st.CurrentPosition);
+        Seam::SetMainText(QStringLiteral("ShortPath"), QString::number(v.shortPath));
+        Seam::SetMainText(QStringLiteral("Longpath"), QString::number(v.longPath));
+        Seam::SetMainText(QStringLiteral("Distance"), QString::number(ShownDistance(v, Seam::DistanceInMiles())));
+        ComputeLongpathDX();
+    });
+}
+
+void ComputeLongpathDX() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ComputeLongpathDX"), [] {
+        bool ok = false;
+        int32_t d = Seam::MainText(QStringLiteral("Distance")).trimmed().toInt(&ok);
+        if (!ok) d = 0;
+        const int32_t circumference = Seam::DistanceInMiles() ? kCircumferenceMi : kCircumferenceKm;
+        Seam::SetMainText(QStringLiteral("LPDistance"), QString::number(circumference - d));
+    });
+}
+
+int16_t ShortPath(const Position& pos) {
+    return Common::Guard(
+        QStringLiteral("TarvelModule.ShortPath"),
+        [&]() -> int16_t {
+            const PathVector v = SolvePath(Geodesy().QTHPosition, pos);
+            return v.shortPath;
+        },
+        int16_t(0));
+}
+
+void UpdateDistanceUnit() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateDistanceUnit"), [] {
+        const bool miles = Seam::DistanceInMiles();
+        const QString unit = miles ? QStringLiteral("mi") : QStringLiteral("km");
+        const QString words = miles ? QStringLiteral("miles") : QStringLiteral("kilometers");
+        Seam::SetMainText(QStringLiteral("DistanceLabel"), QStringLiteral("SP DX (%1)").arg(unit));
+        Seam::SetMainText(QStringLiteral("LPDistanceLabel"), QStringLiteral("LP DX (%1)").arg(unit));
+        Seam::SetMainToolTip(QStringLiteral("Distance"),
+                             QStringLiteral("short path distance (in %1) from your QTH to the designated position").arg(words));
+        Seam::SetMainToolTip(QStringLiteral("LPDistance"),
+                             QStringLiteral("long path distance (in %1) from your QTH to the designated position").arg(words));
+        if (Geodesy().CurrentBearingSelected) ComputeVector();
+    });
+}
+
+void SetDistanceKind(bool showShortPath) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetDistanceKind"), [=] {
+        Seam::SetMainVisible(QStringLiteral("Distance"), showShortPath);
+        Seam::SetMainVisible(QStringLiteral("DistanceLabel"), showShortPath);
+        Seam::SetMainVisible(QStringLiteral("LPDistance"), !showShortPath);
+        Seam::SetMainVisible(QStringLiteral("LPDistanceLabel"), !showShortPath);
+    });
+}
+
+}  // namespace TarvelModule

@@ -1,0 +1,235 @@
+#include "core/SolarPositionModule.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "core/GeodesyState.h"
+
+#include <QDate>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943278;
+
+struct DateParts {
+    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+};
+
+// A date value (days since 1899-12-30, fraction the time of day) to the second.
+DateParts partsOf(double dateValue) {
+    DateParts p;
+    if (!std::isfinite(dateValue) || std::fabs(dateValue) > 3.0e6) return p;
+    const long long secs = std::llround(dateValue * 86400.0);
+    long long days = secs / 86400;
+    long long rest = secs % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const QDate d = QDate(1899, 12, 30).addDays(days);
+    p.year = d.year();
+    p.month = d.month();
+    p.day = d.day();
+    p.hour = int(rest / 3600);
+    p.minute = int(rest / 60 % 60);
+    p.second = int(rest % 60);
+    return p;
+}
+
+QString timeText(const DateParts& p) {
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(p.day, 2, 10, QLatin1Char('0'))
+        .arg(QLocale().monthName(p.month, QLocale::ShortFormat))
+        .arg(p.year, 4, 10, QLatin1Char('0'))
+        .arg(p.hour, 2, 10, QLatin1Char('0'))
+        .arg(p.minute, 2, 10, QLatin1Char('0'))
+        .arg(p.second, 2, 10, QLatin1Char('0'));
+}
+
+// Whole degrees and rounded minutes, a minute of 60 carried into the degrees;
+// Sign -1 for a negative value, 0 when it rounds to zero.
+Angle roundedAngle(double v) {
+    Angle a;
+    const double m = std::fabs(v);
+    int deg = int(std::trunc(m));
+    int min = int(std::nearbyint((m - deg) * 60));
+    if (min >= 60) {
+        deg += 1;
+        min -= 60;
+    }
+    a.Degrees = int16_t(deg);
+    a.Minutes = int16_t(min);
+    a.Sign = int16_t(deg == 0 && min == 0 ? 0 : (v < 0 ? -1 : 1));
+    return a;
+}
+
+// Into 0..24 hours; exactly 24 stays 24 as it always has.
+double wrapHours(double h) {
+    if (h < 0) h += 24;
+    if (h > 24) h -= 24;
+    if (h < 0 || h > 24) {
+        h = std::fmod(h, 24.0);
+        if (h < 0) h += 24;
+    }
+    return h;
+}
+
+double hhmm(double h) {
+    const double whole = std::floor(h);
+    const double minutes = std::min(59.0, std::floor((h - whole) * 60));
+    return whole * 100 + minutes;
+}
+
+double sind(double degrees) { return std::sin(degrees * kRadiansPerDegree); }
+double cosd(double degrees) { return std::cos(degrees * kRadiansPerDegree); }
+
+// arcsin as arctan(x / sqrt(1 - x^2)); false where that fails (|x| >= 1).
+bool arcSine(double x, double& out) {
+    const double root = 1 - x * x;
+    if (!(root > 0)) return false;
+    out = std::atan(x / std::sqrt(root));
+    return true;
+}
+
+}  // namespace
+
+namespace SolarPositionModule {
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int16_t DayOfYear(int16_t day, int16_t month, int16_t year) {
+    static const int16_t before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    int n = (month >= 1 && month <= 12) ? before[month - 1] : 0;
+    n += day;
+    if (month > 2 && IsLeapYear(year)) n += 1;
+    return int16_t(n);
+}
+
+double GetCheapSolarCorrection(double day, int16_t month, int16_t year) {
+    return Common::Guard(
+        QStringLiteral("SolarPositionModule.GetCheapSolarCorrection"),
+        [&]() -> double {
+            const double n = DayOfYear(int16_t(std::nearbyint(day)), month, year);
+            if (n < 99) return -12.2 * sind(n / 99 * 180);
+            if (n <= 173) return 5.55 * sind((n - 99) / 75 * 180);
+            if (n <= 237) return -4.47 * sind((n - 174) / 64 * 180);
+            return 17.25 * sind((n - 238) / 127 * 180);
+        },
+        0.0);
+}
+
+SolarTransitions GetSolarTransitions(int16_t day, int16_t month, int16_t year, double latitude, double longitude) {
+    SolarTransitions st;
+    Common::GuardVoid(QStringLiteral("SolarPositionModule.GetSolarTransitions"), [&] {
+        const int n = DayOfYear(day, month, year);
+        st.DayOfYear = int16_t(n);
+
+        const double d1 = 23.45 * sind(360.0 / 365.0 * (284 + n));
+        const double d2 = -23.5 * cosd((((month - 1) * 30.33 + day) * 0.988 + 10));
+        const double decl = (d1 + d2) / 2;  // north positive
+
+        double e;  // minutes, positive when the sun is late
+        if (n <= 106) e = 15 * sind((107.0 - n) * 180 / 117);
+        else if (n <= 159) e = -3.5 * sind((160.0 - n) * 180 / 53);
+        else if (n <= 246) e = 8 * sind((247.0 - n) * 180 / 87);
+        else e = -14.3 * sind((355.0 - n) * 180 / 108);
+        e /= 60;
+
+        if (!std::isfinite(latitude) || !std::isfinite(longitude)) return;  // polar night: nothing to show
+        // At a pole the tangent is meaningless: the sun is up exactly when it
+        // stands on the pole's side of the equator.
+        if (std::fabs(latitude) >= 90) {
+            st.AlwaysDay = decl * latitude > 0;
+            return;
+        }
+        const double t = std::tan(decl * kRadiansPerDegree) * std::tan(latitude * kRadiansPerDegree);
+        // The sun only touches the horizon when t is exactly +-1: that is
+        // still a day without rise or set, not a division by zero.
+        if (t * t >= 1) {
+            st.AlwaysDay = t > 0;
+            return;
+        }
+        st.HasTransitions = true;
+        double asinT = 0;
+        arcSine(t, asinT);
+        const double halfDay = (1.5708 - asinT) / (15 * kRadiansPerDegree);
+
+        // Refraction and semi-diameter. A step that fails (only at the edge of
+        // polar day or night) leaves the correction at 0 rather than feeding a
+        // half-done value into the next steps.
+        double c = 0;
+        const double cosDecl = cosd(decl);
+        double x = 0, y = 0;
+        if (cosDecl != 0 && arcSine(std::sin(latitude * kRadiansPerDegree) / cosDecl, x)) {
+            x = 1.5708 - x;
+            const double sx = std::sin(x);
+            if (sx != 0 && arcSine(sind(0.835608) / sx, y)) c = 240 * (y / kRadiansPerDegree) / (3600 * cosDecl);
+        }
+
+        const double lon = longitude / 15;
+        st.Sunrise = hhmm(wrapHours(lon + halfDay - c + e));
+        st.Sunset = hhmm(wrapHours(lon - halfDay + c + e));
+    });
+    return st;
+}
+
+double Magnitude(const Angle& a) {
+    return Common::Guard(
+        QStringLiteral("SunriseSunsetModule.Magnitude"),
+        [&]() -> double {
+            const double m = a.Degrees + a.Minutes / 60.0;
+            return a.Sign == -1 ? m : -m;
+        },
+        0.0);
+}
+
+}  // namespace SolarPositionModule
+
+namespace TarvelModule {
+
+int16_t DayInYear(double dateValue) {
+    return Common::Guard(
+        QStringLiteral("TarvelModule.DayInYear"),
+        [&]() -> int16_t {
+            const DateParts p = partsOf(dateValue);
+            int n = p.day;
+            for (int m = 1; m < p.month; ++m) n += Geodesy().DaysPerMonth[m];
+            return int16_t(n);
+        },
+        int16_t(0));
+}
+
+void ComputeSolarPosition(double utc) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ComputeSolarPosition"), [=] {
+        GeodesyState& st = Geodesy();
+        const DateParts p = partsOf(utc);
+        Common::DebugLog(QStringLiteral("TarvelModule.ComputeSolarPosition: theUTCTime = ") + timeText(p));
+        st.SolarTime = utc;
+        st.SolarTimeValid = true;
+
+        const int n = DayInYear(utc);
+        st.SolarDeclination = -23.4 * std::sin((n - 79) * 0.9856474 / kDegreesPerRadian);
+        const double lon = 180 - 15 * (p.hour + p.minute / 60.0) -
+                           0.25 * SolarPositionModule::GetCheapSolarCorrection(p.day, int16_t(p.month), int16_t(p.year));
+        st.SolarLongitude = std::remainder(lon, 360.0);
+
+        st.SunPosition.Latitude = roundedAngle(st.SolarDeclination);
+        st.SunPosition.Longitude = roundedAngle(st.SolarLongitude);
+        const QString text = LatitudeString(st.SunPosition) + QStringLiteral(", ") + LongitudeString(st.SunPosition);
+        Common::DebugLog(QStringLiteral("TarvelModule.ComputeSolarPosition: latitude = ") +
+                         LatitudeString(st.SunPosition) + QStringLiteral(", longitude = ") +
+                         LongitudeString(st.SunPosition));
+        Seam::SetConfigText(QStringLiteral("SolarFrame"), QStringLiteral("Solar position: ") + text);
+        GetCoordinates(st.SunPosition, st.SunCoord);
+
+        double offset = std::remainder(st.SolarLongitude - st.QTHLongitudeDegrees, 360.0);
+        if (std::fabs(offset) < 0.005) offset = 0;  // never "-0.00"
+        Seam::SetConfigText(QStringLiteral("SolarOffset"), QLocale().toString(offset, 'f', 2));
+    });
+}
+
+Position getSunPosition() { return Geodesy().SunPosition; }
+
+}  // namespace TarvelModule

@@ -1,0 +1,66 @@
+#include "messaging/ADIF.h"
+
+#include "core/Common.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/TarvelMain.h"
+#include "reference/CallsignResolution.h"
+#include "reference/DXCCdataModule.h"
+#include "reference/ReferenceHooks.h"
+
+#include <QTimer>
+
+namespace ADIF {
+
+State& GetState() {
+    static State s;
+    return s;
+}
+
+void ResetForTests() { GetState() = State{}; }
+
+void Initialize() {
+    Common::GuardVoid(QStringLiteral("ADIF.Initialize"), [] {
+        DXCCdataModule::InitializeDXCCRecordsets(DDERecordsets());
+        DXCCdataModule::InitializeDXCCRecordsets(SpareDDERecordsets());
+        if (TarvelMain* w = TarvelMain::Instance()) {
+            w->controls().DDELogTimer->setInterval(1);
+            w->controls().DDELogTimer->stop();
+        }
+    });
+}
+
+void SaveLogRecord(const QString& record) {
+    Common::GuardVoid(QStringLiteral("ADIF.SaveLogRecord"), [&] { GetState().PendingLogRecord = record; });
+}
+
+void DoLog() {
+    Common::GuardVoid(QStringLiteral("ADIF.DoLog"), [] {
+        ParseLogRecord(GetState().PendingLogRecord);
+        LookupCallsign();
+    });
+}
+
+bool ParseLogRecord(const QString& record) {
+    ParsedLogRecord parsed = ParseLogRecordText(record);
+    GetState().LogFields = std::move(parsed.fields);
+    if (parsed.result == LogParseResult::EndedWithEOR) return true;
+    // The record is peer text; the log line keeps it on one line.
+    QString oneLine = record;
+    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+    Common::ErrorLog(LogParseFailureLine(parsed.result, oneLine));
+    return false;
+}
+
+void LookupCallsign() {
+    Common::GuardVoid(QStringLiteral("ADIF.LookupCallsign"), [] {
+        for (const LogField& f : GetState().LogFields) {
+            if (f.name.compare(u"CALL", Qt::CaseInsensitive) != 0) continue;
+            const QString callsign = f.value;
+            if (auto& blue = Reference::GetHooks().setCallsignBlue) blue(callsign);
+            if (TarvelModule::GetCallInfo(callsign, DDERecordsets(), true).isEmpty()) TarvelModule::ClearInfo();
+            return;
+        }
+    });
+}
+
+}  // namespace ADIF

@@ -1,0 +1,38 @@
+#pragma once
+// The command envelope of the "DDEServer" topic: three characters that read
+// as a number (the addressee, not checked further), a command word matched
+// without case as a prefix of what follows, and the argument after the word,
+// taken as it stands. Pure text work; the actions live in DDEServer.
+#include <QString>
+#include <QStringView>
+#include <array>
+
+namespace DDEServerCommands {
+
+// The words in the order they are tried; none is a prefix of another.
+enum class Word {
+    Test, Shutdown, Iconify, Activate, ResetWindows, Log, Lookup, PrefixLookup, SpotLookup, GetPrefix,
+    ClearSpots, PlotPrefix, PlotFullPrefix, PlotFullCall, PlotCall, PlotGrid, PlotLoggedQSO, ClearLoggedQSOs,
+    DisplayLoggedQSOs, CompleteLoggedQSOs, SelectPosition, ShowGrid, UpdateWithGrid, NewLog, UpdateProgress,
+    UpdateStatus, UpdateLogFilter, BeaconLookup, SelectBearing, RotateSP, RotateLP, UpdateOverideCall,
+    UpdateOverideEntity, NewAwards,
+};
+constexpr int kWordCount = 34;
+// The word's text, lower case ("plotfullcall").
+QString WordText(Word w);
+
+struct ParsedCommand {
+    bool indexOk = false;   // the first three characters read as a number
+    int programIndex = 0;
+    bool matched = false;   // a word matched
+    Word word = Word::Test;
+    QString argument;       // everything after the word
+};
+ParsedCommand ParseCommand(QStringView command);
+
+// The number at the start of a text, rounded half to even, 0 when there is
+// none ("12abc" gives 12, "2.5" gives 2, "-7" gives -7).
+double LeadingNumber(QStringView text);
+long RoundHalfEven(double value);
+
+}  // namespace DDEServerCommands

@@ -1,0 +1,48 @@
+#pragma once
+// The suite's message format and program table: the command envelope, the
+// tagged field record (writer, reader and the table of the last parse), the
+// program numbers with their nicknames, and two window routines of the
+// command server. Every routine reports its own failures and returns.
+#include "messaging/RecordCodec.h"
+
+#include <QString>
+#include <array>
+
+class QWidget;
+
+namespace DDECommon {
+
+// The suite's program numbers: the first three characters of a command.
+enum ProgramIndex : int {
+    kGalvin = 0,
+    kCorvath = 1,
+    kTessaly = 2,
+    kTarvel = 3,
+    kBrindle = 4,
+    kWendrel = 5,
+    kFaldric = 6,
+};
+constexpr int kProgramCount = 7;
+
+// "003" for 3: the envelope's first three characters.
+QString FormatIndex(int index);
+// Envelope + word + argument ("003start").
+QString BuildCommand(int index, const QString& word, const QString& argument = QString());
+
+// The table of the last parse, shared by every reader.
+struct State {
+    std::array<TaggedField, kMaxTokens> Tokens;  // entries 1..100 at 0..99
+    int TokenCount = 0;
+};
+State& GetState();
+void ResetForTests();
+
+QString EncodeField(const QString& name, const QString& value);
+void ParseRecord(const QString& text);
+TaggedField GetToken(int position);
+QString ServerNickName(int index);
+
+void Activate(QWidget* window);
+void Iconify();
+
+}  // namespace DDECommon

@@ -1,0 +1,65 @@
+#include "messaging/LogRecordParser.h"
+
+#include "messaging/RecordCodec.h"
+
+namespace ADIF {
+
+ParsedLogRecord ParseLogRecordText(QStringView record) {
+    ParsedLogRecord out;
+    const auto finish = [&](LogParseResult r) {
+        out.result = r;
+        return out;
+    };
+    if (record.size() > kMaxLogRecord) return finish(LogParseResult::ParseFailed);
+    enum class State { Between, Name, Length } state = State::Between;
+    QString name, lengthText;
+    qsizetype i = 0;
+    while (i < record.size()) {
+        const QChar c = record[i];
+        switch (state) {
+        case State::Between:
+            if (c == u'<') state = State::Name;
+            ++i;
+            break;
+        case State::Name:
+            if (c == u'>') {
+                if (name.compare(u"EOR", Qt::CaseInsensitive) == 0) return finish(LogParseResult::EndedWithEOR);
+            } else if (c == u':') {
+                state = State::Length;
+            } else {
+                name += c;
+            }
+            ++i;
+            break;
+        case State::Length:
+            if (c != u'>') {
+                lengthText += c;
+                ++i;
+                break;
+            }
+            int n = 0;
+            if (!DDECommon::ParseInt16(lengthText, n)) return finish(LogParseResult::BadLength);
+            if (n < 0 || int(out.fields.size()) == kMaxLogFields) return finish(LogParseResult::ParseFailed);
+            ++i;  // past ">"
+            out.fields.push_back({name, n, record.mid(i, n).toString()});
+            i = std::min<qsizetype>(record.size(), i + n);
+            name.clear();
+            lengthText.clear();
+            state = State::Between;
+            break;
+        }
+    }
+    return finish(LogParseResult::NoEOR);
+}
+
+QString LogParseFailureLine(LogParseResult result, const QString& record) {
+    switch (result) {
+    case LogParseResult::EndedWithEOR: return {};
+    case LogParseResult::NoEOR: return QStringLiteral("no <EOR> in log record: ") + record;
+    case LogParseResult::BadLength: return QStringLiteral("Bad length in log record: ") + record;
+    case LogParseResult::ParseFailed: return QStringLiteral("Parse failed in log record: ") + record;
+    }
+    return {};
+}
+
+}  // namespace ADIF

@@ -1,0 +1,40 @@
+#pragma once
+// The suite's tagged field record, without module state: "<name:length>value"
+// fields one after the other, read by position and ended by "<eor>" in any
+// letter case. Lengths count characters (UTF-16 code units of the QString).
+// The reader never reads outside the text: a negative length, a length past
+// the end, a tag or value beyond the 16-bit positions and a 101st field end
+// the parse with a failure, keeping the fields read before it.
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace DDECommon {
+
+struct TaggedField {
+    QString Name;
+    QString Value;
+    bool operator==(const TaggedField&) const = default;
+};
+
+constexpr int kMaxTokens = 100;
+constexpr int kMaxPosition = 32767;  // positions and lengths are 16-bit
+
+enum class ParseFailure { None, NegativeLength, LengthPastEnd, TooManyFields, BeyondPositions };
+
+struct ParsedRecord {
+    std::vector<TaggedField> fields;  // at most kMaxTokens
+    ParseFailure failure = ParseFailure::None;
+};
+
+ParsedRecord ParseTaggedRecord(QStringView text);
+
+// One field, or "" for an empty name or a value over 32767 characters
+// (*tooLong then set).
+QString EncodeTaggedField(const QString& name, const QString& value, bool* tooLong = nullptr);
+
+// A signed 16-bit number from text: optional blanks, an optional sign and
+// decimal digits, optional blanks; false for anything else or out of range.
+bool ParseInt16(QStringView text, int& out);
+
+}  // namespace DDECommon

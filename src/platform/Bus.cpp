@@ -1,0 +1,544 @@
+#include "platform/Bus.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtDebug>
+#include <cerrno>
+#include <deque>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform::Bus {
+namespace {
+
+constexpr int kMaxNameLength = 64;
+
+struct BusState {
+    Hooks hooks;
+    int timeoutMs = 5000;
+    int expectedUid = -1;
+};
+BusState& state() {
+    static BusState s;
+    return s;
+}
+
+bool validChars(const QString& name, bool items) {
+    if (name.isEmpty() || name.size() > kMaxNameLength) return false;
+    if (name.front() == u'.' || name.front() == u' ' || name.back() == u' ') return false;
+    for (QChar ch : name) {
+        const char16_t c = ch.unicode();
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                        c == u'_' || c == u'-' || c == u'.' || c == u' ' || (items && (c == u'(' || c == u')'));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+uid_t expectedUid() { return state().expectedUid >= 0 ? uid_t(state().expectedUid) : geteuid(); }
+
+// The uid of the process at the other end of a connected socket, -1 when
+// the kernel does not tell.
+long peerUid(QLocalSocket* socket) {
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0) return -1;
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+    return long(cred.uid);
+}
+
+// Requests of one application, served one at a time.
+struct ServeQueue {
+    bool busy = false;
+    std::deque<std::function<void()>> jobs;
+};
+ServeQueue& queueOf(const QString& app) {
+    static QHash<QString, ServeQueue>* queues = new QHash<QString, ServeQueue>();
+    return (*queues)[app.toLower()];
+}
+
+void submit(const QString& app, std::function<void()> job) {
+    ServeQueue& q = queueOf(app);
+    q.jobs.push_back(std::move(job));
+    if (q.busy) return;  // the running handler's caller drains it
+    q.busy = true;
+    while (!q.jobs.empty()) {
+        std::function<void()> next = std::move(q.jobs.front());
+        q.jobs.pop_front();
+        try {
+            next();
+        } catch (...) {
+            Log(QStringLiteral("bus: a handler of %1 failed").arg(app));
+        }
+    }
+    q.busy = false;
+}
+
+}  // namespace
+
+bool ValidName(const QString& name) { return validChars(name, false); }
+bool ValidItemName(const QString& name) { return validChars(name, true); }
+
+Hooks& GetHooks() { return state().hooks; }
+void Log(const QString& line) {
+    if (state().hooks.log) state().hooks.log(line);
+    else qWarning().noquote() << line;
+}
+void SetTimeoutMs(int ms) { state().timeoutMs = ms > 0 ? ms : 5000; }
+int TimeoutMs() { return state().timeoutMs; }
+void SetExpectedPeerUidForTests(int uid) { state().expectedUid = uid; }
+
+QString Printable(const QString& text, int maxLength) {
+    QString out;
+    const int n = int(std::min<qsizetype>(text.size(), maxLength));
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format ||
+            c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else
+            out += c;
+    }
+    if (text.size() > maxLength) out += QStringLiteral("...");
+    return out;
+}
+
+QString SocketFolder(QString* error) {
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return QString();
+    };
+    if (base.isEmpty()) return fail(QStringLiteral("no runtime folder"));
+    const QString folder = base + QStringLiteral("/ostrin");
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QStringLiteral("cannot create %1").arg(folder));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return fail(QStringLiteral("cannot read %1").arg(folder));
+    if (!S_ISDIR(st.st_mode)) return fail(QStringLiteral("%1 is not a folder").arg(folder));
+    if (st.st_uid != geteuid()) return fail(QStringLiteral("%1 belongs to another user").arg(folder));
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return fail(QStringLiteral("%1 is writable by other users").arg(folder));
+    return folder;
+}
+
+QString SocketPath(const QString& app, const QString& topic, QString* error) {
+    if (!ValidName(app) || !ValidName(topic)) {
+        if (error) *error = QStringLiteral("bad application or topic name");
+        return {};
+    }
+    const QString folder = SocketFolder(error);
+    if (folder.isEmpty()) return {};
+    return folder + u'/' + app + u'.' + topic;
+}
+
+// ---- Server ----
+
+struct Topic::Connection {
+    QLocalSocket* socket = nullptr;
+    QByteArray buffer;
+    bool greeted = false;
+    QSet<QString> advised;  // lower-cased
+};
+
+Topic::Topic(const QString& app, const QString& topic, QObject* parent) : QObject(parent), app_(app), topic_(topic) {}
+
+Topic::~Topic() { Close(); }
+
+bool Topic::IsListening() const { return server_ && server_->isListening(); }
+
+bool Topic::Listen(QString* error) {
+    Close();
+    const QString path = SocketPath(app_, topic_, error);
+    if (path.isEmpty()) return false;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            if (error) *error = QStringLiteral("%1 exists and is no socket").arg(path);
+            return false;
+        }
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(200)) {
+            if (error) *error = QStringLiteral("%1.%2 is served already").arg(app_, topic_);
+            return false;
+        }
+        ::unlink(native.constData());  // left by a program that ended without closing
+    }
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &Topic::onNewConnection);
+    if (!server_->listen(path)) {
+        if (error) *error = server_->errorString();
+        delete server_;
+        server_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void Topic::Close() {
+    auto conns = std::move(connections_);
+    connections_.clear();
+    for (auto& [socket, c] : conns) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (server_) {
+        const QString path = server_->fullServerName();
+        server_->close();
+        delete server_;
+        server_ = nullptr;
+        QLocalServer::removeServer(path);
+    }
+}
+
+int Topic::ConnectionCount() const { return int(connections_.size()); }
+
+QSet<QString> Topic::AdvisedItems() const {
+    QSet<QString> all;
+    for (const auto& [socket, c] : connections_) all.unite(c->advised);
+    return all;
+}
+
+Topic::Connection* Topic::find(QLocalSocket* socket) const {
+    auto it = connections_.find(socket);
+    return it == connections_.end() ? nullptr : it->second.get();
+}
+
+void Topic::onNewConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        const long uid = peerUid(socket);
+        if (uid < 0 || uid_t(uid) != expectedUid()) {
+            Log(QStringLiteral("bus: refused a connection from uid %1 to %2.%3").arg(uid).arg(app_, topic_));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto c = std::make_unique<Connection>();
+        c->socket = socket;
+        Connection* raw = c.get();
+        connections_[socket] = std::move(c);
+        connect(socket, &QLocalSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, raw] { onDisconnected(raw); });
+        if (socket->bytesAvailable() > 0) onReadyRead(raw);
+    }
+}
+
+void Topic::onDisconnected(Connection* c) {
+    auto it = connections_.find(c->socket);
+    if (it == connections_.end()) return;
+    const bool advised = !c->advised.isEmpty();
+    QLocalSocket* socket = c->socket;
+    connections_.erase(it);
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (advised) Q_EMIT adviseChanged();
+    Q_EMIT conversationEnded();
+}
+
+void Topic::onReadyRead(Connection* c) {
+    if (!find(c->socket)) return;
+    c->buffer.append(c->socket->readAll());
+    for (;;) {
+        Frame frame;
+        const DecodeResult r = DecodeFrame(c->buffer, frame);
+        if (r == DecodeResult::NeedMore) return;
+        if (r != DecodeResult::Ok) {
+            Log(QStringLiteral("bus: %1 frame on %2.%3, connection closed")
+                    .arg(r == DecodeResult::TooLarge ? QStringLiteral("oversized") : QStringLiteral("malformed"),
+                         app_, topic_));
+            QLocalSocket* socket = c->socket;
+            socket->abort();  // emits disconnected, which forgets c
+            if (find(socket)) onDisconnected(c);
+            return;
+        }
+        if (observer_) {
+            QPointer<QLocalSocket> alive(c->socket);
+            observer_(frame);
+            if (!alive || !find(alive)) return;
+        }
+        if (!c->greeted) {
+            const bool ok = frame.type == FrameType::Hello && frame.fields.at(0).compare(topic_, Qt::CaseInsensitive) == 0;
+            if (!ok) {
+                send(c->socket, Frame{FrameType::Nack, frame.serial, {QStringLiteral("no such topic")}});
+                QLocalSocket* socket = c->socket;
+                socket->disconnectFromServer();
+                return;
+            }
+            c->greeted = true;
+            send(c->socket, Frame{FrameType::Ack, frame.serial, {}});
+            continue;
+        }
+        const FrameType t = frame.type;
+        if (t == FrameType::Hello || t == FrameType::Ack || t == FrameType::Nack || t == FrameType::Data ||
+            frame.serial == 0) {
+            Log(QStringLiteral("bus: unexpected %1 on %2.%3, connection closed").arg(TypeName(t), app_, topic_));
+            QLocalSocket* socket = c->socket;
+            socket->abort();
+            if (find(socket)) onDisconnected(c);
+            return;
+        }
+        QPointer<QLocalSocket> socket(c->socket);
+        QPointer<Topic> self(this);
+        submit(app_, [self, socket, frame] {
+            if (self) self->serve(socket, frame);
+        });
+        // The handler may have run the event loop; this connection may be gone.
+        if (!socket || !find(socket)) return;
+    }
+}
+
+void Topic::serve(QPointer<QLocalSocket> socket, Frame frame) {
+    if (!socket || !find(socket)) return;  // the asker left while it waited
+    const uint32_t serial = frame.serial;
+    const QString first = frame.fields.value(0);
+    Frame reply{FrameType::Ack, serial, {}};
+    const auto refuse = [&](const QString& why) { reply = Frame{FrameType::Nack, serial, {why}}; };
+    switch (frame.type) {
+    case FrameType::Execute: {
+        QString reason;
+        const bool ok = onExecute_ && onExecute_(first, &reason);
+        if (!ok) refuse(reason.isEmpty() ? QStringLiteral("refused") : reason);
+        break;
+    }
+    case FrameType::Request: {
+        const std::optional<QString> value =
+            ValidItemName(first) && onRequest_ ? onRequest_(first) : std::optional<QString>();
+        if (value) reply = Frame{FrameType::Data, serial, {first, *value}};
+        else refuse(QStringLiteral("no such item"));
+        break;
+    }
+    case FrameType::Poke: {
+        QString reason;
+        const bool ok = ValidItemName(first) && onPoke_ && onPoke_(first, frame.fields.value(1), &reason);
+        if (!ok) refuse(reason.isEmpty() ? QStringLiteral("refused") : reason);
+        break;
+    }
+    case FrameType::Advise:
+    case FrameType::Unadvise: {
+        const bool exists = ValidItemName(first) && onRequest_ && onRequest_(first).has_value();
+        if (!exists) {
+            refuse(QStringLiteral("no such item"));
+            break;
+        }
+        if (Connection* c = find(socket)) {
+            if (frame.type == FrameType::Advise) c->advised.insert(first.toLower());
+            else c->advised.remove(first.toLower());
+        }
+        Q_EMIT adviseChanged();
+        break;
+    }
+    default: refuse(QStringLiteral("unexpected frame"));
+    }
+    if (socket && find(socket)) send(socket, reply);
+}
+
+void Topic::send(QLocalSocket* socket, const Frame& frame) {
+    const QByteArray bytes = EncodeFrame(frame);
+    if (bytes.isEmpty()) {
+        // An answer too large for a frame is refused rather than cut.
+        const QByteArray nack = EncodeFrame(Frame{FrameType::Nack, frame.serial, {QStringLiteral("answer too large")}});
+        socket->write(nack);
+    } else {
+        socket->write(bytes);
+    }
+    socket->flush();
+}
+
+void Topic::Changed(const QString& item, const QString& value) {
+    const QString key = item.toLower();
+    std::vector<QLocalSocket*> targets;
+    for (const auto& [socket, c] : connections_)
+        if (c->advised.contains(key)) targets.push_back(socket);
+    for (QLocalSocket* s : targets) send(s, Frame{FrameType::Data, 0, {item, value}});
+}
+
+// ---- Client ----
+
+struct Link::Waiter {
+    QEventLoop loop;
+    std::optional<Frame> reply;
+};
+
+Link::Link(QObject* parent) : QObject(parent) {}
+
+Link::~Link() {
+    for (auto& [serial, w] : waiters_) w->loop.quit();
+    waiters_.clear();
+    Close();
+}
+
+bool Link::IsOpen() const { return socket_ && socket_->state() == QLocalSocket::ConnectedState; }
+
+void Link::drop() {
+    if (!socket_) return;
+    QLocalSocket* s = socket_;
+    socket_ = nullptr;
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+    buffer_.clear();
+    for (auto& [serial, w] : waiters_) w->loop.quit();
+}
+
+void Link::Close() { drop(); }
+
+bool Link::Open(const QString& app, const QString& topic, QString* error) {
+    Close();
+    app_ = app;
+    topic_ = topic;
+    const QString path = SocketPath(app, topic, error);
+    if (path.isEmpty()) return false;
+    if (!QFile::exists(path)) {
+        if (error) *error = QStringLiteral("no program serves %1|%2").arg(app, topic);
+        return false;
+    }
+    socket_ = new QLocalSocket(this);
+    socket_->connectToServer(path);
+    // A local socket connects at once or not at all; the wait is a bound.
+    if (socket_->state() != QLocalSocket::ConnectedState && !socket_->waitForConnected(TimeoutMs())) {
+        if (error) *error = QStringLiteral("no program serves %1|%2").arg(app, topic);
+        drop();
+        return false;
+    }
+    const long uid = peerUid(socket_);
+    if (uid < 0 || uid_t(uid) != expectedUid()) {
+        Log(QStringLiteral("bus: %1.%2 is served by uid %3, not us; link refused").arg(app, topic).arg(uid));
+        if (error) *error = QStringLiteral("%1|%2 belongs to another user").arg(app, topic);
+        drop();
+        return false;
+    }
+    connect(socket_, &QLocalSocket::readyRead, this, &Link::onReadyRead);
+    connect(socket_, &QLocalSocket::disconnected, this, &Link::onDisconnected);
+    const std::optional<Frame> reply = transact(Frame{FrameType::Hello, 0, {topic}}, error);
+    if (!reply || reply->type != FrameType::Ack) {
+        if (reply && error) *error = reply->fields.value(0);
+        drop();
+        return false;
+    }
+    return true;
+}
+
+std::optional<Frame> Link::transact(Frame frame, QString* error) {
+    if (!IsOpen()) {
+        if (error) *error = QStringLiteral("link not open");
+        return std::nullopt;
+    }
+    frame.serial = ++nextSerial_;
+    if (frame.serial == 0) frame.serial = ++nextSerial_;
+    const QByteArray bytes = EncodeFrame(frame);
+    if (bytes.isEmpty()) {
+        if (error) *error = QStringLiteral("message too large");
+        return std::nullopt;
+    }
+    socket_->write(bytes);
+    socket_->flush();
+
+    QPointer<Link> self(this);
+    Waiter waiter;
+    const uint32_t serial = frame.serial;
+    waiters_[serial] = &waiter;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
+    timer.start(TimeoutMs());
+    if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!self) return std::nullopt;  // destroyed by a handler while waiting
+    waiters_.erase(serial);
+    if (!waiter.reply) {
+        if (error) *error = IsOpen() ? QStringLiteral("no answer") : QStringLiteral("conversation closed");
+        return std::nullopt;
+    }
+    return waiter.reply;
+}
+
+void Link::onReadyRead() {
+    if (!socket_) return;
+    buffer_.append(socket_->readAll());
+    for (;;) {
+        Frame frame;
+        const DecodeResult r = DecodeFrame(buffer_, frame);
+        if (r == DecodeResult::NeedMore) return;
+        if (r != DecodeResult::Ok) {
+            Log(QStringLiteral("bus: bad frame from %1.%2, link closed").arg(app_, topic_));
+            drop();
+            Q_EMIT closed();
+            return;
+        }
+        if (frame.serial == 0) {
+            if (frame.type == FrameType::Data) {
+                QPointer<Link> self(this);
+                Q_EMIT changed(frame.fields.at(0), frame.fields.at(1));
+                if (!self || !socket_) return;
+            }
+            continue;
+        }
+        auto it = waiters_.find(frame.serial);
+        if (it == waiters_.end()) continue;  // an answer that came after its time-out
+        it->second->reply = std::move(frame);
+        it->second->loop.quit();
+    }
+}
+
+void Link::onDisconnected() {
+    if (!socket_) return;
+    drop();
+    Q_EMIT closed();
+}
+
+bool Link::Execute(const QString& command, QString* error) {
+    const std::optional<Frame> r = transact(Frame{FrameType::Execute, 0, {command}}, error);
+    if (!r) return false;
+    if (r->type == FrameType::Ack) return true;
+    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
+    return false;
+}
+
+std::optional<QString> Link::Request(const QString& item, QString* error) {
+    const std::optional<Frame> r = transact(Frame{FrameType::Request, 0, {item}}, error);
+    if (!r) return std::nullopt;
+    if (r->type == FrameType::Data) return r->fields.value(1);
+    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
+    return std::nullopt;
+}
+
+bool Link::Poke(const QString& item, const QString& value, QString* error) {
+    const std::optional<Frame> r = transact(Frame{FrameType::Poke, 0, {item, value}}, error);
+    if (!r) return false;
+    if (r->type == FrameType::Ack) return true;
+    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
+    return false;
+}
+
+bool Link::Advise(const QString& item, QString* error) {
+    const std::optional<Frame> r = transact(Frame{FrameType::Advise, 0, {item}}, error);
+    if (!r) return false;
+    if (r->type == FrameType::Ack) return true;
+    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
+    return false;
+}
+
+bool Link::Unadvise(const QString& item, QString* error) {
+    const std::optional<Frame> r = transact(Frame{FrameType::Unadvise, 0, {item}}, error);
+    if (!r) return false;
+    if (r->type == FrameType::Ack) return true;
+    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
+    return false;
+}
+
+}  // namespace Platform::Bus

@@ -1,0 +1,165 @@
+#pragma once
+// The local message bus through which the suite's programs drive each other.
+//
+// A server (application + topic) listens on the Unix socket
+// $XDG_RUNTIME_DIR/ostrin/<App>.<Topic>. The folder is created with mode 0700
+// and refused when it is a symlink, owned by another user or writable by
+// group or others. Every connection's peer uid is read with SO_PEERCRED and
+// must be ours; another uid is refused and logged. Frames are BusFrame.h's.
+//
+// A conversation starts with HELLO naming the topic; then the client sends
+// EXECUTE, REQUEST, POKE, ADVISE and UNADVISE one at a time and waits for the
+// answer in a nested event loop with a timeout, never a spin. A peer that
+// closes (EOF) is a close notice; a malformed or oversized frame closes that
+// connection only.
+//
+// The requests of all topics of one application are served one after
+// another: a request that arrives while a handler runs (its nested event
+// loop) is queued and served when that handler has returned, so one command
+// never runs half-way into another.
+#include "platform/BusFrame.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+namespace Platform::Bus {
+
+// Application and topic names: letters, digits, "_", "-", "." and blanks
+// inside (one peer's application name has one), at most 64 characters, not
+// starting with "." or a blank, not ending with a blank.
+bool ValidName(const QString& name);
+// Item names: as above, plus "(" and ")" for control arrays ("Name(3)").
+bool ValidItemName(const QString& name);
+
+// The socket folder, created when missing; "" with *error when unusable.
+QString SocketFolder(QString* error = nullptr);
+// The socket of a server; "" with *error for a bad name or folder.
+QString SocketPath(const QString& app, const QString& topic, QString* error = nullptr);
+
+// Peer text made safe for a log line: control characters as \xNN, cut to
+// maxLength characters with "..." appended.
+QString Printable(const QString& text, int maxLength = 200);
+
+struct Hooks {
+    // Refused peers, malformed frames; default writes to qWarning.
+    std::function<void(const QString& line)> log;
+};
+Hooks& GetHooks();
+void Log(const QString& line);
+
+// How long a client waits for an answer (default 5000 ms).
+void SetTimeoutMs(int ms);
+int TimeoutMs();
+// The uid a peer must have; -1 (the default) means our own effective uid.
+void SetExpectedPeerUidForTests(int uid);
+
+// The server side of one topic.
+class Topic : public QObject {
+    Q_OBJECT
+public:
+    // Accept (true) or refuse (false, with *reason) an execute.
+    using ExecuteHandler = std::function<bool(const QString& command, QString* reason)>;
+    // An item's current value; nullopt when the topic has no such item.
+    using RequestHandler = std::function<std::optional<QString>(const QString& item)>;
+    using PokeHandler = std::function<bool(const QString& item, const QString& value, QString* reason)>;
+
+    Topic(const QString& app, const QString& topic, QObject* parent = nullptr);
+    ~Topic() override;
+
+    bool Listen(QString* error = nullptr);
+    void Close();
+    bool IsListening() const;
+    QString App() const { return app_; }
+    QString Name() const { return topic_; }
+
+    // Without a handler executes and pokes are refused and no item exists.
+    void SetExecuteHandler(ExecuteHandler h) { onExecute_ = std::move(h); }
+    void SetRequestHandler(RequestHandler h) { onRequest_ = std::move(h); }
+    void SetPokeHandler(PokeHandler h) { onPoke_ = std::move(h); }
+    // Sees every frame received, HELLO included, before it is served.
+    void SetObserver(std::function<void(const Frame&)> h) { observer_ = std::move(h); }
+
+    // Pushes the item's new value to every advise link on it.
+    void Changed(const QString& item, const QString& value);
+    // Items that some link advises, lower-cased.
+    QSet<QString> AdvisedItems() const;
+    int ConnectionCount() const;
+
+Q_SIGNALS:
+    void adviseChanged();
+    // A client ended its conversation.
+    void conversationEnded();
+
+private:
+    struct Connection;
+    void onNewConnection();
+    void onReadyRead(Connection* c);
+    void onDisconnected(Connection* c);
+    void serve(QPointer<QLocalSocket> socket, Frame frame);
+    void send(QLocalSocket* socket, const Frame& frame);
+    Connection* find(QLocalSocket* socket) const;
+
+    QString app_;
+    QString topic_;
+    QLocalServer* server_ = nullptr;
+    std::map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
+    ExecuteHandler onExecute_;
+    RequestHandler onRequest_;
+    PokeHandler onPoke_;
+    std::function<void(const Frame&)> observer_;
+};
+
+// The client side: one conversation with a peer's topic.
+class Link : public QObject {
+    Q_OBJECT
+public:
+    explicit Link(QObject* parent = nullptr);
+    ~Link() override;
+
+    // Connects and says HELLO; false with *error when nobody answers, the
+    // peer is another user or refuses the topic.
+    bool Open(const QString& app, const QString& topic, QString* error = nullptr);
+    void Close();
+    bool IsOpen() const;
+    QString App() const { return app_; }
+    QString TopicName() const { return topic_; }
+
+    bool Execute(const QString& command, QString* error = nullptr);
+    std::optional<QString> Request(const QString& item, QString* error = nullptr);
+    bool Poke(const QString& item, const QString& value, QString* error = nullptr);
+    bool Advise(const QString& item, QString* error = nullptr);
+    bool Unadvise(const QString& item, QString* error = nullptr);
+
+Q_SIGNALS:
+    // A pushed change on an advised item.
+    void changed(const QString& item, const QString& value);
+    // The peer ended the conversation (not sent for Close()).
+    void closed();
+
+private:
+    std::optional<Frame> transact(Frame frame, QString* error);
+    void onReadyRead();
+    void onDisconnected();
+    void drop();
+
+    QString app_;
+    QString topic_;
+    QLocalSocket* socket_ = nullptr;
+    QByteArray buffer_;
+    uint32_t nextSerial_ = 0;
+    struct Waiter;
+    std::map<uint32_t, Waiter*> waiters_;
+};
+
+}  // namespace Platform::Bus

@@ -1,0 +1,546 @@
+#include "worldmap/DXEarth.h"
+
+#include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "platform/Vb.h"
+#include "settings/ScopedFlag.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/EarthMapPicture.h"
+#include "worldmap/PaintPipeline.h"
+#include "worldmap/SpotTable.h"
+#include "worldmap/WorldMapLinks.h"
+#include "worldmap/WorldMapModule.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+DXEarth*& instanceSlot() {
+    static DXEarth* w = nullptr;
+    return w;
+}
+
+const QString kApp = QStringLiteral("Tarvel");
+
+QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+
+template <class W>
+W* named(W* w, const QString& name, const QString& tip = QString()) {
+    w->setObjectName(name);
+    if (!tip.isEmpty()) w->setToolTip(tip);
+    return w;
+}
+
+QLabel* groupHeading(QWidget* parent, const QString& text, const QString& name, const QString& tip) {
+    auto* l = named(new QLabel(text, parent), name, tip);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignHCenter);
+    l->setStyleSheet(QStringLiteral("color: blue; background: transparent;"));
+    return l;
+}
+
+TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
+
+struct MapKind {
+    const char* option;
+    const char* file;
+    const char* tip;
+};
+constexpr MapKind kMapKindTable[DXEarth::kMapKinds] = {
+    {"Countries", "world.bmp", "click for a map showing political boundaries"},
+    {"Continents", "continents7.bmp", "click for a map showing continent boundaries"},
+    {"CQ zones", "cqzones.bmp", "click for a map showing CQ zones"},
+    {"ITU zones", "ituzones.bmp", "click for a map showing ITU zones"},
+    {"ITU Regions", "ituregions.bmp", "click for a map showing ITU regions"},
+    {"Maiden Fields", "gridfields.bmp", "click for a map showing Maidenhead grid fields"},
+};
+
+// The general number form of a single-precision difference ("1", "0.5").
+QString generalNumber(float v) {
+    if (v == 0) return QStringLiteral("0");
+    return QString::number(double(v), 'g', 7);
+}
+
+QString spotTooltip(const TarvelModule::SpotRecord& s) {
+    const QString gap = QStringLiteral("   ");
+    QString tip = s.SpotCall;
+    TarvelConfig* c = config();
+    if (c && c->SpotCountryCheck && c->SpotCountryCheck->isChecked()) tip += gap + s.LocationName;
+    tip += gap + s.Frequency;
+    if (Platform::Vb::Val(s.QSXFrequency) != 0) {
+        const float d = float(Platform::Vb::CDbl(s.QSXFrequency)) - float(Platform::Vb::CDbl(s.Frequency));
+        tip += d > 0 ? QStringLiteral(" up ") + generalNumber(d) : QStringLiteral(" down ") + generalNumber(-d);
+    }
+    tip += gap + TarvelModule::GetModeString(s.ModeIndex);
+    if (!s.SpotTime.isEmpty()) {
+        double when = 0;
+        if (!TarvelModule::ParseSpotTime(s.SpotTime, when)) Common::Raise(Common::kTypeMismatch);
+        tip += gap + Platform::Vb::FormatDate(when, QStringLiteral("hhnn")) + QLatin1Char('Z');
+    }
+    if (!s.Grid.isEmpty()) tip += gap + s.Grid;
+    tip += QStringLiteral("   SP: ") + QString::number(s.ShortPathBearing);
+    return tip;
+}
+
+}  // namespace
+
+DXEarth* DXEarth::Instance() {
+    DXEarth*& w = instanceSlot();
+    if (!w) {
+        w = new DXEarth();
+        w->Form_Load();
+    }
+    return w;
+}
+
+bool DXEarth::Exists() { return instanceSlot() != nullptr; }
+
+void DXEarth::Unload() {
+    DXEarth*& w = instanceSlot();
+    if (!w) return;
+    DXEarth* doomed = w;
+    doomed->Form_Unload();
+    w = nullptr;
+    delete doomed;
+}
+
+DXEarth::DXEarth() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("DXEarth"));
+    setWindowTitle(QStringLiteral("Tarvel World Map"));
+    buildControls();
+    connectControls();
+    TarvelModule::Paint().sceneChanged = [this] { EarthMap->update(); };
+    TarvelConfig::GetHooks().plotMirror = this;
+}
+
+DXEarth::~DXEarth() {
+    if (TarvelConfig::GetHooks().plotMirror == this) TarvelConfig::GetHooks().plotMirror = nullptr;
+    TarvelModule::Paint().sceneChanged = nullptr;
+    if (instanceSlot() == this) instanceSlot() = nullptr;
+}
+
+void DXEarth::buildControls() {
+    // The picture: 9060 by 4560 twips.
+    EarthMap = named(new WorldMap::EarthMapPicture(this, this), QStringLiteral("EarthMap"));
+    EarthMap->setFixedSize(604, 304);
+    Terminator = named(new QLabel(this), QStringLiteral("Terminator"));
+    Terminator->hide();  // the gray line is composed in the renderer's cache
+    PaintTimer = named(new QTimer(this), QStringLiteral("PaintTimer"));
+    PaintTimer->setInterval(250);
+    PaintTimer->setSingleShot(true);
+
+    MapFrame = named(new QGroupBox(QStringLiteral("Map"), this), QStringLiteral("MapFrame"));
+    auto* mapGrid = new QGridLayout(MapFrame);
+    mapGrid->setVerticalSpacing(1);
+    auto* mapGroup = new QButtonGroup(this);
+    static constexpr int kRow[kMapKinds] = {0, 1, 0, 1, 2, 2};
+    static constexpr int kColumn[kMapKinds] = {0, 0, 1, 1, 1, 0};
+    for (int k = 0; k < kMapKinds; ++k) {
+        MapSelect[std::size_t(k)] =
+            named(new QRadioButton(QString::fromLatin1(kMapKindTable[k].option), MapFrame), arrayName("MapSelect", k),
+                  QString::fromLatin1(kMapKindTable[k].tip));
+        mapGroup->addButton(MapSelect[std::size_t(k)], k);
+        mapGrid->addWidget(MapSelect[std::size_t(k)], kRow[k], kColumn[k]);
+    }
+    AuroraEnabledCheck = named(new QCheckBox(QStringLiteral("Auroral zones"), MapFrame),
+                               QStringLiteral("AuroraEnabledCheck"),
+                               QStringLiteral("show location of northern and southern aurora"));
+    ConfigCmd = named(new QPushButton(QStringLiteral("Config"), MapFrame), QStringLiteral("ConfigCmd"),
+                      QStringLiteral("display configuration settings"));
+    mapGrid->addWidget(AuroraEnabledCheck, 3, 0);
+    mapGrid->addWidget(ConfigCmd, 3, 1);
+
+    PlotFrame = named(new QGroupBox(QStringLiteral("Plot"), this), QStringLiteral("PlotFrame"));
+    auto* plotRow = new QHBoxLayout(PlotFrame);
+    const QString shapeStyle = QStringLiteral("QFrame { background: #d8d8d8; border-radius: 6px; }");
+    for (int i = 0; i < 2; ++i) {
+        Shape1[std::size_t(i)] = named(new QFrame(PlotFrame), arrayName("Shape1", i));
+        Shape1[std::size_t(i)]->setStyleSheet(shapeStyle);
+        plotRow->addWidget(Shape1[std::size_t(i)]);
+    }
+    auto* plotGroup = new QButtonGroup(this);
+    {
+        auto* left = new QVBoxLayout(Shape1[0]);
+        left->setSpacing(1);
+        Label1[0] = groupHeading(Shape1[0], QStringLiteral("DX"), arrayName("Label1", 0), QStringLiteral("Display DX Spots"));
+        PlotKind[0] = named(new QRadioButton(QStringLiteral("Spots"), Shape1[0]), arrayName("PlotKind", 0),
+                            QStringLiteral("Display DX Spots"));
+        QSOsCheck = named(new QCheckBox(QStringLiteral("QSOs"), Shape1[0]), QStringLiteral("QSOsCheck"),
+                          QStringLiteral("when checked, displays a line connecting both parties of a QSO whose "
+                                         "gridsquares were spotted"));
+        left->addWidget(Label1[0]);
+        left->addWidget(PlotKind[0]);
+        left->addWidget(QSOsCheck);
+        left->addStretch();
+    }
+    {
+        auto* right = new QGridLayout(Shape1[1]);
+        right->setVerticalSpacing(1);
+        LogLabel[1] = groupHeading(Shape1[1], QStringLiteral("Log"), arrayName("LogLabel", 1),
+                                   QStringLiteral("Display logged QSOs"));
+        PlotKind[1] = named(new QRadioButton(QStringLiteral("QSOs"), Shape1[1]), arrayName("PlotKind", 1),
+                            QStringLiteral("Display logged QSOs"));
+        PlotKind[2] = named(new QRadioButton(QStringLiteral("DXCC Entities"), Shape1[1]), arrayName("PlotKind", 2),
+                            QStringLiteral("Display DXCC entity award progress"));
+        Frame1 = named(new QFrame(Shape1[1]), QStringLiteral("Frame1"));
+        Frame1->setStyleSheet(QStringLiteral("QFrame#Frame1 { border: none; background: transparent; }"));
+        auto* filters = new QGridLayout(Frame1);
+        filters->setContentsMargins(0, 0, 0, 0);
+        filters->setVerticalSpacing(0);
+        const char* const captions[4] = {"Unworked", "Unconfirmed", "Confirmed", "Verified"};
+        const char* const lower[4] = {"unworked", "unconfirmed", "confirmed", "verified"};
+        for (int n = 1; n <= 4; ++n) {
+            ProgressFilter[std::size_t(n)] =
+                named(new QCheckBox(QString::fromLatin1(captions[n - 1]), Frame1), arrayName("ProgressFilter", n),
+                      QStringLiteral("when checked, displays %1 QSOs or DXCC entities").arg(QLatin1String(lower[n - 1])));
+            filters->addWidget(ProgressFilter[std::size_t(n)], (n - 1) % 2, (n - 1) / 2);
+        }
+        right->addWidget(LogLabel[1], 0, 0, 1, 2);
+        right->addWidget(PlotKind[1], 1, 0);
+        right->addWidget(PlotKind[2], 1, 1);
+        right->addWidget(Frame1, 2, 0, 1, 2);
+    }
+    for (int k = 0; k < 3; ++k) plotGroup->addButton(PlotKind[std::size_t(k)], k);
+
+    auto* below = new QHBoxLayout;
+    below->addWidget(MapFrame);
+    below->addWidget(PlotFrame);
+    below->addStretch();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 4);
+    v->setSpacing(2);
+    v->addWidget(EarthMap);
+    v->addLayout(below);
+    v->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
+}
+
+void DXEarth::connectControls() {
+    for (int k = 0; k < kMapKinds; ++k)
+        connect(MapSelect[std::size_t(k)], &QRadioButton::toggled, this, [this, k](bool on) {
+            if (on) MapSelect_Click(k);
+        });
+    connect(AuroraEnabledCheck, &QCheckBox::toggled, this, [this] { AuroraEnabledCheck_Click(); });
+    connect(ConfigCmd, &QPushButton::clicked, this, [this] { ConfigCmd_Click(); });
+    for (int k = 0; k < 3; ++k)
+        connect(PlotKind[std::size_t(k)], &QRadioButton::toggled, this, [this, k](bool on) {
+            if (on) PlotKind_Click(k);
+        });
+    for (int n = 1; n <= 4; ++n)
+        connect(ProgressFilter[std::size_t(n)], &QCheckBox::toggled, this, [this, n] { ProgressFilter_Click(n); });
+    connect(QSOsCheck, &QCheckBox::toggled, this, [this] { QSOsCheck_Click(); });
+    connect(PaintTimer, &QTimer::timeout, this, [this] { PaintTimer_Timer(); });
+}
+
+QString DXEarth::MapFileName(int kind) {
+    if (kind < 0 || kind >= kMapKinds) return {};
+    if (kind == 1) {
+        TarvelConfig* c = TarvelConfig::Instance();  // the continent map asks the configuration
+        const bool antarctica = c->IncludeAntarcticaCheckbox && c->IncludeAntarcticaCheckbox->isChecked();
+        return QString::fromLatin1(antarctica ? "continents7.bmp" : "continents6.bmp");
+    }
+    return QString::fromLatin1(kMapKindTable[kind].file);
+}
+
+void DXEarth::Form_Load() {
+    Common::GuardVoid(QStringLiteral("DXEarth.Form_Load"), [&] {
+        Common::DebugLog(QStringLiteral("DXEarth.Form_Load"));
+        InResize = Initialized = InhibitPlotControlPropagation = false;
+        Common::RestoreWindowPosition(this);
+        mapsPath_ = Platform::MapsFolder() + QLatin1Char('/');
+        int k = 0;
+        try {
+            k = Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, QStringLiteral("Map"), QStringLiteral("CurrentMap"),
+                                                                 QStringLiteral("0")));
+        } catch (...) {
+            k = 0;  // a bad stored value reads as the default
+        }
+        if (k < 0 || k >= kMapKinds) k = 0;
+        CurrentMap = -1;
+        if (MapSelect[std::size_t(k)]->isChecked()) MapSelect_Click(k);
+        else MapSelect[std::size_t(k)]->setChecked(true);
+        PaintTimer->stop();
+        PaintTimer->setInterval(250);
+        QCoreApplication::processEvents();
+    });
+}
+
+void DXEarth::Initialize() {
+    // Sizes come from the layouts; what remains of the first layout is the
+    // plot settings and the first drawing.
+    auto readFlag = [](const char* key, const char* fallback) {
+        try {
+            return Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, QStringLiteral("Plot"), QLatin1String(key),
+                                                                    QLatin1String(fallback))) != 0;
+        } catch (...) {
+            return QByteArray(fallback) != "0";
+        }
+    };
+    AuroraEnabledCheck->setChecked(readFlag("Aurora", "0"));
+    QSOsCheck->setChecked(readFlag("QSOs", "1"));
+    DisplayMap(CurrentMap);
+    TarvelModule::PaintEarthMap();
+    Initialized = true;
+}
+
+int DXEarth::windowStateNumber() const {
+    if (isMinimized()) return 1;
+    if (isMaximized()) return 2;
+    return 0;
+}
+
+void DXEarth::Form_Activate() {
+    Common::GuardVoid(QStringLiteral("DXEarth.Form_Activate"), [&] {
+        Common::DebugLog(QStringLiteral("DXEarth.Form_Activate, WindowState = %1").arg(windowStateNumber()));
+        if (windowStateNumber() == 0 && !Initialized) Initialize();
+    });
+}
+
+void DXEarth::Form_Resize() {
+    if (InResize) return;
+    ScopedFlag busy(InResize);
+    Common::GuardVoid(QStringLiteral("DXEarth.Form_Resize"), [&] {
+        Common::DebugLog(QStringLiteral("DXEarth.Form_Resize"));
+        Platform::SettingsStore::Save(kApp, QStringLiteral("Windows"), QStringLiteral("DXEarthWindowState"),
+                                      QString::number(windowStateNumber()));
+        if (windowStateNumber() == 0 && !Initialized) Initialize();
+    });
+}
+
+void DXEarth::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Common::GuardVoid(QStringLiteral("DXEarth.Form_Unload"), [&] {
+        Common::SaveWindowPosition(this);
+        Platform::SettingsStore::Save(kApp, QStringLiteral("Map"), QStringLiteral("CurrentMap"),
+                                      QString::number(CurrentMap));
+    });
+}
+
+void DXEarth::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_Activate();
+}
+
+void DXEarth::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+    else if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+}
+
+void DXEarth::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void DXEarth::closeEvent(QCloseEvent* event) {
+    // The operator's close: remembered as not shown, then the window goes
+    // and is loaded again, hidden, on next use.
+    Common::GuardVoid(QStringLiteral("DXEarth.Form_QueryUnload"),
+                      [] { TarvelModule::SetEarthMapVisibility(false, 0); });
+    event->accept();
+    QTimer::singleShot(0, [] { DXEarth::Unload(); });
+}
+
+void DXEarth::MapSelect_Click(int index) {
+    Common::GuardVoid(QStringLiteral("DXEarth.MapSelect_Click"), [&] {
+        if (index == CurrentMap) return;
+        if (DisplayMap(int16_t(index))) CurrentMap = int16_t(index);
+    });
+}
+
+bool DXEarth::DisplayMap(int16_t kind) {
+    return Common::Guard(QStringLiteral("DXEarth.DisplayMap"), [&] {
+        if (kind < 0 || kind >= kMapKinds) {
+            EarthMap->renderer().setBaseMap(QImage());
+            EarthMap->update();
+            return true;
+        }
+        const QString path = QDir::toNativeSeparators(mapsPath_ + MapFileName(kind));
+        QImage bitmap;
+        if (!QFileInfo::exists(path) || !bitmap.load(path)) {
+            Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
+            return false;
+        }
+        EarthMap->renderer().setBaseMap(bitmap);
+        EarthMap->update();
+        return true;
+    });
+}
+
+void DXEarth::UpdateMap() {
+    Common::GuardVoid(QStringLiteral("DXEarth.UpdateMap"), [&] { DisplayMap(CurrentMap); });
+}
+
+void DXEarth::SetInhibitPlotControlPropagation(bool flag) { InhibitPlotControlPropagation = flag; }
+
+void DXEarth::SelectPlotKind(int index) {
+    if (index >= 0 && index < 3) PlotKind[std::size_t(index)]->setChecked(true);
+}
+void DXEarth::SetProgressFilter(int n, bool checked) {
+    if (n >= 1 && n <= 4) ProgressFilter[std::size_t(n)]->setChecked(checked);
+}
+void DXEarth::SetQSOsCheck(bool checked) { QSOsCheck->setChecked(checked); }
+
+namespace {
+// Pushes a change into the configuration window's twin with its flag held,
+// so its handling does not push it back here.
+template <class F>
+void pushToConfig(F&& change) {
+    TarvelConfig* c = config();
+    if (!c) return;
+    c->SetInhibitPlotControlPropagation(true);
+    ScopeExit release([c] { c->SetInhibitPlotControlPropagation(false); });
+    change(*c);
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+void DXEarth::PlotKind_Click(int index) {
+    Common::GuardVoid(QStringLiteral("DXEarth.PlotKind_Click"), [&] {
+        if (!InhibitPlotControlPropagation)
+            pushToConfig([index](TarvelConfig& c) { c.PlotKind[std::size_t(index)]->setChecked(true); });
+        if (TarvelConfig* c = config()) {
+            c->BandFilterFrame->setEnabled(index != 1);
+            c->ModeFilterFrame->setEnabled(c->BandFilterFrame->isEnabled());
+            c->OriginFilterFrame->setEnabled(c->BandFilterFrame->isEnabled());
+        }
+        TarvelModule::PaintEarthMap();
+    });
+}
+
+void DXEarth::ProgressFilter_Click(int n) {
+    Common::GuardVoid(QStringLiteral("DXEarth.ProgressFilter_Click"), [&] {
+        const bool on = ProgressFilter[std::size_t(n)]->isChecked();
+        if (!InhibitPlotControlPropagation)
+            pushToConfig([n, on](TarvelConfig& c) { c.ProgressFilter[std::size_t(n)]->setChecked(on); });
+        if (PlotKind[1]->isChecked() || PlotKind[2]->isChecked()) TarvelModule::PaintEarthMap();
+    });
+}
+
+void DXEarth::QSOsCheck_Click() {
+    Common::GuardVoid(QStringLiteral("DXEarth.QSOsCheck_Click"), [&] {
+        const bool on = QSOsCheck->isChecked();
+        if (!InhibitPlotControlPropagation) pushToConfig([on](TarvelConfig& c) { c.QSOsCheck->setChecked(on); });
+        Platform::SettingsStore::Save(kApp, QStringLiteral("Plot"), QStringLiteral("QSOs"),
+                                      on ? QStringLiteral("1") : QStringLiteral("0"));
+        TarvelModule::PaintEarthMap();
+    });
+}
+
+void DXEarth::AuroraEnabledCheck_Click() {
+    Common::GuardVoid(QStringLiteral("DXEarth.AuroraEnabledCheck_Click"), [&] {
+        Platform::SettingsStore::Save(kApp, QStringLiteral("Plot"), QStringLiteral("Aurora"),
+                                      AuroraEnabledCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        TarvelConfig* c = config();
+        if (!c || (c->WorldMapNativeButton && c->WorldMapNativeButton->isChecked())) TarvelModule::PaintEarthMap();
+    });
+}
+
+void DXEarth::ConfigCmd_Click() {
+    Common::GuardVoid(QStringLiteral("DXEarth.ConfigCmd_Click"), [&] {
+        TarvelConfig* c = TarvelConfig::Instance();
+        c->show();
+        if (c->ConfigTab) c->ConfigTab->setCurrentIndex(1);
+        c->setWindowState(c->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    });
+}
+
+void DXEarth::EarthMap_MouseDown(int shift, double x, double y) {
+    Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseDown"), [&] {
+        MouseShift = int16_t(shift);
+        if (auto& f = WorldMap::GetLinks().setEarthMouse) f(x, y);
+    });
+}
+
+void DXEarth::EarthMap_Click() {
+    Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_Click"), [&] {
+        PaintTimer->setInterval(250);
+        PaintTimer->start();
+    });
+}
+
+void DXEarth::PaintTimer_Timer() {
+    PaintTimer->stop();
+    Do_Earthmap_Click();
+}
+
+void DXEarth::EarthMap_DblClick() {
+    Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_DblClick"), [&] {
+        PaintTimer->stop();
+        double x = 0, y = 0;
+        if (auto& f = WorldMap::GetLinks().earthMouse) f(x, y);
+        MapCoord coord;
+        coord.Xoffset = int16_t(std::nearbyint(x - 10800));
+        coord.Yoffset = int16_t(std::nearbyint(y - 5400));
+        if (auto& f = WorldMap::GetLinks().activateSpot) f(coord, MouseShift);
+    });
+}
+
+void DXEarth::Do_Earthmap_Click() {
+    Common::GuardVoid(QStringLiteral("DXEarth.Do_EarthMap_Click"), [&] {
+        WorldMap::Links& links = WorldMap::GetLinks();
+        if (links.selectMouseLocation) links.selectMouseLocation(false);
+        switch (MouseShift) {
+        case 2:
+            if (links.doRotate) links.doRotate(true);
+            break;
+        case 4:
+            if (links.doRotate) links.doRotate(false);
+            break;
+        case 1:
+            if (links.requestPrediction) links.requestPrediction();
+            break;
+        default: break;  // no key, or several together
+        }
+    });
+}
+
+void DXEarth::EarthMap_MouseMove(double x, double y) {
+    Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseMove"), [&] {
+        WorldMap::Links& links = WorldMap::GetLinks();
+        if (links.setEarthMouse) links.setEarthMouse(x, y);
+        MapCoord coord;
+        coord.Xoffset = int16_t(std::nearbyint(x - 10800));
+        coord.Yoffset = int16_t(std::nearbyint(y - 5400));
+        const QString before = EarthMap->toolTip();
+        QString tip = before;
+        if (PlotKind[0]->isChecked()) {
+            const TarvelModule::SpotRecord s = TarvelModule::GetClosestVisibleSpot(coord);
+            tip = s.InUse ? spotTooltip(s) : QString();
+        } else if (PlotKind[1]->isChecked()) {
+            if (WorldMap::LogOpen()) tip = links.loggedQSOTip ? links.loggedQSOTip(coord) : QString();
+        } else if (PlotKind[2]->isChecked()) {
+            if (WorldMap::LogOpen()) tip = links.progressTip ? links.progressTip(coord) : QString();
+        }
+        if (tip != before) {
+            EarthMap->setToolTip(tip);
+            if (EarthMap->isVisible()) {
+                if (tip.isEmpty()) QToolTip::hideText();
+                else QToolTip::showText(QCursor::pos(), tip, EarthMap);
+            }
+        }
+        QCoreApplication::processEvents();
+    });
+}

@@ -1,0 +1,342 @@
+#include "worldmap/PaintPipeline.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "core/GeodesyState.h"
+#include "core/LocaleInfo.h"
+#include "platform/Vb.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/GeoMag.h"
+#include "worldmap/GrayLine.h"
+#include "worldmap/OuterMap.h"
+#include "worldmap/WorldMapLinks.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <cmath>
+
+namespace TarvelModule {
+namespace {
+
+using WorldMap::LayerId;
+
+constexpr quint32 kBlack = 0;
+constexpr quint32 kBlue = 16711680;
+constexpr quint32 kYellow = 65535;
+constexpr double kSunRadius = 130;
+
+PaintState& storage() {
+    static PaintState s;
+    return s;
+}
+
+TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
+
+bool radioChecked(QRadioButton* b) { return b && b->isChecked(); }
+bool boxTicked(QCheckBox* b) { return b && b->checkState() == Qt::Checked; }
+
+bool nativeChosen() {
+    TarvelConfig* c = config();
+    return !c || radioChecked(c->WorldMapNativeButton);
+}
+bool outerChosen() {
+    TarvelConfig* c = config();
+    return c && radioChecked(c->WorldMapDXAtlasButton);
+}
+bool mapVisible() { return DXEarth::Exists() && DXEarth::Instance()->isVisible(); }
+bool plotKind(int k) { return radioChecked(DXEarth::Instance()->PlotKind[std::size_t(k)]); }
+
+QString configText(QLineEdit* TarvelConfig::*box) {
+    TarvelConfig* c = config();
+    return c && c->*box ? (c->*box)->text() : QString();
+}
+
+void addDisk(const MapCoord& coord, double radius, quint32 fill, quint32 outline) {
+    DrawingLayer(storage().target).disks.push_back({PicturePoint(coord), radius, fill, outline});
+}
+
+// Shows the scene just built when it differs from the one on show.
+void commitScene() {
+    PaintState& s = storage();
+    if (s.building == s.shown) return;
+    s.shown = std::move(s.building);
+    s.building = {};
+    if (s.sceneChanged) s.sceneChanged();
+}
+
+// Recomputes the visibility of one slot for a drawing pass: the age test
+// unless persistent, then the filters. A QSO whose time is not a date does
+// not age: it was kept whatever its time when it was entered.
+bool passVisible(int slot, double lifetime, double now) {
+    SpotRecord& r = SpotTable().slots[std::size_t(slot)];
+    if (!r.Persistent) {
+        double when = 0;
+        const bool dated = ParseSpotTime(r.SpotTime, when);
+        if (!dated && r.Kind != 2) Common::Raise(Common::kTypeMismatch);
+        if (dated && SpotExpired(r.SpotTime, lifetime, now)) {
+            r.Visible = false;
+            return false;
+        }
+    }
+    r.Visible = SpotIsOK(slot);
+    return r.Visible;
+}
+
+// Walks the ring oldest first, re-reading its end after every slot, and
+// pumps events between slots. A slot whose drawing fails is reported and
+// skipped. Returns false when the plot kind left "Spots" on the way.
+template <class F>
+bool walkSpots(F&& drawSlot) {
+    SpotTableState& t = SpotTable();
+    int slot = t.First;
+    for (int guard = 0; t.First != -1 && guard < 2 * kSpotSlots; ++guard) {
+        try {
+            drawSlot(slot);
+        } catch (...) {
+            Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplaySpots"));
+        }
+        if (slot == t.Last) return true;
+        QCoreApplication::processEvents();
+        if (!plotKind(0)) return false;
+        if (t.First == -1) return true;  // cleared meanwhile: the next paint shows it
+        slot = slot == kSpotSlots ? 1 : slot + 1;
+    }
+    return true;
+}
+
+bool spotLabelsShown() {
+    TarvelConfig* c = config();
+    return c && c->DXAtlasDisplayLabelsCheck && c->DXAtlasDisplayLabelsCheck->isChecked();
+}
+
+void paintOnce() {
+    PaintState& s = storage();
+    s.building = {};
+    ShowTerminator();
+    DXEarth* map = DXEarth::Instance();
+    if (boxTicked(map->AuroraEnabledCheck)) GeoMagModule::DrawAuroralOvals();
+    if (Geodesy().CurrentBearingSelected) ShowPath();
+    s.target = LayerId::Plot;
+    if (plotKind(0)) {
+        UpdateSpotDiameter();
+        DisplaySpots();
+    } else if (plotKind(1)) {
+        UpdateLoggedQSODiameter();
+        if (auto& f = WorldMap::GetLinks().displayLoggedQSOs) f();
+    } else if (plotKind(2)) {
+        UpdateLoggedEntityiameter();
+        UpdateSpotDiameter();
+        if (auto& f = WorldMap::GetLinks().displayProgress) f();
+    }
+    ShowSun();
+    OuterMap& outer = DXAtlasModule::Provider();
+    s.target = LayerId::Markers;
+    SetSpot(Geodesy().QTHCoord, kBlack);
+    outer.SetQTH(Geodesy().QTHPosition);
+    if (Geodesy().CurrentLocationSelected) {
+        SetSpot(Geodesy().CurrentCoord, kBlue);
+        outer.SetDX(Geodesy().CurrentPosition);
+        outer.SetDXVisible(true);
+        outer.SetPath(Geodesy().QTHPosition, Geodesy().CurrentPosition);
+    } else {
+        outer.SetDXVisible(false);
+    }
+    s.target = LayerId::Plot;
+}
+
+}  // namespace
+
+PaintState& Paint() { return storage(); }
+
+void ResetPaintState() {
+    PaintState& s = storage();
+    auto keep = std::move(s.sceneChanged);
+    s = PaintState{};
+    s.sceneChanged = std::move(keep);
+}
+
+QPointF PicturePoint(const MapCoord& coord) { return {coord.Xoffset + 10800.0, coord.Yoffset + 5400.0}; }
+
+WorldMap::LayerData& DrawingLayer(LayerId id) {
+    PaintState& s = storage();
+    return s.PaintInProgress ? s.building[id] : s.shown[id];
+}
+
+void PaintEarthMap() {
+    PaintState& s = storage();
+    for (;;) {
+        WorldMap::StopSpotDisplayTimer();
+        Common::DebugLog(QStringLiteral("TarvelModule.PaintEarthMap"));
+        if (s.PaintInProgress) {
+            Common::DebugLog(QStringLiteral("   in progress, deferring"));
+            s.PaintDeferred = true;
+            return;
+        }
+        if (!(outerChosen() || (nativeChosen() && mapVisible()))) return;
+        s.PaintInProgress = true;
+        try {
+            paintOnce();
+        } catch (...) {
+            Common::ReportCurrentException(QStringLiteral("TarvelModule.PaintEarthMap"));
+            s.PaintInProgress = false;
+            commitScene();
+            return;  // a deferred request waits for the next complete paint
+        }
+        s.PaintInProgress = false;
+        commitScene();
+        ++s.completedPaints;
+        if (!s.PaintDeferred) return;
+        Common::DebugLog(QStringLiteral("TarvelModule.PaintEarthMap: re-invoking"));
+        s.PaintDeferred = false;
+    }
+}
+
+void RefreshEarthMap() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.RefreshEarthMap"), [] {
+        if (WorldMap::MainMinimized()) return;
+        if (mapVisible()) {
+            PaintEarthMap();
+            QCoreApplication::processEvents();
+        } else if (DXAtlasModule::Enabled()) {
+            PaintEarthMap();
+        }
+    });
+}
+
+void SetDXColor(quint32 color) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetDXColor"), [&] {
+        storage().DXColor = color;
+        if (TarvelConfig* c = config()) c->PaintDXSwatches(color);
+        DXAtlasModule::Provider().SetPointColor(color);
+    });
+}
+
+int16_t ClampedSize(const QString& text, int16_t low, int16_t high) {
+    const double v = Platform::Vb::Val(text);
+    if (!std::isfinite(v) || v > 32767.5 || v < -32768.5) Common::Raise(Common::kOverflow);
+    const int rounded = int(std::nearbyint(v));
+    return int16_t(std::clamp(rounded, int(low), int(high)));
+}
+
+void UpdateSpotDiameter() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [] {
+        storage().SpotDiameter = ClampedSize(configText(&TarvelConfig::DXSpotDiameter), 50, 500);
+    });
+}
+void UpdateLoggedQSODiameter() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedQSODiameter"), [] {
+        storage().LoggedQSODiameter = ClampedSize(configText(&TarvelConfig::LoggedQSODiameter), 50, 500);
+    });
+}
+void UpdateLoggedEntityiameter() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedEntityiameter"), [] {
+        storage().LoggedEntityDiameter = ClampedSize(configText(&TarvelConfig::LoggedEntityDiameter), 50, 500);
+    });
+}
+
+void SetSpot(const MapCoord& coord, quint32 color) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetSpot"),
+                      [&] { addDisk(coord, storage().SpotDiameter, color, color); });
+}
+
+void SetProgress(const MapCoord& coord, quint32 color) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetProgress"),
+                      [&] { addDisk(coord, storage().LoggedEntityDiameter, color, color); });
+}
+
+void SetContact(const MapCoord& dx, const MapCoord& other, quint32 color) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetContact"), [&] {
+        PaintState& s = storage();
+        addDisk(other, s.ContactDiameter, color, color);
+        DrawingLayer(s.target).strokes.push_back(
+            {QPolygonF{PicturePoint(dx), PicturePoint(other)}, color, double(s.ContactLineWidth)});
+    });
+}
+
+void ShowSun() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ShowSun"), [] {
+        WorldMap::LayerData& layer = DrawingLayer(LayerId::Sun);
+        const QPointF centre = PicturePoint(Geodesy().SunCoord);
+        layer.disks.push_back({centre, kSunRadius, kYellow, kBlack});
+        // Near the date line the disk continues at the other edge.
+        if (centre.x() < kSunRadius) layer.disks.push_back({centre + QPointF(WorldMap::kMapWidthUnits, 0), kSunRadius, kYellow, kBlack});
+        if (centre.x() > WorldMap::kMapWidthUnits - kSunRadius)
+            layer.disks.push_back({centre - QPointF(WorldMap::kMapWidthUnits, 0), kSunRadius, kYellow, kBlack});
+    });
+}
+
+void DrawSpotNow(const MapCoord& coord, quint32 color) {
+    PaintState& s = storage();
+    s.shown[LayerId::Plot].disks.push_back({PicturePoint(coord), double(s.SpotDiameter), color, color});
+    if (s.sceneChanged) s.sceneChanged();
+}
+
+QString SpotLabel(const SpotRecord& spot) {
+    QString split;
+    if (Platform::Vb::Val(spot.QSXFrequency) != 0) {
+        const double d = Platform::Vb::CDbl(spot.QSXFrequency) - Platform::Vb::CDbl(spot.Frequency);
+        split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
+                      : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
+    }
+    QString label = spot.SpotCall + QLatin1Char(' ') + spot.Frequency + split + QLatin1Char(' ') +
+                    GetModeString(spot.ModeIndex);
+    if (!spot.SpotTime.isEmpty()) {
+        double when = 0;
+        if (!ParseSpotTime(spot.SpotTime, when)) Common::Raise(Common::kTypeMismatch);
+        label += QLatin1Char(' ') + Platform::Vb::FormatDate(when, QStringLiteral("hhnn")) + QLatin1Char('Z');
+    }
+    return label;
+}
+
+void DisplaySpots() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.DisplaySpots"), [] {
+        PaintState& s = storage();
+        Common::DebugLog(QStringLiteral("TarvelModule.DisplaySpots"));
+        s.ContactDiameter = ClampedSize(configText(&TarvelConfig::OriginSpotDiameter), 50, 500);
+        s.ContactLineWidth = ClampedSize(configText(&TarvelConfig::QSOLineWidth), 1, 100);
+        if (!plotKind(0)) return;
+        const double lifetime = SpotLifetime();
+        const double now = UTC::CurrentTime();
+        OuterMap& outer = DXAtlasModule::Provider();
+        if (SpotTable().First == -1) {
+            outer.StartDisplay();
+            outer.EndDisplay();
+            return;
+        }
+        const LayerId saved = s.target;
+        if (nativeChosen() && boxTicked(DXEarth::Instance()->QSOsCheck)) {
+            s.target = LayerId::Contacts;
+            const bool going = walkSpots([&](int slot) {
+                if (!passVisible(slot, lifetime, now)) return;
+                const SpotRecord& r = SpotTable().slots[std::size_t(slot)];
+                if (r.Kind == 2) SetContact(r.DXCoord, r.OtherCoord, kBlack);
+            });
+            s.target = saved;
+            if (!going) return;
+        }
+        const bool labels = spotLabelsShown();
+        outer.StartDisplay();
+        struct EndBatch {
+            OuterMap& o;
+            ~EndBatch() { o.EndDisplay(); }
+        } endBatch{outer};
+        s.target = LayerId::Plot;
+        walkSpots([&](int slot) {
+            if (!passVisible(slot, lifetime, now)) return;
+            const SpotRecord& r = SpotTable().slots[std::size_t(slot)];
+            const QString label = SpotLabel(r);  // before the disk: a spot that fails draws nothing
+            SetSpot(r.DXCoord, s.DXColor);
+            outer.SetSpot(r.DXCoord, r.SpotCall, label);
+            if (labels) {
+                const QPointF at = PicturePoint(r.DXCoord) + QPointF(s.SpotDiameter * 1.5, s.SpotDiameter);
+                DrawingLayer(LayerId::Plot).labels.push_back({at, r.SpotCall});
+            }
+        });
+        s.target = saved;
+    });
+}
+
+}  // namespace TarvelModule

@@ -1,0 +1,72 @@
+#pragma once
+// The paint pipeline of the world map: every change that affects the map
+// ends in PaintEarthMap, which rebuilds the picture's scene in a fixed order
+// (gray line, auroral ovals, path, plotted items, sun, QTH, designated
+// position) and mirrors the markers on the outside map when that is chosen.
+//
+// A paint pumps events while it walks the spots, so it may be asked for again
+// while it runs: such requests only set PaintDeferred, and the running paint
+// then paints once more. A scene equal to the one on show is not redrawn.
+#include "core/Position.h"
+#include "worldmap/MapScene.h"
+#include "worldmap/SpotTable.h"
+
+#include <QPointF>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace TarvelModule {
+
+struct PaintState {
+    bool PaintInProgress = false;
+    bool PaintDeferred = false;
+    quint32 DXColor = 255;            // 0x00BBGGRR
+    int16_t SpotDiameter = 50;        // radii in map units, 50..500
+    int16_t LoggedQSODiameter = 50;
+    int16_t LoggedEntityDiameter = 50;
+    int16_t ContactDiameter = 50;
+    int16_t ContactLineWidth = 1;     // pixels, 1..100
+
+    WorldMap::MapScene shown;         // what the picture draws
+    WorldMap::MapScene building;      // the paint under way
+    WorldMap::LayerId target = WorldMap::LayerId::Plot;  // where the disk primitives draw
+    int completedPaints = 0;          // paints that reached their end
+    // The picture asks for a redraw (set by the world-map window).
+    std::function<void()> sceneChanged;
+};
+PaintState& Paint();
+// Start-up state (flags cleared, empty scenes); keeps sceneChanged.
+void ResetPaintState();
+
+void PaintEarthMap();
+void RefreshEarthMap();
+void SetDXColor(quint32 color);
+void UpdateSpotDiameter();
+void UpdateLoggedQSODiameter();
+void UpdateLoggedEntityiameter();
+
+// Disks of the plot kinds on the layer being drawn.
+void SetSpot(const MapCoord& coord, quint32 color);
+void SetProgress(const MapCoord& coord, quint32 color);
+void SetContact(const MapCoord& dx, const MapCoord& other, quint32 color);
+void ShowSun();
+void DisplaySpots();
+// A spot's disk on the picture on show at once, without a full paint.
+void DrawSpotNow(const MapCoord& coord, quint32 color);
+
+// The spot label the outside map shows: call, frequency, split, mode, time.
+// Throws when the split cannot be computed (frequency not a number).
+QString SpotLabel(const SpotRecord& spot);
+
+// A map coordinate as a point of the picture (map units from the top left).
+QPointF PicturePoint(const MapCoord& coord);
+// The layer the primitives write: the scene under way during a paint, else
+// the scene on show.
+WorldMap::LayerData& DrawingLayer(WorldMap::LayerId id);
+
+// The leading number of a size box, rounded half to even and clamped; the
+// previous value is kept (and error 6 raised) when it does not fit 16 bits.
+int16_t ClampedSize(const QString& text, int16_t low, int16_t high);
+
+}  // namespace TarvelModule

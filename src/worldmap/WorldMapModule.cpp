@@ -1,0 +1,252 @@
+#include "worldmap/WorldMapModule.h"
+
+#include "core/Common.h"
+#include "core/GeodesyState.h"
+#include "mainwindow/MainHooks.h"
+#include "platform/SettingsStore.h"
+#include "platform/Vb.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/GrayLine.h"
+#include "worldmap/OuterMap.h"
+#include "worldmap/PaintPipeline.h"
+#include "worldmap/SpotTable.h"
+#include "worldmap/WorldMapLinks.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace TarvelModule {
+namespace {
+
+const QString kApp = QStringLiteral("Tarvel");
+const QString kConfiguration = QStringLiteral("Configuration");
+
+EarthMapState& storage() {
+    static EarthMapState s;
+    return s;
+}
+
+QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+bool readBool(const QString& key, const QString& fallback) {
+    const QString text = Platform::SettingsStore::Get(kApp, kConfiguration, key, fallback);
+    try {
+        return Platform::Vb::CBool(text);
+    } catch (...) {
+        return Platform::Vb::CBool(fallback);  // a bad stored value reads as the default
+    }
+}
+
+void applyWindowState(QWidget* w, int16_t state) {
+    switch (state) {
+    case 1: w->showMinimized(); break;
+    case 2: w->showMaximized(); break;
+    default: w->showNormal(); break;
+    }
+}
+
+// The map-choice options of the configuration window: choosing the built-in
+// map hides the outside one and shows this window; choosing the outside map
+// does the reverse.
+void nativeMapChosen() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapNativeButton_Click"), [] {
+        TarvelConfig* c = TarvelConfig::Instance();
+        if (c->WorldMapDXAtlasButton && c->WorldMapDXAtlasButton->isChecked()) c->WorldMapDXAtlasButton->setChecked(false);
+        if (DXAtlasModule::Installed()) DXAtlasModule::Provider().Show(false);
+        SetEarthMapVisibility(true, 0);
+        PaintEarthMap();
+    });
+}
+
+void outerMapChosen() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"), [] {
+        SetEarthMapVisibility(false, 0);
+        DXAtlasModule::Provider().Show(true);
+    });
+}
+
+void connectMapChoice(TarvelConfig* c) {
+    static QPointer<TarvelConfig> connected;
+    if (connected == c || !c->WorldMapNativeButton || !c->WorldMapDXAtlasButton) return;
+    connected = c;
+    QObject::connect(c->WorldMapNativeButton, &QRadioButton::toggled, c, [](bool on) {
+        if (on) nativeMapChosen();
+    });
+    QObject::connect(c->WorldMapDXAtlasButton, &QRadioButton::toggled, c, [](bool on) {
+        if (on) outerMapChosen();
+    });
+}
+
+void enablePlotControls(bool logOpen) {
+    DXEarth* map = DXEarth::Instance();
+    TarvelConfig* c = TarvelConfig::Instance();
+    for (int n = 1; n <= 4; ++n) {
+        map->ProgressFilter[std::size_t(n)]->setEnabled(logOpen);
+        if (c->ProgressFilter[std::size_t(n)]) c->ProgressFilter[std::size_t(n)]->setEnabled(logOpen);
+    }
+}
+
+}  // namespace
+
+EarthMapState& EarthMap() { return storage(); }
+void ResetEarthMapStateForTests() { storage() = EarthMapState{}; }
+
+void InitializeEarthMapVisibility() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.InitializeEarthMapVisibility"), [] {
+        storage().EarthMapVisibility = readBool(QStringLiteral("EarthMapVisibility"), QStringLiteral("-1"));
+    });
+}
+
+void SetEarthMapVisibility(bool visible, int16_t windowState) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetEarthMapVisibility"), [&] {
+        EarthMapState& s = storage();
+        Common::DebugLog(QStringLiteral("TarvelModule.SetEarthMapVisibility, SuppressEarthMapVisibilityChange = %1"
+                                        ", SuppressEarthMapWindowstateChange = %2")
+                             .arg(boolText(s.SuppressEarthMapVisibilityChange),
+                                  boolText(s.SuppressEarthMapWindowstateChange)));
+        if (s.SuppressEarthMapVisibilityChange) return;
+        s.EarthMapVisibility = visible;
+        Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("EarthMapVisibility"), boolText(visible));
+        if (!visible) {
+            if (DXEarth::Exists()) DXEarth::Instance()->hide();
+            return;
+        }
+        DXEarth* map = DXEarth::Instance();
+        map->show();
+        InitPlot();
+        if (!s.SuppressEarthMapWindowstateChange) {
+            Common::DebugLog(
+                QStringLiteral("TarvelModule.SetEarthMapVisibility setting DXEarth.WindowState to %1").arg(windowState));
+            applyWindowState(map, windowState);
+        }
+    });
+}
+
+void InitPlot() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.InitPlot"), [] {
+        const bool logOpen = WorldMap::LogOpen();
+        DXEarth* map = DXEarth::Instance();
+        TarvelConfig* c = TarvelConfig::Instance();
+        if (logOpen) {
+            if (c->LogLabel[1]) map->LogLabel[1]->setText(c->LogLabel[1]->text());
+            const bool loaded = WorldMap::LoggedQSOsLoaded();
+            map->PlotKind[1]->setEnabled(loaded);
+            if (c->PlotKind[1]) c->PlotKind[1]->setEnabled(loaded);
+            int kind = 0;
+            if (c->PlotKind[1] && c->PlotKind[1]->isChecked()) kind = 1;
+            else if (c->PlotKind[2] && c->PlotKind[2]->isChecked()) kind = 2;
+            map->PlotKind[std::size_t(kind)]->setChecked(true);
+        } else {
+            map->PlotKind[0]->setChecked(true);
+        }
+        enablePlotControls(logOpen);
+        for (int n = 1; n <= 4; ++n) {
+            int value = 1;
+            try {
+                value = Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, kConfiguration,
+                                                                        QStringLiteral("ProgressFilter%1").arg(n),
+                                                                        QStringLiteral("1")));
+            } catch (...) {
+                value = 1;
+            }
+            map->ProgressFilter[std::size_t(n)]->setChecked(value != 0);
+        }
+    });
+}
+
+void InitializeWorldMaps() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.InitializeWorldMaps"), [] {
+        Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps"));
+        OuterMap& outer = DXAtlasModule::Provider();
+        outer.Initialize();
+        EarthMapState& s = storage();
+        TarvelConfig* c = TarvelConfig::Instance();
+        connectMapChoice(c);
+        s.SuppressEarthMapVisibilityChange = !s.EarthMapVisibility;
+        s.SuppressEarthMapWindowstateChange = true;
+        if (readBool(QStringLiteral("WorldMapNative"), QStringLiteral("true"))) {
+            // Set to True, the option runs its handling, also when it was set already.
+            if (c->WorldMapNativeButton->isChecked()) nativeMapChosen();
+            else c->WorldMapNativeButton->setChecked(true);
+        }
+        QCoreApplication::processEvents();
+        s.SuppressEarthMapVisibilityChange = false;
+        s.SuppressEarthMapWindowstateChange = false;
+        if (DXAtlasModule::Installed()) {
+            Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps, DXAtlas installed"));
+            c->WorldMapDXAtlasButton->setEnabled(true);
+            if (readBool(QStringLiteral("WorldMapDXAtlas"), QStringLiteral("false")))
+                c->WorldMapDXAtlasButton->setChecked(true);
+            QCoreApplication::processEvents();
+            if (!c->WorldMapDXAtlasButton->isChecked()) outer.Show(false);
+        } else {
+            Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps, DXAtlas not installed"));
+            // Selecting an option already selected runs nothing, so a window
+            // the operator closed in the previous run stays closed.
+            c->WorldMapNativeButton->setChecked(true);
+            c->WorldMapDXAtlasButton->setEnabled(false);
+        }
+        const bool logOpen = WorldMap::LogOpen();
+        enablePlotControls(logOpen);
+        DXEarth* map = DXEarth::Instance();
+        map->PlotKind[1]->setEnabled(false);
+        map->PlotKind[2]->setEnabled(logOpen);
+        map->PlotKind[0]->setEnabled(true);
+        if (c->PlotKind[1]) c->PlotKind[1]->setEnabled(false);
+        if (c->PlotKind[2]) c->PlotKind[2]->setEnabled(logOpen);
+    });
+}
+
+void TerminateWorldMaps() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.TerminateWorldMaps"), [] {
+        DXAtlasModule::Provider().Finalize();
+        if (!TarvelConfig::Exists()) return;
+        TarvelConfig* c = TarvelConfig::Instance();
+        Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("WorldMapNative"),
+                                      boolText(c->WorldMapNativeButton->isChecked()));
+        Platform::SettingsStore::Save(
+            kApp, kConfiguration, QStringLiteral("WorldMapDXAtlas"),
+            DXAtlasModule::Installed() ? boolText(c->WorldMapDXAtlasButton->isChecked()) : QStringLiteral("false"));
+    });
+}
+
+void ResetWorldMapState() {
+    ResetPaintState();
+    ResetGrayLineState();
+    InitializeSpotTable();
+}
+
+}  // namespace TarvelModule
+
+namespace WorldMap {
+
+void InstallHooks() {
+    MainWindow::Hooks& h = MainWindow::GetHooks();
+    h.resetWorldMapState = [] { TarvelModule::ResetWorldMapState(); };
+    h.initializeEarthMapVisibility = [] { TarvelModule::InitializeEarthMapVisibility(); };
+    h.loadWorldMapWindow = [] { DXEarth::Instance(); };
+    h.initPlot = [] { TarvelModule::InitPlot(); };
+    h.initializeWorldMaps = [] { TarvelModule::InitializeWorldMaps(); };
+    h.terminateWorldMaps = [] { TarvelModule::TerminateWorldMaps(); };
+    h.paintEarthMap = [] { TarvelModule::PaintEarthMap(); };
+    h.refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
+    h.setWorldMapCaption = [](const QString& caption) {
+        if (DXEarth::Exists()) DXEarth::Instance()->setWindowTitle(caption);
+    };
+    h.unloadWorldMapWindow = [] { DXEarth::Unload(); };
+
+    TarvelConfigHooks& c = TarvelConfig::GetHooks();
+    c.paintEarthMap = [] { TarvelModule::PaintEarthMap(); };
+    c.setDXColor = [](quint32 color) { TarvelModule::SetDXColor(color); };
+    c.updateMap = [] {
+        if (DXEarth::Exists()) DXEarth::Instance()->UpdateMap();
+    };
+
+    TarvelModule::GetGeodesyHooks().refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
+}
+
+}  // namespace WorldMap

@@ -1,0 +1,35 @@
+#pragma once
+// The world map's module procedures: whether the built-in map window is
+// shown (remembered across runs), the start-up choice between it and the
+// outside map, the save of that choice at shutdown, the set-up of the plot
+// controls each time the window is shown, and the wiring of the world map
+// into the lower subsystems' hooks.
+#include <QString>
+#include <cstdint>
+
+namespace TarvelModule {
+
+struct EarthMapState {
+    bool EarthMapVisibility = true;
+    bool SuppressEarthMapVisibilityChange = false;
+    bool SuppressEarthMapWindowstateChange = false;
+};
+EarthMapState& EarthMap();
+void ResetEarthMapStateForTests();
+
+void InitializeEarthMapVisibility();
+// windowState 0 normal, 1 minimized, 2 maximized.
+void SetEarthMapVisibility(bool visible, int16_t windowState);
+void InitPlot();
+void InitializeWorldMaps();
+void TerminateWorldMaps();
+// Start-up state of the paint pipeline, gray line and spot table.
+void ResetWorldMapState();
+
+}  // namespace TarvelModule
+
+namespace WorldMap {
+// Fills the world-map calls that the main window, the configuration window
+// and the geodesy make (MainWindow::Hooks, TarvelConfigHooks, GeodesyHooks).
+void InstallHooks();
+}  // namespace WorldMap

@@ -1,0 +1,148 @@
+#include "GeodesyFixture.h"
+#include "core/Angles.h"
+
+#include <QLocale>
+
+using namespace TarvelModule;
+
+using AnglesTest = GeodesyTest;
+
+TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
+    struct Row {
+        const char* text;
+        int degrees, minutes, sign;
+    };
+    const Row rows[] = {
+        {" 82  18' N", 82, 18, -1},   // the printed form
+        {"82 18'N", 82, 18, -1},
+        {"n 82 18'", 82, 18, -1},     // letter first, lower case
+        {"113 24' w", 113, 24, -1},
+        {"41 30' S", 41, 30, 1},
+        {"41 30' E", 41, 30, 1},
+        {"41 30'", 41, 30, 1},        // no letter: south/east
+        {"41  30 '", 41, 30, 1},      // blanks before the apostrophe
+        {"41 30", 41, 0, 1},          // blank without apostrophe: minutes ignored
+        {"30'", 0, 30, 1},            // minutes only
+        {"42", 42, 0, 1},
+        {"42.5", 42, 0, 1},           // halves to even
+        {"43.5", 44, 0, 1},
+        {"41 30.5'", 41, 30, 1},
+        {"90 N", 90, 0, -1},
+        {"180 W", 180, 0, -1},
+        {"0 0' S", 0, 0, 1},
+        {"  7 N  ", 7, 0, -1},
+    };
+    for (const Row& r : rows) {
+        const Angle a = ParseAngle(r.text);
+        EXPECT_FALSE(GetAngleError()) << r.text;
+        EXPECT_TRUE(SameAngle(a, Ang(r.degrees, r.minutes, r.sign))) << r.text << " gave " << Describe(a);
+    }
+}
+
+TEST_F(AnglesTest, ParseAngleRejectsMalformedAndOutOfRangeText) {
+    const char* rows[] = {
+        "",            "   ",          "41 30' N 10 W",  // two hemisphere letters
+        "N 41 N",                                        // the letter twice
+        "41 30' X",    "4l 30'",       "41 30'5",        // stray characters
+        "30' 41",      "41 3O'",       "41 x",           // apostrophe first, letter O, text after the blank
+        "91 N",        "90 1' S",      "181 E",  "180 1' W", "200",
+        "41 60' N",    "41 75'",       "-5",     "41 -3'",
+        "99999",       "'",            "41 '",
+    };
+    for (const char* text : rows) {
+        ParseAngle("10 N");  // clear the flag first
+        const Angle a = ParseAngle(text);
+        EXPECT_TRUE(GetAngleError()) << '"' << text << '"';
+        EXPECT_TRUE(SameAngle(a, Ang(0, 0, 1))) << '"' << text << "\" gave " << Describe(a);
+    }
+}
+
+TEST_F(AnglesTest, AngleTextPrintsAndReadsBack) {
+    struct Row {
+        Angle lat, lon;
+        const char* latText;
+        const char* lonText;
+    };
+    const Row rows[] = {
+        {Ang(82, 18, -1), Ang(113, 24, -1), " 82  18' N", " 113  24' W"},
+        {Ang(5, 7, 1), Ang(5, 7, 1), " 5  7' S", " 5  7' E"},
+        {Ang(0, 0, 0), Ang(0, 0, 0), " 0  0' S", " 0  0' E"},
+        {Ang(0, 0, -1), Ang(0, 0, -1), " 0  0' S", " 0  0' E"},   // negative zero is zero
+        {Ang(41, 60, -1), Ang(179, 60, 1), " 42  0' N", " 180  0' E"},  // a rounded 60 carries
+        {Ang(0, 60, -1), Ang(0, 30, -1), " 1  0' N", " 0  30' W"},
+        {Ang(10, 20, 1, 30), Ang(1, 2, 1), " 10  20' S", " 1  2' E"},  // seconds not shown
+    };
+    for (const Row& r : rows) {
+        Position p{r.lat, r.lon};
+        EXPECT_EQ(LatitudeString(p), r.latText);
+        EXPECT_EQ(LongitudeString(p), r.lonText);
+        const Angle lat = ParseAngle(LatitudeString(p));
+        EXPECT_FALSE(GetAngleError()) << r.latText;
+        EXPECT_EQ(lat.Degrees * 60 + lat.Minutes, r.lat.Degrees * 60 + r.lat.Minutes) << r.latText;
+    }
+}
+
+TEST_F(AnglesTest, ParseAngleFollowsTheLocaleDecimalSeparator) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const Angle a = ParseAngle("42,5");
+    const bool err = GetAngleError();
+    ParseAngle("42.5");
+    const bool pointErr = GetAngleError();
+    QLocale::setDefault(saved);
+    EXPECT_FALSE(err);
+    EXPECT_EQ(a.Degrees, 42);
+    EXPECT_TRUE(pointErr);
+}
+
+TEST_F(AnglesTest, MapCoordinatesBothWays) {
+    struct Row {
+        Position pos;
+        int x, y;
+    };
+    const Row rows[] = {
+        {{Ang(45, 12, 1), Ang(123, 5, -1)}, -7385, 2712},
+        {{Ang(0, 0, 0), Ang(0, 0, 0)}, 0, 0},
+        {{Ang(90, 0, -1), Ang(180, 0, 1)}, -5400, 10800},
+        {{Ang(0, 1, -1), Ang(0, 1, -1)}, -1, -1},
+    };
+    for (const Row& r : rows) {
+        const MapCoord c = GetCoordinates(r.pos);
+        EXPECT_EQ(c.Xoffset, r.x);
+        EXPECT_EQ(c.Yoffset, r.y);
+        Position back;
+        back.Latitude.Seconds = 17;
+        GetPosition(c, back);
+        EXPECT_TRUE(SameAngle(back.Longitude, r.pos.Longitude)) << Describe(back.Longitude);
+        EXPECT_TRUE(SameAngle(back.Latitude, Ang(r.pos.Latitude.Degrees, r.pos.Latitude.Minutes, r.pos.Latitude.Sign, 17)))
+            << Describe(back.Latitude);
+    }
+}
+
+TEST_F(AnglesTest, CoordinateOverflowKeepsWhatWasStored) {
+    MapCoord c{11, 22};
+    GetCoordinates({Ang(10, 0, 1), Ang(600, 0, 1)}, c);  // 36000 minutes do not fit
+    EXPECT_EQ(c.Xoffset, 11);
+    EXPECT_EQ(c.Yoffset, 22);
+    GetCoordinates({Ang(600, 0, -1), Ang(10, 0, 1)}, c);
+    EXPECT_EQ(c.Xoffset, 600);
+    EXPECT_EQ(c.Yoffset, 22);
+}
+
+TEST_F(AnglesTest, RadiansAndArcFunctions) {
+    EXPECT_FLOAT_EQ(ToRadians(Ang(90, 0, -1)), float(-90 / kDegreesPerRadian));  // north negative
+    EXPECT_FLOAT_EQ(ToRadians(Ang(45, 30, 1)), float(45.5 / kDegreesPerRadian));
+    EXPECT_FLOAT_EQ(ToRadians(Ang(45, 30, 0)), float(45.5 / kDegreesPerRadian));
+    EXPECT_FLOAT_EQ(ToRadians(Ang(45, 30, 1, 59)), ToRadians(Ang(45, 30, 1)));
+
+    float zero = 0, two = 2, four = 4, minusFour = -4, one = 1, minusOne = -1;
+    EXPECT_EQ(arccos(zero), 1.570795f);
+    EXPECT_NEAR(arccos(two), 0.0f, 1e-6f);
+    EXPECT_NEAR(arccos(four), 3.14159f, 1e-5f);
+    EXPECT_NEAR(four, -2.28318f, 1e-5f);  // the caller's variable was shifted
+    EXPECT_NEAR(arccos(minusFour), 0.0f, 1e-5f);
+    EXPECT_EQ(arcsin(one), 1.570795f);
+    EXPECT_EQ(arcsin(minusOne), -1.570795f);
+    float half = 0.5f;
+    EXPECT_NEAR(arcsin(half), float(std::asin(0.5)), 1e-6f);
+}

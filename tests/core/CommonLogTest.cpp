@@ -1,0 +1,255 @@
+#include "core/Common.h"
+#include "core/LocaleInfo.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SystemInfo.h"
+#include "platform/Vb.h"
+
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CommonLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        now = utc(2006, 1, 5, 14, 3, 7);
+        Platform::Clock::SetForTests([this] { return now; });
+        Platform::SystemInfo::SetForTests(Platform::SystemInfo::Facts{"Linux", "6.1.0-18-amd64", "#1 SMP", "x86_64"});
+        Platform::Locale::Facts f = Platform::Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany));
+        f.monthAbbreviations = Platform::Locale::FromQLocale(QLocale::c()).monthAbbreviations;
+        f.timeSeparator = u':';
+        Platform::Locale::SetForTests(f);
+        Common::ResetForTests();
+        Common::Initialize();
+    }
+    void TearDown() override {
+        Common::ResetForTests();
+        Platform::Clock::SetForTests({});
+        Platform::SystemInfo::SetForTests(std::nullopt);
+        Platform::Locale::SetForTests(std::nullopt);
+    }
+    QString logPath() const { return home.programFolder() + "/ErrorLog.txt"; }
+    QStringList logLines() const {
+        QStringList lines = QString::fromUtf8(readAll(logPath())).split('\n');
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+        return lines;
+    }
+
+    TempHome home;
+    QDateTime now;
+};
+
+}  // namespace
+
+TEST_F(CommonLog, FirstLineOfARunIsPrecededByTheHeader) {
+    Common::GetHooks().interopCaption = [] { return QStringLiteral(" [Corvath,Brindle] "); };
+    now = utc(2006, 1, 5, 14, 9, 30);
+    Common::ReportError(9, "Common.MonthName");
+    Common::ReportError(13, "DXQTHModule.LoadQTHData");
+
+    const QString start = "05-Jan-2006 14:03:07 > ";
+    const QString later = "05-Jan-2006 14:09:30 > ";
+    const QStringList expected = {
+        "",
+        start + "Tarvel version " + Common::Version(),
+        start + "App.Path        : " + home.programFolder(),
+        start + "App.exe         : " + Platform::ExecutableName(),
+        start + "Operating System: Linux 6.1.0-18-amd64 build #1 SMP",
+        start + "Country         : Germany",
+        start + "Language        : German",
+        start + "Ostrin Apps     : [Corvath,Brindle]",
+        later + "program error 9 in module Common.MonthName: Subscript out of range",
+        later + "program error 13 in module DXQTHModule.LoadQTHData: Type mismatch",
+    };
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_FALSE(readAll(logPath()).contains('\r')) << "LF line ends";
+    for (int i = 2; i <= 7; ++i) EXPECT_EQ(logLines()[i].indexOf(": ", 23) - 23, 16) << "labels are 16 wide";
+}
+
+TEST_F(CommonLog, HeaderValuesThatAreMissingStayEmpty) {
+    Platform::Locale::SetForTests(Platform::Locale::FromQLocale(QLocale::c()));
+    Platform::SystemInfo::SetForTests(Platform::SystemInfo::Facts{});
+    Common::Initialize();  // reads the system facts again
+    Common::ErrorLog("x");
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_TRUE(lines[4].endsWith("Operating System:  build ")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].endsWith("Country         : "));
+    EXPECT_TRUE(lines[6].endsWith("Language        : "));
+    EXPECT_TRUE(lines[7].endsWith("Ostrin Apps     : ")) << "no peer connected";
+}
+
+TEST_F(CommonLog, ControlCharactersCannotForgeLines) {
+    const QString peerText = QString("lookup DL1ABC\r\n05-Jan-2006 14:03:07 > program error 0\x07\x1b[31m") +
+                             QChar(0x2028) + QChar(0x85) + "end";
+    Common::ErrorLog(peerText);
+    Common::ReportError(5, "DDEServer.Execute\nforged");
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 10) << "one line per call";
+    EXPECT_EQ(lines[8], "05-Jan-2006 14:03:07 > lookup DL1ABC\\r\\n05-Jan-2006 14:03:07 > program error 0\\x07\\x1b[31m"
+                        "\\u2028\\u0085end");
+    EXPECT_TRUE(lines[9].contains("DDEServer.Execute\\nforged"));
+}
+
+TEST_F(CommonLog, TextIsUtf8AndTheFileIsAppendedNeverTruncated) {
+    QFile f(logPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("an earlier run\n");
+    f.close();
+    Common::ErrorLog(QString::fromUtf8("Zürich — ДЛ"));
+    const QByteArray data = readAll(logPath());
+    EXPECT_TRUE(data.startsWith("an earlier run\n\n"));
+    EXPECT_TRUE(data.endsWith(QString::fromUtf8("> Zürich — ДЛ\n").toUtf8()));
+}
+
+TEST_F(CommonLog, DebugLinesOnlyWhileDebuggingAndTheyStartTheHeaderToo) {
+    Common::DebugLog("trace off");
+    EXPECT_FALSE(QFile::exists(logPath())) << "a debug line with debugging off writes nothing";
+    EXPECT_FALSE(Common::GetErrorLogExists());
+    Common::SetDebug(true);
+    Common::DebugLog("trace on");
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_TRUE(lines[8].endsWith("> trace on"));
+}
+
+TEST_F(CommonLog, ShutdownLineOnlyInARunThatLogged) {
+    Common::Terminate();
+    EXPECT_FALSE(QFile::exists(logPath()));
+    Common::ErrorLog("something");
+    Common::Terminate();
+    EXPECT_TRUE(logLines().back().endsWith("> Tarvel shutdown"));
+}
+
+TEST_F(CommonLog, ExistsOnlyAfterAWriteAndTheHookRunsOnce) {
+    int notices = 0;
+    Common::GetHooks().errorLogExists = [&] { ++notices; };
+    EXPECT_FALSE(Common::GetErrorLogExists());
+    Common::ErrorLog("one");
+    Common::ErrorLog("two");
+    EXPECT_TRUE(Common::GetErrorLogExists());
+    EXPECT_EQ(notices, 1);
+    Common::Initialize();  // a new run writes its own header
+    EXPECT_FALSE(Common::GetErrorLogExists());
+    Common::ErrorLog("three");
+    EXPECT_EQ(logLines().count(""), 2);
+}
+
+TEST_F(CommonLog, NothingIsWrittenBeforeInitialize) {
+    Common::ResetForTests();
+    Common::ErrorLog("too early");
+    EXPECT_FALSE(Common::GetErrorLogExists());
+    EXPECT_FALSE(QFile::exists(logPath()));
+    Common::Initialize();
+    Common::ErrorLog("in time");
+    EXPECT_EQ(logLines().size(), 9);
+}
+
+TEST_F(CommonLog, UnwritableProgramFolderFallsBackToTheStateFolderOnce) {
+    qputenv("TARVEL_HOME", QFile::encodeName(home.root() + "/no/such/folder"));
+    Common::Initialize();
+    Common::ErrorLog("first");
+    Common::ErrorLog("second");
+    const QString fallback = home.root() + "/state/Ostrin/ErrorLog.txt";
+    EXPECT_EQ(Common::ErrorLogPathname(), fallback);
+    EXPECT_TRUE(Common::GetErrorLogExists());
+    QStringList lines = QString::fromUtf8(readAll(fallback)).split('\n');
+    lines.removeAll(QString());
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_TRUE(lines[7].contains("cannot write " + home.root() + "/no/such/folder/ErrorLog.txt")) << lines[7].toStdString();
+    EXPECT_TRUE(lines[8].endsWith("> first"));
+    EXPECT_TRUE(lines[9].endsWith("> second"));
+}
+
+TEST_F(CommonLog, WhenNoFolderCanBeWrittenTheReporterStaysQuietAndRetries) {
+    qputenv("TARVEL_HOME", QFile::encodeName(home.root() + "/no/such/folder"));
+    // The state folder is a file, so it cannot hold a log either.
+    QFile blocker(home.root() + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.root() + "/blocked"));
+    Common::Initialize();
+    EXPECT_NO_THROW(Common::ReportError(-2147221504, "TarvelMain.Form_Load"));
+    EXPECT_FALSE(Common::GetErrorLogExists()) << "a failed write is no log";
+    qputenv("TARVEL_HOME", QFile::encodeName(home.programFolder()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.root() + "/state"));
+    Common::Initialize();
+    Common::ReportError(-2147221504, "TarvelMain.Form_Load");
+    ASSERT_EQ(logLines().size(), 9) << "the header comes with the first line that is written";
+    EXPECT_TRUE(logLines()[8].endsWith("program error -2147221504 in module TarvelMain.Form_Load: "
+                                       "Application-defined or object-defined error"));
+}
+
+TEST_F(CommonLog, GuardReportsTheNumberOfWhatWasThrown) {
+    Common::GuardVoid("A.Raise", [] { Common::Raise(94); });
+    Common::GuardVoid("A.Convert", [] { Platform::Vb::CInt(99999.0); });
+    Common::GuardVoid("A.Other", [] { throw std::logic_error("x"); });
+    EXPECT_EQ(Common::Guard("A.Value", []() -> int { throw Common::Error(11); }, 7), 7);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_TRUE(lines[8].endsWith("program error 94 in module A.Raise: Invalid use of Null"));
+    EXPECT_TRUE(lines[9].endsWith("program error 6 in module A.Convert: Overflow"));
+    EXPECT_TRUE(lines[10].endsWith("program error 5 in module A.Other: Invalid procedure call or argument"));
+    EXPECT_TRUE(lines[11].endsWith("program error 11 in module A.Value: Division by zero"));
+}
+
+TEST_F(CommonLog, MonthNames) {
+    EXPECT_EQ(Common::MonthName(1), "Jan");
+    EXPECT_EQ(Common::MonthName(12), "Dec");
+    EXPECT_EQ(Common::MonthName(0), "");
+    EXPECT_TRUE(logLines().back().endsWith("program error 9 in module Common.MonthName: Subscript out of range"));
+    EXPECT_EQ(Common::MonthName(13), "");
+}
+
+TEST_F(CommonLog, TimeStampFollowsTheLocaleMonthsAndTimeSeparator) {
+    Platform::Locale::Facts f = Platform::Locale::FromQLocale(QLocale::c());
+    f.timeSeparator = u'.';
+    f.monthAbbreviations[0] = "jan.";
+    Platform::Locale::SetForTests(f);
+    EXPECT_EQ(Common::TimeStamp(Platform::Vb::DateSerial(2006, 1, 5, 14, 3, 7)), "05-jan.-2006 14.03.07");
+}
+
+TEST(UTC, CurrentTimeCountsDaysSince1899ToTheSecond) {
+    struct Row {
+        QDateTime at;
+        double value;
+    };
+    const Row rows[] = {
+        {utc(2004, 3, 1, 12, 0, 0), 38047.5},
+        {utc(2000, 1, 1), 36526.0},
+        {utc(2100, 12, 31, 18), 73415.75},
+        {utc(2000, 2, 29, 0, 0, 1, 999), 36585.0 + 1.0 / 86400},  // milliseconds dropped
+        {utc(1899, 12, 30), 0.0},
+        {utc(1999, 12, 31, 6), 36525.25},
+    };
+    for (const Row& r : rows) {
+        Platform::Clock::SetForTests([&] { return r.at; });
+        EXPECT_DOUBLE_EQ(UTC::CurrentTime(), r.value) << r.at.toString(Qt::ISODate).toStdString();
+    }
+    Platform::Clock::SetForTests({});
+}
+
+TEST(UTC, MonthDaysGivesTheLengthOfThePrecedingMonth) {
+    EXPECT_EQ(UTC::MonthDays(3, true), 29);
+    EXPECT_EQ(UTC::MonthDays(3, false), 28);
+    EXPECT_EQ(UTC::MonthDays(1, false), 0);
+    EXPECT_EQ(UTC::MonthDays(13, false), 0);
+    EXPECT_EQ(UTC::MonthDays(12, false), 30);
+    int total = 0;
+    for (int m = 1; m <= 12; ++m) total += UTC::MonthDays(m, true);
+    EXPECT_EQ(total, 335) << "January to November of a leap year";
+}

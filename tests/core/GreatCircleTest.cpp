@@ -1,0 +1,189 @@
+#include "GeodesyFixture.h"
+#include "core/Angles.h"
+#include "core/GreatCircle.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace TarvelModule;
+
+namespace {
+
+double northOf(const Angle& a) { return (a.Degrees + a.Minutes / 60.0) * (a.Sign == -1 ? 1 : -1); }
+double eastOf(const Angle& a) { return (a.Degrees + a.Minutes / 60.0) * (a.Sign == -1 ? -1 : 1); }
+
+// Clockwise difference folded into -180..180.
+double headingDiff(double a, double b) { return std::remainder(a - b, 360.0); }
+
+bool measuring() { return std::getenv("TARVEL_MEASURE") != nullptr; }
+
+// Places that stress the geometry: equator, middle and high latitudes, near
+// the poles, both sides of the date line, a point and its near-antipode.
+std::vector<Position> places() {
+    const double coords[][2] = {
+        {0, 0},        {0, 90},      {0, -179.5},  {0, 179.5},   {41.7, -72.75}, {51.5, -0.117},
+        {-33.9, 151.2}, {35.7, 139.7}, {-41.3, 174.8}, {64.8, -147.7}, {69.6, 18.9},  {-67.6, -68.1},
+        {-54.8, -68.3}, {89.5, 0},    {-89.5, 45},  {21.3, -157.9}, {-21.3, 22.1},  {10, -20},
+        {-10, 160},    {60, 180},    {-60, -180},  {45, 10},     {-44.9, -169.9},
+    };
+    std::vector<Position> out;
+    for (const auto& c : coords) out.push_back(PosOf(c[0], c[1]));
+    return out;
+}
+
+}  // namespace
+
+using GreatCircleTest = GeodesyTest;
+
+TEST_F(GreatCircleTest, ComputeVectorFillsTheMainWindow) {
+    struct Row {
+        const char* name;
+        Position qth, target;
+        const char *sp, *lp;
+        int km, mi, lpKm, lpMi;
+    };
+    const Row rows[] = {
+        {"same point", PosOf(41.5, -72.5), PosOf(41.5, -72.5), "0", "0", 0, 0, 40076, 24902},
+        {"antipode", PosOf(30, 60), PosOf(-30, -120), "0", "0", 20015, 12437, 20061, 12465},
+        {"due east on the equator", PosOf(0, 0), PosOf(0, 90), "90", "270", 10007, 6218, 30069, 18684},
+        {"due north", PosOf(-10, -20), PosOf(40, -20), "360", "180", 5559, 3454, 34517, 21448},
+        {"due south", PosOf(40, -20), PosOf(-10, -20), "180", "0", 5559, 3454, 34517, 21448},
+    };
+    for (const Row& r : rows) {
+        for (bool miles : {false, true}) {
+            w.miles = miles;
+            QTHPosition() = r.qth;
+            CurrentPosition() = r.target;
+            ComputeVector();
+            EXPECT_EQ(w.main["ShortPath"], r.sp) << r.name;
+            EXPECT_EQ(w.main["Longpath"], r.lp) << r.name;
+            EXPECT_EQ(w.main["Distance"], QString::number(miles ? r.mi : r.km)) << r.name << " miles " << miles;
+            EXPECT_EQ(w.main["LPDistance"], QString::number(miles ? r.lpMi : r.lpKm)) << r.name << " miles " << miles;
+        }
+    }
+}
+
+TEST_F(GreatCircleTest, ShortPathOfAnyPositionWritesNothing) {
+    QTHPosition() = PosOf(0, 0);
+    EXPECT_EQ(ShortPath(PosOf(0, 90)), 90);
+    EXPECT_EQ(ShortPath(PosOf(0, -90)), 270);
+    EXPECT_EQ(ShortPath(PosOf(0, 0)), 0);
+    EXPECT_EQ(ShortPath(PosOf(0, 180)), 0);  // antipode
+    QTHPosition() = PosOf(90, 0);            // on the pole: everything lies south
+    EXPECT_EQ(ShortPath(PosOf(10, 40)), 180);
+    EXPECT_TRUE(w.main.isEmpty());
+}
+
+TEST_F(GreatCircleTest, LongPathDistanceReadsTheDistanceBox) {
+    struct Row {
+        const char* distance;
+        bool miles;
+        const char* lp;
+    };
+    const Row rows[] = {{"1000", false, "39076"}, {"1000", true, "23902"}, {"", false, "40076"},
+                        {"abc", true, "24902"},   {" 12 ", false, "40064"}};
+    for (const Row& r : rows) {
+        w.miles = r.miles;
+        w.main["Distance"] = r.distance;
+        ComputeLongpathDX();
+        EXPECT_EQ(w.main["LPDistance"], r.lp) << r.distance;
+    }
+}
+
+TEST_F(GreatCircleTest, DistanceUnitSetsCaptionsAndRecomputesOnlyWithABearing) {
+    QTHPosition() = PosOf(0, 0);
+    CurrentPosition() = PosOf(0, 90);
+    w.miles = true;
+    UpdateDistanceUnit();
+    EXPECT_EQ(w.main["DistanceLabel"], "SP DX (mi)");
+    EXPECT_EQ(w.main["LPDistanceLabel"], "LP DX (mi)");
+    EXPECT_EQ(w.tips["Distance"], "short path distance (in miles) from your QTH to the designated position");
+    EXPECT_EQ(w.tips["LPDistance"], "long path distance (in miles) from your QTH to the designated position");
+    EXPECT_FALSE(w.main.contains("Distance"));  // nothing selected: captions only
+
+    CurrentBearingSelected() = true;
+    w.miles = false;
+    UpdateDistanceUnit();
+    EXPECT_EQ(w.main["DistanceLabel"], "SP DX (km)");
+    EXPECT_EQ(w.tips["LPDistance"], "long path distance (in kilometers) from your QTH to the designated position");
+    EXPECT_EQ(w.main["Distance"], "10007");
+    EXPECT_EQ(w.main["LPDistance"], "30069");
+}
+
+TEST_F(GreatCircleTest, DistanceKindSwapsTheBoxes) {
+    for (bool sp : {true, false}) {
+        SetDistanceKind(sp);
+        EXPECT_EQ(w.visible["Distance"], sp);
+        EXPECT_EQ(w.visible["DistanceLabel"], sp);
+        EXPECT_EQ(w.visible["LPDistance"], !sp);
+        EXPECT_EQ(w.visible["LPDistanceLabel"], !sp);
+    }
+}
+
+// Against GeographicLib on the same sphere (R = 6371 km): what is left is
+// pi taken as 3.14159, the arc-cosine offset 1.570795 and the snap of
+// bearings within 0.081 degrees of due north or south (cosine limit
+// 0.999999). On WGS84 the model itself differs.
+TEST_F(GreatCircleTest, AgreesWithGeographicLib) {
+    const GeographicLib::Geodesic sphere(6371000.0, 0.0);
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    double maxHeading = 0, maxSnappedHeading = 0, maxKm = 0, maxWgsHeading = 0, maxWgsRel = 0;
+    int pairs = 0;
+    const std::vector<Position> ps = places();
+    for (const Position& a : ps) {
+        for (const Position& b : ps) {
+            const PathVector v = SolvePath(a, b);
+            const double lat1 = northOf(a.Latitude), lon1 = eastOf(a.Longitude);
+            const double lat2 = northOf(b.Latitude), lon2 = eastOf(b.Longitude);
+            double s12 = 0, azi1 = 0, azi2 = 0;
+            sphere.Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
+            const double km = s12 / 1000;
+            if (v.coincident || v.antipodal) {
+                EXPECT_TRUE(km < 10 || km > 20000) << lat1 << "," << lon1 << " to " << lat2 << "," << lon2;
+                continue;
+            }
+            ++pairs;
+            maxKm = std::max(maxKm, std::fabs(v.distanceKm - km));
+            EXPECT_EQ(std::remainder(v.longHeading - v.shortHeading, 360.0), 180.0);
+            const double dh = std::fabs(headingDiff(v.shortHeading, azi1));
+            const bool snapped = std::fabs(headingDiff(azi1, 0)) < 0.1 || std::fabs(headingDiff(azi1, 180)) < 0.1 ||
+                                 std::fabs(lat1) > 89;
+            double& worst = snapped ? maxSnappedHeading : maxHeading;
+            worst = std::max(worst, dh);
+
+            double e12 = 0, eazi1 = 0, eazi2 = 0;
+            wgs84.Inverse(lat1, lon1, lat2, lon2, e12, eazi1, eazi2);
+            if (km < 19000) {  // near the antipode the ellipsoid's azimuth is another question
+                maxWgsHeading = std::max(maxWgsHeading, std::fabs(headingDiff(v.shortHeading, eazi1)));
+                maxWgsRel = std::max(maxWgsRel, std::fabs(v.distanceKm * 1000 - e12) / e12);
+            }
+        }
+    }
+    if (measuring())
+        std::printf("pairs %d: sphere heading %.3g deg (near meridian/pole %.3g), distance %.3g km; "
+                    "WGS84 heading %.3g deg, distance %.3g %%\n",
+                    pairs, maxHeading, maxSnappedHeading, maxKm, maxWgsHeading, 100 * maxWgsRel);
+    EXPECT_LT(maxHeading, 1e-4);
+    EXPECT_LT(maxSnappedHeading, 0.09);
+    EXPECT_LT(maxKm, 0.02);
+    EXPECT_LT(maxWgsHeading, 0.25);
+    EXPECT_LT(maxWgsRel, 0.006);
+}
+
+// Well below a shown kilometre, even for neighbours just outside the
+// coincidence limit, where a single-precision cosine loses the digit.
+TEST_F(GreatCircleTest, ShortDistancesKeepTheirDigits) {
+    const GeographicLib::Geodesic sphere(6371000.0, 0.0);
+    const Position qth = PosOf(41.7, -72.75);
+    for (int minutes = 6; minutes <= 60; minutes += 3) {
+        const Position target = PosOf(41.7, -72.75 - minutes / 60.0);
+        const PathVector v = SolvePath(qth, target);
+        double s12 = 0;
+        sphere.Inverse(northOf(qth.Latitude), eastOf(qth.Longitude), northOf(target.Latitude),
+                       eastOf(target.Longitude), s12);
+        if (v.coincident) continue;
+        EXPECT_NEAR(v.distanceKm, s12 / 1000, 0.01) << minutes;
+    }
+}

@@ -1,0 +1,297 @@
+#include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+
+#include "TempHome.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using Platform::SettingsStore::Get;
+using Platform::SettingsStore::Save;
+
+namespace {
+
+class WindowPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SettingsStore::DropCache();
+        Common::ResetForTests();
+        Common::ResetWindowServicesForTests();
+        Common::Initialize();
+        const QSize px = QGuiApplication::primaryScreen()->geometry().size();
+        screenW = px.width() * 15;
+        screenH = px.height() * 15;
+        Platform::MessageSink::SetRecorderForTests([this](const QString& text, const QString& title) {
+            boxes << title + ": " + text;
+        });
+        Platform::Shell::SetLauncherForTests([this](const Platform::Shell::Request& r) {
+            launched.push_back(r);
+            return true;
+        });
+    }
+    void TearDown() override {
+        Platform::MessageSink::SetRecorderForTests({});
+        Platform::Shell::SetLauncherForTests({});
+        Common::ResetWindowServicesForTests();
+        Common::ResetForTests();
+        Platform::SettingsStore::DropCache();
+    }
+    static void store(const QString& window, const QList<QPair<QString, QString>>& keys) {
+        for (const auto& [k, v] : keys) ASSERT_TRUE(Save("Tarvel", "Windows", window + k, v));
+    }
+    static std::unique_ptr<QWidget> window(const QString& name, const QRect& geometry) {
+        auto w = std::make_unique<QWidget>();
+        w->setObjectName(name);
+        w->setGeometry(geometry);
+        return w;
+    }
+    QString log() const {
+        QFile f(home.programFolder() + "/ErrorLog.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    TempHome home;
+    int screenW = 0, screenH = 0;  // twips
+    QStringList boxes;
+    std::vector<Platform::Shell::Request> launched;
+};
+
+}  // namespace
+
+TEST_F(WindowPlacement, ClampsOfRestoredEdgesAndSizes) {
+    const int left95 = int(0.95 * screenW);
+    const int width110 = int(1.1 * screenW);
+    const int half = screenW / 2;
+    struct Row {
+        const char* what;
+        bool dual;
+        int32_t (*clamp)(int32_t);
+        int32_t in, out;
+    };
+    const Row rows[] = {
+        {"left inside", false, Common::ReasonableLeft, 300, 300},
+        {"left at 0.95 of the screen", false, Common::ReasonableLeft, left95, left95},
+        {"left one twip beyond", false, Common::ReasonableLeft, left95 + 1, 0},
+        {"left negative", false, Common::ReasonableLeft, -200, 0},
+        {"left negative, dual monitors", true, Common::ReasonableLeft, -200, -200},
+        {"left far right, dual monitors", true, Common::ReasonableLeft, 3 * screenW, 3 * screenW},
+        {"top beyond", false, Common::ReasonableTop, int(0.95 * screenH) + 1, 0},
+        {"width at 1.1 of the screen", false, Common::ReasonableWidth, width110, width110},
+        {"width beyond", false, Common::ReasonableWidth, width110 + 1, half},
+        {"width beyond, dual monitors", true, Common::ReasonableWidth, width110 + 1, half},
+        {"width 0", false, Common::ReasonableWidth, 0, 0},
+        {"width negative", false, Common::ReasonableWidth, -1, half},
+        {"height negative", false, Common::ReasonableHeight, -4000, screenH / 2},
+    };
+    for (const Row& r : rows) {
+        Common::SetDualMonitor(r.dual);
+        EXPECT_EQ(r.clamp(r.in), r.out) << r.what;
+    }
+}
+
+TEST_F(WindowPlacement, DualMonitorSettingIsSavedAndReadAtStart) {
+    EXPECT_FALSE(Common::GetDualMonitor());
+    Common::SetDualMonitor(true);
+    EXPECT_EQ(Get("Tarvel", "Windows", "DualMonitor", "?"), "True");
+    Common::ResetWindowServicesForTests();
+    Common::Initialize();
+    EXPECT_TRUE(Common::GetDualMonitor());
+}
+
+TEST_F(WindowPlacement, SizableWindowComesBackWhereItWasSaved) {
+    auto first = window("DXCCMap", QRect(60, 40, 320, 200));
+    Common::SaveWindowPosition(first.get());
+    EXPECT_EQ(Get("Tarvel", "windows", "dxccmapleft", "?"), "900");
+    EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapTop", "?"), "600");
+    EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapWidth", "?"), "4800");
+    EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapHeight", "?"), "3000");
+    EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapWindowState", "?"), "0");
+
+    auto second = window("DXCCMap", QRect(0, 0, 100, 100));
+    Common::RestoreWindowPosition(second.get());
+    EXPECT_EQ(second->geometry(), QRect(60, 40, 320, 200));
+    EXPECT_EQ(second->windowState(), Qt::WindowNoState);
+}
+
+TEST_F(WindowPlacement, FixedBorderWindowsKeepTheirDesignedSize) {
+    store("TarvelConfig", {{"Left", "1500"}, {"Top", "750"}, {"Width", "9000"}, {"Height", "6000"}});
+    auto w = window("TarvelConfig", QRect(0, 0, 300, 250));
+    w->setFixedSize(300, 250);
+    Common::RestoreWindowPosition(w.get());
+    EXPECT_EQ(w->geometry(), QRect(100, 50, 300, 250));
+}
+
+TEST_F(WindowPlacement, BadStoredValuesFallBackToTheWindowsOwnAndTheClamps) {
+    const QRect designed(30, 20, 200, 150);
+    struct Row {
+        const char* what;
+        bool dual;
+        QList<QPair<QString, QString>> keys;
+        QRect expected;
+        bool reported;
+    };
+    const int halfScreenPx = screenW / 2 / 15;
+    const Row rows[] = {
+        {"left not a number: top still applies", false, {{"Left", "abc"}, {"Top", "450"}}, QRect(30, 30, 200, 150), true},
+        {"left off the screen", false, {{"Left", "-200"}, {"Top", "450"}}, QRect(0, 30, 200, 150), false},
+        {"top far below", false, {{"Left", "150"}, {"Top", "99999999"}}, QRect(10, 0, 200, 150), false},
+        {"negative width, height no number", false, {{"Width", "-3000"}, {"Height", "x"}},
+         QRect(30, 20, halfScreenPx, 150), true},
+        {"width beyond 32 bits", false, {{"Width", "999999999999"}}, QRect(30, 20, 200, 150), true},
+        {"dual monitors, on no screen at all", true, {{"Left", "-90000"}, {"Top", "-90000"}}, QRect(0, 0, 200, 150), false},
+        {"dual monitors, partly off the left edge", true, {{"Left", "-300"}, {"Top", "450"}}, QRect(-20, 30, 200, 150), false},
+    };
+    for (const Row& r : rows) {
+        Platform::SettingsStore::DropCache();
+        QFile::remove(Platform::SettingsStore::FilePath("Tarvel"));
+        Common::SetDualMonitor(r.dual);
+        store("SunriseSunset", r.keys);
+        auto w = window("SunriseSunset", designed);
+        const QString before = log();
+        Common::RestoreWindowPosition(w.get());
+        const QRect& expected = r.expected;
+        EXPECT_EQ(w->geometry(), expected) << r.what;
+        const bool reported = log().size() > before.size() &&
+                              log().mid(before.size()).contains("in module Common.RestoreWindowPosition");
+        EXPECT_EQ(reported, r.reported) << r.what;
+    }
+}
+
+TEST_F(WindowPlacement, MaximizedWindowIsSavedWithItsNormalPlaceAndComesBackMaximized) {
+    auto w = window("DXCCMap", QRect(60, 40, 320, 200));
+    w->show();
+    w->showMaximized();
+    QApplication::processEvents();
+    Common::SaveWindowPosition(w.get());
+    EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapWindowState", "?"), "2");
+    EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapLeft", "?"), "900");
+    EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapWidth", "?"), "4800");
+    EXPECT_TRUE(w->isMaximized()) << "the window keeps its state";
+
+    auto again = window("DXCCMap", QRect(0, 0, 100, 100));
+    Common::RestoreWindowPosition(again.get());
+    EXPECT_TRUE(again->windowState() & Qt::WindowMaximized);
+    again->showNormal();
+    EXPECT_EQ(again->geometry(), QRect(60, 40, 320, 200));
+}
+
+TEST_F(WindowPlacement, UnknownWindowStateIsReportedAndLeavesTheWindowNormal) {
+    store("DXEarth", {{"WindowState", "7"}});
+    auto w = window("DXEarth", QRect(10, 10, 100, 100));
+    Common::RestoreWindowPosition(w.get());
+    EXPECT_EQ(w->windowState(), Qt::WindowNoState);
+    EXPECT_TRUE(log().contains("program error 380 in module Common.RestoreWindowPosition"));
+}
+
+TEST_F(WindowPlacement, TooltipsBelongToTheirControlsWhateverTheWindowOrder) {
+    auto makeWindow = [](const QString& name, const QString& tip) {
+        auto w = std::make_unique<QWidget>();
+        w->setObjectName(name);
+        auto* box = new QLineEdit(w.get());
+        box->setObjectName("Box");
+        box->setToolTip(tip);
+        return w;
+    };
+    auto config = makeWindow("TarvelConfig", "config tip");
+    auto main = makeWindow("TarvelMain", "main tip");
+    ASSERT_TRUE(Common::InitializeTooltips());
+    auto* mainBox = main->findChild<QLineEdit*>("Box");
+    auto* configBox = config->findChild<QLineEdit*>("Box");
+
+    config.reset();  // a window going away shifts every index after it
+    auto later = makeWindow("QTHPrompt", "prompt tip");  // not in the store
+
+    Common::HideTooltips();
+    EXPECT_EQ(mainBox->toolTip(), "");
+    EXPECT_EQ(later->findChild<QLineEdit*>("Box")->toolTip(), "prompt tip");
+    Common::RestoreTooltips();
+    EXPECT_EQ(mainBox->toolTip(), "main tip");
+    Q_UNUSED(configBox);
+}
+
+TEST_F(WindowPlacement, TooltipSetting) {
+    auto w = window("TarvelMain", QRect(0, 0, 10, 10));
+    Common::SaveTooltipSetting(false);
+    EXPECT_EQ(Get("Tarvel", "General", "ShowToolTips", "?"), "False");
+    EXPECT_FALSE(Common::InitializeTooltips());
+    ASSERT_TRUE(Save("Tarvel", "General", "ShowToolTips", "maybe"));
+    EXPECT_FALSE(Common::InitializeTooltips()) << "an unreadable value counts as False";
+    EXPECT_TRUE(log().contains("program error 13 in module Common.InitializeTooltips"));
+    Common::SaveTooltipSetting(true);
+    EXPECT_TRUE(Common::InitializeTooltips());
+}
+
+TEST_F(WindowPlacement, SetComboSelectsWithoutCaseAndRunsTheChangeHandling) {
+    QComboBox list;
+    list.addItems({"DJ", "DL", "DM"});
+    list.setCurrentIndex(0);
+    struct {
+        int n = 0;
+        int count() const { return n; }
+    } changed;
+    QObject::connect(&list, &QComboBox::currentIndexChanged, [&] { ++changed.n; });
+    EXPECT_TRUE(Common::SetCombo(&list, "dl"));
+    EXPECT_EQ(list.currentIndex(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(Common::SetCombo(&list, "DL"));
+    EXPECT_EQ(changed.count(), 2) << "selecting the selected entry runs the handling too";
+    EXPECT_FALSE(Common::SetCombo(&list, "K"));
+    EXPECT_EQ(list.currentIndex(), 1);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(Common::SetCombo(nullptr, "DL"));
+}
+
+TEST_F(WindowPlacement, HelpPagesOpenInTheBrowserOrThroughTheDesktop) {
+    const QString page = home.programFolder() + "/Help/Index.htm";
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    Common::InvokeHelp("Index.htm");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].url, QUrl::fromLocalFile(page));
+
+    Common::SetBrowserPathname("/usr/bin/firefox-like");
+    Common::InvokeHelp("Index.htm");
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[1].program, "/usr/bin/firefox-like");
+    EXPECT_EQ(launched[1].arguments, QStringList{QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded)});
+
+    for (const char* missing : {"DXCC.htm", "../Tarvel/Help/Index.htm", ""}) {
+        boxes.clear();
+        Common::InvokeHelp(missing);
+        ASSERT_EQ(boxes.size(), 1) << missing;
+        EXPECT_EQ(boxes[0], "Tarvel: missing help file: " + home.programFolder() + "/Help/" + missing);
+    }
+    EXPECT_EQ(launched.size(), 2u) << "a missing page opens nothing";
+}
+
+TEST_F(WindowPlacement, RunShellExecutePassesTheAddressAsOneArgument) {
+    const QString address = "https://maps.example/?q=41.5,-74.0&z=5";
+    EXPECT_TRUE(Common::RunShellExecute("Open", "/opt/browser", address, "", 1));
+    EXPECT_TRUE(Common::RunShellExecute("Open", address, "", "", 1));
+    EXPECT_TRUE(Common::RunShellExecute("Open", home.programFolder() + "/ErrorLog.txt"));
+    ASSERT_EQ(launched.size(), 3u);
+    EXPECT_EQ(launched[0].program, "/opt/browser");
+    EXPECT_EQ(launched[0].arguments, QStringList{address});
+    EXPECT_EQ(launched[1].url, QUrl(address));
+    EXPECT_EQ(launched[2].url, QUrl::fromLocalFile(home.programFolder() + "/ErrorLog.txt"));
+}
+
+TEST_F(WindowPlacement, TopMostKeepsPlaceAndVisibility) {
+    auto w = window("QTHPrompt", QRect(50, 60, 200, 100));
+    w->show();
+    Common::MakeTopMostZOrder(w.get());
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->geometry(), QRect(50, 60, 200, 100));
+}

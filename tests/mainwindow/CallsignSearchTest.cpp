@@ -1,0 +1,238 @@
+// The callsign box, the Go button and the three DXCC selectors, driven on
+// the real window and the real seed database.
+#include "MainWindowFixture.h"
+#include "mainwindow/ControlColors.h"
+#include "reference/DXCCSchema.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+struct LookupCase {
+    const char* name;
+    const char* typed;
+    const char* prefix;   // the prefix list afterwards ("" = blank entry)
+    const char* entity;   // the entity list afterwards
+    const char* cq;       // "" = not checked
+    const char* itu;
+};
+
+class LookupTest : public MainWindowFixture, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupTest, PanelShowsTheEntity) {
+    const LookupCase& t = GetParam();
+    ASSERT_EQ(window_->LoadState(), 21);
+    LookUp(QString::fromLatin1(t.typed));
+    EXPECT_EQ(c().DXCC->currentText(), QLatin1String(t.prefix));
+    EXPECT_EQ(c().CountryCombo->currentText(), QLatin1String(t.entity));
+    if (*t.cq) EXPECT_EQ(c().CQ->text(), QLatin1String(t.cq));
+    if (*t.itu) EXPECT_EQ(c().ITU->text(), QLatin1String(t.itu));
+    EXPECT_EQ(ControlColors::TextColor(c().Prefix), ControlColors::kLookedUp);
+    if (*t.prefix) {
+        EXPECT_FALSE(c().SelectedLatitude->text().isEmpty());
+        EXPECT_TRUE(c().MapQuestCmd->isEnabled());
+    } else {
+        EXPECT_FALSE(c().MapQuestCmd->isEnabled());
+    }
+}
+
+const LookupCase kLookups[] = {
+    {"Ordinary", "DL1ABC", "DL", "Fed. Rep. of Germany", "14", "28"},
+    {"TypedInLowerCase", "dl1abc", "DL", "Fed. Rep. of Germany", "", ""},
+    {"PortablePrefixBefore", "EA8/DL1ABC", "EA8", "Canary Islands", "33", "36"},
+    {"PortablePrefixAfter", "DL1ABC/EA8", "EA8", "Canary Islands", "", ""},
+    {"PortableSuffixKeepsHome", "DL1ABC/P", "DL", "Fed. Rep. of Germany", "", ""},
+    {"UsCallAreaOne", "W1AW", "K", "United States", "5", "8"},
+    {"UsCallAreaSix", "W6ABC", "K", "United States", "3", "6"},
+    {"UsCallAreaZero", "K0XYZ", "K", "United States", "4", "7"},
+    {"UsCallAreaChangedBySlash", "W1AW/6", "K", "United States", "3", "6"},
+    {"Hawaii", "KH6ABC", "KH6", "Hawaii", "31", "61"},
+    {"NotACallsign", "12345", "", "", "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Calls, LookupTest, ::testing::ValuesIn(kLookups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SearchTest : public MainWindowFixture {};
+
+TEST_F(SearchTest, KeyFilterKeepsCallsignCharactersOnly) {
+    ASSERT_EQ(window_->LoadState(), 21);
+    TypeText(c().Prefix, QStringLiteral("dl1 *@[abc"));
+    EXPECT_EQ(c().Prefix->text(), QStringLiteral("DL1ABC"));
+    EXPECT_EQ(ControlColors::TextColor(c().Prefix), ControlColors::kEdited);
+    TypeText(c().Prefix, QStringLiteral("/"));
+    EXPECT_EQ(c().Prefix->text(), QStringLiteral("DL1ABC/"));
+    EXPECT_EQ(ControlColors::TextColor(c().Prefix), ControlColors::kLookedUp);
+}
+
+TEST_F(SearchTest, TypingBlanksThePanelAndEnterFillsIt) {
+    LookUp(QStringLiteral("JA1XYZ"));
+    ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+    TypeText(c().Prefix, QStringLiteral("A"));
+    EXPECT_EQ(c().DXCC->currentText(), QString());
+    EXPECT_FALSE(c().GoogleCmd->isEnabled());
+    // The zones stay until the next lookup.
+    EXPECT_EQ(c().CQ->text(), QStringLiteral("25"));
+    EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("CurrentDXCCID")), QString());
+}
+
+TEST_F(SearchTest, PastedTextIsTrimmedAndUpperCased) {
+    c().Prefix->setText(QStringLiteral("  ja1xyz "));
+    PressKey(c().Prefix, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(c().Prefix->text(), QStringLiteral("JA1XYZ"));
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+    EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("CurrentDXCCID")), QStringLiteral("339"));
+}
+
+TEST_F(SearchTest, TextThatCannotBeACallsignBlanksWithoutAMessage) {
+    for (const QString& junk : {QStringLiteral("/"), QStringLiteral("DL1//P"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                                QStringLiteral("DL\x01" "1"), QStringLiteral("<b>DL</b>")}) {
+        c().Prefix->setText(junk);
+        PressKey(c().Prefix, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_EQ(c().DXCC->currentText(), QString()) << junk.toStdString();
+    }
+    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_FALSE(ErrorLogText().contains(QStringLiteral("program error")));
+}
+
+TEST_F(SearchTest, EntityPickedByPrefix) {
+    c().Prefix->setText(QStringLiteral("DL1ABC"));
+    c().DXCC->setCurrentIndex(c().DXCC->findText(QStringLiteral("EA8")));
+    EXPECT_EQ(c().CountryCombo->currentText(), QStringLiteral("Canary Islands"));
+    EXPECT_EQ(c().DXCCID->text(), QStringLiteral("29"));
+    EXPECT_EQ(c().Prefix->text(), QString());
+    EXPECT_EQ(c().Continent->text(), QStringLiteral("AF"));
+}
+
+TEST_F(SearchTest, EntityPickedByName) {
+    c().CountryCombo->setCurrentIndex(c().CountryCombo->findText(QStringLiteral("Japan")));
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+    EXPECT_EQ(c().DXCCID->text(), QStringLiteral("339"));
+    EXPECT_EQ(c().Country->text(), QStringLiteral("Japan"));
+    EXPECT_EQ(c().CountryLabel->text(), QStringLiteral("entity"));
+}
+
+TEST_F(SearchTest, EntityPickedByNumber) {
+    TypeText(c().DXCCID, QStringLiteral("2305"));  // three digits at most
+    EXPECT_EQ(c().DXCCID->text(), QStringLiteral("230"));
+    EXPECT_EQ(ControlColors::TextColor(c().DXCCID), ControlColors::kEdited);
+    PressKey(c().DXCCID, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("DL"));
+    EXPECT_EQ(c().CountryCombo->currentText(), QStringLiteral("Fed. Rep. of Germany"));
+
+    // A number no entity has changes nothing.
+    c().DXCCID->setText(QStringLiteral("999"));
+    PressKey(c().DXCCID, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("DL"));
+}
+
+TEST_F(SearchTest, SetComboNoClickSelectsWithoutLookingUp) {
+    c().Prefix->setText(QStringLiteral("KEEP"));
+    EXPECT_TRUE(window_->SetComboNoClick(c().DXCC, QStringLiteral("ja")));
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+    EXPECT_EQ(c().Prefix->text(), QStringLiteral("KEEP"));  // DXCC_Click did not run
+    EXPECT_FALSE(window_->SetComboNoClick(c().CountryCombo, QStringLiteral("Atlantis")));
+    // The next real pick runs its click again.
+    c().DXCC->setCurrentIndex(c().DXCC->findText(QStringLiteral("DL")));
+    EXPECT_EQ(c().Prefix->text(), QString());
+}
+
+TEST_F(SearchTest, AltLettersRunTheirActionOrNothing) {
+    c().Prefix->setText(QStringLiteral("JA1XYZ"));
+    EXPECT_FALSE(window_->AltNavigate(Qt::Key_Q));
+    EXPECT_EQ(c().DXCC->currentText(), QString());
+    EXPECT_TRUE(window_->AltNavigate(Qt::Key_Z));  // the Go button
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+}
+
+TEST_F(SearchTest, CtrlEnterSendsTheCallToTheLoggerEvenWhenNothingIsFound) {
+    QStringList sent;
+    MainWindow::GetHooks().encodeField = [](const QString& n, const QString& v) {
+        return QStringLiteral("<%1:%2>%3").arg(n).arg(v.size()).arg(v);
+    };
+    MainWindow::GetHooks().executeOnLogger = [&](const QString& cmd) { sent << cmd; };
+    LookUp(QStringLiteral("99"), Qt::ControlModifier);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0], QStringLiteral("001newcallsign<callsign:2>99<rotate:1>0<prefix:0>"));
+    LookUp(QStringLiteral("DL1ABC"), Qt::ControlModifier);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1], QStringLiteral("001newcallsign<callsign:6>DL1ABC<rotate:1>0<prefix:2>DL"));
+}
+
+TEST_F(SearchTest, QslRouteAskedOnlyForAFoundCallAndNotWithShift) {
+    QStringList asked;
+    int callbook = 0;
+    MainWindow::GetHooks().requestQSLInfo = [&](const QString& call) { asked << call; };
+    MainWindow::GetHooks().internetLookup = [&](const QString&) {
+        ++callbook;
+        return MainWindow::Hooks::CallbookFields{};
+    };
+    LookUp(QStringLiteral("DL1ABC"));
+    LookUp(QStringLiteral("12"));
+    LookUp(QStringLiteral("JA1XYZ"), Qt::ShiftModifier);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("DL1ABC")});
+    EXPECT_EQ(callbook, 1);
+    EXPECT_TRUE(c().QRZLookupCmd->isEnabled());
+}
+
+TEST_F(SearchTest, CallbookAnswerSelectsTheStateEntity) {
+    MainWindow::GetHooks().internetLookup = [](const QString&) {
+        MainWindow::Hooks::CallbookFields f;
+        f.state = QStringLiteral("hi");
+        f.cqZone = 31;
+        f.timeZone = 10;
+        return f;
+    };
+    c().Prefix->setText(QStringLiteral("K6XYZ"));
+    window_->QRZLookupCmd_Click();
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("KH6"));
+    EXPECT_EQ(c().Location->text(), QStringLiteral("Hawaii"));
+    EXPECT_EQ(c().Prefix->text(), QStringLiteral("K6XYZ"));
+    EXPECT_EQ(c().TimeZone->text(), QStringLiteral("10"));
+}
+
+// Overrides: a callsign whose entity the operator has fixed.
+class OverideTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        Store(QStringLiteral("Overides"), QStringLiteral("SpecialCall0"), QStringLiteral("DL9XYZ"));
+        Store(QStringLiteral("Overides"), QStringLiteral("EntityOveride0"), QStringLiteral("29"));  // Canary Islands
+    }
+};
+
+TEST_F(OverideTest, OverideTableWins) {
+    LookUp(QStringLiteral("DL9XYZ"));
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("EA8"));
+    EXPECT_EQ(c().Prefix->text(), QStringLiteral("DL9XYZ"));
+    LookUp(QStringLiteral("DL9XYY"));
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("DL"));
+}
+
+// LotW colouring with a small fixture database.
+class LotWTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        auto db = Platform::Database::Create(home_.programFolder() + QStringLiteral("/Databases/LotW.mdb"));
+        DXCCdataModule::CreateLotWSchema(*db);
+        auto rs = db->OpenTable(QStringLiteral("Callsigns"));
+        rs->AddNew();
+        rs->SetField(QStringLiteral("Callsign"), QStringLiteral("DL1ABC"));
+        rs->Update();
+        db->Close();
+    }
+};
+
+TEST_F(LotWTest, MemberColoursTheCallsignControlsUntilTheNextKey) {
+    const QColor lotw = ControlColors::FromBgr(65535), normal = ControlColors::FromBgr(16777215);
+    LookUp(QStringLiteral("DL1ABC"));
+    for (QWidget* w : {static_cast<QWidget*>(c().Prefix), static_cast<QWidget*>(c().DXCC),
+                       static_cast<QWidget*>(c().CountryCombo), static_cast<QWidget*>(c().DXCCID)})
+        EXPECT_EQ(ControlColors::BackColor(w), lotw) << w->objectName().toStdString();
+    TypeText(c().Prefix, QStringLiteral("X"));
+    EXPECT_EQ(ControlColors::BackColor(c().Prefix), normal);
+    LookUp(QStringLiteral("DL2ABC"));
+    EXPECT_EQ(ControlColors::BackColor(c().DXCCID), normal);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Start-up and shutdown order, what a failed start leaves, the layout, the
+// captions and the drift-free clock.
+#include "MainWindowFixture.h"
+#include "mainwindow/DesignGeometry.h"
+#include "mainwindow/SecondTicker.h"
+#include "platform/Clock.h"
+#include "platform/Vb.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace {
+
+// Every hook to a later subsystem records its name.
+void RecordEveryStep(QStringList& log) {
+    MainWindow::Hooks& h = MainWindow::GetHooks();
+    const auto rec = [&log](const char* name) { return [&log, name] { log << QLatin1String(name); }; };
+    h.initializeEarthMapVisibility = rec("initializeEarthMapVisibility");
+    h.loadWorldMapWindow = rec("loadWorldMapWindow");
+    h.setLogOpen = [&log](bool) { log << QStringLiteral("setLogOpen"); };
+    h.loadSunriseSunset = rec("loadSunriseSunset");
+    h.loadCountryMap = rec("loadCountryMap");
+    h.progressTableDefinitions = rec("progressTableDefinitions");
+    h.initializeProgressGrid = rec("initializeProgressGrid");
+    h.initializeRotor = rec("initializeRotor");
+    h.initPlot = rec("initPlot");
+    h.loadAwardGoals = rec("loadAwardGoals");
+    h.initializeLoggedQSOTables = rec("initializeLoggedQSOTables");
+    h.initializeLogIntake = rec("initializeLogIntake");
+    h.loadDDEServer = rec("loadDDEServer");
+    h.loadDDEClient = rec("loadDDEClient");
+    h.connectPeers = rec("connectPeers");
+    h.announceStart = rec("announceStart");
+    h.initializeWorldMaps = rec("initializeWorldMaps");
+    h.openPrevLog = rec("openPrevLog");
+    h.terminateWorldMaps = rec("terminateWorldMaps");
+    h.terminateDDEClient = rec("terminateDDEClient");
+    h.terminateDDEServer = rec("terminateDDEServer");
+    h.terminateRotor = rec("terminateRotor");
+    h.logIsOpen = [] { return true; };
+    h.closeLog = rec("closeLog");
+    h.unloadCountryMap = rec("unloadCountryMap");
+    h.unloadWorldMapWindow = rec("unloadWorldMapWindow");
+    h.unloadSunriseSunset = rec("unloadSunriseSunset");
+    h.unloadPlotDialog = rec("unloadPlotDialog");
+}
+
+class RecordedLifecycleTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        RecordEveryStep(log_);
+        Store(QStringLiteral("General"), QStringLiteral("PathStep"), QStringLiteral("11"));
+        Store(QStringLiteral("General"), QStringLiteral("Kindex"), QStringLiteral("4"));
+    }
+    QStringList log_;
+};
+
+TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
+    const QStringList start = {
+        "initializeEarthMapVisibility", "loadWorldMapWindow", "setLogOpen", "loadSunriseSunset", "loadCountryMap",
+        "progressTableDefinitions", "initializeProgressGrid", "initializeRotor", "initPlot", "loadAwardGoals",
+        "initializeLoggedQSOTables", "initializeLogIntake", "loadDDEServer", "loadDDEClient", "connectPeers",
+        "announceStart", "initializeWorldMaps", "openPrevLog"};
+    EXPECT_EQ(log_, start);
+    EXPECT_EQ(window_->LoadState(), 21);
+    EXPECT_TRUE(window_->InitializationComplete());
+    EXPECT_TRUE(window_->controls().ClockTimer->isActive());
+
+    log_.clear();
+    window_->Form_Unload();
+    window_->Form_Unload();  // a second request while shutting down does nothing
+    const QStringList stop = {"terminateWorldMaps", "terminateDDEClient", "terminateDDEServer", "terminateRotor",
+                              "closeLog", "unloadCountryMap", "unloadWorldMapWindow", "unloadSunriseSunset",
+                              "unloadPlotDialog"};
+    EXPECT_EQ(log_, stop);
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    EXPECT_FALSE(window_->controls().ClockTimer->isActive());
+    // Repaired and kept values are written back.
+    EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("PathStep")), QStringLiteral("5"));
+    EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("TerminatorStep")), QStringLiteral("5"));
+    EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("Kindex")), QStringLiteral("4"));
+}
+
+TEST_F(RecordedLifecycleTest, AShutdownStepThatFailsDoesNotStopTheOthers) {
+    MainWindow::GetHooks().terminateDDEClient = [] { throw std::runtime_error("peer gone"); };
+    log_.clear();
+    window_->Form_Unload();
+    EXPECT_TRUE(log_.contains(QStringLiteral("terminateDDEServer")));
+    EXPECT_TRUE(log_.contains(QStringLiteral("unloadPlotDialog")));
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+// A start that fails before the display module read its settings never
+// writes them back.
+class FailedStartTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        Store(QStringLiteral("General"), QStringLiteral("Kindex"), QStringLiteral("7"));
+        Store(QStringLiteral("General"), QStringLiteral("PathStep"), QStringLiteral("3"));
+        MainWindow::GetHooks().loadWorldMapWindow = [] { Common::Raise(Common::kFileNotFound); };
+    }
+};
+
+TEST_F(FailedStartTest, ReportsTheStepAndSavesNothingItDidNotLoad) {
+    EXPECT_EQ(window_->LoadState(), 0);
+    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("program error 53 in module TarvelMain.Form_Load, state = 0")));
+    window_->Form_Unload();
+    EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("Kindex")), QStringLiteral("7"));
+    EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("PathStep")), QStringLiteral("3"));
+}
+
+class MissingDatabaseTest : public MainWindowFixture {
+protected:
+    bool WithDatabase() const override { return false; }
+};
+
+TEST_F(MissingDatabaseTest, StartEndsWithTheMessageAndANonZeroStatus) {
+    EXPECT_TRUE(window_->ProcessEnded());
+    EXPECT_NE(window_->ExitCode(), 0);
+    EXPECT_FALSE(messages_.isEmpty());
+    EXPECT_FALSE(messages_.join(QLatin1Char('\n')).isEmpty());
+    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("DXCC")));
+    EXPECT_FALSE(window_->controls().ClockTimer->isActive());
+}
+
+class LayoutTest : public MainWindowFixture {};
+
+TEST_F(LayoutTest, FramesStackWithAndWithoutTheProgressFrame) {
+    using DesignGeometry::Twips;
+    EXPECT_EQ(Twips(c().LocationFrame).top(), 942);
+    EXPECT_EQ(Twips(c().MapFrame).top(), 2424);
+    EXPECT_TRUE(c().ProgressFrame->isHidden());
+    EXPECT_EQ(Twips(c().SunCmd).top(), 2424 + 270);
+    EXPECT_EQ(Twips(c().QRZLookupCmd).top(), 2424 + 270 + 288 + 42);
+
+    c().ProgressFrame->setEnabled(true);  // a log is open
+    TarvelModule::AdjustWindowSize();
+    EXPECT_EQ(Twips(c().ProgressFrame).top(), 2424);
+    EXPECT_EQ(Twips(c().ProgressFrame).height(), 1725);
+    EXPECT_EQ(Twips(c().MapFrame).top(), 4179);
+    EXPECT_FALSE(c().ProgressFrame->isHidden());
+    EXPECT_GT(window_->height(), DesignGeometry::ToPixels(4179 + 975));
+}
+
+class CaptionTest : public MainWindowFixture {
+protected:
+    void TearDown() override {
+        Platform::Clock::SetForTests({});
+        MainWindowFixture::TearDown();
+    }
+};
+
+TEST_F(CaptionTest, MainCaptionAndLocalTime) {
+    Platform::Clock::SetForTests([] { return QDateTime(QDate(2024, 3, 9), QTime(12, 0, 0), Qt::UTC); });
+    TarvelModule::UpdateCaption();
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Tarvel Info ") + Common::Version() +
+                                          QStringLiteral(" @ 09-Mar-2024 12:00:00 Z "));
+    TarvelModule::SetInteropCaption(QStringLiteral("GV,TS"));
+    TarvelModule::UpdateCaption();
+    EXPECT_TRUE(window_->windowTitle().endsWith(QStringLiteral(" Z  [GV,TS]")));
+
+    struct {
+        const char* tz;
+        QDateTime utc;
+        const char* caption;
+    } rows[] = {
+        {"", QDateTime(QDate(2024, 3, 9), QTime(12, 0), Qt::UTC), "Location"},
+        {"5.5", QDateTime(QDate(2024, 3, 9), QTime(12, 0), Qt::UTC), "Location @ 09-Mar-2024 06:30:00 local"},
+        {"-9.75", QDateTime(QDate(2024, 3, 9), QTime(20, 0), Qt::UTC), "Location @ 10-Mar-2024 05:45:00 local"},
+    };
+    for (const auto& r : rows) {
+        c().TimeZone->setText(QLatin1String(r.tz));
+        TarvelModule::UpdateLocalTime(Platform::Vb::DateValue(r.utc));
+        EXPECT_EQ(c().LocationFrame->title(), QLatin1String(r.caption)) << r.tz;
+    }
+}
+
+TEST(SecondTickerTest, NextTickLandsJustAfterTheNextWholeSecond) {
+    struct {
+        qint64 nowMs;
+        int delay;
+    } rows[] = {
+        {1'000'000, 5},        // on the boundary: this second's tick is still due
+        {1'000'004, 1},
+        {1'000'005, 1000},     // the tick of this second has come
+        {1'000'700, 305},      // a late tick does not push the next one back
+        {1'000'999, 6},
+    };
+    for (const auto& r : rows) EXPECT_EQ(SecondTicker::DelayToNextTick(r.nowMs), r.delay) << r.nowMs;
+}
+
+}  // namespace

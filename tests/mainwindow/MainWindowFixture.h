@@ -1,0 +1,92 @@
+#pragma once
+// The real main window, started on the real seed database in a temporary
+// program folder, with every hook to later subsystems recording its calls.
+#include "TempHome.h"
+#include "core/Common.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+#include "reference/DXCCdataModule.h"
+#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Sends one key press (and its release) straight to a control.
+inline void PressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// Types text character by character, as the keyboard would.
+inline void TypeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        const int key = ch.isLetter() ? Qt::Key_A + (ch.toUpper().unicode() - 'A') : ch.unicode();
+        PressKey(w, key, Qt::NoModifier, QString(ch));
+    }
+}
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    // Settings to store before the start (section, key, value).
+    virtual void BeforeStart() {}
+    virtual bool WithDatabase() const { return true; }
+
+    void SetUp() override {
+        if (WithDatabase()) ASSERT_TRUE(home_.copySeedDatabase()) << "the seed DXCC.mdb is not built";
+        Platform::SettingsStore::DropCache();
+        DXCCdataModule::ResetForTests();
+        MainWindow::ResetHooks();
+        TarvelModule::ResetDisplayStateForTests();
+        Platform::MessageSink::SetRecorderForTests(
+            [this](const QString& text, const QString&) { messages_ << text; });
+        MainWindow::Hooks& h = MainWindow::GetHooks();
+        h.endProcess = [this](int code) { exitCodes_.push_back(code); };
+        BeforeStart();
+        window_ = std::make_unique<TarvelMain>();
+        window_->Form_Load();
+    }
+
+    void TearDown() override {
+        if (window_) window_->Form_Unload();
+        window_.reset();
+        MainWindow::ResetHooks();
+        Platform::MessageSink::SetRecorderForTests({});
+    }
+
+    TarvelMainControls& c() { return window_->controls(); }
+
+    void Store(const QString& section, const QString& key, const QString& value) {
+        Platform::SettingsStore::Save(QStringLiteral("Tarvel"), section, key, value);
+    }
+    QString Stored(const QString& section, const QString& key) {
+        Platform::SettingsStore::DropCache();
+        return Platform::SettingsStore::Get(QStringLiteral("Tarvel"), section, key, QStringLiteral("<none>"));
+    }
+    QString ErrorLogText() const {
+        QFile f(home_.programFolder() + QStringLiteral("/ErrorLog.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    void LookUp(const QString& call, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        c().Prefix->clear();
+        TypeText(c().Prefix, call);
+        PressKey(c().Prefix, Qt::Key_Return, mods, QStringLiteral("\r"));
+    }
+
+    TempHome home_;
+    std::unique_ptr<TarvelMain> window_;
+    QStringList messages_;
+    std::vector<int> exitCodes_;
+};

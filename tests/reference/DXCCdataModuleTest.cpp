@@ -1,0 +1,163 @@
+#include "ReferenceFixture.h"
+
+#include "platform/SettingsStore.h"
+#include "reference/DXCCdata.h"
+
+using namespace DXCCdataModule;
+using Platform::SeekOp;
+
+namespace {
+
+class DXCCdataModuleTest : public ReferenceTest {
+protected:
+    void makeBuilt() {
+        makeDatabase({
+            {"DL", 1, 230, "DL", "Germany", "Germany"},
+            {"F", 1, 227, "F", "France", "France"},
+            {"Z8", 1, 521, "Z8", "South Sudan", "South Sudan"},
+        });
+        ASSERT_TRUE(Initialize());
+        ASSERT_TRUE(RebuildTables().completed);
+    }
+    void makeLotW() {
+        auto db = Platform::Database::Create(home.programFolder() + "/Databases/LotW.mdb");
+        CreateLotWSchema(*db);
+        auto c = db->OpenTable("Callsigns");
+        for (const char* call : {"DL1ABC", "W1AW"}) {
+            c->AddNew();
+            c->SetField("Callsign", call);
+            c->Update();
+        }
+        {
+            auto s = db->OpenTable("Settings");
+            s->AddNew();
+            s->SetField("Name", "LastUpdate");
+            s->SetField("Value", "01-Jan-2024");
+            s->Update();
+        }
+    }
+};
+
+TEST_F(DXCCdataModuleTest, MissingDatabaseStopsWithItsMessageAndIsNotCreated) {
+    int ended = -1;
+    Reference::GetHooks().endProgram = [&](int status) { ended = status; };
+    DXCCdata window;
+    EXPECT_EQ(window.Load(), DXCCdata::LoadResult::Missing);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith("DXCC database " + dxccPath() + " does not exist - download it from "));
+    EXPECT_EQ(messages[1], "Tarvel is terminating");
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(QFile::exists(dxccPath()));
+}
+
+TEST_F(DXCCdataModuleTest, ExclusiveHolderGivesItsMessageAndTheShutdown) {
+    makeDatabase({{"DL", 1, 230, "DL", "Germany", "Germany"}});
+    auto holder = Platform::Database::Open(dxccPath(), Platform::Database::Mode::Exclusive);
+    bool shutdown = false;
+    Reference::GetHooks().shutdownProgram = [&] { shutdown = true; };
+    DXCCdata window;
+    EXPECT_EQ(window.Load(), DXCCdata::LoadResult::Locked);
+    EXPECT_TRUE(shutdown);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "The DXCC Database is exclusively opened by another application; Tarvel cannot proceed, "
+                           "and will terminate");
+}
+
+TEST_F(DXCCdataModuleTest, LoadOpensAndSavesThePathsAndFillsTheEntityLists) {
+    makeBuilt();
+    ResetForTests();
+    std::vector<Reference::EntityListEntry> prefixes, names;
+    Reference::GetHooks().fillEntityLists = [&](const auto& p, const auto& n) {
+        prefixes = p;
+        names = n;
+    };
+    DXCCdata window;
+    ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "DXCCDatabase", "DXCCDatabasePathname", ""), dxccPath());
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "LotWDatabase", "LotWDatabasePathname", "x"), "");
+    ASSERT_EQ(prefixes.size(), 4u);
+    EXPECT_EQ(prefixes[0].text, "");
+    EXPECT_EQ(prefixes[1].text, "DL");
+    EXPECT_EQ(prefixes[1].itemData, 230);
+    EXPECT_EQ(names[1].text, "France");
+    EXPECT_EQ(window.findChild<QWidget*>("PrefixCount")->property("text").toString(), "3");
+    window.Unload();
+    EXPECT_FALSE(GetState().database);
+}
+
+TEST_F(DXCCdataModuleTest, DeletedEntitiesAreListedWithNegativeCodes) {
+    makeBuilt();
+    auto dxcc = GetDXCCRecordset();
+    dxcc->Seek(SeekOp::Equal, "Z8");
+    dxcc->Edit();
+    dxcc->SetField("EndDate", "01-Jan-2020");
+    dxcc->Update();
+    InitializeCountryCodePrefixArray();
+    const auto& names = CountryComboEntries();
+    auto it = std::find_if(names.begin(), names.end(), [](const auto& e) { return e.itemData == -521; });
+    ASSERT_NE(it, names.end());
+    EXPECT_EQ(it->text, "South Sudan (deleted)");
+    EXPECT_EQ(GetCountryCodePrefix("521"), "Z8");  // the prefix list keeps it
+}
+
+TEST_F(DXCCdataModuleTest, CountryCodeTextGivesThePrefixOrNothing) {
+    makeBuilt();
+    struct Case {
+        const char* text;
+        const char* prefix;
+    } cases[] = {{"", ""},       {"abc", ""}, {"-5", ""},     {"1024", ""},     {"999", ""},
+                 {"230", "DL"}, {" 227 ", "F"}, {"229.6", "DL"}, {"1e9", ""}};
+    for (const Case& c : cases) EXPECT_EQ(GetCountryCodePrefix(c.text), c.prefix) << c.text;
+}
+
+TEST_F(DXCCdataModuleTest, SettingsWithoutTableOrRowFollowTheirDefaults) {
+    makeBuilt();
+    EXPECT_EQ(GetDXCCDatabaseSetting("VERSION"), "1.0");
+    EXPECT_EQ(GetDXCCDatabaseSetting("nothing"), "");
+    UpdateDXCCDatabaseSetting("Modified", "Y");
+    EXPECT_EQ(GetDXCCDatabaseSetting("modified"), "Y");
+    UpdateDXCCDatabaseSetting("added", "1");
+    EXPECT_EQ(GetDXCCDatabaseSetting("added"), "");
+    GetState().database->ExecuteScript("DROP TABLE Settings");
+    OpenSettingsRecordset();
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.?.?");
+    EXPECT_EQ(GetDXCCDatabaseSetting("modified"), "N");
+    EXPECT_EQ(GetState().editor.settingsCount, 0);
+}
+
+TEST_F(DXCCdataModuleTest, GroupsAreIndependentAndASixthIsRefused) {
+    makeBuilt();
+    DXCCRecordsets groups[6];
+    for (auto& g : groups) InitializeDXCCRecordsets(g);
+    EXPECT_EQ(GetState().dxccRecordsetCount, 5);
+    EXPECT_TRUE(errorLog().contains("program error 9 in module DXCCdataModule.InitializeDXCCRecordsets"));
+    groups[0].PrefixRecordset->Seek(SeekOp::Equal, "DL");
+    groups[1].PrefixRecordset->Seek(SeekOp::Equal, "F");
+    SynchronizeDXCCRecordsets(groups[0]);
+    EXPECT_EQ(groups[0].EntityRecordset->Text("DXCCName"), "Germany");
+    EXPECT_EQ(groups[0].LocationRecordset->Text("Location"), "Germany");
+    EXPECT_EQ(groups[1].PrefixRecordset->Text("DXCCPrefix"), "F");
+    GetDXCCRecordset()->MoveLast();
+    EXPECT_EQ(groups[0].EntityRecordset->Text("DXCCPrefix"), "DL");
+    CloseDXCCDatabase();
+    EXPECT_FALSE(groups[0].IsOpen());
+}
+
+TEST_F(DXCCdataModuleTest, LotWMembershipFromTheOptionalDatabase) {
+    makeBuilt();
+    EXPECT_FALSE(QSLsViaLotW("DL1ABC"));  // no LotW.mdb: always false
+    makeLotW();
+    QString version;
+    Reference::GetHooks().showLotWVersion = [&](const QString& v) { version = v; };
+    ResetForTests();
+    ASSERT_TRUE(Initialize());
+    EXPECT_EQ(version, "01-Jan-2024");
+    EXPECT_TRUE(QSLsViaLotW("DL1ABC"));
+    EXPECT_TRUE(QSLsViaLotW("w1aw"));
+    EXPECT_FALSE(QSLsViaLotW("DL1AB"));
+    EXPECT_FALSE(QSLsViaLotW(""));
+    Terminate();
+    EXPECT_FALSE(QSLsViaLotW("DL1ABC"));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "ReferenceFixture.h"
+
+#include "reference/CallsignResolution.h"
+
+using namespace DXCCdataModule;
+using Platform::SeekOp;
+
+namespace {
+
+class RegenerationTest : public ReferenceTest {
+protected:
+    // Two entities; DL has three locations, the second shares one with F.
+    void makeStandard() {
+        makeDatabase({
+            {"dl", 1, 230, "DA,DL", "Germany", "Germany"},
+            {"DL", 2, 230, "DB?", "Germany", "Heligoland"},
+            {"DL", 3, 230, "DR#", "Germany", "Ruegen"},
+            {"F", 1, 227, "F,TM", "France", "France", "eu"},
+        });
+    }
+    void openAndRegister() {
+        ASSERT_TRUE(Initialize());
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+            InitializeDXCCRecordsets(*g);
+    }
+    QVariant derived(const char* table, const QString& key, const char* field) {
+        auto rs = GetState().database->OpenTable(table);
+        rs->SetIndex("PrimaryKey");
+        rs->Seek(SeekOp::Equal, key);
+        return rs->NoMatch() ? QVariant(QStringLiteral("<none>")) : rs->Field(field);
+    }
+};
+
+TEST_F(RegenerationTest, BuildsEntityLocationAndPrefixRows) {
+    makeStandard();
+    openAndRegister();
+    const RebuildResult r = RebuildTables("2.0");
+    ASSERT_TRUE(r.completed) << qPrintable(r.message);
+    EXPECT_EQ(GetState().editor.dxccCount, 2);
+    EXPECT_EQ(GetState().editor.locationCount, 4);
+    EXPECT_EQ(GetState().editor.prefixCount, 2 + 26 + 10 + 2);
+    EXPECT_EQ(derived("DXCC", "DL", "PrimeLocation").toString(), "Germany");
+    EXPECT_EQ(derived("DXCC", "DL", "DXCCPrefix").toString(), "DL");  // upper-cased
+    EXPECT_EQ(derived("Location", "France", "Continent").toString(), "EU");
+    // Master rows numbered in the editor's order: DL 1..3, then F.
+    EXPECT_EQ(derived("Prefix", "DA", "MasterRecord").toInt(), 1);
+    EXPECT_EQ(derived("Prefix", "DBX", "MasterRecord").toInt(), 2);
+    EXPECT_EQ(derived("Prefix", "DR5", "MasterRecord").toInt(), 3);
+    EXPECT_EQ(derived("Prefix", "TM", "MasterRecord").toInt(), 4);
+    EXPECT_EQ(derived("Prefix", "dr5", "Location").toString(), "Ruegen");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+    EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
+    EXPECT_TRUE(QFile::exists(home.programFolder() + "/Databases/UncompactedDXCC.mdb"));
+    EXPECT_FALSE(errorLog().contains("DXCCRecordsetCount"));
+    // The same four group records answer lookups again.
+    EXPECT_EQ(GetState().dxccRecordsetCount, 4);
+    EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
+    EXPECT_EQ(GetCountryCodePrefix("227"), "F");
+}
+
+TEST_F(RegenerationTest, FirstDefinitionOfAPrefixWins) {
+    makeDatabase({
+        {"VE", 1, 1, "VE1,KG4", "Canada", "Canada"},
+        {"VK", 1, 150, "ve1,kg4,VK", "Australia", "Australia"},
+    });
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables().completed);
+    // The walk goes from the largest DXCCPrefix down: VK is first.
+    EXPECT_EQ(derived("Prefix", "VE1", "DXCCPrefix").toString(), "VK");
+    EXPECT_EQ(derived("Prefix", "VE1", "Prefix").toString(), "ve1");
+    EXPECT_EQ(messages.filter("multiple associations for the prefix VE1").size(), 1);
+    EXPECT_TRUE(messages.filter("prefix KG4").isEmpty());
+}
+
+TEST_F(RegenerationTest, TooLongPrefixIsLeftOutWithAMessage) {
+    makeDatabase({{"K", 1, 291, "AAAAAAAAAAAAAAAAAAAA,AAAAAAAAAAAAAAAAAAAAB", "USA", "USA"}});
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables().completed);
+    EXPECT_EQ(GetState().editor.prefixCount, 1);
+    EXPECT_EQ(messages.filter("too many characters").size(), 1);
+}
+
+TEST_F(RegenerationTest, BadRowsAreSkippedLoggedAndCounted) {
+    makeDatabase({
+        {"DL", 1, 230, "DL", "Germany", "Germany"},
+        {"XX", 1, 500, "XX", "Nowhere", "Nowhere", "ZZ"},               // unknown continent
+        {"YY", 1, 501, "YY", "Zoneless", "Zoneless", "EU", 41},         // CQ zone out of range
+        {"QQ", 1, 502, "Q Q", "Spaced", "Spaced"},                      // malformed prefix list
+        {"NN", 1, 503, nullptr, "Nulled", "Nulled"},                    // no prefix list at all
+    });
+    openAndRegister();
+    const RebuildResult r = RebuildTables();
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.skippedRows, 4);
+    EXPECT_TRUE(r.message.contains("4 rows")) << qPrintable(r.message);
+    EXPECT_EQ(errorLog().count("Rebuild skipped Master row"), 4);
+    EXPECT_EQ(GetState().editor.dxccCount, 1);
+    EXPECT_EQ(TarvelModule::GetCallInfo("DL1ABC", TarvelModule::LookupRecordsets(), false), "DL");
+}
+
+TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    // Change Master, then let a write fail in the middle of the next run.
+    {
+        auto m = GetState().database->OpenDynaset("Master");
+        m->FindFirst("Location", Platform::CompareOp::Equal, "France");
+        m->Edit();
+        m->SetField("PrefixList", "F,TM,TK");
+        m->Update();
+    }
+    for (int n : {1, 30, 60}) {
+        SCOPED_TRACE(n);
+        GetState().database->FailWriteAfter(n);
+        const RebuildResult r = RebuildTables("3.0");
+        EXPECT_FALSE(r.completed);
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "<none>");
+        EXPECT_EQ(derived("Prefix", "DBZ", "DXCCPrefix").toString(), "DL");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+    }
+    GetState().database->FailWriteAfter(0);
+    ASSERT_TRUE(RebuildTables("3.0").completed);
+    EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "F");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "3.0");
+}
+
+TEST_F(RegenerationTest, ApostropheStopsTheRunWithItsMessageAndRollsBack) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    {
+        auto m = GetState().database->OpenDynaset("Master");
+        m->FindFirst("Location", Platform::CompareOp::Equal, "Ruegen");
+        m->Edit();
+        m->SetField("PrefixList", "DR#,AB'C");
+        m->Update();
+    }
+    const RebuildResult r = RebuildTables("3.0");
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(messages.filter("invalid prefix: AB'C that prevents tables from being rebuilt").size(), 1);
+    EXPECT_EQ(derived("Prefix", "F", "DXCCPrefix").toString(), "F");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+}
+
+TEST_F(RegenerationTest, EmptyMasterIsReportedAndChangesNothing) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables().completed);
+    GetState().database->ExecuteScript("DELETE FROM Master");
+    OpenTables();
+    EXPECT_FALSE(RebuildTables().completed);
+    EXPECT_TRUE(errorLog().contains("in module DXCCdataModule.RebuildTables"));
+    EXPECT_EQ(derived("DXCC", "F", "DXCCPrefix").toString(), "F");
+}
+
+}  // namespace

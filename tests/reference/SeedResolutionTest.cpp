@@ -1,0 +1,146 @@
+// The built seed database and callsign resolution on it.
+#include "ReferenceFixture.h"
+
+#include "reference/CallsignResolution.h"
+
+using namespace DXCCdataModule;
+using Platform::SeekOp;
+
+namespace {
+
+class SeedTest : public ReferenceTest {
+protected:
+    void SetUp() override {
+        ReferenceTest::SetUp();
+        ASSERT_TRUE(home.copySeedDatabase());
+        ASSERT_TRUE(Initialize());
+        InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
+    }
+    DXCCRecordsets& group() { return TarvelModule::LookupRecordsets(); }
+    QString resolve(const QString& call) { return TarvelModule::GetCallInfo(call, group(), false); }
+};
+
+TEST_F(SeedTest, WellKnownEntitiesHaveTheirNumbersAndZones) {
+    struct Case {
+        const char* prefix;
+        int code;
+        int cq;
+        int itu;
+    } cases[] = {
+        {"K", 291, 5, 8},     {"DL", 230, 14, 28}, {"JA", 339, 25, 45},  {"VK", 150, 30, 59}, {"ZS", 462, 38, 57},
+        {"PY", 108, 11, 15},  {"3Y-B", 24, 38, 67}, {"VP8", 141, 13, 16}, {"KH6", 110, 31, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        ASSERT_TRUE(TarvelModule::SelectDXCCPrefix("", c.prefix, group(), false, false, true));
+        EXPECT_EQ(group().EntityRecordset->Field("CountryCode").toInt(), c.code);
+        EXPECT_EQ(group().LocationRecordset->Field("CQZone").toInt(), c.cq);
+        EXPECT_EQ(group().LocationRecordset->Field("ITUZone").toInt(), c.itu);
+    }
+}
+
+TEST_F(SeedTest, SeveralHundredEntitiesAllWithPointsOnTheGlobe) {
+    auto dxcc = GetState().database->OpenDynaset("DXCC");
+    EXPECT_GT(dxcc->RecordCount(), 300);
+    auto loc = GetState().database->OpenDynaset("Location");
+    int n = 0;
+    for (; !loc->Eof(); loc->MoveNext(), ++n) {
+        const double lat = loc->Field("Latitude").toDouble(), lon = loc->Field("Longitude").toDouble();
+        EXPECT_TRUE(lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180) << qPrintable(loc->Text("Location"));
+        EXPECT_FALSE(loc->Text("Location").contains('\''));
+    }
+    EXPECT_GE(n, dxcc->RecordCount());
+    // West is negative as the database stores it.
+    ASSERT_TRUE(TarvelModule::SelectDXCCPrefix("", "K", group(), false, false, true));
+    EXPECT_LT(group().LocationRecordset->Field("Longitude").toDouble(), 0);
+    EXPECT_GT(group().LocationRecordset->Field("Latitude").toDouble(), 0);
+}
+
+TEST_F(SeedTest, CallsResolveByTheRules) {
+    struct Case {
+        const char* call;
+        const char* prefix;
+        const char* note;
+    } cases[] = {
+        {"DL1ABC", "DL", "plain"},
+        {" dl1abc ", "DL", "trimmed and upper-cased"},
+        {"W1AW", "K", "plain"},
+        {"W1AW/P", "K", "portable"},
+        {"W1AW/MM", "K", "maritime mobile"},
+        {"W1AW/QRP", "K", ""},
+        {"W1AW/4", "K", "call area"},
+        {"JA1ABC", "JA", ""},
+        {"KH6XYZ", "KH6", ""},
+        {"F/DL1ABC", "F", "prefix before"},
+        {"DL1ABC/VE3", "VE", "prefix after"},
+        {"VP8/G4ABC", "VP8", "shorter part names the place"},
+        {"KG4AB", "KG4", "Guantanamo: two-letter suffix"},
+        {"KG4ABC", "K", "KG4 with three letters is the US"},
+        {"KA2XY", "JA", "KA2..KA9 with two letters are in Japan"},
+        {"VK9/DL1ABC", "VK9N", "VK9 alone is Norfolk Island"},
+        {"ZS6ABC/P", "ZS", ""},
+        {"PY1ABC", "PY", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolve(c.call), c.prefix) << c.call << " " << c.note;
+}
+
+TEST_F(SeedTest, ExactCallsWithSlashAreFoundBeforeTheRules) {
+    struct Case {
+        const char* call;
+        const char* prefix;
+        const char* rulesWouldSay;
+    } cases[] = {
+        {"9M6/LA6VM", "1S", "9M6"},  // Spratly DXpedition, not East Malaysia
+        {"3A/4Z5KJ/LH", "3A", ""},   // the whole three-part call is a key
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolve(c.call), c.prefix) << c.call << " (rules: " << c.rulesWouldSay << ")";
+}
+
+TEST_F(SeedTest, OperatingSuffixesAreNotLocations) {
+    // Each suffix would otherwise be searched as a prefix (LH is Norway, B China).
+    for (const char* call : {"DL1ABC/LH", "DL1ABC/LGT", "DL1ABC/BCN", "DL1ABC/QRPP", "DL1ABC/B", "DL1ABC/AM",
+                             "DL1ABC/MOBILE", "F/DL1ABC/LH", "DL1ABC/F/QRPP"})
+        EXPECT_EQ(resolve(call), QString(call).startsWith("F/") ? "F" : "DL") << call;
+}
+
+TEST_F(SeedTest, TextThatCannotBeACallsignGivesNothing) {
+    bool cleared = false;
+    Reference::GetHooks().clearInfo = [&] { cleared = true; };
+    for (const char* text : {"", "   ", "/", "//", "W1AW//P", "/W1AW", "W1AW/", "12345", "12/34",
+                             "W1AW\x01", "DL\xc3\x84" "BC", "W1AW ABC", "ABCDEFGHIJKLMNOPQRSTU", "W1AW'"}) {
+        cleared = false;
+        EXPECT_EQ(TarvelModule::GetCallInfo(QString::fromUtf8(text), group(), true), "") << text;
+        EXPECT_TRUE(cleared) << text;
+    }
+    EXPECT_TRUE(errorLog().isEmpty() || !errorLog().contains("program error"));
+}
+
+TEST_F(SeedTest, OverrideWinsAndServesPortableCallsToo) {
+    Reference::GetHooks().getOveridePrefix = [](const QString& call) {
+        return call == "W1AW" || call == "VP2E-A/W1AW" ? QStringLiteral("VP8") : QString();
+    };
+    EXPECT_EQ(resolve("W1AW"), "VP8");
+    EXPECT_EQ(resolve("w1aw/p"), "VP8");
+    EXPECT_EQ(resolve("VP2E-A/W1AW"), "VP8");
+    EXPECT_EQ(resolve("W1AX"), "K");
+}
+
+TEST_F(SeedTest, DisplayMovesTheCursorsAndShowsOrClears) {
+    QStringList calls;
+    Reference::GetHooks().updateInfo = [&](DXCCRecordsets& g) {
+        calls << "update " + g.EntityRecordset->Text("DXCCPrefix") + " " + g.LocationRecordset->Text("Location");
+    };
+    Reference::GetHooks().clearInfo = [&] { calls << "clear"; };
+    Reference::GetHooks().checkLotW = [&] { calls << "lotw"; };
+    EXPECT_EQ(TarvelModule::GetCallInfo("DL1ABC", group(), true), "DL");
+    EXPECT_EQ(TarvelModule::GetCallInfo("VP2E-A/W1AW", group(), true), "");  // "/" and "-": nothing at all
+    TarvelModule::DisplayDXCCPrefix("JA", group());
+    TarvelModule::DisplayDXCCPrefix("NOPE", group());
+    EXPECT_EQ(calls, (QStringList{"update DL Fed. Rep. of Germany", "lotw", "update JA Japan", "clear"}));
+    // Without display only the prefix cursor moves.
+    resolve("VK2ABC");
+    EXPECT_FALSE(group().EntityRecordset->HasCurrent());  // as the failed seek of NOPE left it
+    EXPECT_EQ(group().PrefixRecordset->Text("DXCCPrefix"), "VK");
+}
+
+}  // namespace

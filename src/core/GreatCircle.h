@@ -3,11 +3,15 @@
 // 6371 km, from the QTH to the designated position.
 //
 // The model is the sphere: against the WGS84 ellipsoid distances differ by up
-// to about 0.5 % and headings by a few tenths of a degree. Against the same
-// sphere the computation (double precision, pi as 3.14159) agrees to well
-// under a shown digit; shown numbers are truncated, never rounded. Points
-// within about 9 km of each other or of the antipode count as coincident or
-// antipodal (cosine limit 0.999999) and show heading 0.
+// to about 0.5 % and headings by up to about 0.8 degree. Against the same
+// sphere (computed in double, pi as 3.14159, arc cosine as 1.570795 - arcsin)
+// distances agree within 0.03 km and headings within 0.002 degree, except
+// within 5 degrees of due north or south (up to 0.15: bearings within 0.08
+// are snapped to 0 or 180) and from a QTH within a degree of a pole or to a
+// target within 1000 km of the antipode (up to 1 degree). Shown numbers are
+// truncated, never rounded. Points within about 9 km of each other or of the
+// antipode count as coincident or antipodal (cosine limit 0.999999) and show
+// heading 0.
 #include "core/Position.h"
 
 #include <cstdint>

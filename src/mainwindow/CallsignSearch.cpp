@@ -238,8 +238,11 @@ bool TarvelMain::DXCCID_KeyPress(int ch) {
         [&]() -> bool {
             if (ch == kEnter || ch == kCtrlEnter) {
                 ControlColors::SetTextColor(c_.DXCCID, ControlColors::kLookedUp);
-                if (!c_.DXCCID->text().isEmpty())
-                    Neighbours::SetCombo(c_.DXCC, DXCCdataModule::GetCountryCodePrefix(c_.DXCCID->text()));
+                // A code no entity has changes nothing (its "" would pick the blank entry).
+                const QString prefix = c_.DXCCID->text().isEmpty()
+                                           ? QString()
+                                           : DXCCdataModule::GetCountryCodePrefix(c_.DXCCID->text());
+                if (!prefix.isEmpty()) Neighbours::SetCombo(c_.DXCC, prefix);
                 return false;
             }
             if (ch == kBackspace) {

@@ -57,6 +57,9 @@ struct Seams {
     std::function<void(const QString& latitude, const QString& longitude)> showLatLong;
     std::function<void()> selectBearing;               // from ShortPath
 
+    // The online callbook lookup gives up waiting (its 30 s time-out).
+    std::function<void()> abortInternetLookup;
+
     // The two small windows that "resetwindows" shows besides the others.
     std::function<QWidget*()> countryMapWindow;
     std::function<QWidget*()> sunriseSunsetWindow;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace Platform {
@@ -149,7 +150,10 @@ void DatabaseImpl::Exec(const QString& sql) {
 // Notices a commit of another connection: the copies are then read again.
 void DatabaseImpl::EnsureFresh() {
     if (inTransaction) return;
-    const auto now = std::chrono::steady_clock::now();
+    // The coarse clock is a few nanoseconds; this runs on every seek.
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const auto now = std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
     if (now - lastFreshCheck < std::chrono::milliseconds(Database::kFreshnessCheckMs)) return;
     lastFreshCheck = now;
     sqlite3_stmt* st = Prepare(QStringLiteral("PRAGMA data_version"));

@@ -200,6 +200,52 @@ int compareProbe(const std::string& a, const std::string& probe) {
 }
 }  // namespace
 
+bool TableCache::UseFlat() {
+    if (seekVersion != version) {
+        seekVersion = version;
+        seeksSinceChange = 0;
+    }
+    if (++seeksSinceChange < kFlatAfterSeeks) return false;
+    if (flatVersion != version) {
+        flat.clear();
+        flat.reserve(index.size());
+        for (auto it = index.begin(); it != index.end(); ++it) {
+            FlatEntry e;
+            const std::string& k = it->first.bytes;
+            e.length = uint8_t(std::min<size_t>(k.size(), 255));
+            std::memcpy(e.key, k.data(), std::min(k.size(), FlatEntry::kInline));
+            e.it = it;
+            flat.push_back(e);
+        }
+        flatVersion = version;
+    }
+    return true;
+}
+
+IndexIterator TableCache::FlatLowerBound(const std::string& probe, int bias) {
+    auto less = [&probe, bias](const FlatEntry& e) {
+        int c;
+        if (e.length <= FlatEntry::kInline) {
+            const size_t n = std::min<size_t>(e.length, probe.size());
+            const auto* a = reinterpret_cast<const unsigned char*>(e.key);
+            const auto* b = reinterpret_cast<const unsigned char*>(probe.data());
+            size_t i = 0;
+            while (i < n && a[i] == b[i]) ++i;
+            c = i < n ? int(a[i]) - int(b[i]) : (e.length >= probe.size() ? 0 : -1);
+        } else {
+            c = compareProbe(e.it->first.bytes, probe);
+        }
+        return c ? c < 0 : bias > 0;
+    };
+    size_t lo = 0, hi = flat.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (less(flat[mid])) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo == flat.size() ? index.end() : flat[lo].it;
+}
+
 bool RowKeyLess::operator()(const RowKey& a, const RowKey& b) const {
     const int c = a.bytes.compare(b.bytes);
     if (c) return c < 0;
@@ -393,22 +439,25 @@ void Recordset::seek(SeekOp op, const QVariant* key, int count) {
     for (int i = 0; i < count; ++i) AppendKeyBytes(bytes, key[i], info.numeric[size_t(info.keyColumns[size_t(i)])]);
     auto& index = r.cache->index;
     const KeyProbe before{&bytes, -1}, after{&bytes, +1};
+    const bool flat = r.cache->UseFlat();
+    auto lowerBefore = [&] { return flat ? r.cache->FlatLowerBound(bytes, -1) : index.lower_bound(before); };
+    auto lowerAfter = [&] { return flat ? r.cache->FlatLowerBound(bytes, +1) : index.lower_bound(after); };
     IndexIterator found = index.end();
     switch (op) {
         case SeekOp::Equal: {
-            auto it = index.lower_bound(before);
+            auto it = lowerBefore();
             if (it != index.end() && compareProbe(it->first.bytes, bytes) == 0) found = it;
             break;
         }
-        case SeekOp::GreaterEqual: found = index.lower_bound(before); break;
-        case SeekOp::Greater: found = index.lower_bound(after); break;
+        case SeekOp::GreaterEqual: found = lowerBefore(); break;
+        case SeekOp::Greater: found = lowerAfter(); break;
         case SeekOp::LessEqual: {
-            auto it = index.lower_bound(after);
+            auto it = lowerAfter();
             if (it != index.begin()) found = std::prev(it);
             break;
         }
         case SeekOp::Less: {
-            auto it = index.lower_bound(before);
+            auto it = lowerBefore();
             if (it != index.begin()) found = std::prev(it);
             break;
         }

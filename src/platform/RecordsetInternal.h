@@ -66,6 +66,17 @@ struct TableInfo {
     int ColumnIndex(const QString& name) const;  // -1 when none
 };
 
+using IndexIterator = std::map<RowKey, struct Row, RowKeyLess>::iterator;
+
+// A contiguous sorted copy of the key order for seeks between changes; the
+// map's nodes lie scattered in memory, this array does not.
+struct FlatEntry {
+    static constexpr size_t kInline = 23;
+    char key[kInline];
+    uint8_t length;  // > kInline: the key is longer, read it from the node
+    IndexIterator it;
+};
+
 // The in-memory copy of one table, ordered on its primary key.
 struct TableCache {
     TableInfo info;
@@ -73,9 +84,17 @@ struct TableCache {
     uint64_t version = 1;  // bumped by every change
     std::map<RowKey, Row, RowKeyLess> index;
     std::unordered_map<qint64, std::map<RowKey, Row, RowKeyLess>::iterator> byRowid;
+    // Seeks without a change in between; at kFlatAfterSeeks the flat array is built.
+    static constexpr int kFlatAfterSeeks = 32;
+    std::vector<FlatEntry> flat;
+    uint64_t flatVersion = 0;
+    int seeksSinceChange = 0;
+    uint64_t seekVersion = 0;
     RowKey KeyOf(const Row& row) const;
+    // The first entry not less than the probe (bias as in KeyProbe); end() when none.
+    IndexIterator FlatLowerBound(const std::string& probe, int bias);
+    bool UseFlat();
 };
-using IndexIterator = std::map<RowKey, Row, RowKeyLess>::iterator;
 
 struct RecordsetImpl;
 

@@ -14,6 +14,7 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent) {
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     SetColorValue(0);
 }
 
@@ -25,7 +26,7 @@ void ColorSwatch::SetColorValue(quint32 value) {
     update();
 }
 
-QSize ColorSwatch::sizeHint() const { return QSize(32, 18); }
+QSize ColorSwatch::sizeHint() const { return QSize(40, 18); }
 
 void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();

@@ -151,6 +151,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
         AllModeCmd = Button(ModeFilterFrame, QStringLiteral("AllModeCmd"), QStringLiteral("All"),
                             QStringLiteral("plot spots for all modes"));
         auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
         buttons->addWidget(NoModeCmd);
         buttons->addWidget(AllModeCmd);
         g->addLayout(buttons, 0, 6, 2, 3, Qt::AlignCenter);
@@ -160,7 +161,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
     OriginFilterFrame = Frame(tab, QStringLiteral("OriginFilterFrame"), QStringLiteral("Origin Filter"));
     {
         auto* g = new QGridLayout(OriginFilterFrame);
-        g->setHorizontalSpacing(4);
+        g->setHorizontalSpacing(14);
         g->setVerticalSpacing(0);
         for (int column = 0; column < kOriginCount; ++column) {
             const int n = column < kOriginCount - 1 ? column + 1 : 0;  // NAE .. OC, then "?"
@@ -173,10 +174,11 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
         AllAreaCmd = Button(OriginFilterFrame, QStringLiteral("AllAreaCmd"), QStringLiteral("All"),
                             QStringLiteral("Plot spots of all origins"));
         auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
         buttons->addWidget(NoAreaCmd);
         buttons->addWidget(AllAreaCmd);
-        g->addLayout(buttons, 0, kOriginCount, 2, 1, Qt::AlignCenter);
-        g->setColumnStretch(kOriginCount + 1, 1);
+        g->setColumnStretch(kOriginCount, 1);
+        g->addLayout(buttons, 0, kOriginCount + 1, 2, 1, Qt::AlignVCenter | Qt::AlignRight);
     }
     v->addWidget(OriginFilterFrame);
     v->addStretch();

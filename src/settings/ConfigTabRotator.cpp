@@ -48,22 +48,25 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     auto* side = new QVBoxLayout;
     RotorSpeedFrame = Frame(tab, QStringLiteral("RotorSpeedFrame"), QStringLiteral("Speed"));
     Options(RotorSpeedButton, RotorSpeedFrame, QStringLiteral("RotorSpeedButton"), {"Slow", "Medium", "Fast"});
-    addColumn(RotorSpeedFrame, RotorSpeedButton);
+    {
+        auto* h = new QHBoxLayout(RotorSpeedFrame);
+        for (QRadioButton* b : RotorSpeedButton) h->addWidget(b);
+    }
     HygainOptionsFrame = Frame(tab, QStringLiteral("HygainOptionsFrame"), QStringLiteral("Options"));
     {
-        auto* v = new QVBoxLayout(HygainOptionsFrame);
         HygainEndpointCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainEndpointCheckbox"),
                                        QStringLiteral("Endpoint"), QStringLiteral("select Hygain Endpoint option"));
         HygainOvershootCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainOvershootCheckbox"),
                                         QStringLiteral("Overshoot"), QStringLiteral("select Hygain Overshoot option"));
         HygainUnstickCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainUnstickCheckbox"),
                                       QStringLiteral("Unstick"), QStringLiteral("select Hygain Unstick option"));
-        for (QCheckBox* c : {HygainEndpointCheckbox, HygainOvershootCheckbox, HygainUnstickCheckbox}) v->addWidget(c);
     }
-    auto* speedAndOptions = new QHBoxLayout;
-    speedAndOptions->addWidget(RotorSpeedFrame);
-    speedAndOptions->addWidget(HygainOptionsFrame);
-    side->addLayout(speedAndOptions);
+    {
+        auto* h = new QHBoxLayout(HygainOptionsFrame);
+        for (QCheckBox* c : {HygainEndpointCheckbox, HygainOvershootCheckbox, HygainUnstickCheckbox}) h->addWidget(c);
+    }
+    side->addWidget(RotorSpeedFrame);
+    side->addWidget(HygainOptionsFrame);
     auto* alignment = Frame(tab, QStringLiteral("AlignmentFrame"), QStringLiteral("Alignment"));
     {
         alignment->setToolTip(QStringLiteral("when difference is 0, sun is due north or due south of QTH"));

@@ -166,19 +166,8 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
         auto* lh = new QHBoxLayout(logFilter);
         lh->addWidget(LogFilterButton[0]);
         lh->addWidget(LogFilterButton[1]);
+        lh->addStretch();
         g->addWidget(logFilter, 2, 0);
-
-        auto* cw = Frame(spots, QStringLiteral("CWModeFrame"), QStringLiteral("CW mode"));
-        Options(CWMode, cw, QStringLiteral("CWMode"), {"CW", "CW-R", "CW via Faldric"});
-        auto* cv = new QVBoxLayout(cw);
-        for (QRadioButton* b : CWMode) cv->addWidget(b);
-        g->addWidget(cw, 3, 0);
-
-        auto* rtty = Frame(spots, QStringLiteral("RTTYModeFrame"), QStringLiteral("RTTY mode if Faldric not running"));
-        Options(RTTYMode, rtty, QStringLiteral("RTTYMode"), {"RTTY", "RTTY-R", "USB", "LSB", "PKT"});
-        auto* rg = new QGridLayout(rtty);
-        for (int i = 0; i < 5; ++i) rg->addWidget(RTTYMode[i], i % 3, i / 3);
-        g->addWidget(rtty, 0, 1, 3, 1);
 
         auto* phone = Frame(spots, QStringLiteral("PhoneModesFrame"), QStringLiteral("Phone modes via Faldric"));
         SSBviaFDCheck = Check(phone, QStringLiteral("SSBviaFDCheck"), QStringLiteral("SSB"),
@@ -189,7 +178,22 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
                              QStringLiteral("when checked, direct Faldric to handle the QSY to the AM spot frequency"));
         auto* ph = new QHBoxLayout(phone);
         for (QCheckBox* c : {SSBviaFDCheck, FMviaFDCheck, AMviaFDCheck}) ph->addWidget(c);
-        g->addWidget(phone, 3, 1);
+        ph->addStretch();
+        g->addWidget(phone, 3, 0);
+
+        auto* cw = Frame(spots, QStringLiteral("CWModeFrame"), QStringLiteral("CW mode"));
+        Options(CWMode, cw, QStringLiteral("CWMode"), {"CW", "CW-R", "CW via Faldric"});
+        auto* cv = new QVBoxLayout(cw);
+        for (QRadioButton* b : CWMode) cv->addWidget(b);
+        cv->addStretch();
+        g->addWidget(cw, 0, 1, 4, 1);
+
+        auto* rtty = Frame(spots, QStringLiteral("RTTYModeFrame"), QStringLiteral("RTTY mode if Faldric not running"));
+        Options(RTTYMode, rtty, QStringLiteral("RTTYMode"), {"RTTY", "RTTY-R", "USB", "LSB", "PKT"});
+        auto* rv = new QVBoxLayout(rtty);
+        for (QRadioButton* b : RTTYMode) rv->addWidget(b);
+        rv->addStretch();
+        g->addWidget(rtty, 0, 2, 4, 1);
     }
     grid->addWidget(spots, 3, 0, 1, 2);
 

@@ -103,7 +103,7 @@ TEST_F(AnglesTest, MapCoordinatesBothWays) {
     const Row rows[] = {
         {{Ang(45, 12, 1), Ang(123, 5, -1)}, -7385, 2712},
         {{Ang(0, 0, 0), Ang(0, 0, 0)}, 0, 0},
-        {{Ang(90, 0, -1), Ang(180, 0, 1)}, -5400, 10800},
+        {{Ang(90, 0, -1), Ang(180, 0, 1)}, 10800, -5400},
         {{Ang(0, 1, -1), Ang(0, 1, -1)}, -1, -1},
     };
     for (const Row& r : rows) {

@@ -48,7 +48,7 @@ const LookupCase kLookups[] = {
     {"UsCallAreaSix", "W6ABC", "K", "United States", "3", "6"},
     {"UsCallAreaZero", "K0XYZ", "K", "United States", "4", "7"},
     {"UsCallAreaChangedBySlash", "W1AW/6", "K", "United States", "3", "6"},
-    {"Hawaii", "KH6ABC", "KH6", "Hawaii", "31", "61"},
+    {"Hawaii", "KH6XYZ", "KH6", "Hawaii", "31", "61"},
     {"NotACallsign", "12345", "", "", "", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, LookupTest, ::testing::ValuesIn(kLookups),

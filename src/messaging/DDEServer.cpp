@@ -1,0 +1,315 @@
+#include "messaging/DDEServer.h"
+
+#include "core/Common.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TarvelMain.h"
+#include "messaging/ADIF.h"
+#include "messaging/CommandParser.h"
+#include "messaging/DDECommon.h"
+#include "messaging/DDEServerModule.h"
+#include "messaging/MessagingSeams.h"
+#include "platform/Bus.h"
+#include "settings/TarvelConfig.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+DDEServer*& instance() {
+    static DDEServer* w = nullptr;
+    return w;
+}
+
+QTimer* oneShot(QWidget* owner, const char* name) {
+    auto* t = new QTimer(owner);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setSingleShot(true);
+    return t;
+}
+
+// A refusal that the dispatcher reports, as its own steps' errors are.
+struct Refused {
+    int32_t number;
+};
+
+}  // namespace
+
+DDEServer* DDEServer::Instance() {
+    if (!instance()) instance() = new DDEServer();
+    return instance();
+}
+
+bool DDEServer::Exists() { return instance() != nullptr; }
+
+void DDEServer::Unload() {
+    delete instance();
+    instance() = nullptr;
+}
+
+DDEServer::DDEServer() : QWidget(nullptr) {
+    setObjectName(QStringLiteral("DDEServer"));
+    setAttribute(Qt::WA_DontShowOnScreen);
+    const auto box = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        items_ << e;
+        return e;
+    };
+    DXCCPrefix = box("DXCCPrefix");
+    DXCCID = box("DXCCID");
+    Cont = box("Cont");
+    CQ = box("CQ");
+    ITU = box("ITU");
+    IOTA = box("IOTA");
+    SpotPrefix = box("SpotPrefix");
+    MainWindowState = box("MainWindowState");
+    DDECommand = new QLabel(this);
+    DDECommand->setObjectName(QStringLiteral("DDECommand"));
+    DDEStart = new QLabel(this);
+    DDEStart->setObjectName(QStringLiteral("DDEStart"));
+    LockTimer = oneShot(this, "LockTimer");
+    NewLogTimer = oneShot(this, "NewLogTimer");
+    PlotQueueTimer = oneShot(this, "PlotQueueTimer");
+    connect(LockTimer, &QTimer::timeout, this, &DDEServer::LockTimer_Timer);
+    connect(NewLogTimer, &QTimer::timeout, this, &DDEServer::NewLogTimer_Timer);
+    connect(PlotQueueTimer, &QTimer::timeout, this, &DDEServer::PlotQueueTimer_Timer);
+    for (QLineEdit* e : items_)
+        connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) {
+            if (topic_) topic_->Changed(e->objectName(), text);
+        });
+}
+
+DDEServer::~DDEServer() {
+    if (topic_) topic_->Close();
+}
+
+void DDEServer::Form_Load() {
+    Common::GuardVoid(QStringLiteral("DDEServer.Form_Load"), [this] {
+        PlotQueueTimer->setInterval(100);
+        LockTimer->setInterval(5000);
+        NewLogTimer->setInterval(250);
+        PlotQueueTimer->stop();
+        LockTimer->stop();
+        NewLogTimer->stop();
+        if (topic_) return;
+        topic_ = new Platform::Bus::Topic(QStringLiteral("Tarvel"), QStringLiteral("DDEServer"), this);
+        topic_->SetExecuteHandler([this](const QString& command, QString* reason) {
+            const bool ok = Form_LinkExecute(command);
+            if (!ok) *reason = QStringLiteral("command refused");
+            return ok;
+        });
+        topic_->SetRequestHandler([this](const QString& item) -> std::optional<QString> {
+            if (QLineEdit* e = ReplyItem(item)) return e->text();
+            if (item.compare(u"DDECommand", Qt::CaseInsensitive) == 0) return DDECommand->text();
+            return std::nullopt;
+        });
+        topic_->SetPokeHandler([](const QString&, const QString&, QString* reason) {
+            *reason = QStringLiteral("reply items are read-only");
+            return false;
+        });
+        QString error;
+        if (!topic_->Listen(&error))
+            Common::ErrorLog(QStringLiteral("DDEServer.Form_Load: commands cannot be received: ") + error);
+    });
+}
+
+QLineEdit* DDEServer::ReplyItem(const QString& name) const {
+    for (QLineEdit* e : items_)
+        if (e->objectName().compare(name, Qt::CaseInsensitive) == 0) return e;
+    return nullptr;
+}
+
+void DDEServer::SetReplyItem(const QString& name, const QString& value) {
+    if (QLineEdit* e = ReplyItem(name)) e->setText(value);
+}
+
+QString DDEServer::ReplyItemText(const QString& name) const {
+    QLineEdit* e = ReplyItem(name);
+    return e ? e->text() : QString();
+}
+
+void DDEServer::LockTimer_Timer() {
+    Common::GuardVoid(QStringLiteral("DDEServer.LockTimer_Timer"), [this] { LockTimer->stop(); });
+}
+
+void DDEServer::NewLogTimer_Timer() {
+    Common::GuardVoid(QStringLiteral("DDEServer.NewLogTimer_Timer"), [this] {
+        NewLogTimer->stop();
+        DDEServerModule::ClearLogPlots();
+    });
+}
+
+void DDEServer::PlotQueueTimer_Timer() {
+    Common::GuardVoid(QStringLiteral("DDEServer.PlotQueueTimer_Timer"), [this] {
+        PlotQueueTimer->stop();
+        DDEServerModule::Dequeue();
+    });
+}
+
+bool DDEServer::Form_LinkExecute(const QString& command) {
+    try {
+        return dispatch(command);
+    } catch (const Refused& r) {
+        Common::ReportError(r.number, QStringLiteral("DDEServer.LinkExecute"));
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("DDEServer.LinkExecute"));
+    }
+    return false;
+}
+
+bool DDEServer::dispatch(const QString& command) {
+    using DDEServerCommands::Word;
+    const DDEServerCommands::ParsedCommand p = DDEServerCommands::ParseCommand(command);
+    if (!p.indexOk) throw Refused{Common::kTypeMismatch};
+    Common::DebugLog(QStringLiteral("DDEServer.Form_LinkExecute: ") + Platform::Bus::Printable(command));
+    if (!p.matched) return false;
+
+    const QString& arg = p.argument;
+    TarvelMain* main = TarvelMain::Instance();
+    const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
+    const auto explicitLookup = [this](auto&& body) {
+        LockTimer->stop();
+        body();
+        LockTimer->start();
+    };
+    const auto slotOf = [](const QString& text) {
+        return DDEServerCommands::RoundHalfEven(DDEServerCommands::LeadingNumber(text));
+    };
+
+    switch (p.word) {
+    case Word::Test:
+    case Word::UpdateProgress: break;
+    case Word::Shutdown:
+        if (main) main->controls().ShutdownTimer->start();
+        break;
+    case Word::Iconify: doIconify(); break;
+    case Word::Activate: doActivate(); break;
+    case Word::ResetWindows: {
+        bool ok = false;
+        const long offset = arg.trimmed().toLong(&ok);
+        if (!ok || offset < INT32_MIN || offset > INT32_MAX) throw Refused{Common::kTypeMismatch};
+        DDEServerModule::ResetWindows(int32_t(offset));
+        break;
+    }
+    case Word::Log:
+        ADIF::SaveLogRecord(arg);
+        if (main) main->controls().DDELogTimer->start();
+        break;
+    case Word::Lookup: explicitLookup([&] { DDEServerModule::DoLookup(arg); }); break;
+    case Word::PrefixLookup: {
+        DDECommon::ParseRecord(arg);
+        const QString prefix = field(1), callsign = field(2);
+        const bool automatic = field(3) == QLatin1String("Y");
+        const bool lockButtonShown = main && main->controls().LockCmd && !main->controls().LockCmd->isHidden();
+        if (!automatic || (!LockTimer->isActive() && lockButtonShown)) {
+            LockTimer->stop();
+            DDEServerModule::DoPrefixLookup(callsign, prefix);
+            if (!automatic) LockTimer->start();
+        }
+        break;
+    }
+    case Word::SpotLookup: explicitLookup([&] { DDEServerModule::DoSpotLookup(arg); }); break;
+    case Word::GetPrefix: explicitLookup([&] { DDEServerModule::DoGetPrefix(arg); }); break;
+    case Word::ClearSpots: DDEServerModule::DoClearSpotTable(); break;
+    case Word::PlotPrefix:
+    case Word::PlotFullPrefix:
+    case Word::PlotFullCall:
+    case Word::PlotCall:
+    case Word::PlotGrid:
+    case Word::ClearLoggedQSOs:
+        // A full ring refuses, so the peer knows the command was not taken.
+        if (!DDEServerModule::Enqueue(DDEServerCommands::WordText(p.word), arg)) return false;
+        break;
+    case Word::PlotLoggedQSO: {
+        DDECommon::ParseRecord(arg);
+        const QStringList f{field(1), field(2), field(3), field(4), field(5), field(6), field(7)};
+        DDEServerModule::doPlotLoggedQSO(f);
+        break;
+    }
+    case Word::DisplayLoggedQSOs: DDEServerModule::DoDisplayLoggedQSOs(arg); break;
+    case Word::CompleteLoggedQSOs: DDEServerModule::DoCompleteLoggedQSOs(); break;
+    case Word::SelectPosition: {
+        DDECommon::ParseRecord(arg);
+        const QString lat = field(1), lon = field(2);
+        DDEServerModule::doSelectPosition(lat, lon);
+        break;
+    }
+    case Word::ShowGrid: DDEServerModule::DoShowGrid(arg); break;
+    case Word::UpdateWithGrid: DDEServerModule::UpdatePositionWithGrid(arg); break;
+    case Word::NewLog: DDEServerModule::NewLog(arg); break;
+    case Word::UpdateStatus: {
+        DDECommon::ParseRecord(arg);
+        const QString id = field(1), status = field(2);
+        Messaging::CallSeam(Messaging::GetSeams().ddeUpdateProgressGrid, "ddeUpdateProgressGrid", id, status);
+        DDEServerModule::UpdateProgressPlot();
+        break;
+    }
+    case Word::UpdateLogFilter:
+        Messaging::CallSeam(Messaging::GetSeams().updateLogFilter, "updateLogFilter", arg);
+        break;
+    case Word::BeaconLookup: {
+        DDECommon::ParseRecord(arg);
+        QStringList f;
+        for (int n = 1; n <= 10; ++n) f << field(n);
+        // Handler order: callsign, prefix, latitude, longitude, location,
+        // entity name, continent, CQ, ITU, time zone.
+        DDEServerModule::DoShowBeacon(f[0], f[4], f[1], f[2], f[3], f[5], f[6], f[7], f[8], f[9]);
+        break;
+    }
+    case Word::SelectBearing: DDEServerModule::SelectBearing(arg); break;
+    case Word::RotateSP: DDEServerModule::DoRotate(true); break;
+    case Word::RotateLP: DDEServerModule::DoRotate(false); break;
+    case Word::UpdateOverideCall: {
+        DDECommon::ParseRecord(arg);
+        const long slot = slotOf(field(1));
+        const QString callsign = field(2);
+        if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
+        TarvelConfig::Instance()->SpecialCall[size_t(slot)]->setText(callsign);
+        break;
+    }
+    case Word::UpdateOverideEntity: {
+        DDECommon::ParseRecord(arg);
+        const long slot = slotOf(field(1));
+        const long position = slotOf(field(2));
+        if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
+        QComboBox* list = TarvelConfig::Instance()->EntityOverideCombo[size_t(slot)];
+        if (position < 0 || position >= list->count()) throw Refused{Common::kInvalidPropertyValue};
+        list->setCurrentIndex(int(position));
+        break;
+    }
+    case Word::NewAwards:
+        MainWindow::Call(MainWindow::GetHooks().loadAwardGoals);
+        MainWindow::Call(MainWindow::GetHooks().updateProgressGrid);
+        break;
+    }
+    return true;
+}
+
+void DDEServer::doIconify() {
+    TarvelConfig* config = TarvelConfig::Instance();
+    if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
+        QWidget* map = Messaging::GetSeams().worldMapWindow ? Messaging::GetSeams().worldMapWindow() : nullptr;
+        MapWasOpen = map && !map->isMinimized();
+    } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
+        MapWasOpen = true;
+        Messaging::CallSeam(Messaging::GetSeams().dxAtlasShow, "dxAtlasShow", false);
+    }
+    DDECommon::Iconify();
+}
+
+void DDEServer::doActivate() {
+    DDECommon::Activate(TarvelMain::Instance());
+    if (!MapWasOpen) return;
+    TarvelConfig* config = TarvelConfig::Instance();
+    if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
+        QWidget* map = Messaging::GetSeams().worldMapWindow ? Messaging::GetSeams().worldMapWindow() : nullptr;
+        if (map) DDECommon::Activate(map);
+    } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
+        Messaging::CallSeam(Messaging::GetSeams().dxAtlasShow, "dxAtlasShow", true);
+    }
+}

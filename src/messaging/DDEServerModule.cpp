@@ -1,0 +1,581 @@
+#include "messaging/DDEServerModule.h"
+
+#include "core/Common.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/Neighbours.h"
+#include "mainwindow/TarvelMain.h"
+#include "messaging/ADIF.h"
+#include "messaging/DDEClient.h"
+#include "messaging/DDECommon.h"
+#include "messaging/DDEServer.h"
+#include "messaging/MessagingSeams.h"
+#include "platform/Bus.h"
+#include "platform/Controls.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Recordset.h"
+#include "reference/CallsignResolution.h"
+#include "reference/DXCCdata.h"
+#include "reference/DXCCdataModule.h"
+#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTextStream>
+#include <QTimer>
+#include <cmath>
+
+namespace DDEServerModule {
+namespace {
+
+const QString kModule = QStringLiteral("DDEServerModule.");
+
+template <class F>
+void guarded(const char* name, F&& body) {
+    Common::GuardVoid(kModule + QString::fromLatin1(name), std::forward<F>(body));
+}
+
+DDEServer* server() { return DDEServer::Instance(); }
+TarvelMain* mainWindow() { return TarvelMain::Instance(); }
+Messaging::Seams& seams() { return Messaging::GetSeams(); }
+
+QWidget* worldMap() { return seams().worldMapWindow ? seams().worldMapWindow() : nullptr; }
+
+// The prime location of the entity with that prefix in the server's group,
+// "" when the entity table does not hold it.
+QString primeLocationOf(const QString& prefix) {
+    Platform::Recordset* rs = ADIF::DDERecordsets().EntityRecordset.get();
+    if (!rs || prefix.isEmpty()) return {};
+    rs->Seek(QStringLiteral("="), prefix);
+    if (rs->NoMatch()) return {};
+    return rs->Text(QStringLiteral("PrimeLocation"));
+}
+
+void showShortPathDistance() { Neighbours::SetDistanceKind(true); }
+
+QString simpleName(const QString& pathname) {
+    const qsizetype cut = std::max(pathname.lastIndexOf(u'\\'), pathname.lastIndexOf(u'/'));
+    return cut < 0 ? pathname : pathname.mid(cut + 1);
+}
+
+// The twin controls of the configuration and world-map windows.
+QList<QWidget*> twins(const QString& name, int index) {
+    QList<QWidget*> out;
+    if (QWidget* c = Platform::Controls::Find(TarvelConfig::Instance(), name, index)) out << c;
+    if (QWidget* map = worldMap())
+        if (QWidget* c = Platform::Controls::Find(map, name, index)) out << c;
+    return out;
+}
+
+void setTwinsEnabled(const QString& name, int index, bool enabled) {
+    for (QWidget* w : twins(name, index)) w->setEnabled(enabled);
+}
+
+void setLogLabels(const QString& text) {
+    for (QWidget* w : twins(QStringLiteral("LogLabel"), 1))
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setTextFormat(Qt::PlainText);
+            l->setText(text);
+        }
+}
+
+bool worldMapShowsPlotKind(int index) {
+    QWidget* map = worldMap();
+    auto* option = map ? qobject_cast<QRadioButton*>(Platform::Controls::Find(map, QStringLiteral("PlotKind"), index))
+                       : nullptr;
+    return option && option->isChecked();
+}
+
+}  // namespace
+
+State& GetState() {
+    static State s;
+    return s;
+}
+
+void ResetForTests() { GetState() = State{}; }
+
+QString PlainCaption(const QString& text) {
+    QString t = text;
+    t.replace(u'&', QStringLiteral("&&"));  // no mnemonic from a peer's text
+    return t;
+}
+
+QString PlainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+// ---- Start-up and stop ----
+
+void LoadServer() {
+    guarded("Initialize", [] {
+        State& s = GetState();
+        s.PlotQueueInPtr = 1;
+        s.PlotQueueOutPtr = 1;
+        s.PlotQueuedCount = 0;
+        server()->Form_Load();
+    });
+}
+
+void AnnounceStart() {
+    guarded("Initialize", [] {
+        for (const char* app : {"Faldric", "Brindle", "Wendrel", "OstrinLauncher", "OstrinTest"})
+            InformClient(QString::fromLatin1(app));
+        QFile file(Platform::ProgramFolder() + QStringLiteral("/DDEClients.txt"));
+        if (file.exists() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&file);
+            while (!in.atEnd()) {
+                const QString line = in.readLine();
+                if (in.status() != QTextStream::Ok) break;
+                if (!line.isEmpty()) InformClient(line);  // untrimmed: blanks are part of the name
+            }
+        }
+        InformClient(QStringLiteral("Corvath"));
+    });
+}
+
+void Initialize() {
+    LoadServer();
+    AnnounceStart();
+}
+
+bool InformClient(const QString& application) {
+    int state = 0;
+    try {
+        DDEServer* w = server();
+        state = 2;
+        w->DDEStart->setText(application + QStringLiteral("|DDEClient"));
+        state = 4;
+        Platform::Bus::Link link;
+        QString error;
+        const QString shown = Platform::Bus::Printable(application);
+        if (!link.Open(application, QStringLiteral("DDEClient"), &error)) {
+            Common::DebugLog(QStringLiteral("failed to connect to ") + shown + QStringLiteral(", state = 4"));
+            return false;
+        }
+        state = 5;
+        if (!link.Execute(DDECommon::BuildCommand(DDECommon::kTarvel, QStringLiteral("start")), &error)) {
+            Common::DebugLog(QStringLiteral("failed to connect to ") + shown + QStringLiteral(", state = 5"));
+            return false;
+        }
+        Common::DebugLog(QStringLiteral("connected to ") + shown);
+        return true;
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("DDEServerModule.InformClient: ") +
+                                       Platform::Bus::Printable(application) + QStringLiteral(", state = ") +
+                                       QString::number(state));
+        return false;
+    }
+}
+
+void Terminate() {
+    guarded("Terminate", [] {
+        if (DDEServer::Exists()) server()->DDEStart->setText(QStringLiteral("OstrinLauncher|DDEClient"));
+        Platform::Bus::Link link;
+        if (link.Open(QStringLiteral("OstrinLauncher"), QStringLiteral("DDEClient")))
+            link.Execute(DDECommon::BuildCommand(DDECommon::kTarvel, QStringLiteral("stop")));
+        link.Close();
+        DDEServer::Unload();
+    });
+}
+
+// ---- Plot queue ----
+
+bool Enqueue(const QString& command, const QString& record) {
+    bool stored = false;
+    guarded("Enqueue", [&] {
+        State& s = GetState();
+        if (s.PlotQueuedCount >= kPlotQueueSize) {
+            Common::ErrorLog(QStringLiteral("DDEServerModule.Enqueue: plot queue full, ") + command + QStringLiteral(" refused"));
+            return;
+        }
+        s.PlotQueue[size_t(s.PlotQueueInPtr - 1)] = {command, record};
+        ++s.PlotQueuedCount;
+        s.PlotQueueInPtr = s.PlotQueueInPtr == kPlotQueueSize ? 1 : s.PlotQueueInPtr + 1;
+        stored = true;
+        QTimer* timer = server()->PlotQueueTimer;
+        if (!timer->isActive()) timer->start();
+    });
+    return stored;
+}
+
+int GetPlotQueuedCount() { return GetState().PlotQueuedCount; }
+
+void Dequeue() {
+    State& s = GetState();
+    if (s.PlotQueuedCount == 0) return;
+    while (s.PlotQueuedCount > 0) {
+        const PlotQueueEntry entry = s.PlotQueue[size_t(s.PlotQueueOutPtr - 1)];
+        try {
+            const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
+            if (entry.Command == QLatin1String("plotprefix")) {
+                DoPlotPrefix(entry.Record);
+            } else if (entry.Command == QLatin1String("plotfullprefix")) {
+                DDECommon::ParseRecord(entry.Record);
+                const QString a = field(1), b = field(2), c = field(3), d = field(4);
+                doPlotFullPrefix(a, b, c, d);
+            } else if (entry.Command == QLatin1String("plotfullcall")) {
+                DDECommon::ParseRecord(entry.Record);
+                QStringList f;
+                for (int n = 1; n <= 11; ++n) f << field(n);
+                doPlotFullCall(f);
+            } else if (entry.Command == QLatin1String("plotcall")) {
+                DoPlotCall(entry.Record);
+            } else if (entry.Command == QLatin1String("plotgrid")) {
+                DoPlotGrid(entry.Record);
+            } else if (entry.Command == QLatin1String("clearloggedqsos")) {
+                DoClearLoggedQSOs();
+            }
+            s.PlotQueueOutPtr = s.PlotQueueOutPtr == kPlotQueueSize ? 1 : s.PlotQueueOutPtr + 1;
+            --s.PlotQueuedCount;
+        } catch (...) {
+            Common::ReportCurrentException(QStringLiteral("DDEServerModule.Dequeue, PlotQueueOutPtr = %1, PlotQueuedCount = %2")
+                                               .arg(s.PlotQueueOutPtr)
+                                               .arg(s.PlotQueuedCount));
+            Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Command = ") + entry.Command);
+            Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Record  = ") + Platform::Bus::Printable(entry.Record));
+            return;
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+void DoPlotPrefix(const QString& prefix) {
+    guarded("DoPlotPrefix", [&] {
+        const QString location = primeLocationOf(prefix);
+        if (location.isEmpty()) return;
+        Messaging::CallSeam(seams().plotLocation, "plotLocation", location, ADIF::DDERecordsets());
+    });
+}
+
+void doPlotFullPrefix(const QString& prefix, const QString& band, const QString& mode, const QString& origin) {
+    guarded("doPlotFullPrefix", [&] {
+        const QString location = primeLocationOf(prefix);
+        if (location.isEmpty()) return;
+        Messaging::CallSeam(seams().plotFullLocation, "plotFullLocation", prefix, location, band, mode, origin,
+                            ADIF::DDERecordsets());
+    });
+}
+
+void doPlotFullCall(const QStringList& f) {
+    guarded("doPlotFullCall", [&] {
+        const auto at = [&](int n) { return f.value(n - 1); };
+        const QString location = primeLocationOf(at(1));
+        if (location.isEmpty()) return;
+        const QStringList rest{at(5), at(6), at(7), at(8), at(1), at(9), at(10), at(11)};
+        Messaging::CallSeam(seams().plotFullCall, "plotFullCall", location, at(2), at(3), at(4),
+                            ADIF::DDERecordsets(), rest);
+    });
+}
+
+void DoPlotCall(const QString& callsign) {
+    guarded("DoPlotCall", [&] {
+        DXCCRecordsets& group = ADIF::DDERecordsets();
+        if (TarvelModule::GetCallInfo(callsign, group, false).isEmpty()) return;
+        const QString location = group.PrefixRecordset->Text(QStringLiteral("Location"));
+        Messaging::CallSeam(seams().plotLocation, "plotLocation", location, group);
+    });
+}
+
+void DoPlotGrid(const QString& grid) {
+    guarded("DoPlotGrid", [&] { Messaging::CallSeam(seams().plotGrid, "plotGrid", grid); });
+}
+
+void DoClearLoggedQSOs() {
+    guarded("DoClearLoggedQSOs", [] {
+        if (!MainWindow::Call(MainWindow::GetHooks().initializeLoggedQSOTables))
+            Messaging::SeamMissing(QStringLiteral("initializeLoggedQSOTables"));
+    });
+}
+
+// ---- Lookups ----
+
+void FillReplyItems(const QString& dxccPrefix) {
+    DDEServer* w = server();
+    TarvelMain* m = mainWindow();
+    w->DXCCPrefix->setText(dxccPrefix);
+    if (!m) return;
+    const TarvelMainControls& c = m->controls();
+    w->DXCCID->setText(c.DXCCID->text());
+    w->Cont->setText(c.Continent->text());
+    w->CQ->setText(c.CQ->text());
+    w->ITU->setText(c.ITU->text());
+    w->IOTA->setText(c.IOTA->text());
+}
+
+void DoLookup(const QString& callsign) {
+    guarded("DoLookup", [&] {
+        Common::DebugLog(QStringLiteral("DDEServerModule.DoLookup, theCallsign = ") + Platform::Bus::Printable(callsign));
+        if (auto& blue = Reference::GetHooks().setCallsignBlue) blue(callsign);
+        if (TarvelModule::GetCallInfo(callsign, ADIF::DDERecordsets(), true).isEmpty()) TarvelModule::ClearInfo();
+        TarvelMain* m = mainWindow();
+        FillReplyItems(m ? m->controls().DXCC->currentText() : QString());
+        if (m && m->isMinimized()) MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+        showShortPathDistance();
+    });
+}
+
+void DoPrefixLookup(const QString& callsign, const QString& prefix) {
+    guarded("DoPrefixLookup", [&] {
+        Common::DebugLog(QStringLiteral("DDEServerModule.DoPrefixLookup, theCallsign = ") +
+                         Platform::Bus::Printable(callsign) + QStringLiteral(", thePrefix = ") +
+                         Platform::Bus::Printable(prefix));
+        if (!prefix.trimmed().isEmpty())
+            TarvelModule::SelectDXCCPrefix(callsign, prefix, ADIF::DDERecordsets(), true, true, false);
+        else
+            DoLookup(callsign);
+        showShortPathDistance();
+    });
+}
+
+void DoSpotLookup(const QString& callsign) {
+    guarded("DoSpotLookup", [&] {
+        server()->SpotPrefix->setText(TarvelModule::GetCallInfo(callsign, ADIF::DDERecordsets(), false));
+    });
+}
+
+void DoGetPrefix(const QString& number) {
+    guarded("DoGetPrefix", [&] { server()->DXCCPrefix->setText(DXCCdataModule::GetCountryCodePrefix(number)); });
+}
+
+void DoClearSpotTable() {
+    guarded("DoClearSpotTable", [] { Messaging::CallSeam(seams().clearSpotTable, "clearSpotTable"); });
+}
+
+void doPlotLoggedQSO(const QStringList& f) {
+    guarded("doPlotLoggedQSO", [&] {
+        Messaging::CallSeam(seams().plotLoggedQSO, "plotLoggedQSO", f.value(3), f.value(5), f.value(0), f.value(1),
+                            f.value(2), f.value(6), ADIF::DDERecordsets());
+    });
+}
+
+// ---- Positions ----
+
+void doSelectPosition(const QString& latitude, const QString& longitude) {
+    guarded("doSelectPosition", [&] {
+        const TarvelMainControls& c = mainWindow()->controls();
+        c.SelectedLatitude->setText(latitude);
+        c.SelectedLongitude->setText(longitude);
+        Messaging::CallSeam(seams().selectLatLong, "selectLatLong");
+        showShortPathDistance();
+    });
+}
+
+void DoShowGrid(const QString& grid) {
+    guarded("DoShowGrid", [&] {
+        QLineEdit* box = mainWindow()->controls().SelGrid;
+        box->setText(grid);
+        Messaging::CallSeam(seams().selectGridSquare, "selectGridSquare", box->text());
+        showShortPathDistance();
+    });
+}
+
+void UpdatePositionWithGrid(const QString& grid) {
+    guarded("UpdatePositionWithGrid", [&] {
+        QLineEdit* box = mainWindow()->controls().SelGrid;
+        box->setText(grid);
+        TarvelModule::UpdatePosition(box->text());
+        showShortPathDistance();
+    });
+}
+
+void DoShowBeacon(const QString& callsign, const QString& prefix, const QString& latitude, const QString& longitude,
+                  const QString& location, const QString& entityName, const QString& continent, const QString& cq,
+                  const QString& itu, const QString& timeZone) {
+    guarded("DoShowBeacon", [&] {
+        TarvelMain* m = mainWindow();
+        const TarvelMainControls& c = m->controls();
+        Messaging::CallSeam(seams().showLatLong, "showLatLong", latitude, longitude);
+        if (auto& blue = Reference::GetHooks().setCallsignBlue) blue(callsign);
+        m->SetComboNoClick(c.DXCC, prefix);
+        m->SetComboNoClick(c.CountryCombo, entityName);
+        c.Location->setText(location + QStringLiteral(" (beacon)"));
+        c.Continent->setText(continent);
+        c.CQ->setText(cq);
+        c.ITU->setText(itu);
+        c.TimeZone->setText(timeZone);
+        showShortPathDistance();
+    });
+}
+
+void SelectBearing(const QString& bearing) {
+    guarded("SelectBearing", [&] {
+        const TarvelMainControls& c = mainWindow()->controls();
+        if (bearing == c.ShortPath->text()) return;
+        Neighbours::NoSelectedPosition();
+        const double b = DDEServerCommands::LeadingNumber(bearing);
+        c.ShortPath->setText(QString::number(DDEServerCommands::RoundHalfEven(b) % 360));
+        c.Longpath->setText(QString::number(DDEServerCommands::RoundHalfEven(b + 180) % 360));
+        Messaging::CallSeam(seams().selectBearing, "selectBearing");
+    });
+}
+
+void DoRotate(bool shortPath) {
+    guarded("DoRotate", [&] {
+        const TarvelMainControls& c = mainWindow()->controls();
+        int heading = 0;
+        if (!DDECommon::ParseInt16((shortPath ? c.ShortPath : c.Longpath)->text(), heading)) heading = 0;
+        try {
+            Messaging::CallSeam(seams().setAntPath, "setAntPath", heading, shortPath ? 1 : 2, false);
+        } catch (...) {
+        }
+        const QString freq = DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString();
+        int band = 0;
+        if (seams().rotorBandIndex) band = seams().rotorBandIndex(freq);
+        else Messaging::SeamMissing(QStringLiteral("rotorBandIndex"), {freq});
+        TarvelConfig* config = TarvelConfig::Instance();
+        if (band >= 0 && band < int(config->RotateBand.size()) && config->RotateBand[size_t(band)] &&
+            config->RotateBand[size_t(band)]->isChecked())
+            Messaging::CallSeam(seams().moveRotor, "moveRotor", heading);
+    });
+}
+
+// ---- Logged QSOs and the log ----
+
+void DoDisplayLoggedQSOs(const QString& filter) {
+    guarded("DoDisplayLoggedQSOs", [&] {
+        Common::DebugLog(QStringLiteral("DDEServerModule.DoDisplayLoggedQSOs"));
+        Messaging::CallSeam(seams().initializeLoggedQSODisplay, "initializeLoggedQSODisplay");
+        TarvelConfig* config = TarvelConfig::Instance();
+        const bool grid = config->UpdateGridCheck && config->UpdateGridCheck->isChecked();
+        if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
+            if (QWidget* map = worldMap()) map->show();
+            else Messaging::SeamMissing(QStringLiteral("worldMapWindow"));
+        } else if (grid) {
+            Messaging::CallSeam(seams().dxAtlasClearGrid, "dxAtlasClearGrid");
+        }
+        setTwinsEnabled(QStringLiteral("PlotKind"), 1, true);
+        for (QWidget* w : twins(QStringLiteral("PlotKind"), 1)) {
+            auto* option = qobject_cast<QRadioButton*>(w);
+            if (!option) continue;
+            if (!filter.isEmpty()) {
+                option->setText(QStringLiteral("Filtered QSOs"));
+                option->setToolTip(PlainToolTip(QStringLiteral("display QSOs in log matching ") + filter));
+            } else {
+                option->setText(QStringLiteral("Log"));
+                option->setToolTip(QStringLiteral("display all QSOs in log"));
+            }
+        }
+        if (grid) Messaging::CallSeam(seams().dxAtlasCreateGridFiles, "dxAtlasCreateGridFiles");
+    });
+}
+
+void DoCompleteLoggedQSOs() {
+    guarded("DoCompleteLoggedQSOs", [] {
+        Common::DebugLog(QStringLiteral("DDEServerModule.DoCompleteLoggedQSOs"));
+        TarvelConfig* config = TarvelConfig::Instance();
+        if (!config->WorldMapDXAtlasButton || !config->WorldMapDXAtlasButton->isChecked()) return;
+        if (TarvelMain* m = mainWindow()) m->controls().DXAtlasTimer->stop();
+        MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+        if (config->UpdateGridCheck && config->UpdateGridCheck->isChecked())
+            Messaging::CallSeam(seams().dxAtlasUpdateGridProgress, "dxAtlasUpdateGridProgress");
+    });
+}
+
+QString LogDatabaseProblem(const QString& pathname) {
+    const QFileInfo info(pathname);
+    if (!info.exists()) return QStringLiteral("no such file");
+    if (!info.isFile()) return QStringLiteral("not a regular file");
+    if (!info.isReadable()) return QStringLiteral("not readable");
+    try {
+        std::shared_ptr<Platform::Database> db = Platform::Database::Open(pathname, Platform::Database::Mode::ReadOnly);
+        db->Close();
+    } catch (const Platform::DbError& e) {
+        return Platform::DbErrorDescription(e.number);
+    } catch (...) {
+        return QStringLiteral("not a database");
+    }
+    return {};
+}
+
+void NewLog(const QString& pathname) {
+    guarded("NewLog", [&] {
+        const QString shown = Platform::Bus::Printable(pathname, 400);
+        Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: ") + shown);
+        if (!pathname.isEmpty()) {
+            // Only an existing database file is opened, and only to read it.
+            const QString problem = LogDatabaseProblem(pathname);
+            if (!problem.isEmpty()) {
+                Common::ErrorLog(QStringLiteral("DDEServerModule.NewLog: cannot open log ") + shown + QStringLiteral(": ") +
+                                 problem);
+                Common::Raise(Common::kFileNotFound);
+            }
+        }
+        const bool withLog = !pathname.isEmpty();
+        setLogLabels(withLog ? QStringLiteral("Log: ") + simpleName(pathname) : QStringLiteral("Log"));
+        for (int n = 1; n <= 4; ++n) setTwinsEnabled(QStringLiteral("ProgressFilter"), n, withLog);
+        setTwinsEnabled(QStringLiteral("PlotKind"), 2, withLog);
+        setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
+
+        Messaging::CallSeam(seams().openProgressTable, "openProgressTable", pathname);
+        Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress table opened"));
+        if (worldMapShowsPlotKind(2)) {
+            Messaging::CallSeam(seams().plotProgress, "plotProgress", ADIF::DDERecordsets());
+            Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress plotted"));
+        }
+        Messaging::CallSeam(seams().updateLogFilter, "updateLogFilter", QString());
+        MainWindow::Call(MainWindow::GetHooks().loadAwardGoals);
+        TarvelConfig* config = TarvelConfig::Instance();
+        if ((config->PlotKind[1] && config->PlotKind[1]->isChecked()) ||
+            (config->PlotKind[2] && config->PlotKind[2]->isChecked())) {
+            server()->NewLogTimer->setInterval(250);
+            server()->NewLogTimer->start();
+        }
+        Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: log filter updated"));
+    });
+}
+
+void ClearLogPlots() {
+    guarded("ClearLogPlots", [] {
+        TarvelConfig* config = TarvelConfig::Instance();
+        if (config->PlotKind[1] && config->PlotKind[1]->isEnabled()) {
+            MainWindow::Call(MainWindow::GetHooks().initializeLoggedQSOTables);
+            setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
+        }
+        if (config->PlotKind[0]) config->PlotKind[0]->setChecked(true);
+    });
+}
+
+void UpdateProgressPlot() {
+    guarded("UpdateProgressPlot", [] {
+        if (!worldMapShowsPlotKind(2)) return;
+        Messaging::CallSeam(seams().updateSpotDiameter, "updateSpotDiameter");
+        Messaging::CallSeam(seams().plotProgress, "plotProgress", ADIF::DDERecordsets());
+    });
+}
+
+void ResetWindows(int32_t offsetTwips) {
+    guarded("ResetWindows", [&] {
+        TarvelMain* m = mainWindow();
+        const auto show = [](QWidget* w) {
+            if (w) w->show();
+        };
+        if (m) show(m->DatabaseWindow());
+        show(seams().countryMapWindow ? seams().countryMapWindow() : nullptr);
+        show(worldMap());
+        show(TarvelConfig::Instance());
+        show(m);
+        show(seams().sunriseSunsetWindow ? seams().sunriseSunsetWindow() : nullptr);
+        constexpr int kTwipsPerPixel = 15;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        int i = 0;
+        for (QWidget* w : windows) {
+            const Qt::WindowType type = w->windowType();
+            if (type != Qt::Window && type != Qt::Dialog) continue;
+            w->setWindowState(Qt::WindowNoState);
+            const int pixels = int((int64_t(offsetTwips) + 25 * i) / kTwipsPerPixel);
+            w->move(pixels, pixels);
+            ++i;
+        }
+    });
+}
+
+}  // namespace DDEServerModule

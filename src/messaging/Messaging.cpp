@@ -1,0 +1,120 @@
+#include "messaging/Messaging.h"
+
+#include "core/Common.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TarvelMain.h"
+#include "messaging/ADIF.h"
+#include "messaging/DDEClient.h"
+#include "messaging/DDECommon.h"
+#include "messaging/DDEServer.h"
+#include "messaging/DDEServerModule.h"
+#include "platform/Bus.h"
+#include "platform/BusWindowTopic.h"
+#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/WorldMapLinks.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace Messaging {
+namespace {
+
+struct WindowTopics {
+    QPointer<Platform::Bus::WindowTopic> main;
+    QPointer<Platform::Bus::WindowTopic> config;
+};
+WindowTopics& windowTopics() {
+    static WindowTopics t;
+    return t;
+}
+
+void listen(QPointer<Platform::Bus::WindowTopic>& slot, QWidget* window, const QString& name) {
+    if (slot || !window) return;
+    slot = new Platform::Bus::WindowTopic(QStringLiteral("Tarvel"), window, name, window);
+    QString error;
+    if (!slot->Listen(&error)) Common::ErrorLog(QStringLiteral("window topic ") + name + QStringLiteral(": ") + error);
+}
+
+void keepFrequencyLink() {
+    if (!DDEClient::Exists() || !DDEClientModule::ServerConnected(0)) return;
+    ClientLink* freq = DDEClient::Instance()->LinkOf(QStringLiteral("Freq"));
+    if (freq && !freq->IsOpen()) {
+        freq->SetItem(QStringLiteral("FreqDisplay"));
+        freq->SetTopic(QStringLiteral("CI-V Galvin|CIV_GalvinUI"));
+        freq->Open(true);
+    }
+}
+
+}  // namespace
+
+void ServeWindowTopics() {
+    WindowTopics& t = windowTopics();
+    listen(t.main, TarvelMain::Instance(), QStringLiteral("TarvelMain"));
+    if (TarvelConfig::Exists()) listen(t.config, TarvelConfig::Instance(), QStringLiteral("TarvelConfig"));
+}
+
+void CloseWindowTopics() {
+    WindowTopics& t = windowTopics();
+    delete t.main.data();
+    delete t.config.data();
+    t = WindowTopics{};
+}
+
+void InstallHooks() {
+    Platform::Bus::GetHooks().log = [](const QString& line) { Common::ErrorLog(Platform::Bus::Printable(line, 400)); };
+
+    MainWindow::Hooks& h = MainWindow::GetHooks();
+    h.initializeLogIntake = [] { ADIF::Initialize(); };
+    h.loadDDEServer = [] {
+        DDEServerModule::LoadServer();
+        ServeWindowTopics();
+    };
+    h.loadDDEClient = [] { DDEClientModule::LoadClient(); };
+    h.connectPeers = [] { DDEClientModule::Initialize(); };
+    h.announceStart = [] { DDEServerModule::AnnounceStart(); };
+    h.terminateDDEClient = [] { DDEClientModule::Terminate(); };
+    h.terminateDDEServer = [] {
+        CloseWindowTopics();
+        DDEServerModule::Terminate();
+    };
+    h.keepFrequencyLink = [] { keepFrequencyLink(); };
+    h.doLog = [] { ADIF::DoLog(); };
+    h.setMainWindowState = [](const QString& state) {
+        if (DDEServer::Exists()) DDEServer::Instance()->MainWindowState->setText(state);
+    };
+    h.requestQSLInfo = [](const QString& call) { DDEClientModule::RequestQSLInfo(call); };
+    h.sendProgressFilter = [](const QString& prefix, const QString& column, const QString& row) {
+        DDEClientModule::SendProgressFilter(prefix, column, row);
+    };
+    h.executeOnLogger = [](const QString& command) { DDEClientModule::ExecuteOnLogger(command); };
+    h.encodeField = [](const QString& name, const QString& value) { return DDECommon::EncodeField(name, value); };
+
+    Reference::Hooks& r = Reference::GetHooks();
+    r.fillReplyItems = [](const QString& prefix) {
+        Common::GuardVoid(QStringLiteral("DDEServerModule.FillReplyItems"), [&] { DDEServerModule::FillReplyItems(prefix); });
+    };
+    r.doLookup = [](const QString& call) { DDEServerModule::DoLookup(call); };
+
+    WorldMap::Links& w = WorldMap::GetLinks();
+    w.plotQueuedCount = [] { return DDEServerModule::GetPlotQueuedCount(); };
+    w.doRotate = [](bool shortPath) { DDEServerModule::DoRotate(shortPath); };
+    w.requestPrediction = [] { DDEClientModule::RequestPrediction(); };
+}
+
+void Start() {
+    ADIF::Initialize();
+    DDEServerModule::LoadServer();
+    DDEClientModule::LoadClient();
+    DDEClientModule::Initialize();
+    DDEServerModule::AnnounceStart();
+    ServeWindowTopics();
+}
+
+void Stop() {
+    DDEClientModule::Terminate();
+    CloseWindowTopics();
+    DDEServerModule::Terminate();
+}
+
+}  // namespace Messaging

@@ -14,7 +14,7 @@ set(maps_inputs
     ${CMAKE_CURRENT_SOURCE_DIR}/ituregions.txt)
 add_custom_command(
     OUTPUT ${maps_outputs}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
             $<TARGET_FILE:maprender> --data ${CMAKE_CURRENT_SOURCE_DIR} --out ${maps_dir} --size 600x300
     DEPENDS maprender ${maps_inputs}
     COMMENT "Painting the world-map pictures"

@@ -1,8 +1,8 @@
 #include "core/Angles.h"
 
 #include "core/Common.h"
+#include "platform/Locale.h"
 
-#include <QLocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,7 +18,7 @@ constexpr double kTwoPi = 6.28318;
 // fraction after the locale's decimal separator, rounded half to even.
 bool toInt16(const QString& part, int16_t& out) {
     const QString t = part.trimmed();
-    const QString point = QLocale().decimalPoint();
+    const QString point(Platform::Locale::Current().decimal);
     QByteArray plain;
     int digits = 0;
     bool seenPoint = false;

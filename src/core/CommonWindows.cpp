@@ -154,6 +154,7 @@ void RestoreWindowPosition(QWidget* window) {
 void RestoreWindowPosition(QWidget* w, const QString& name) {
     GuardVoid(QStringLiteral("Common.RestoreWindowPosition"), [&] {
         if (!w) Raise(kObjectVariableNotSet);
+        if (name.isEmpty()) Raise(kInvalidProcedureCall);
         w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         QRect g = w->geometry();
         bool reported = false;
@@ -188,6 +189,7 @@ void SaveWindowPosition(QWidget* window) {
 void SaveWindowPosition(QWidget* w, const QString& name) {
     GuardVoid(QStringLiteral("Common.SaveWindowPosition"), [&] {
         if (!w) Raise(kObjectVariableNotSet);
+        if (name.isEmpty()) Raise(kInvalidProcedureCall);  // keys need the window's name
         const int code = stateCode(w);
         QRect g = code == 0 ? w->geometry() : w->normalGeometry();
         if (code != 0 && !g.isValid()) {

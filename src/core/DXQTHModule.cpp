@@ -6,6 +6,7 @@
 #include "core/GeodesyState.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
+#include "platform/Vb.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -90,15 +91,10 @@ State& state() {
     return s;
 }
 
-// A stored value as a 16-bit whole number; raises the run-time error that
-// the conversion of a damaged value has always raised.
+// A stored value as a 16-bit whole number; a damaged one raises type
+// mismatch (13) or overflow (6) for the caller's guard to report.
 int16_t storedInt16(const QString& key, const QString& defaultValue) {
-    const QString text = Platform::SettingsStore::Get(kApp, kSection, key, defaultValue).trimmed();
-    bool ok = false;
-    const qlonglong v = text.toLongLong(&ok);
-    if (!ok) Common::Raise(Common::kTypeMismatch);
-    if (v < -32768 || v > 32767) Common::Raise(Common::kOverflow);
-    return int16_t(v);
+    return Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, kSection, key, defaultValue));
 }
 
 void debugValues(const Position& p) {

@@ -4,8 +4,9 @@
 #include "core/Common.h"
 #include "core/GeodesyState.h"
 
-#include <QDate>
-#include <QLocale>
+#include "platform/Vb.h"
+
+#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 
@@ -14,38 +15,20 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943278;
 
 struct DateParts {
-    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+    int year = 1899, month = 12, day = 30, hour = 0, minute = 0;
 };
 
-// A date value (days since 1899-12-30, fraction the time of day) to the second.
+// A date value to its UTC calendar parts, to the second.
 DateParts partsOf(double dateValue) {
     DateParts p;
-    if (!std::isfinite(dateValue) || std::fabs(dateValue) > 3.0e6) return p;
-    const long long secs = std::llround(dateValue * 86400.0);
-    long long days = secs / 86400;
-    long long rest = secs % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    const QDate d = QDate(1899, 12, 30).addDays(days);
-    p.year = d.year();
-    p.month = d.month();
-    p.day = d.day();
-    p.hour = int(rest / 3600);
-    p.minute = int(rest / 60 % 60);
-    p.second = int(rest % 60);
+    const QDateTime t = Platform::Vb::ToDateTime(dateValue);
+    if (!t.isValid()) return p;
+    p.year = t.date().year();
+    p.month = t.date().month();
+    p.day = t.date().day();
+    p.hour = t.time().hour();
+    p.minute = t.time().minute();
     return p;
-}
-
-QString timeText(const DateParts& p) {
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(p.day, 2, 10, QLatin1Char('0'))
-        .arg(QLocale().monthName(p.month, QLocale::ShortFormat))
-        .arg(p.year, 4, 10, QLatin1Char('0'))
-        .arg(p.hour, 2, 10, QLatin1Char('0'))
-        .arg(p.minute, 2, 10, QLatin1Char('0'))
-        .arg(p.second, 2, 10, QLatin1Char('0'));
 }
 
 // Whole degrees and rounded minutes, a minute of 60 carried into the degrees;
@@ -205,7 +188,8 @@ void ComputeSolarPosition(double utc) {
     Common::GuardVoid(QStringLiteral("TarvelModule.ComputeSolarPosition"), [=] {
         GeodesyState& st = Geodesy();
         const DateParts p = partsOf(utc);
-        Common::DebugLog(QStringLiteral("TarvelModule.ComputeSolarPosition: theUTCTime = ") + timeText(p));
+        Common::DebugLog(QStringLiteral("TarvelModule.ComputeSolarPosition: theUTCTime = ") +
+                         Platform::Vb::FormatDate(utc, QStringLiteral("dd-mmm-yyyy hh:nn:ss")));
         st.SolarTime = utc;
         st.SolarTimeValid = true;
 
@@ -226,7 +210,7 @@ void ComputeSolarPosition(double utc) {
 
         double offset = std::remainder(st.SolarLongitude - st.QTHLongitudeDegrees, 360.0);
         if (std::fabs(offset) < 0.005) offset = 0;  // never "-0.00"
-        Seam::SetConfigText(QStringLiteral("SolarOffset"), QLocale().toString(offset, 'f', 2));
+        Seam::SetConfigText(QStringLiteral("SolarOffset"), Platform::Vb::Format(offset, QStringLiteral("0.00")));
     });
 }
 

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <cstdio>
 
 namespace {
 
@@ -119,6 +121,7 @@ void TarvelMain::Form_Load() {
     Common::SetDebug(diagMode);
 
     int& state = loadState_;
+    QElapsedTimer tm; tm.start();
     state = 0;
     // A close request served by an event pump inside a step ends the start.
     const auto stopped = [this] { return shuttingDown_ || ProcessEnded(); };
@@ -140,60 +143,60 @@ void TarvelMain::Form_Load() {
         measureTitleHeight();
 
         MainWindow::Call(hooks.loadWorldMapWindow);
-        state = 1;
+        state = 1; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         c_.ProgressFrame->setEnabled(false);
         MainWindow::Call(hooks.setLogOpen, false);
-        state = 2;
+        state = 2; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         TarvelModule::AdjustWindowSize();
-        state = 3;
+        state = 3; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         TarvelConfig* config = TarvelConfig::Instance();
         configLoaded_ = true;
-        state = 4;
+        state = 4; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
         MainWindow::Call(hooks.loadSunriseSunset);
-        state = 100;
+        state = 100; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
 
         if (!dxccData_) dxccData_ = new DXCCdata();
         databaseLoaded_ = true;
         if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
-        state = 5;
+        state = 5; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.loadCountryMap);
-        state = 6;
+        state = 6; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.progressTableDefinitions);
-        state = 8;
+        state = 8; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         TarvelModule::Initialize();
-        state = 9;
+        state = 9; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
-        state = 10;
+        state = 10; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
-        state = 11;
+        state = 11; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.initializeLogIntake);
         c_.DDELogTimer->setInterval(1);
         c_.DDELogTimer->stop();
-        state = 12;
+        state = 12; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         if (!Neighbours::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
-        state = 13;
+        state = 13; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         config->InitializeEntityOverides();
         QCoreApplication::processEvents();
         if (stopped()) return;
-        state = 14;
+        state = 14; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.loadDDEServer);
-        state = 15;
+        state = 15; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.loadDDEClient);
-        state = 16;
+        state = 16; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.connectPeers);
-        state = 17;
+        state = 17; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.announceStart);
-        state = 18;
+        state = 18; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         MainWindow::Call(hooks.initializeWorldMaps);
-        state = 19;
+        state = 19; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         initializationDone_ = true;
         MainWindow::Call(hooks.openPrevLog);
-        state = 20;
+        state = 20; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         if (stopped()) return;
         setWindowState(windowStateOf(savedWindowState_));
-        state = 21;
+        state = 21; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
         c_.GetQTHTimer->setInterval(1000);
         c_.GetQTHTimer->start();
     } catch (...) {

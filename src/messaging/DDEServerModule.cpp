@@ -6,6 +6,7 @@
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/ADIF.h"
+#include "messaging/CommandParser.h"
 #include "messaging/DDEClient.h"
 #include "messaging/DDECommon.h"
 #include "messaging/DDEServer.h"

@@ -1,6 +1,7 @@
 #include "platform/Signals.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,13 +11,16 @@ namespace {
 int g_fds[2] = {-1, -1};
 
 void handler(int) {
+    const int saved = errno;
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(g_fds[0], &c, 1);
+    errno = saved;
 }
 }  // namespace
 
 void OnTerminate(std::function<void()> onSignal) {
-    if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) return;
+    // The handler only writes a byte; a full pipe must never block it.
+    if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0) return;
     auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [cb = std::move(onSignal)]() {
         char buf[16];

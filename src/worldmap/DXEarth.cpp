@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -46,7 +48,9 @@ QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg
 template <class W>
 W* named(W* w, const QString& name, const QString& tip = QString()) {
     w->setObjectName(name);
-    if (!tip.isEmpty()) w->setToolTip(tip);
+    if constexpr (std::is_base_of_v<QWidget, W>) {
+        if (!tip.isEmpty()) w->setToolTip(tip);
+    }
     return w;
 }
 

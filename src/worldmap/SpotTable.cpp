@@ -142,7 +142,7 @@ bool ParseSpotTime(const QString& text, double& dateValue) {
     for (const char* form : kForms) {
         QDateTime dt = english.toDateTime(t, QString::fromLatin1(form));
         if (dt.isValid()) {
-            dt.setTimeZone(QTimeZone::UTC);
+            dt = QDateTime(dt.date(), dt.time(), QTimeZone::utc());
             dateValue = Platform::Vb::DateValue(dt);
             return true;
         }
@@ -150,7 +150,7 @@ bool ParseSpotTime(const QString& text, double& dateValue) {
     for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
         QDateTime dt = QLocale::system().toDateTime(t, f);
         if (dt.isValid()) {
-            dt.setTimeZone(QTimeZone::UTC);
+            dt = QDateTime(dt.date(), dt.time(), QTimeZone::utc());
             dateValue = Platform::Vb::DateValue(dt);
             return true;
         }

@@ -1,6 +1,8 @@
 #include "GeodesyFixture.h"
 #include "core/Angles.h"
 
+#include "platform/Locale.h"
+
 #include <QLocale>
 
 using namespace TarvelModule;
@@ -83,13 +85,12 @@ TEST_F(AnglesTest, AngleTextPrintsAndReadsBack) {
 }
 
 TEST_F(AnglesTest, ParseAngleFollowsTheLocaleDecimalSeparator) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Platform::Locale::SetForTests(Platform::Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany)));
     const Angle a = ParseAngle("42,5");
     const bool err = GetAngleError();
     ParseAngle("42.5");
     const bool pointErr = GetAngleError();
-    QLocale::setDefault(saved);
+    Platform::Locale::SetForTests(std::nullopt);
     EXPECT_FALSE(err);
     EXPECT_EQ(a.Degrees, 42);
     EXPECT_TRUE(pointErr);

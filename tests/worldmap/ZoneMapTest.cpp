@@ -21,7 +21,7 @@ struct EntityPoint {
 };
 
 // Entities spread over several zones whose listed position lies in a
-// neighbouring zone, and two islands on a zone border.
+// neighbouring zone, and the few small ones that sit on a zone border.
 const std::set<int> kMultiZoneEntities = {
     1,    // Canada
     13,   // Antarctica (listed at the pole)
@@ -29,6 +29,7 @@ const std::set<int> kMultiZoneEntities = {
     37,   // Cocos Island, on the ITU 11/12 border
     104,  // Bolivia
     108,  // Brazil
+    117,  // ITU HQ in Geneva, a few kilometres from the ITU 27/28 border
     150,  // Australia
     167,  // Market Reef, on the CQ 14/15 border
     291,  // United States

@@ -1,0 +1,302 @@
+#include "GeodesyFixture.h"
+#include "core/Angles.h"
+#include "core/MagneticPole.h"
+#include "core/SolarPositionModule.h"
+#include "platform/SettingsStore.h"
+#include "platform/Vb.h"
+#include "TempHome.h"
+
+#include <libnova/julian_day.h>
+#include <libnova/precession.h>
+#include <libnova/rise_set.h>
+#include <libnova/sidereal_time.h>
+#include <libnova/solar.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace TarvelModule;
+using namespace SolarPositionModule;
+using Platform::Vb::DateSerial;
+
+namespace {
+
+bool measuring() { return std::getenv("TARVEL_MEASURE") != nullptr; }
+
+double angleDegrees(const Angle& a) { return (a.Degrees + a.Minutes / 60.0) * (a.Sign == -1 ? -1 : 1); }
+
+// The oracle's sun, referred to the equinox of the date: libnova's solar
+// coordinates are J2000, which alone is minutes off in 2026.
+void sunOfDate(double jd, ln_equ_posn* out) {
+    ln_equ_posn j2000;
+    ln_get_solar_equ_coords(jd, &j2000);
+    ln_get_equ_prec(&j2000, jd, out);
+}
+
+double julianDay(int y, int m, int d, double hours = 0) {
+    ln_date date{y, m, d, 0, 0, 0.0};
+    return ln_get_julian_day(&date) + hours / 24;
+}
+
+// Minutes of the day of an HHMM number.
+double minutesOf(double hhmm) { return std::floor(hhmm / 100) * 60 + std::fmod(hhmm, 100); }
+
+struct Day {
+    int y, m, d;
+};
+std::vector<Day> days() {
+    std::vector<Day> out;
+    for (int y : {2007, 2026}) {
+        for (int m = 1; m <= 12; ++m) out.push_back({y, m, 15});
+        for (Day d : {Day{y, 3, 20}, Day{y, 6, 21}, Day{y, 9, 23}, Day{y, 12, 21}, Day{y, 1, 1}, Day{y, 12, 31}})
+            out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+using SolarTest = GeodesyTest;
+
+TEST_F(SolarTest, DayNumbers) {
+    struct Row {
+        int d, m, y, dayOfYear, dayInYear;
+    };
+    const Row rows[] = {{1, 1, 2008, 1, 1},        {1, 3, 2008, 61, 60},     {1, 3, 2007, 60, 60},
+                        {31, 12, 2008, 366, 365},  {29, 2, 2008, 60, 60},    {31, 12, 2007, 365, 365},
+                        {1, 3, 2000, 61, 60},      {1, 3, 1900, 60, 60}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(DayOfYear(int16_t(r.d), int16_t(r.m), int16_t(r.y)), r.dayOfYear) << r.d << "." << r.m << "." << r.y;
+        EXPECT_EQ(DayInYear(DateSerial(r.y, r.m, r.d, 13, 30)), r.dayInYear) << r.d << "." << r.m << "." << r.y;
+    }
+    EXPECT_EQ(DayOfYear(5, 13, 2007), 5);  // a month outside 1..12 adds nothing
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_FALSE(IsLeapYear(1900));
+    EXPECT_TRUE(IsLeapYear(2024));
+    EXPECT_FALSE(IsLeapYear(2026));
+}
+
+TEST_F(SolarTest, SubsolarPointAndItsCaptions) {
+    struct Row {
+        double utc;
+        double qthEast;
+        const char* frame;
+        const char* offset;
+    };
+    const Row rows[] = {
+        {DateSerial(2007, 6, 21, 12, 0), 0, "Solar position:  23  23' N,  0  7' W", "-0.12"},
+        {DateSerial(2007, 12, 21, 0, 0), 0, "Solar position:  23  23' S,  178  57' E", "178.94"},
+        // Unwrapped this would be 181 43' E, beyond the map's edge.
+        {DateSerial(2007, 2, 11, 0, 5), 0, "Solar position:  13  55' S,  178  17' W", "-178.29"},
+        // Sun at 178 57' E seen from 170 W: 11 degrees west of the QTH, not 349 east.
+        {DateSerial(2007, 12, 21, 0, 0), -170, "Solar position:  23  23' S,  178  57' E", "-11.06"},
+    };
+    for (const Row& r : rows) {
+        QTHLongitudeDegrees() = r.qthEast;
+        ComputeSolarPosition(r.utc);
+        EXPECT_EQ(w.config["SolarFrame"], r.frame);
+        EXPECT_EQ(w.config["SolarOffset"], r.offset);
+        const GeodesyState& st = Geodesy();
+        EXPECT_TRUE(st.SolarTimeValid);
+        EXPECT_EQ(st.SolarTime, r.utc);
+        EXPECT_GE(st.SolarLongitude, -180);
+        EXPECT_LE(st.SolarLongitude, 180);
+        EXPECT_EQ(st.SunCoord.Xoffset, GetCoordinates(st.SunPosition).Xoffset);
+        EXPECT_EQ(st.SunCoord.Yoffset, GetCoordinates(st.SunPosition).Yoffset);
+    }
+    ComputeSolarPosition(DateSerial(2007, 6, 21, 12, 0));
+    EXPECT_NEAR(Geodesy().SolarDeclination, -23.39, 0.005);
+}
+
+// Every minute of a year's worth of times: the shown angle is the value
+// rounded to the minute, 60 carried into the degrees, zero unsigned.
+TEST_F(SolarTest, SunPositionIsItsValueRoundedToTheMinute) {
+    for (int day = 0; day < 365; day += 3) {
+        for (int minute = 0; minute < 1440; minute += 7) {
+            const double utc = DateSerial(2026, 1, 1) + day + minute / 1440.0;
+            ComputeSolarPosition(utc);
+            const GeodesyState& st = Geodesy();
+            for (const auto& [a, v] : {std::pair{st.SunPosition.Latitude, st.SolarDeclination},
+                                       std::pair{st.SunPosition.Longitude, st.SolarLongitude}}) {
+                ASSERT_LT(a.Minutes, 60) << v;
+                ASSERT_NEAR(angleDegrees(a), v, 1 / 120.0 + 1e-9) << v;
+                if (a.Degrees == 0 && a.Minutes == 0) {
+                    ASSERT_EQ(a.Sign, 0) << v;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SolarTest, SunriseAndSunsetAtTheKnownPlaces) {
+    struct Row {
+        int d, m, y;
+        double lat, lonWest;
+        bool has;
+        double rise, set;
+        bool alwaysDay;
+    };
+    const Row rows[] = {
+        {21, 6, 2007, 51.5, 0.1167, true, 344, 2023, false},
+        {21, 12, 2007, 51.5, 0.1167, true, 805, 1555, false},
+        {1, 11, 2007, 51.5, 0.1167, true, 701, 1631, false},
+        {21, 6, 2007, 70, 0, false, 0, 0, true},
+        {21, 12, 2007, 70, 0, false, 0, 0, false},
+        {21, 6, 2007, -70, 0, false, 0, 0, false},
+        {21, 6, 2007, 90, 0, false, 0, 0, true},     // the poles are defined
+        {21, 6, 2007, -90, 0, false, 0, 0, false},
+        {21, 12, 2007, -90, 45, false, 0, 0, true},
+        {21, 3, 2007, std::nan(""), 0, false, 0, 0, false},
+    };
+    for (const Row& r : rows) {
+        const SolarTransitions t = GetSolarTransitions(int16_t(r.d), int16_t(r.m), int16_t(r.y), r.lat, r.lonWest);
+        SCOPED_TRACE(std::to_string(r.d) + "." + std::to_string(r.m) + " at " + std::to_string(r.lat));
+        EXPECT_EQ(t.DayOfYear, DayOfYear(int16_t(r.d), int16_t(r.m), int16_t(r.y)));
+        EXPECT_EQ(t.HasTransitions, r.has);
+        EXPECT_EQ(t.Sunrise, r.rise);
+        EXPECT_EQ(t.Sunset, r.set);
+        EXPECT_EQ(t.AlwaysDay, r.alwaysDay);
+    }
+}
+
+// Times stay on the clock for every place, the date line and beyond it
+// included; an event before midnight UTC is wrapped into the day.
+TEST_F(SolarTest, TransitionTimesAreAlwaysClockTimes) {
+    for (double lat = -89.5; lat <= 89.5; lat += 3.5) {
+        for (double lon : {-540.0, -180.0, -179.99, -100.0, 0.0, 97.5, 179.99, 180.0, 360.0}) {
+            for (const Day& d : days()) {
+                const SolarTransitions t = GetSolarTransitions(int16_t(d.d), int16_t(d.m), int16_t(d.y), lat, lon);
+                if (!t.HasTransitions) {
+                    ASSERT_EQ(t.Sunrise, 0);
+                    ASSERT_EQ(t.Sunset, 0);
+                    continue;
+                }
+                for (double v : {t.Sunrise, t.Sunset}) {
+                    ASSERT_GE(v, 0) << lat << " " << lon;
+                    ASSERT_LE(v, 2400) << lat << " " << lon;
+                    ASSERT_LT(std::fmod(v, 100), 60) << lat << " " << lon;
+                }
+            }
+        }
+    }
+    // 100 E at the equator rises before 00:00 UTC.
+    const SolarTransitions t = GetSolarTransitions(21, 3, 2007, 0, -100);
+    ASSERT_TRUE(t.HasTransitions);
+    EXPECT_GE(t.Sunrise, 2300);
+}
+
+TEST_F(SolarTest, MagnitudeIsNorthAndWestPositive) {
+    EXPECT_DOUBLE_EQ(Magnitude(Ang(51, 30, -1)), 51.5);
+    EXPECT_DOUBLE_EQ(Magnitude(Ang(0, 7, -1)), 7 / 60.0);
+    EXPECT_DOUBLE_EQ(Magnitude(Ang(33, 45, 1)), -33.75);
+    EXPECT_DOUBLE_EQ(Magnitude(Ang(0, 0, 0)), 0);
+    EXPECT_DOUBLE_EQ(Magnitude(Ang(10, 0, 1, 30)), -10);
+}
+
+// Against libnova's solar theory, precessed to the date. The program's
+// formulae are deliberately cheap; these bounds are what they achieve (the
+// measured maxima with a small margin), so a change to them shows.
+TEST_F(SolarTest, SubsolarPointAgreesWithLibnova) {
+    double maxDecl = 0, maxLon = 0;
+    for (const Day& d : days()) {
+        for (int hour : {0, 5, 12, 18, 23}) {
+            const double utc = DateSerial(d.y, d.m, d.d, hour, 17);
+            ComputeSolarPosition(utc);
+            const double jd = julianDay(d.y, d.m, d.d, hour + 17 / 60.0);
+            ln_equ_posn sun;
+            sunOfDate(jd, &sun);
+            const double lon = std::remainder(sun.ra - 15 * ln_get_apparent_sidereal_time(jd), 360.0);
+            maxDecl = std::max(maxDecl, std::fabs(-Geodesy().SolarDeclination - sun.dec));
+            if (measuring()) std::printf("DBG %d-%02d-%02d %02d: %.3f %.3f  lon %.3f %.3f\n", d.y, d.m, d.d, hour, -Geodesy().SolarDeclination, sun.dec, Geodesy().SolarLongitude, lon);
+            maxLon = std::max(maxLon, std::fabs(std::remainder(Geodesy().SolarLongitude - lon, 360.0)));
+        }
+    }
+    if (measuring()) std::printf("subsolar: declination %.3f deg, longitude %.3f deg\n", maxDecl, maxLon);
+    EXPECT_LT(maxDecl, 1.3);
+    EXPECT_LT(maxLon, 0.6);
+}
+
+TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
+    struct Band {
+        double maxLat;
+        double rise = 0, set = 0;
+        int flagMismatch = 0, compared = 0;
+    };
+    Band bands[] = {{45}, {61}, {71}};
+    const double lats[] = {0, 23.4, -23.4, 40, -45, 51.5, -51.5, 60, -60, 65, -65, 68, -68, 70, -70};
+    const double lonsWest[] = {0, 75, -120, -139.7, 179.9, -179.9, 180};
+    for (double lat : lats) {
+        Band& band = *std::find_if(std::begin(bands), std::end(bands), [&](const Band& b) { return std::fabs(lat) <= b.maxLat; });
+        for (double lonW : lonsWest) {
+            for (const Day& d : days()) {
+                const SolarTransitions t = GetSolarTransitions(int16_t(d.d), int16_t(d.m), int16_t(d.y), lat, lonW);
+                ln_lnlat_posn observer{-lonW, lat};
+                const double jd0 = julianDay(d.y, d.m, d.d);
+                ln_rst_time rst[3];
+                int kind = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int r = ln_get_body_rst_horizon(jd0 + k - 1, &observer, sunOfDate, LN_SOLAR_STANDART_HORIZON, &rst[k]);
+                    if (k == 1) kind = r;
+                }
+                if (kind != 0 || !t.HasTransitions) {
+                    if ((kind != 0) != !t.HasTransitions || (kind == 1) != (t.AlwaysDay && !t.HasTransitions)) {
+                        ++band.flagMismatch;
+                        if (measuring())
+                            std::printf("  flag: %g,%g %d-%02d-%02d oracle %d program %d/%d\n", lat, lonW, d.y, d.m,
+                                        d.d, kind, t.HasTransitions, t.AlwaysDay);
+                    }
+                    continue;
+                }
+                ++band.compared;
+                // The same event on the oracle's side: the one nearest the program's time.
+                auto nearest = [&](double hhmm, double ln_rst_time::*field) {
+                    const double target = jd0 + minutesOf(hhmm) / 1440;  // jd0 is 00:00 UTC
+                    double best = 1e9;
+                    for (const ln_rst_time& r : rst)
+                        best = std::min(best, std::fabs(std::remainder((r.*field - target) * 1440, 1440.0)));
+                    return best;
+                };
+                band.rise = std::max(band.rise, nearest(t.Sunrise, &ln_rst_time::rise));
+                band.set = std::max(band.set, nearest(t.Sunset, &ln_rst_time::set));
+            }
+        }
+    }
+    if (measuring())
+        for (const Band& b : bands)
+            std::printf("sunrise/sunset to %g deg: rise %.1f min, set %.1f min, flag mismatches %d of %d\n", b.maxLat,
+                        b.rise, b.set, b.flagMismatch, b.compared);
+    EXPECT_LT(bands[0].rise, 99);
+    EXPECT_LT(bands[0].set, 99);
+    EXPECT_EQ(bands[0].flagMismatch, 0);
+    EXPECT_LT(bands[1].rise, 99);
+    EXPECT_LT(bands[1].set, 99);
+    EXPECT_EQ(bands[1].flagMismatch, 0);
+    EXPECT_LT(bands[2].rise, 999);
+    EXPECT_LT(bands[2].set, 999);
+}
+
+TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
+    TempHome home;
+    Platform::SettingsStore::DropCache();
+    SetMagneticPolePosition();
+    EXPECT_EQ(w.config["MagPoleLatitude"], "82 18' N");
+    EXPECT_EQ(w.config["MagPoleLongitude"], "113 24' W");
+    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(82, 18, -1)));
+    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
+
+    w.config["MagPoleLatitude"] = "";
+    UpdateMagneticPolePosition();
+    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(0, 0, 1)));
+    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
+    w.config["MagPoleLatitude"] = "80 30' N";
+    UpdateMagneticPolePosition();
+    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(80, 30, -1)));
+
+    // Without the configuration window the stored texts are the boxes.
+    TarvelModule::GetGeodesyHooks() = TarvelModule::GeodesyHooks{};
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "MagneticPoleLatitude", "86 N"));
+    UpdateMagneticPolePosition();
+    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(86, 0, -1)));
+    Platform::SettingsStore::DropCache();
+}

@@ -1,0 +1,150 @@
+// Geomagnetic latitude and the auroral ovals against the spherical formula.
+#include "WorldMapFixture.h"
+
+#include "worldmap/GeoMag.h"
+
+#include <cmath>
+
+using namespace TarvelModule;
+
+namespace {
+
+// Independent oracle: 90 degrees minus the great-circle distance, by the
+// haversine formula, in north/east-positive degrees.
+double oracleGeomagneticLatitude(double poleLat, double poleLon, double lat, double lon) {
+    const double r = M_PI / 180;
+    const double dLat = (lat - poleLat) * r, dLon = (lon - poleLon) * r;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(poleLat * r) * std::cos(lat * r) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 90 - 2 * std::asin(std::sqrt(h)) / r;
+}
+
+double northOf(const Position& p) {
+    const Angle& a = p.Latitude;
+    return -(a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
+}
+double eastOf(const Position& p) {
+    const Angle& a = p.Longitude;
+    return (a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
+}
+
+Position position(double latNorth, double lonEast) {
+    Position p;
+    p.Latitude = DegreesToAngle(float(-latNorth));
+    p.Longitude = DegreesToAngle(float(lonEast));
+    return p;
+}
+
+TEST(GeomagneticLatitude, AgainstTheSphere) {
+    const Position pole = position(82.3, -113.4);
+    struct Row {
+        const char* note;
+        double lat, lon, expected;  // expected NaN: use the oracle
+    };
+    const Row rows[] = {
+        {"the pole itself", 82.3, -113.4, 90},
+        {"90 degrees from the pole", -7.7, -113.4, 0},
+        {"the pole's antipode", -82.3, 66.6, -90},
+        {"Boston", 42.36, -71.06, NAN},
+        {"Tromso", 69.65, 18.96, NAN},
+        {"Sydney", -33.87, 151.21, NAN},
+        {"across the date line", 51.0, 179.9, NAN},
+    };
+    for (const Row& r : rows) {
+        const double want = std::isnan(r.expected) ? oracleGeomagneticLatitude(82.3, -113.4, r.lat, r.lon) : r.expected;
+        EXPECT_NEAR(GeoMagModule::GeomagneticLatitude(pole, position(r.lat, r.lon)), want, 0.02) << r.note;
+    }
+}
+
+TEST(DegreesToAngle, SignedRemainders) {
+    struct Row {
+        float x;
+        int degrees, minutes, seconds, sign;
+    };
+    const Row rows[] = {
+        {66.7f, 67, -18, 0, 1},
+        {-66.5f, 66, 30, 0, -1},  // 66.5 rounds half to even
+        {42.7f, 43, -18, 0, 1},
+        {0.0f, 0, 0, 0, 1},
+        {10.25f, 10, 15, 0, 1},
+    };
+    for (const Row& r : rows) {
+        const Angle a = DegreesToAngle(r.x);
+        EXPECT_EQ(a.Degrees, r.degrees) << r.x;
+        EXPECT_EQ(a.Minutes, r.minutes) << r.x;
+        EXPECT_EQ(a.Seconds, r.seconds) << r.x;
+        EXPECT_EQ(a.Sign, r.sign) << r.x;
+        EXPECT_NEAR(AngleToRadians(a), r.x * 0.017453292519943278, 1e-5) << r.x;
+    }
+}
+
+TEST(AuroralOvals, OuterRadiusFollowsTheKIndex) {
+    struct Row {
+        int k;
+        double outerRadius;
+    };
+    const Row rows[] = {{0, 15}, {9, 33.4}, {4, 23.2}, {10, 81.5}, {-1, 81.5}};
+    for (const Row& r : rows) EXPECT_NEAR(81.5 - GeoMagModule::AuroralBoundary(r.k), r.outerRadius, 1e-4) << r.k;
+}
+
+TEST(AuroralOvals, CirclePointsLieAtTheirRadius) {
+    // Points are moved north and east to the whole degree, so each lies within
+    // about 1.5 degrees of the true circle.
+    struct Row {
+        double lat, lon, radius;
+    };
+    const Row rows[] = {{60, 0, 12}, {-70, 120, 20}, {80, -100, 15}, {0, 0, 30}};
+    for (const Row& r : rows) {
+        const Position centre = position(r.lat, r.lon);
+        for (const QPolygonF& piece : CirclePolylines(centre, float(r.radius))) {
+            for (const QPointF& p : piece) {
+                const double lon = p.x() / 60 - 180, lat = 90 - p.y() / 60;
+                const double d = 90 - oracleGeomagneticLatitude(r.lat, r.lon, lat, lon);
+                EXPECT_NEAR(d, r.radius, 1.5) << r.lat << "," << r.lon << " at " << lat << "," << lon;
+            }
+        }
+    }
+}
+
+TEST(AuroralOvals, ACircleOverTheDateLineIsDrawnInTwoPieces) {
+    const auto pieces = CirclePolylines(position(60, 179), 10);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (const QPolygonF& piece : pieces)
+        for (int i = 1; i < piece.size(); ++i) EXPECT_LE(std::fabs(piece[i].x() - piece[i - 1].x()), 10800);
+    // A circle clear of the edges is one closed piece of 73 points.
+    const auto whole = CirclePolylines(position(50, 10), 10);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].size(), 73);
+    EXPECT_EQ(whole[0].front(), whole[0].back());
+}
+
+TEST(AuroralOvals, FourCirclesAroundBothPolesNorthernShiftedToTheNight) {
+    const Position pole = position(82.3, -113.4);
+    const Position sun = position(23.4, 0);  // noon at Greenwich
+    const auto lines = GeoMagModule::AuroralOvals(pole, sun, 3);
+    double north = 0, south = 0, northX = 0;
+    int nNorth = 0, nSouth = 0;
+    for (const QPolygonF& piece : lines)
+        for (const QPointF& p : piece) {
+            if (p.y() < 5400) {
+                north += p.y();
+                northX += p.x();
+                ++nNorth;
+            } else {
+                south += p.y();
+                ++nSouth;
+            }
+        }
+    ASSERT_GT(nNorth, 100);
+    ASSERT_GT(nSouth, 100);
+    EXPECT_LT(north / nNorth, 2400);          // beyond 50 N on average
+    EXPECT_GT(south / nSouth, 10800 - 2400);  // beyond 50 S
+}
+
+TEST(GeoMagArcSine, LimitsAndValues) {
+    EXPECT_FLOAT_EQ(GeoMagModule::arcsin(1), 1.5707964f);
+    EXPECT_FLOAT_EQ(GeoMagModule::arcsin(-2), -1.5707964f);
+    EXPECT_NEAR(GeoMagModule::arcsin(0.5f), M_PI / 6, 1e-6);
+}
+
+}  // namespace

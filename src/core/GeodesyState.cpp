@@ -59,5 +59,11 @@ Position& CurrentPosition() { return Geodesy().CurrentPosition; }
 MapCoord& CurrentCoord() { return Geodesy().CurrentCoord; }
 bool& CurrentLocationSelected() { return Geodesy().CurrentLocationSelected; }
 bool& CurrentBearingSelected() { return Geodesy().CurrentBearingSelected; }
+int16_t& QTHLocation() { return Geodesy().QTHLocation; }
+Position& SunPosition() { return Geodesy().SunPosition; }
+MapCoord& SunCoord() { return Geodesy().SunCoord; }
+double& SolarTime() { return Geodesy().SolarTime; }
+bool& SolarTimeValid() { return Geodesy().SolarTimeValid; }
+Position& MagneticPolePosition() { return Geodesy().MagneticPolePosition; }
 
 }  // namespace TarvelModule

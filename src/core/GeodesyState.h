@@ -86,5 +86,11 @@ Position& CurrentPosition();
 MapCoord& CurrentCoord();
 bool& CurrentLocationSelected();
 bool& CurrentBearingSelected();
+int16_t& QTHLocation();
+Position& SunPosition();
+MapCoord& SunCoord();
+double& SolarTime();
+bool& SolarTimeValid();
+Position& MagneticPolePosition();
 
 }  // namespace TarvelModule

@@ -2,10 +2,12 @@
 // The sun by cheap closed forms (no ephemeris): the subsolar point, day
 // numbers, an equation of time, and the UTC sunrise and sunset of a place.
 //
-// Accuracy, measured against a full solar theory: declination within about
-// 1.5 degrees and subsolar longitude within about 1 degree; sunrise and
-// sunset within about a quarter of an hour at middle latitudes, worse where
-// the sun skims the horizon (the test of this module holds the bounds).
+// Accuracy, measured against a full solar theory (2007 and 2026): declination
+// within 2 degrees (the sine's equinoxes are days off the real ones) and
+// subsolar longitude within 1 degree; sunrise and sunset within 6 minutes up
+// to 45 degrees of latitude, 8 up to 60 and 22 up to 70. Polar day and night
+// are judged on the geometric horizon, so within weeks of a solstice near the
+// polar circles a day the sun really stays up may still get a sunset.
 #include "core/Position.h"
 
 #include <cstdint>

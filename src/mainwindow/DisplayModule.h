@@ -24,6 +24,8 @@ struct DisplayState {
     bool stepsLoaded = false;     // pathStep and terminatorStep came from the settings
     bool kIndexLoaded = false;    // the K box holds the stored value
     bool initialized = false;
+    QString currentDXCCID;        // General\CurrentDXCCID as last read or written
+    bool currentDXCCIDKnown = false;
 };
 DisplayState& GetDisplayState();
 void ResetDisplayStateForTests();

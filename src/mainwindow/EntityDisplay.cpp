@@ -204,8 +204,16 @@ void ClearInfo() {
 
 void SaveCurrentPrefix(const QString& countryCode) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SaveCurrentPrefix"), [&] {
-        Platform::SettingsStore::Save(QStringLiteral("Tarvel"), QStringLiteral("General"),
-                                      QStringLiteral("CurrentDXCCID"), countryCode);
+        // Every key typed blanks the panel; only a change is worth a write.
+        DisplayState& s = GetDisplayState();
+        const QString app = QStringLiteral("Tarvel"), section = QStringLiteral("General"),
+                      key = QStringLiteral("CurrentDXCCID");
+        if (!s.currentDXCCIDKnown) {
+            s.currentDXCCID = Platform::SettingsStore::Get(app, section, key, QString());
+            s.currentDXCCIDKnown = true;
+        }
+        if (s.currentDXCCID == countryCode) return;
+        if (Platform::SettingsStore::Save(app, section, key, countryCode)) s.currentDXCCID = countryCode;
     });
 }
 

@@ -26,8 +26,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QElapsedTimer>
-#include <cstdio>
 
 namespace {
 
@@ -121,7 +119,6 @@ void TarvelMain::Form_Load() {
     Common::SetDebug(diagMode);
 
     int& state = loadState_;
-    QElapsedTimer tm; tm.start();
     state = 0;
     // A close request served by an event pump inside a step ends the start.
     const auto stopped = [this] { return shuttingDown_ || ProcessEnded(); };
@@ -143,60 +140,60 @@ void TarvelMain::Form_Load() {
         measureTitleHeight();
 
         MainWindow::Call(hooks.loadWorldMapWindow);
-        state = 1; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 1;
         c_.ProgressFrame->setEnabled(false);
         MainWindow::Call(hooks.setLogOpen, false);
-        state = 2; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 2;
         TarvelModule::AdjustWindowSize();
-        state = 3; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 3;
         TarvelConfig* config = TarvelConfig::Instance();
         configLoaded_ = true;
-        state = 4; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
         MainWindow::Call(hooks.loadSunriseSunset);
-        state = 100; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 100;
 
         if (!dxccData_) dxccData_ = new DXCCdata();
         databaseLoaded_ = true;
         if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
-        state = 5; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 5;
         MainWindow::Call(hooks.loadCountryMap);
-        state = 6; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 6;
         MainWindow::Call(hooks.progressTableDefinitions);
-        state = 8; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 8;
         TarvelModule::Initialize();
-        state = 9; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 9;
         DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
-        state = 10; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 10;
         DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
-        state = 11; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 11;
         MainWindow::Call(hooks.initializeLogIntake);
         c_.DDELogTimer->setInterval(1);
         c_.DDELogTimer->stop();
-        state = 12; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 12;
         if (!Neighbours::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
-        state = 13; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 13;
         config->InitializeEntityOverides();
         QCoreApplication::processEvents();
         if (stopped()) return;
-        state = 14; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 14;
         MainWindow::Call(hooks.loadDDEServer);
-        state = 15; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 15;
         MainWindow::Call(hooks.loadDDEClient);
-        state = 16; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 16;
         MainWindow::Call(hooks.connectPeers);
-        state = 17; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 17;
         MainWindow::Call(hooks.announceStart);
-        state = 18; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 18;
         MainWindow::Call(hooks.initializeWorldMaps);
-        state = 19; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 19;
         initializationDone_ = true;
         MainWindow::Call(hooks.openPrevLog);
-        state = 20; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 20;
         if (stopped()) return;
         setWindowState(windowStateOf(savedWindowState_));
-        state = 21; fprintf(stderr, "state %d %lld\n", state, (long long)tm.elapsed());
+        state = 21;
         c_.GetQTHTimer->setInterval(1000);
         c_.GetQTHTimer->start();
     } catch (...) {

@@ -44,6 +44,14 @@ void guarded(const char* name, F&& body) {
 }
 
 DDEServer* server() { return DDEServer::Instance(); }
+
+// The server's cursor group; a lookup while it is closed (before start-up,
+// during a regeneration) is this handler's own error, not a crash.
+DXCCRecordsets& ddeGroup() {
+    DXCCRecordsets& group = ADIF::DDERecordsets();
+    if (!group.IsOpen()) Common::Raise(Common::kObjectVariableNotSet);
+    return group;
+}
 TarvelMain* mainWindow() { return TarvelMain::Instance(); }
 Messaging::Seams& seams() { return Messaging::GetSeams(); }
 
@@ -279,7 +287,7 @@ void doPlotFullCall(const QStringList& f) {
 
 void DoPlotCall(const QString& callsign) {
     guarded("DoPlotCall", [&] {
-        DXCCRecordsets& group = ADIF::DDERecordsets();
+        DXCCRecordsets& group = ddeGroup();
         if (TarvelModule::GetCallInfo(callsign, group, false).isEmpty()) return;
         const QString location = group.PrefixRecordset->Text(QStringLiteral("Location"));
         Messaging::CallSeam(seams().plotLocation, "plotLocation", location, group);
@@ -316,7 +324,7 @@ void DoLookup(const QString& callsign) {
     guarded("DoLookup", [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoLookup, theCallsign = ") + Platform::Bus::Printable(callsign));
         if (auto& blue = Reference::GetHooks().setCallsignBlue) blue(callsign);
-        if (TarvelModule::GetCallInfo(callsign, ADIF::DDERecordsets(), true).isEmpty()) TarvelModule::ClearInfo();
+        if (TarvelModule::GetCallInfo(callsign, ddeGroup(), true).isEmpty()) TarvelModule::ClearInfo();
         TarvelMain* m = mainWindow();
         FillReplyItems(m ? m->controls().DXCC->currentText() : QString());
         if (m && m->isMinimized()) MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
@@ -330,7 +338,7 @@ void DoPrefixLookup(const QString& callsign, const QString& prefix) {
                          Platform::Bus::Printable(callsign) + QStringLiteral(", thePrefix = ") +
                          Platform::Bus::Printable(prefix));
         if (!prefix.trimmed().isEmpty())
-            TarvelModule::SelectDXCCPrefix(callsign, prefix, ADIF::DDERecordsets(), true, true, false);
+            TarvelModule::SelectDXCCPrefix(callsign, prefix, ddeGroup(), true, true, false);
         else
             DoLookup(callsign);
         showShortPathDistance();
@@ -339,7 +347,7 @@ void DoPrefixLookup(const QString& callsign, const QString& prefix) {
 
 void DoSpotLookup(const QString& callsign) {
     guarded("DoSpotLookup", [&] {
-        server()->SpotPrefix->setText(TarvelModule::GetCallInfo(callsign, ADIF::DDERecordsets(), false));
+        server()->SpotPrefix->setText(TarvelModule::GetCallInfo(callsign, ddeGroup(), false));
     });
 }
 

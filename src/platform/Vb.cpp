@@ -213,10 +213,36 @@ QDateTime ToDateTime(double dateValue) {
     return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
-QString FormatDate(double dateValue, const QString& pattern) {
+namespace {
+
+// True when the pattern has no digit placeholder but date or time letters,
+// so it formats a date value.
+bool isDatePattern(const QString& pattern) {
+    bool letters = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\') {
+            ++i;
+        } else if (c == u'"') {
+            const qsizetype close = pattern.indexOf(u'"', i + 1);
+            i = close < 0 ? pattern.size() : close;
+        } else if (c == u'0' || c == u'#') {
+            return false;
+        } else if (QStringLiteral("dmyhnsDMYHNS").contains(c)) {
+            letters = true;
+        }
+    }
+    return letters;
+}
+
+const Locale::Facts& invariantFacts() {
+    static const Locale::Facts f = Locale::FromQLocale(QLocale::c());
+    return f;
+}
+
+QString formatDate(double dateValue, const QString& pattern, const Locale::Facts& f) {
     const QDateTime t = ToDateTime(dateValue);
     if (!t.isValid()) return QString();
-    const Locale::Facts& f = Locale::Current();
     const QDate d = t.date();
     const QTime tm = t.time();
     QString out;
@@ -290,12 +316,20 @@ QString FormatDate(double dateValue, const QString& pattern) {
     return out;
 }
 
+}  // namespace
+
+QString FormatDate(double dateValue, const QString& pattern) { return formatDate(dateValue, pattern, Locale::Current()); }
+
 QString Format(double value, const QString& pattern) {
     const Locale::Facts& f = Locale::Current();
+    if (isDatePattern(pattern)) return formatDate(value, pattern, f);
     return formatNumber(value, pattern, f.decimal, f.grouping);
 }
 
-QString FormatInvariant(double value, const QString& pattern) { return formatNumber(value, pattern, u'.', u','); }
+QString FormatInvariant(double value, const QString& pattern) {
+    if (isDatePattern(pattern)) return formatDate(value, pattern, invariantFacts());
+    return formatNumber(value, pattern, u'.', u',');
+}
 
 int16_t CInt(double value) {
     if (!std::isfinite(value)) throw Error(kOverflow);

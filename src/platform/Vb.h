@@ -45,9 +45,11 @@ QString FormatDate(double dateValue, const QString& pattern);
 // Formats a number with a pattern of the form [prefix]#,##0.00#[suffix]:
 // '0' a digit always shown, '#' a digit shown only when significant, ','
 // in the whole part asks for digit grouping, '.' the decimal point. Rounds
-// half away from zero at the last decimal. Format uses the locale's decimal
-// and grouping symbols, as the operator reads them; FormatInvariant "." and
-// ",", for texts other programs parse.
+// half away from zero at the last decimal. A pattern without '0' or '#' but
+// with date letters formats value as a date value, as FormatDate does.
+// Format uses the locale's symbols and month names, as the operator reads
+// them; FormatInvariant ".", ",", ":", "/" and English months, for texts
+// other programs parse.
 QString Format(double value, const QString& pattern);
 QString FormatInvariant(double value, const QString& pattern);
 

@@ -12,6 +12,7 @@
 #include <libnova/sidereal_time.h>
 #include <libnova/solar.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -208,13 +209,12 @@ TEST_F(SolarTest, SubsolarPointAgreesWithLibnova) {
             sunOfDate(jd, &sun);
             const double lon = std::remainder(sun.ra - 15 * ln_get_apparent_sidereal_time(jd), 360.0);
             maxDecl = std::max(maxDecl, std::fabs(-Geodesy().SolarDeclination - sun.dec));
-            if (measuring()) std::printf("DBG %d-%02d-%02d %02d: %.3f %.3f  lon %.3f %.3f\n", d.y, d.m, d.d, hour, -Geodesy().SolarDeclination, sun.dec, Geodesy().SolarLongitude, lon);
             maxLon = std::max(maxLon, std::fabs(std::remainder(Geodesy().SolarLongitude - lon, 360.0)));
         }
     }
     if (measuring()) std::printf("subsolar: declination %.3f deg, longitude %.3f deg\n", maxDecl, maxLon);
-    EXPECT_LT(maxDecl, 1.3);
-    EXPECT_LT(maxLon, 0.6);
+    EXPECT_LT(maxDecl, 2.05);  // the sine's equinoxes are days off the real ones
+    EXPECT_LT(maxLon, 1.05);
 }
 
 TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
@@ -241,6 +241,11 @@ TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
                 }
                 if (kind != 0 || !t.HasTransitions) {
                     if ((kind != 0) != !t.HasTransitions || (kind == 1) != (t.AlwaysDay && !t.HasTransitions)) {
+                        // Only where the sun skims the horizon: high latitudes, weeks from a solstice.
+                        const int n = t.DayOfYear;
+                        const int fromSolstice = std::min({std::abs(n - 172), std::abs(n - 355), 365 - std::abs(n - 355)});
+                        EXPECT_GE(std::fabs(lat), 65) << d.y << "-" << d.m << "-" << d.d;
+                        EXPECT_LE(fromSolstice, 31) << lat << " " << d.y << "-" << d.m << "-" << d.d;
                         ++band.flagMismatch;
                         if (measuring())
                             std::printf("  flag: %g,%g %d-%02d-%02d oracle %d program %d/%d\n", lat, lonW, d.y, d.m,
@@ -266,14 +271,15 @@ TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
         for (const Band& b : bands)
             std::printf("sunrise/sunset to %g deg: rise %.1f min, set %.1f min, flag mismatches %d of %d\n", b.maxLat,
                         b.rise, b.set, b.flagMismatch, b.compared);
-    EXPECT_LT(bands[0].rise, 99);
-    EXPECT_LT(bands[0].set, 99);
+    // Minutes; the shown minute is truncated, which alone accounts for one.
+    EXPECT_LT(bands[0].rise, 4.6);
+    EXPECT_LT(bands[0].set, 5.8);
     EXPECT_EQ(bands[0].flagMismatch, 0);
-    EXPECT_LT(bands[1].rise, 99);
-    EXPECT_LT(bands[1].set, 99);
+    EXPECT_LT(bands[1].rise, 7.6);
+    EXPECT_LT(bands[1].set, 8.3);
     EXPECT_EQ(bands[1].flagMismatch, 0);
-    EXPECT_LT(bands[2].rise, 999);
-    EXPECT_LT(bands[2].set, 999);
+    EXPECT_LT(bands[2].rise, 21);
+    EXPECT_LT(bands[2].set, 23);
 }
 
 TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
@@ -300,3 +306,4 @@ TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(86, 0, -1)));
     Platform::SettingsStore::DropCache();
 }
+

@@ -139,6 +139,11 @@ TEST_F(VbTest, FormatNumberPatterns) {
     Locale::SetForTests(german());
     EXPECT_EQ(Vb::Format(1234.5, "#,##0.00"), "1.234,50");
     EXPECT_EQ(Vb::FormatInvariant(1234.5, "#,##0.00"), "1,234.50");
+    // The pattern decides between number and date.
+    const double t = Vb::DateSerial(2006, 1, 5, 14, 3, 7);
+    EXPECT_EQ(Vb::Format(t, "hh:nn"), "14.03");
+    EXPECT_EQ(Vb::FormatInvariant(t, "yyyy-mm-dd hh:nn"), "2006-01-05 14:03");
+    EXPECT_EQ(Vb::FormatInvariant(t, "0.0"), "38722.6");
 }
 
 TEST_F(VbTest, CIntAndCLngRoundHalfToEvenAndOverflow) {

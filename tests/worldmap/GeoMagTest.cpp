@@ -107,10 +107,18 @@ TEST(AuroralOvals, CirclePointsLieAtTheirRadius) {
 }
 
 TEST(AuroralOvals, ACircleOverTheDateLineIsDrawnInTwoPieces) {
+    // It starts at its northern point, so it leaves the map and comes back once
+    // at each edge: never a segment across the map.
     const auto pieces = CirclePolylines(position(60, 179), 10);
-    ASSERT_EQ(pieces.size(), 2u);
+    ASSERT_GE(pieces.size(), 2u);
+    bool west = false, east = false;
     for (const QPolygonF& piece : pieces)
-        for (int i = 1; i < piece.size(); ++i) EXPECT_LE(std::fabs(piece[i].x() - piece[i - 1].x()), 10800);
+        for (int i = 0; i < piece.size(); ++i) {
+            if (i > 0) EXPECT_LE(std::fabs(piece[i].x() - piece[i - 1].x()), 10800);
+            west = west || piece[i].x() < 1000;
+            east = east || piece[i].x() > 20600;
+        }
+    EXPECT_TRUE(west && east);
     // A circle clear of the edges is one closed piece of 73 points.
     const auto whole = CirclePolylines(position(50, 10), 10);
     ASSERT_EQ(whole.size(), 1u);

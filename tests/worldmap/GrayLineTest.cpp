@@ -156,7 +156,7 @@ TEST_F(GrayLineTest, PathGoesThroughTheQTHAndTheDesignatedPoint) {
                     const double f = (x - line[i - 1].x()) / (line[i].x() - line[i - 1].x());
                     return 90 - (line[i - 1].y() + f * (line[i].y() - line[i - 1].y())) / 60;
                 }
-            return NAN;
+            return double(NAN);
         };
         EXPECT_NEAR(latitudeAt(r.qthLon), r.qthLat, 0.6) << r.note;
         EXPECT_NEAR(latitudeAt(r.dxLon), r.dxLat, 0.6) << r.note;
@@ -179,7 +179,8 @@ TEST_F(GrayLineTest, ShowPathWritesTheLargestGeomagneticLatitude) {
         ASSERT_EQ(Paint().building[WorldMap::LayerId::Path].strokes.size(), 1u);
         // Due east from Boston the circle tops out near the QTH's own
         // geomagnetic latitude (about 52 degrees).
-        EXPECT_NEAR(mainBoxes.value(QStringLiteral("MaxLat")).toInt(), 52, 2) << heading;
+        EXPECT_NEAR(mainBoxes.value(QStringLiteral("MaxLat")).toInt(), 52, 2)
+            << heading << " gave " << mainBoxes.value(QStringLiteral("MaxLat")).toStdString();
         EXPECT_TRUE(Paint().building[WorldMap::LayerId::Path].disks.empty());  // nothing designated
     }
 }

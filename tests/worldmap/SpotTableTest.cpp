@@ -189,6 +189,7 @@ TEST_F(SpotTableTest, FilterChecksDecideVisibility) {
     }
     c->SpotCheck[0]->setCheckState(Qt::PartiallyChecked);  // grayed passes too
     SpotTable().slots[1].BandIndex = 0;
+    SpotTable().slots[1].ModeIndex = 4;
     EXPECT_TRUE(SpotIsOK(1));
 }
 

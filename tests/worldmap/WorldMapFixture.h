@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QRadioButton>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>

@@ -1,0 +1,248 @@
+#include "MessagingFixture.h"
+
+#include "messaging/CommandParser.h"
+#include "settings/TarvelConfig.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class DDEServerTest : public MessagingFixture {
+protected:
+    bool execute(const QString& command) { return DDEServer::Instance()->Form_LinkExecute(command); }
+    int reports() const { return count("in module DDEServer.LinkExecute"); }
+};
+
+}  // namespace
+
+TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
+    struct Case {
+        const char* command;
+        bool accepted;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"003test", true, false},
+        {"003TEST", true, false},
+        {"003testing", true, false},
+        {"003updateprogress", true, false},
+        {"003hello", false, false},
+        {"003", false, false},
+        {"abcshutdown", false, true},
+        {"3shutdown", false, true},
+        {"", false, true},
+        {"003resetwindows", false, true},
+        {"003resetwindowsabc", false, true},
+        {"003updateoveridecall<s:2>16<c:4>W1AW", false, true},
+        {"003updateoveridecall<s:2>-1<c:4>W1AW", false, true},
+        {"003updateoverideentity<s:1>3<p:5>99999", false, true},
+        {"003LOG<CALL:4>ABCD<EOR>", true, false},
+        {"003plotcallK1ABC", true, false},
+    };
+    for (const Case& c : cases) {
+        const int before = reports();
+        EXPECT_EQ(execute(QString::fromUtf8(c.command)), c.accepted) << c.command;
+        EXPECT_EQ(reports() > before, c.reported) << c.command;
+    }
+    EXPECT_EQ(ADIF::GetState().PendingLogRecord, "<CALL:4>ABCD<EOR>");
+    EXPECT_TRUE(main->controls().DDELogTimer->isActive());
+    EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 1);
+}
+
+TEST_F(DDEServerTest, EveryWordIsAccepted) {
+    // Handlers whose work cannot be done here report it themselves; the
+    // command is still accepted.
+    TarvelConfig::Instance()->EntityOverideCombo[0]->addItem(QString());  // the blank entry
+    const QStringList arguments = {"resetwindows0", "updateoveridecall<s:1>0<c:4>W1AW", "updateoverideentity<s:1>0<p:1>0"};
+    for (int i = 0; i < DDEServerCommands::kWordCount; ++i) {
+        const QString word = DDEServerCommands::WordText(DDEServerCommands::Word(i));
+        QString command = "003" + word;
+        for (const QString& a : arguments)
+            if (a.startsWith(word)) command = "003" + a;
+        EXPECT_TRUE(execute(command)) << command.toStdString();
+    }
+    main->controls().ShutdownTimer->stop();
+    EXPECT_EQ(TarvelConfig::Instance()->SpecialCall[0]->text(), "W1AW");
+}
+
+TEST_F(DDEServerTest, ShutdownStartsTheDelayedClose) {
+    ASSERT_TRUE(execute("003shutdown"));
+    EXPECT_TRUE(main->controls().ShutdownTimer->isActive());
+    EXPECT_EQ(main->controls().ShutdownTimer->interval(), 1000);
+    main->controls().ShutdownTimer->stop();
+}
+
+TEST_F(DDEServerTest, OverrideSlotTakesTheCallsign) {
+    ASSERT_TRUE(execute("003updateoveridecall<s:1>2<c:4>k1ab"));
+    EXPECT_EQ(TarvelConfig::Instance()->SpecialCall[2]->text(), "k1ab");
+    ASSERT_TRUE(execute("003updateoveridecall<s:3>2.6<c:4>W1AW"));  // 2.6 rounds to 3
+    EXPECT_EQ(TarvelConfig::Instance()->SpecialCall[3]->text(), "W1AW");
+}
+
+TEST_F(DDEServerTest, FiveSecondLockDropsAutomaticLookups) {
+    DDEServer* s = DDEServer::Instance();
+    main->controls().LockCmd->show();
+    const QString served = "DDEServerModule.DoPrefixLookup, theCallsign = ";
+    const QString automatic = "003prefixlookup<p:0><c:4>K1AB<a:1>Y";
+    const QString explicitRequest = "003prefixlookup<p:0><c:4>K1AB<a:1>y";
+
+    ASSERT_TRUE(execute("003lookupW1AW"));
+    EXPECT_TRUE(s->LockTimer->isActive());
+    EXPECT_EQ(s->LockTimer->interval(), 5000);
+    ASSERT_TRUE(execute(automatic));  // inside the lock: accepted, dropped
+    EXPECT_EQ(count(served), 0);
+
+    s->LockTimer_Timer();  // 5 s later the lock ends
+    ASSERT_TRUE(execute(automatic));
+    EXPECT_EQ(count(served), 1);
+    EXPECT_FALSE(s->LockTimer->isActive());  // a served automatic request sets no lock
+
+    ASSERT_TRUE(execute(explicitRequest));  // explicit: served and locks
+    EXPECT_EQ(count(served), 2);
+    EXPECT_TRUE(s->LockTimer->isActive());
+    ASSERT_TRUE(execute(explicitRequest));  // always served
+    EXPECT_EQ(count(served), 3);
+
+    s->LockTimer->stop();
+    main->controls().LockCmd->hide();  // the operator locked out automatic updates
+    ASSERT_TRUE(execute(automatic));
+    EXPECT_EQ(count(served), 3);
+}
+
+TEST_F(DDEServerTest, ExplicitLookupsRestartTheLock) {
+    DDEServer* s = DDEServer::Instance();
+    for (const char* command : {"003spotlookupK1AB", "003getprefix291", "003lookupK1AB"}) {
+        s->LockTimer->stop();
+        ASSERT_TRUE(execute(QString::fromLatin1(command)));
+        EXPECT_TRUE(s->LockTimer->isActive()) << command;
+    }
+    EXPECT_EQ(s->DXCCPrefix->text(), "");  // no database here: no entity 291
+}
+
+TEST_F(DDEServerTest, PlotQueueDrainsInOrderOnOneTick) {
+    QStringList plotted;
+    Messaging::GetSeams().plotGrid = [&](const QString& grid) {
+        plotted << grid + ":" + QString::number(DDEServerModule::GetPlotQueuedCount());
+    };
+    DDEServer* s = DDEServer::Instance();
+    for (const char* grid : {"FN42", "JO01", "QF22"}) ASSERT_TRUE(execute(QString("003plotgrid") + grid));
+    EXPECT_TRUE(s->PlotQueueTimer->isActive());
+    EXPECT_EQ(s->PlotQueueTimer->interval(), 100);
+    EXPECT_TRUE(plotted.isEmpty());  // nothing is drawn inside the command
+    spin(250);
+    // In arrival order, with the count still above 0 while each body runs.
+    EXPECT_EQ(plotted, QStringList({"FN42:3", "JO01:2", "QF22:1"}));
+    EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+}
+
+TEST_F(DDEServerTest, PlotQueueWrapsAndRefusesWhenFull) {
+    int drained = 0;
+    Messaging::GetSeams().plotGrid = [&](const QString&) { ++drained; };
+    DDEServerModule::State& q = DDEServerModule::GetState();
+    for (int i = 0; i < 255; ++i) ASSERT_TRUE(DDEServerModule::Enqueue("plotgrid", "FN42"));
+    DDEServerModule::Dequeue();
+    EXPECT_EQ(drained, 255);
+    EXPECT_EQ(q.PlotQueueInPtr, 256);
+    EXPECT_EQ(q.PlotQueueOutPtr, 256);
+    ASSERT_TRUE(DDEServerModule::Enqueue("plotgrid", "A"));
+    EXPECT_EQ(q.PlotQueueInPtr, 1);
+    ASSERT_TRUE(DDEServerModule::Enqueue("plotgrid", "B"));
+    EXPECT_EQ(q.PlotQueue[0].Record, "B");
+    for (int i = 2; i < DDEServerModule::kPlotQueueSize; ++i) ASSERT_TRUE(DDEServerModule::Enqueue("plotgrid", "C"));
+    EXPECT_FALSE(execute("003plotgridD"));  // 256 waiting: refused, nothing overwritten
+    EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), DDEServerModule::kPlotQueueSize);
+    DDEServerModule::Dequeue();
+    EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+}
+
+TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {
+    QStringList plotted;
+    Messaging::GetSeams().plotGrid = [&](const QString& grid) {
+        plotted << grid;
+        if (grid == "FIRST") DDEServerModule::Enqueue("plotgrid", "LATE");
+    };
+    DDEServerModule::Enqueue("plotgrid", "FIRST");
+    DDEServerModule::Dequeue();
+    EXPECT_EQ(plotted, QStringList({"FIRST", "LATE"}));
+    EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+}
+
+TEST_F(DDEServerTest, SelectBearingTable) {
+    struct Case {
+        const char* bearing;
+        const char* shortPath;
+        const char* longPath;
+    };
+    const Case cases[] = {{"45", "45", "225"}, {"350", "350", "170"}, {"-10", "-10", "170"}, {"abc", "0", "180"}};
+    for (const Case& c : cases) {
+        main->controls().ShortPath->setText("x");
+        DDEServerModule::SelectBearing(c.bearing);
+        EXPECT_EQ(main->controls().ShortPath->text(), c.shortPath) << c.bearing;
+        EXPECT_EQ(main->controls().Longpath->text(), c.longPath) << c.bearing;
+    }
+    // The text already shown: nothing happens.
+    main->controls().Longpath->setText("untouched");
+    DDEServerModule::SelectBearing("0");
+    EXPECT_EQ(main->controls().Longpath->text(), "untouched");
+}
+
+TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFile) {
+    QStringList opened;
+    Messaging::GetSeams().openProgressTable = [&](const QString& path) { opened << path; };
+    const QString folder = home.root();
+    QFile text(folder + "/notes.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database");
+    text.close();
+    const QString missing = folder + "/missing.mdb";
+    struct Case {
+        QString path;
+        bool opens;
+    };
+    const Case cases[] = {{missing, false}, {folder, false}, {"/dev/null", false}, {text.fileName(), false}};
+    for (const Case& c : cases) {
+        DDEServerModule::NewLog(c.path);
+        EXPECT_EQ(opened.contains(c.path), c.opens) << c.path.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(missing));  // never created
+    QFile check(text.fileName());
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "not a database");  // never modified
+    EXPECT_GE(count("DDEServerModule.NewLog: cannot open log"), 4);
+
+    DDEServerModule::NewLog("");  // no log: the path goes on as it is
+    EXPECT_EQ(opened, QStringList({""}));
+}
+
+TEST_F(DDEServerTest, PeerTextReachesLabelsAsPlainText) {
+    EXPECT_EQ(DDEServerModule::PlainCaption("R&D"), "R&&D");
+    EXPECT_EQ(DDEServerModule::PlainToolTip("20M"), "20M");
+    const QString tip = DDEServerModule::PlainToolTip("<img src=x>");
+    EXPECT_FALSE(tip.contains("<img"));
+    DDEServerModule::DoDisplayLoggedQSOs("<b>20M</b>");
+    QWidget* option = TarvelConfig::Instance()->PlotKind[1];
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(option)->text(), "Filtered QSOs");
+    EXPECT_FALSE(option->toolTip().contains("<b>"));
+    DDEServerModule::DoDisplayLoggedQSOs("");
+    EXPECT_EQ(option->toolTip(), "display all QSOs in log");
+}
+
+TEST_F(DDEServerTest, ReplyItemsAreServedAndAdvisedReadOnly) {
+    Platform::Bus::Link link;
+    ASSERT_TRUE(link.Open("Tarvel", "DDEServer"));
+    QStringList pushed;
+    QObject::connect(&link, &Platform::Bus::Link::changed,
+                     [&](const QString& item, const QString& v) { pushed << item + "=" + v; });
+    ASSERT_TRUE(link.Advise("DXCCID"));
+    main->controls().DXCCID->setText("339");
+    DDEServerModule::FillReplyItems("JA");
+    spin(100);
+    EXPECT_EQ(link.Request("DXCCPrefix"), std::optional<QString>("JA"));
+    EXPECT_EQ(pushed, QStringList({"DXCCID=339"}));
+    EXPECT_FALSE(link.Poke("DXCCPrefix", "X"));
+    EXPECT_TRUE(link.Execute("003test"));
+    EXPECT_FALSE(link.Execute("003hello"));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// A temp home with an error log, the main window (not loaded) and the
+// command server's window loaded, reset between tests.
+#include "TempHome.h"
+
+#include "core/Common.h"
+#include "mainwindow/TarvelMain.h"
+#include "messaging/ADIF.h"
+#include "messaging/DDEClient.h"
+#include "messaging/DDECommon.h"
+#include "messaging/DDEServer.h"
+#include "messaging/DDEServerModule.h"
+#include "messaging/MessagingSeams.h"
+#include "platform/Bus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+class MessagingFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Common::Initialize();
+        Common::SetDebug(true);
+        Platform::Bus::SetTimeoutMs(2000);
+        DDECommon::ResetForTests();
+        DDEServerModule::ResetForTests();
+        DDEClientModule::ResetForTests();
+        ADIF::ResetForTests();
+        Messaging::ResetSeams();
+        main = std::make_unique<TarvelMain>();
+        DDEServerModule::LoadServer();
+    }
+    void TearDown() override {
+        DDEClient::Unload();
+        DDEServer::Unload();
+        main.reset();
+        Common::SetDebug(false);
+    }
+    QString errorLog() const {
+        QFile f(Common::ErrorLogPathname());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    int count(const QString& needle) const { return int(errorLog().count(needle)); }
+    static void spin(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    TempHome home;
+    std::unique_ptr<TarvelMain> main;
+};

@@ -1,0 +1,361 @@
+#include "platform/Bus.h"
+#include "platform/BusWindowTopic.h"
+
+#include "TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QLocalServer>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Platform::Bus;
+
+namespace {
+
+// A handler that runs the event loop for a while, as display code may.
+void waitMs(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class BusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logged.clear();
+        GetHooks().log = [this](const QString& line) { logged << line; };
+        SetTimeoutMs(2000);
+    }
+    void TearDown() override {
+        GetHooks().log = nullptr;
+        SetExpectedPeerUidForTests(-1);
+        SetTimeoutMs(5000);
+    }
+    // A topic that records executes and serves one item.
+    std::unique_ptr<Topic> echoTopic(const QString& app = "Peer", const QString& name = "DDEServer") {
+        auto t = std::make_unique<Topic>(app, name);
+        t->SetExecuteHandler([this](const QString& cmd, QString* reason) {
+            executed << cmd;
+            if (cmd == "refuse") *reason = "no";
+            return cmd != "refuse";
+        });
+        t->SetRequestHandler([this](const QString& item) -> std::optional<QString> {
+            if (item.compare("Value", Qt::CaseInsensitive) == 0) return value;
+            return std::nullopt;
+        });
+        t->SetPokeHandler([this](const QString& item, const QString& v, QString*) {
+            if (item != "Value") return false;
+            value = v;
+            return true;
+        });
+        QString error;
+        EXPECT_TRUE(t->Listen(&error)) << error.toStdString();
+        return t;
+    }
+    static void spin(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    TempHome home;
+    QStringList logged;
+    QStringList executed;
+    QString value = "42";
+};
+
+}  // namespace
+
+TEST(BusNames, Validation) {
+    struct Case {
+        const char* name;
+        bool app, item;
+    };
+    const Case cases[] = {
+        {"Tarvel", true, true},          {"CI-V Galvin", true, true}, {"a_b-c.d", true, true},
+        {"", false, false},              {" Lead", false, false},      {"Trail ", false, false},
+        {".hidden", false, false},       {"a/b", false, false},        {"..", false, false},
+        {"Name(3)", false, true},        {"semi;colon", false, false}, {"tab\there", false, false},
+        {"0123456789012345678901234567890123456789012345678901234567890123x", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ValidName(QString::fromUtf8(c.name)), c.app) << c.name;
+        EXPECT_EQ(ValidItemName(QString::fromUtf8(c.name)), c.item) << c.name;
+    }
+}
+
+TEST(BusNames, PrintableEscapesControlCharacters) {
+    EXPECT_EQ(Printable("a\nb\x1b[31m"), "a\\x0ab\\x1b[31m");
+    EXPECT_EQ(Printable("back\\slash"), "back\\\\slash");
+    EXPECT_EQ(Printable("abcdef", 3), "abc...");
+}
+
+TEST_F(BusTest, SocketFolderIsPrivate) {
+    QString error;
+    const QString folder = SocketFolder(&error);
+    ASSERT_FALSE(folder.isEmpty()) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(SocketPath("Tarvel", "DDEServer"), folder + "/Tarvel.DDEServer");
+    EXPECT_TRUE(SocketPath("../x", "DDEServer", &error).isEmpty());
+}
+
+TEST_F(BusTest, SocketFolderRefusedWhenOthersMayWrite) {
+    const QString folder = home.runtimeFolder() + "/ostrin";
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    QString error;
+    EXPECT_TRUE(SocketFolder(&error).isEmpty());
+    EXPECT_TRUE(error.contains("writable")) << error.toStdString();
+    Topic t("Peer", "DDEServer");
+    EXPECT_FALSE(t.Listen());
+}
+
+TEST_F(BusTest, SocketFolderRefusedWhenASymlink) {
+    const QString target = home.root() + "/elsewhere";
+    QDir().mkpath(target);
+    ::chmod(QFile::encodeName(target).constData(), 0700);
+    ASSERT_TRUE(QFile::link(target, home.runtimeFolder() + "/ostrin"));
+    EXPECT_TRUE(SocketFolder().isEmpty());
+}
+
+TEST_F(BusTest, ConversationRoundTrip) {
+    auto topic = echoTopic();
+    Link link;
+    QString error;
+    ASSERT_TRUE(link.Open("Peer", "DDEServer", &error)) << error.toStdString();
+    EXPECT_TRUE(link.Execute("003test"));
+    EXPECT_FALSE(link.Execute("refuse", &error));
+    EXPECT_EQ(error, "no");
+    EXPECT_EQ(link.Request("value"), std::optional<QString>("42"));
+    EXPECT_FALSE(link.Request("missing", &error).has_value());
+    EXPECT_TRUE(link.Poke("Value", "7"));
+    EXPECT_EQ(value, "7");
+    EXPECT_FALSE(link.Poke("Other", "7"));
+    EXPECT_EQ(executed, QStringList({"003test", "refuse"}));
+    EXPECT_TRUE(link.IsOpen());
+}
+
+TEST_F(BusTest, AdviseDeliversChangesUntilUnadvised) {
+    auto topic = echoTopic();
+    Link link;
+    ASSERT_TRUE(link.Open("Peer", "DDEServer"));
+    QStringList pushed;
+    QObject::connect(&link, &Link::changed, [&](const QString& item, const QString& v) { pushed << item + "=" + v; });
+    EXPECT_FALSE(link.Advise("Missing"));
+    ASSERT_TRUE(link.Advise("Value"));
+    EXPECT_TRUE(topic->AdvisedItems().contains("value"));
+    topic->Changed("Value", "1");
+    topic->Changed("Other", "x");
+    spin(100);
+    EXPECT_EQ(pushed, QStringList({"Value=1"}));
+    ASSERT_TRUE(link.Unadvise("Value"));
+    topic->Changed("Value", "2");
+    spin(100);
+    EXPECT_EQ(pushed, QStringList({"Value=1"}));
+}
+
+TEST_F(BusTest, OpenFailsAtOnceWithoutServerOrWithWrongTopic) {
+    auto topic = echoTopic("Peer", "DDEServer");
+    Link link;
+    QString error;
+    EXPECT_FALSE(link.Open("Nobody", "DDEServer", &error));
+    EXPECT_FALSE(link.Open("Bad/Name", "DDEServer", &error));
+    EXPECT_FALSE(link.IsOpen());
+    // A socket file named for another topic answers HELLO with a refusal.
+    ASSERT_TRUE(QFile::link(SocketPath("Peer", "DDEServer"), SocketPath("Peer", "Alias")));
+    EXPECT_FALSE(link.Open("Peer", "Alias", &error));
+    EXPECT_EQ(error, "no such topic");
+}
+
+TEST_F(BusTest, PeerOfAnotherUidIsRefusedAndLogged) {
+    auto topic = echoTopic();
+    SetExpectedPeerUidForTests(int(geteuid()) + 1);
+    Link link;
+    EXPECT_FALSE(link.Open("Peer", "DDEServer"));
+    EXPECT_TRUE(executed.isEmpty());
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.join("\n").contains("uid")) << logged.join("\n").toStdString();
+}
+
+TEST_F(BusTest, ServerRefusesClientOfAnotherUid) {
+    auto topic = echoTopic();
+    QLocalSocket raw;
+    raw.connectToServer(SocketPath("Peer", "DDEServer"));
+    ASSERT_TRUE(raw.waitForConnected(1000));
+    SetExpectedPeerUidForTests(int(geteuid()) + 1);
+    spin(100);  // the server sees the connection now, with the other uid expected
+    EXPECT_EQ(topic->ConnectionCount(), 0);
+    EXPECT_TRUE(logged.join("\n").contains("refused a connection")) << logged.join("\n").toStdString();
+}
+
+TEST_F(BusTest, BadFrameClosesOnlyThatConnection) {
+    auto topic = echoTopic();
+    Link good;
+    ASSERT_TRUE(good.Open("Peer", "DDEServer"));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"oversized", QByteArray("\x7f\xff\xff\xff", 4)},
+        {"unknown type", QByteArray("\x00\x00\x00\x05\x63\x00\x00\x00\x01", 9)},
+        {"request before hello", EncodeFrame({FrameType::Request, 1, {"Value"}})},
+        {"answer sent to a server", EncodeFrame({FrameType::Hello, 1, {"DDEServer"}}) + EncodeFrame({FrameType::Ack, 2, {}})},
+    };
+    for (const Case& c : cases) {
+        QLocalSocket bad;
+        bad.connectToServer(SocketPath("Peer", "DDEServer"));
+        ASSERT_TRUE(bad.waitForConnected(1000));
+        bad.write(c.bytes);
+        bad.flush();
+        for (int i = 0; i < 50 && bad.state() == QLocalSocket::ConnectedState; ++i) spin(10);
+        EXPECT_NE(bad.state(), QLocalSocket::ConnectedState) << c.what;
+        EXPECT_TRUE(good.Execute("still here")) << c.what;
+    }
+}
+
+TEST_F(BusTest, PeerVanishingMidConversationIsACloseNotice) {
+    auto topic = std::make_unique<Topic>("Peer", "DDEServer");
+    Topic* raw = topic.get();
+    topic->SetExecuteHandler([&](const QString&, QString*) {
+        raw->Close();  // the program ends while answering
+        return true;
+    });
+    ASSERT_TRUE(topic->Listen());
+    Link link;
+    ASSERT_TRUE(link.Open("Peer", "DDEServer"));
+    bool closed = false;
+    QObject::connect(&link, &Link::closed, [&] { closed = true; });
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    EXPECT_FALSE(link.Execute("003shutdown", &error));
+    EXPECT_LT(t.elapsed(), 1500);  // the close ends the wait, not the time-out
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(link.IsOpen());
+}
+
+TEST_F(BusTest, UnansweredRequestTimesOut) {
+    SetTimeoutMs(200);
+    auto topic = std::make_unique<Topic>("Peer", "Slow");
+    topic->SetExecuteHandler([](const QString&, QString*) {
+        waitMs(600);  // answers after the client gave up
+        return true;
+    });
+    ASSERT_TRUE(topic->Listen());
+    // The client lives in another process so the server's wait blocks nothing.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Link link;
+        const bool opened = link.Open("Peer", "Slow");
+        const bool executed = link.Execute("x");
+        ::_exit(opened && !executed ? 0 : 1);
+    }
+    int status = -1;
+    for (int i = 0; i < 300; ++i) {
+        spin(10);
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(BusTest, RequestArrivingDuringAHandlerWaitsForIt) {
+    QStringList order;
+    Topic topic("Peer", "DDEServer");
+    topic.SetExecuteHandler([&](const QString& cmd, QString*) {
+        order << "begin " + cmd;
+        if (cmd == "first") waitMs(300);  // a handler that runs the event loop
+        order << "end " + cmd;
+        return true;
+    });
+    ASSERT_TRUE(topic.Listen());
+    const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
+    QLocalSocket a, b;
+    for (auto [s, cmd] : {std::pair{&a, "first"}, std::pair{&b, "second"}}) {
+        s->connectToServer(SocketPath("Peer", "DDEServer"));
+        ASSERT_TRUE(s->waitForConnected(1000));
+        s->write(hello + EncodeFrame({FrameType::Execute, 2, {cmd}}));
+        s->flush();
+        spin(50);
+    }
+    spin(600);
+    EXPECT_EQ(order, QStringList({"begin first", "end first", "begin second", "end second"}));
+}
+
+TEST_F(BusTest, StaleSocketIsReplacedButALiveOneIsNot) {
+    {
+        auto first = echoTopic("Peer", "Once");
+        Topic second("Peer", "Once");
+        QString error;
+        EXPECT_FALSE(second.Listen(&error));
+        EXPECT_TRUE(error.contains("served already")) << error.toStdString();
+    }
+    // A socket file left behind by a program that died: bound, never unlinked.
+    const QByteArray path = QFile::encodeName(SocketPath("Peer", "Once"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
+    Topic again("Peer", "Once");
+    QString error;
+    EXPECT_TRUE(again.Listen(&error)) << error.toStdString();
+    // A plain file in the way is never removed.
+    QFile plain(SocketPath("Peer", "File"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    Topic blocked("Peer", "File");
+    EXPECT_FALSE(blocked.Listen());
+    EXPECT_TRUE(plain.exists());
+}
+
+TEST_F(BusTest, WindowTopicServesTextsAndRefusesPokes) {
+    QWidget window;
+    window.setObjectName("TarvelMain");
+    auto* edit = new QLineEdit(&window);
+    edit->setObjectName("Prefix");
+    edit->setText("JA1XYZ");
+    auto* label = new QLabel("Callsign", &window);
+    label->setObjectName("PrefixLabel");
+    auto* arrayMember = new QLabel("x", &window);
+    arrayMember->setObjectName("LogLabel(1)");
+    auto* button = new QWidget(&window);
+    button->setObjectName("GoCmd");
+    WindowTopic topic("Tarvel", &window);
+    ASSERT_TRUE(topic.Listen());
+
+    Link link;
+    ASSERT_TRUE(link.Open("Tarvel", "TarvelMain"));
+    EXPECT_EQ(link.Request("Prefix"), std::optional<QString>("JA1XYZ"));
+    EXPECT_EQ(link.Request("prefixlabel"), std::optional<QString>("Callsign"));
+    EXPECT_EQ(link.Request("LogLabel(1)"), std::optional<QString>("x"));
+    EXPECT_FALSE(link.Request("GoCmd").has_value());
+    QString error;
+    EXPECT_FALSE(link.Poke("Prefix", "W1AW", &error));
+    EXPECT_EQ(edit->text(), "JA1XYZ");
+    EXPECT_FALSE(link.Execute("003shutdown"));
+
+    QStringList pushed;
+    QObject::connect(&link, &Link::changed, [&](const QString& item, const QString& v) { pushed << item + "=" + v; });
+    ASSERT_TRUE(link.Advise("PrefixLabel"));
+    label->setText("Call");
+    spin(WindowTopic::kPollMs * 3);
+    EXPECT_EQ(pushed, QStringList({"PrefixLabel=Call"}));
+}

@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "platform/Locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>

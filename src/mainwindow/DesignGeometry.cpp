@@ -12,8 +12,9 @@
 namespace DesignGeometry {
 namespace {
 constexpr double kTwipsPerPixel = Platform::Twips::kPerPixel;
-// Line height of the design's 8-point font at 96 dpi.
+// Line height and mean character width of the design's 8-point font at 96 dpi.
 constexpr double kDesignLineHeight = 13.0;
+constexpr double kDesignCharWidth = 5.5;
 constexpr const char* kProperty = "designTwips";
 
 void apply(QWidget* control, const QRect& r) {
@@ -24,7 +25,8 @@ void apply(QWidget* control, const QRect& r) {
 double FontScale() {
     static const double scale = [] {
         const QFontMetrics fm(QApplication::font());
-        return std::clamp(fm.height() / kDesignLineHeight, 1.0, 3.0);
+        const double scale = std::max(fm.height() / kDesignLineHeight, fm.averageCharWidth() / kDesignCharWidth);
+        return std::clamp(scale, 1.0, 3.0);
     }();
     return scale;
 }

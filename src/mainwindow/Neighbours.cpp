@@ -1,13 +1,20 @@
 #include "mainwindow/Neighbours.h"
 
 #include "core/Angles.h"
+#include "core/CommonWindows.h"
+#include "core/DXGridModule.h"
+#include "core/DXQTHModule.h"
 #include "core/GeodesyState.h"
-#include "platform/SettingsStore.h"
+#include "core/GreatCircle.h"
+#include "core/LocaleInfo.h"
+#include "core/MagneticPole.h"
+#include "core/SolarPositionModule.h"
 
 #include <QComboBox>
 #include <QWidget>
 
 namespace Neighbours {
+
 Position& CurrentPosition() { return TarvelModule::CurrentPosition(); }
 MapCoord& CurrentCoord() { return TarvelModule::CurrentCoord(); }
 void SetCurrentLocationSelected(bool selected) { TarvelModule::CurrentLocationSelected() = selected; }
@@ -15,48 +22,30 @@ void SetCurrentBearingSelected(bool selected) { TarvelModule::CurrentBearingSele
 bool CurrentLocationSelected() { return TarvelModule::CurrentLocationSelected(); }
 bool CurrentBearingSelected() { return TarvelModule::CurrentBearingSelected(); }
 Position QTHPosition() { return TarvelModule::QTHPosition(); }
-bool QTHSpecified() { return true; }
-QString QTHGrid() { return {}; }
+bool QTHSpecified() { return DXQTHModule::QTHSpecified(); }
+QString QTHGrid() { return DXQTHModule::GetQTHGrid(); }
 
 QString LatitudeString(const Position& p) { return TarvelModule::LatitudeString(p); }
 QString LongitudeString(const Position& p) { return TarvelModule::LongitudeString(p); }
 MapCoord GetCoordinates(const Position& p) { return TarvelModule::GetCoordinates(p); }
-QString GridSquare(const Position&) { return {}; }
-void GridLocation(const QString&, Position&) {}
-void ComputeVector() {}
-void SetDistanceKind(bool) {}
-void NoSelectedPosition() {}
+QString GridSquare(const Position& p) { return DXGridModule::GetGridSquare(p); }
+void GridLocation(const QString& square, Position& p) { DXGridModule::GetGridLocation(square, p); }
+void ComputeVector() { TarvelModule::ComputeVector(); }
+void SetDistanceKind(bool shortPath) { TarvelModule::SetDistanceKind(shortPath); }
+void NoSelectedPosition() { TarvelModule::NoSelectedPosition(); }
 
-void ComputeSolarPosition(double) {}
+void ComputeSolarPosition(double utc) { TarvelModule::ComputeSolarPosition(utc); }
 bool SolarTimeValid() { return TarvelModule::Geodesy().SolarTimeValid; }
 double SolarTime() { return TarvelModule::Geodesy().SolarTime; }
-void SetMagneticPolePosition() {}
+void SetMagneticPolePosition() { TarvelModule::SetMagneticPolePosition(); }
 
-void LocaleInitialize() {}
-int ReasonableLeft(int twips) { return twips; }
-int ReasonableTop(int twips) { return twips; }
-void SaveWindowPosition(QWidget*) {}
-bool InitializeTooltips() {
-    return Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("General"),
-                                        QStringLiteral("ShowToolTips"), QStringLiteral("True"))
-               .compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
-}
-
-bool SetCombo(QComboBox* list, const QString& item) {
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->itemText(i).compare(item, Qt::CaseInsensitive) == 0) {
-            if (list->currentIndex() == i) Q_EMIT list->currentIndexChanged(i);
-            else list->setCurrentIndex(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-void MakeTopMost(QWidget* window) {
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    window->show();
-}
-void InvokeHelp(const QString&) {}
+void LocaleInitialize() { LocaleInfo::Initialize(); }
+int ReasonableLeft(int twips) { return Common::ReasonableLeft(twips); }
+int ReasonableTop(int twips) { return Common::ReasonableTop(twips); }
+void SaveWindowPosition(QWidget* window) { Common::SaveWindowPosition(window); }
+bool InitializeTooltips() { return Common::InitializeTooltips(); }
+bool SetCombo(QComboBox* list, const QString& item) { return Common::SetCombo(list, item); }
+void MakeTopMost(QWidget* window) { Common::MakeTopMostZOrder(window); }
+void InvokeHelp(const QString& page) { Common::InvokeHelp(page); }
 
 }  // namespace Neighbours

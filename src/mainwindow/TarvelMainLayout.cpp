@@ -18,9 +18,9 @@ using DesignGeometry::Place;
 namespace {
 
 // Rows inside a frame: a label line, then the box line.
-constexpr int kLabelTop = 180;
+constexpr int kLabelTop = 210;
 constexpr int kLabelHeight = 240;
-constexpr int kBoxTop = 420;
+constexpr int kBoxTop = 450;
 constexpr int kBoxHeight = 315;
 constexpr int kRow2 = 570;  // second label/box line, below the first
 

@@ -255,8 +255,13 @@ void DatabaseImpl::BeforeWrite() {
 }
 
 int TableInfo::ColumnIndex(const QString& name) const {
+    for (const auto& [spelling, column] : spellings)
+        if (spelling == name) return column;
     for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0) {
+            if (spellings.size() < 4 * size_t(columns.size())) spellings.emplace_back(name, i);
+            return i;
+        }
     return -1;
 }
 

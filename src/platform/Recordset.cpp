@@ -171,7 +171,34 @@ int CompareValues(const QVariant& stored, const QVariant& given, bool& comparabl
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+void AppendTextKeyBytes(std::string& key, QStringView text) {
+    const qsizetype n = text.size();
+    const char16_t* u = text.utf16();
+    bool plain = true;  // ASCII without NUL: one byte a character, nothing to escape
+    for (qsizetype i = 0; i < n && plain; ++i) plain = u[i] != 0 && u[i] < 0x80;
+    if (!plain) {
+        key.push_back('\x03');
+        std::string folded;
+        appendFolded(folded, text.toString());
+        appendEscaped(key, folded);
+        return;
+    }
+    const size_t start = key.size();
+    key.resize(start + size_t(n) + 3);
+    char* out = key.data() + start;
+    *out++ = '\x03';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char b = char(u[i]);
+        *out++ = b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b;
+    }
+    out[0] = out[1] = '\0';
+}
+
 void AppendKeyBytes(std::string& key, const QVariant& v, bool numericColumn) {
+    if (!numericColumn && v.typeId() == QMetaType::QString) {
+        AppendTextKeyBytes(key, *static_cast<const QString*>(v.constData()));
+        return;
+    }
     const KeyPart k = MakeKeyPart(v, numericColumn);
     switch (k.type) {
         case KeyPart::Null: key.push_back('\x01'); return;
@@ -217,9 +244,55 @@ bool TableCache::UseFlat() {
             e.it = it;
             flat.push_back(e);
         }
+        buildExact();
         flatVersion = version;
     }
     return true;
+}
+
+namespace {
+// FNV-1a: keys are a few bytes long, so a simple byte hash does best.
+uint64_t keyHash(const char* p, size_t n) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 0x100000001b3ull;
+    return h;
+}
+uint32_t tagOf(uint64_t h) { return uint32_t(h >> 32) | 1u; }
+
+bool flatKeyIs(const FlatEntry& e, const char* p, size_t n) {
+    if (e.length <= FlatEntry::kInline) return e.length == n && std::memcmp(e.key, p, n) == 0;
+    const std::string& k = e.it->first.bytes;
+    return k.size() == n && std::memcmp(k.data(), p, n) == 0;
+}
+}  // namespace
+
+void TableCache::buildExact() {
+    size_t capacity = 16;
+    while (capacity < 2 * flat.size()) capacity *= 2;
+    exact.assign(capacity, HashSlot{0, 0});
+    const size_t mask = capacity - 1;
+    const std::string* previous = nullptr;
+    for (size_t i = 0; i < flat.size(); ++i) {
+        const std::string& k = flat[i].it->first.bytes;
+        // Rows with the same key lie together; "=" finds the first of them.
+        if (previous && *previous == k) continue;
+        previous = &k;
+        const uint64_t h = keyHash(k.data(), k.size());
+        size_t slot = size_t(h) & mask;
+        while (exact[slot].tag) slot = (slot + 1) & mask;
+        exact[slot] = HashSlot{tagOf(h), uint32_t(i)};
+    }
+}
+
+IndexIterator TableCache::FlatFindExact(const std::string& probe) const {
+    const uint64_t h = keyHash(probe.data(), probe.size());
+    const uint32_t tag = tagOf(h);
+    const size_t mask = exact.size() - 1;
+    for (size_t slot = size_t(h) & mask; exact[slot].tag; slot = (slot + 1) & mask) {
+        const HashSlot& s = exact[slot];
+        if (s.tag == tag && flatKeyIs(flat[s.flatIndex], probe.data(), probe.size())) return flat[s.flatIndex].it;
+    }
+    return const_cast<TableCache*>(this)->index.end();
 }
 
 IndexIterator TableCache::FlatLowerBound(const std::string& probe, int bias) {
@@ -427,24 +500,26 @@ void Recordset::Seek(SeekOp op, const QVariant& key) { seek(op, &key, 1); }
 
 void Recordset::Seek(SeekOp op, const QVariantList& key) { seek(op, key.constData(), int(key.size())); }
 
-void Recordset::seek(SeekOp op, const QVariant* key, int count) {
-    RecordsetImpl& r = *impl_;
-    r.Refresh();
-    if (r.kind != Kind::Table || r.indexName.isEmpty())
+void RecordsetImpl::CheckSeek(int count) {
+    if (kind != Recordset::Kind::Table || indexName.isEmpty())
         throw DbError(kDbNotAnIndex, QStringLiteral("Seek without Index"));
-    const TableInfo& info = r.cache->info;
-    if (count < 1 || count > int(info.keyColumns.size())) throw DbError(kDbInvalidArgument, "Seek key");
-    std::string& bytes = r.probe;
-    bytes.clear();
-    for (int i = 0; i < count; ++i) AppendKeyBytes(bytes, key[i], info.numeric[size_t(info.keyColumns[size_t(i)])]);
-    auto& index = r.cache->index;
+    if (count < 1 || count > int(cache->info.keyColumns.size())) throw DbError(kDbInvalidArgument, "Seek key");
+}
+
+void RecordsetImpl::SeekProbe(SeekOp op, bool wholeKey) {
+    const std::string& bytes = probe;
+    auto& index = cache->index;
     const KeyProbe before{&bytes, -1}, after{&bytes, +1};
-    const bool flat = r.cache->UseFlat();
-    auto lowerBefore = [&] { return flat ? r.cache->FlatLowerBound(bytes, -1) : index.lower_bound(before); };
-    auto lowerAfter = [&] { return flat ? r.cache->FlatLowerBound(bytes, +1) : index.lower_bound(after); };
+    const bool flat = cache->UseFlat();
+    auto lowerBefore = [&] { return flat ? cache->FlatLowerBound(bytes, -1) : index.lower_bound(before); };
+    auto lowerAfter = [&] { return flat ? cache->FlatLowerBound(bytes, +1) : index.lower_bound(after); };
     IndexIterator found = index.end();
     switch (op) {
         case SeekOp::Equal: {
+            if (flat && wholeKey) {
+                found = cache->FlatFindExact(bytes);
+                break;
+            }
             auto it = lowerBefore();
             if (it != index.end() && compareProbe(it->first.bytes, bytes) == 0) found = it;
             break;
@@ -462,9 +537,35 @@ void Recordset::seek(SeekOp op, const QVariant* key, int count) {
             break;
         }
     }
-    r.noMatch = found == index.end();
-    if (r.noMatch) r.SetNoCurrent(false, false);
-    else r.SetTablePosition(found);
+    noMatch = found == index.end();
+    if (noMatch) SetNoCurrent(false, false);
+    else SetTablePosition(found);
+}
+
+void Recordset::seek(SeekOp op, const QVariant* key, int count) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    r.CheckSeek(count);
+    const TableInfo& info = r.cache->info;
+    r.probe.clear();
+    for (int i = 0; i < count; ++i) AppendKeyBytes(r.probe, key[i], info.numeric[size_t(info.keyColumns[size_t(i)])]);
+    r.SeekProbe(op, count == int(info.keyColumns.size()));
+}
+
+void Recordset::Seek(SeekOp op, QStringView key) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    r.CheckSeek(1);
+    const TableInfo& info = r.cache->info;
+    if (info.numeric[size_t(info.keyColumns[0])]) {
+        // Text that reads as a number seeks a number: the general path decides.
+        const QVariant v(key.toString());
+        seek(op, &v, 1);
+        return;
+    }
+    r.probe.clear();
+    AppendTextKeyBytes(r.probe, key);
+    r.SeekProbe(op, info.keyColumns.size() == 1);
 }
 
 bool Recordset::NoMatch() const { return impl_->noMatch; }
@@ -726,6 +827,7 @@ QVariant Recordset::Field(int index) const {
 
 QString Recordset::Text(const QString& name) const {
     const QVariant v = Field(name);
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
     return v.isNull() ? QString() : v.toString();
 }
 

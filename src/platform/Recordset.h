@@ -146,6 +146,11 @@ public:
     // there is no current row.
     void Seek(SeekOp op, const QVariant& key);
     void Seek(SeekOp op, const QVariantList& key);
+    // Text keys without a QVariant (the first key column); the same result.
+    void Seek(SeekOp op, QStringView key);
+    void Seek(SeekOp op, const QString& key) { Seek(op, QStringView(key)); }
+    template <size_t N>
+    void Seek(SeekOp op, const char (&key)[N]) { Seek(op, QString::fromUtf8(key, qsizetype(qstrnlen(key, N)))); }
     void Seek(const QString& op, const QVariant& key) { Seek(ParseSeekOp(op), key); }
     bool NoMatch() const;
 

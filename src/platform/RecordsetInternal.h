@@ -33,6 +33,8 @@ int CompareValues(const QVariant& stored, const QVariant& given, bool& comparabl
 // 0x00 0xFF and ended by 0x00 0x00. Each part ends itself, so the key of the
 // first n columns is a byte prefix of the whole key.
 void AppendKeyBytes(std::string& key, const QVariant& v, bool numericColumn);
+// The same for text in a text column, without a QVariant or a copy.
+void AppendTextKeyBytes(std::string& key, QStringView text);
 
 struct RowKey {
     std::string bytes;
@@ -64,6 +66,9 @@ struct TableInfo {
     std::vector<int> sizes;       // declared TEXT(n) widths, 0 when none
     std::vector<int> keyColumns;  // primary key columns in key order
     int ColumnIndex(const QString& name) const;  // -1 when none
+    // Names as callers spelt them, with their column: a field read by a
+    // literal name then costs one exact compare instead of a caseless scan.
+    mutable std::vector<std::pair<QString, int>> spellings;
 };
 
 using IndexIterator = std::map<RowKey, struct Row, RowKeyLess>::iterator;
@@ -77,6 +82,13 @@ struct FlatEntry {
     IndexIterator it;
 };
 
+// A slot of the exact-key table: 0 = empty, else a tag from the key's hash
+// and the flat position of the first row with that key.
+struct HashSlot {
+    uint32_t tag;
+    uint32_t flatIndex;
+};
+
 // The in-memory copy of one table, ordered on its primary key.
 struct TableCache {
     TableInfo info;
@@ -87,13 +99,22 @@ struct TableCache {
     // Seeks without a change in between; at kFlatAfterSeeks the flat array is built.
     static constexpr int kFlatAfterSeeks = 32;
     std::vector<FlatEntry> flat;
+    // Built with flat: Seek "=" on the whole key is then one hash probe
+    // instead of a binary search (the longest-prefix search seeks "=" once
+    // per character of a callsign).
+    std::vector<HashSlot> exact;  // size a power of two, at most half full
     uint64_t flatVersion = 0;
     int seeksSinceChange = 0;
     uint64_t seekVersion = 0;
     RowKey KeyOf(const Row& row) const;
     // The first entry not less than the probe (bias as in KeyProbe); end() when none.
     IndexIterator FlatLowerBound(const std::string& probe, int bias);
+    // The first row whose whole key is the probe; index.end() when none.
+    IndexIterator FlatFindExact(const std::string& probe) const;
     bool UseFlat();
+
+private:
+    void buildExact();
 };
 
 struct RecordsetImpl;
@@ -160,6 +181,11 @@ struct RecordsetImpl {
     void SetTablePosition(IndexIterator where);
     void SetNoCurrent(bool atBof, bool atEof);
     int Column(const QString& name) const;  // throws 3265
+    // Seek preconditions for a key of count values (throws 3015, 3001).
+    void CheckSeek(int count);
+    // Positions on the row the probe's key bytes select; wholeKey when the
+    // probe has a value for every key column.
+    void SeekProbe(SeekOp op, bool wholeKey);
 };
 
 }  // namespace Platform

@@ -30,9 +30,16 @@ void MapLayer::drawDisks(QPainter& painter, const MapTransform& t, const LayerDa
     QPen pen;
     pen.setWidthF(1);
     for (const Disk& d : data.disks) {
+        painter.setBrush(ColorOf(d.fill));
+        if (d.outline == d.fill) {
+            // A one-pixel outline of the fill colour is half a pixel more disk;
+            // filling alone is much cheaper with antialiasing.
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(t(d.centre), d.radius * t.kx + 0.5, d.radius * t.ky + 0.5);
+            continue;
+        }
         pen.setColor(ColorOf(d.outline));
         painter.setPen(pen);
-        painter.setBrush(ColorOf(d.fill));
         painter.drawEllipse(t(d.centre), d.radius * t.kx, d.radius * t.ky);
     }
 }

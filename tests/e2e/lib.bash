@@ -82,16 +82,15 @@ e2e_wait_for() {
   return 1
 }
 
-# Waits for the program to end; echoes its exit status.
+# Waits (up to 5 s) for the program to end; its exit status in E2E_STATUS.
 e2e_wait_exit() {
-  local status=0
+  E2E_STATUS=0
   for _ in $(seq 50); do
     kill -0 "$TARVEL_PID" 2>/dev/null || break
     sleep 0.1
   done
-  wait "$TARVEL_PID" || status=$?
+  wait "$TARVEL_PID" || E2E_STATUS=$?
   TARVEL_PID=""
-  echo "$status"
 }
 
 e2e_no_program_error() {

@@ -4,8 +4,10 @@ source "$(dirname "$0")/lib.bash"
 
 e2e_start_display
 e2e_start_tarvel
-xdotool windowactivate --sync "$TARVEL_WINDOW" 2>/dev/null || xdotool windowfocus --sync "$TARVEL_WINDOW"
 e2e_wait_for LoadState 21
+# No window manager runs under Xvfb: give the window the keyboard focus directly.
+xdotool windowfocus "$TARVEL_WINDOW"
+sleep 0.3
 
 # The callsign box has the focus when the window is activated.
 xdotool type --delay 30 "ja1xyz"
@@ -23,8 +25,8 @@ xdotool key Return
 e2e_wait_for DXCC EA8
 
 # Closing the window runs the shutdown and ends the program cleanly.
-xdotool windowclose "$TARVEL_WINDOW" 2>/dev/null || xdotool key --window "$TARVEL_WINDOW" alt+F4
-status=$(e2e_wait_exit)
-[ "$status" = 0 ] || { echo "exit status $status"; exit 1; }
+python3 "$(dirname "$0")/wm_delete.py" "$TARVEL_WINDOW"
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || { echo "exit status $E2E_STATUS"; exit 1; }
 e2e_no_program_error
 echo "lookup e2e passed"

@@ -6,8 +6,8 @@ e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 kill -TERM "$TARVEL_PID"
-status=$(e2e_wait_exit)
-[ "$status" = 0 ] || { echo "exit status $status"; exit 1; }
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || { echo "exit status $E2E_STATUS"; exit 1; }
 # The display module's shutdown wrote its keys.
 grep -qi '^PathStep=5' "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" || { echo "settings not saved"; cat "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"; exit 1; }
 e2e_no_program_error

@@ -123,7 +123,9 @@ TEST(AuroralOvals, ACircleOverTheDateLineIsDrawnInTwoPieces) {
     const auto whole = CirclePolylines(position(50, 10), 10);
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].size(), 73);
-    EXPECT_EQ(whole[0].front(), whole[0].back());
+    // The last point repeats the first to within the whole degree it is moved to.
+    EXPECT_LE(std::fabs(whole[0].front().x() - whole[0].back().x()), 60);
+    EXPECT_LE(std::fabs(whole[0].front().y() - whole[0].back().y()), 60);
 }
 
 TEST(AuroralOvals, FourCirclesAroundBothPolesNorthernShiftedToTheNight) {

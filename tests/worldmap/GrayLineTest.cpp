@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 using namespace TarvelModule;
@@ -168,19 +169,36 @@ TEST_F(GrayLineTest, PathGoesThroughTheQTHAndTheDesignatedPoint) {
 }
 
 TEST_F(GrayLineTest, ShowPathWritesTheLargestGeomagneticLatitude) {
-    Geodesy().QTHPosition = at(42.4, -71.1);
+    // Oracle: walk the great circle with the spherical destination formula and
+    // take the largest |90 - distance to the pole|.
+    auto oracle = [](double lat, double lon, double heading) {
+        const double r = M_PI / 180, pl = 82.3 * r, po = -113.4 * r;
+        double best = 0;
+        for (int step = 0; step < 3600; ++step) {
+            const double d = step * 0.1 * r, h = heading * r;
+            const double la = std::asin(std::sin(lat * r) * std::cos(d) + std::cos(lat * r) * std::sin(d) * std::cos(h));
+            const double lo = lon * r + std::atan2(std::sin(h) * std::sin(d) * std::cos(lat * r),
+                                                   std::cos(d) - std::sin(lat * r) * std::sin(la));
+            const double c = std::sin(pl) * std::sin(la) + std::cos(pl) * std::cos(la) * std::cos(lo - po);
+            best = std::max(best, std::fabs(90 - std::acos(std::clamp(c, -1.0, 1.0)) / r));
+        }
+        return best;
+    };
     Geodesy().MagneticPolePosition = at(82.3, -113.4);
-    for (const char* heading : {"90", "270"}) {
-        mainBoxes[QStringLiteral("ShortPath")] = QString::fromLatin1(heading);
+    struct Row {
+        double lat, lon, heading;
+    };
+    const Row rows[] = {{42.4, -71.1, 90}, {42.4, -71.1, 270}, {42.4, -71.1, 20}, {51.5, -0.1, 120}, {-33.9, 151.2, 45}};
+    for (const Row& r : rows) {
+        Geodesy().QTHPosition = at(r.lat, r.lon);
+        mainBoxes[QStringLiteral("ShortPath")] = QString::number(r.heading);
         Paint().PaintInProgress = true;
         Paint().building = {};
         ShowPath();
         Paint().PaintInProgress = false;
         ASSERT_EQ(Paint().building[WorldMap::LayerId::Path].strokes.size(), 1u);
-        // Due east from Boston the circle tops out near the QTH's own
-        // geomagnetic latitude (about 52 degrees).
-        EXPECT_NEAR(mainBoxes.value(QStringLiteral("MaxLat")).toInt(), 52, 2)
-            << heading << " gave " << mainBoxes.value(QStringLiteral("MaxLat")).toStdString();
+        EXPECT_NEAR(mainBoxes.value(QStringLiteral("MaxLat")).toInt(), oracle(r.lat, r.lon, r.heading), 1.5)
+            << r.lat << "," << r.lon << " heading " << r.heading;
         EXPECT_TRUE(Paint().building[WorldMap::LayerId::Path].disks.empty());  // nothing designated
     }
 }

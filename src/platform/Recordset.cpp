@@ -251,11 +251,25 @@ bool TableCache::UseFlat() {
 }
 
 namespace {
-// FNV-1a: keys are a few bytes long, so a simple byte hash does best.
+// Eight bytes a step: keys are mostly under 16 bytes, so a byte-wise hash
+// would cost more than the probe it saves.
 uint64_t keyHash(const char* p, size_t n) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 0x100000001b3ull;
-    return h;
+    constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+    uint64_t h = n * kMul;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * kMul;
+    }
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    return h ^ (h >> 32);
 }
 uint32_t tagOf(uint64_t h) { return uint32_t(h >> 32) | 1u; }
 

@@ -142,13 +142,13 @@ QString formatNumber(double value, const QString& pattern, QChar decimal, QChar 
     const QString section = pattern.mid(start, end - start);
     const QString suffix = pattern.mid(end);
     const qsizetype point = section.indexOf(u'.');
-    const QString intSpec = point < 0 ? section : section.left(point);
-    const QString fracSpec = point < 0 ? QString() : section.mid(point + 1);
-    const int minWhole = int(intSpec.count(u'0'));
-    const bool group = intSpec.contains(u',');
-    const int maxDecimals = int(fracSpec.count(u'0') + fracSpec.count(u'#'));
+    const QString wholePattern = point < 0 ? section : section.left(point);
+    const QString fractionPattern = point < 0 ? QString() : section.mid(point + 1);
+    const int minWhole = int(wholePattern.count(u'0'));
+    const bool group = wholePattern.contains(u',');
+    const int maxDecimals = int(fractionPattern.count(u'0') + fractionPattern.count(u'#'));
     int minDecimals = 0;
-    for (const QChar c : fracSpec) {
+    for (const QChar c : fractionPattern) {
         if (c == u'0') ++minDecimals;
         else if (c == u'#') break;
     }
@@ -164,7 +164,7 @@ QString formatNumber(double value, const QString& pattern, QChar decimal, QChar 
     }
     QString out = (value < 0 && !zero) ? QStringLiteral("-") : QString();
     out += prefix + whole;
-    if (point >= 0 && (!fraction.isEmpty() || fracSpec.isEmpty())) out += decimal + fraction;
+    if (point >= 0 && (!fraction.isEmpty() || fractionPattern.isEmpty())) out += decimal + fraction;
     return out + suffix;
 }
 

@@ -107,7 +107,7 @@ bool IsOperatingSuffix(const QString& suffix) {
     // Portable, mobile, alternative, beacon, QRP, maritime and aeronautical
     // mobile, lighthouse: none of them names a location.
     static const QStringList suffixes = {"P", "M", "A", "B", "QRP", "QRPP", "MM", "AM", "MOBILE", "LH", "LGT", "BCN"};
-    return suffixes.contains(suffix.toUpper());
+    return suffixes.contains(suffix, Qt::CaseInsensitive);
 }
 
 QString NormalizeCallsign(const QString& text) {
@@ -120,8 +120,8 @@ QString NormalizeCallsign(const QString& text) {
         letter = letter || isLetter;
     }
     if (!letter) return QString();
-    for (const QString& part : call.split(u'/'))
-        if (part.isEmpty()) return QString();
+    // No empty part between, before or after a "/".
+    if (call.front() == u'/' || call.back() == u'/' || call.contains(QLatin1String("//"))) return QString();
     return call;
 }
 
@@ -171,7 +171,7 @@ QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
         bool found = false;
         for (qsizetype n = text.size();
              n >= 1 && !found; --n) {
-            rs.Seek(SeekOp::Equal, text.left(n));
+            rs.Seek(SeekOp::Equal, QStringView(text).left(n));
             found = !rs.NoMatch();
         }
         if (found) {

@@ -260,10 +260,10 @@ TEST_F(WindowPlacement, HelpPagesOpenInTheBrowserOrThroughTheDesktop) {
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].url, QUrl::fromLocalFile(page));
 
-    Common::SetBrowserPathname("/usr/bin/firefox-like");
+    Common::SetBrowserPathname("/usr/bin/web-browser");
     Common::InvokeHelp("Index.htm");
     ASSERT_EQ(launched.size(), 2u);
-    EXPECT_EQ(launched[1].program, "/usr/bin/firefox-like");
+    EXPECT_EQ(launched[1].program, "/usr/bin/web-browser");
     EXPECT_EQ(launched[1].arguments, QStringList{QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded)});
 
     for (const char* missing : {"DXCC.htm", "../Tarvel/Help/Index.htm", ""}) {

@@ -136,7 +136,7 @@ TEST(MapPicturesTest, TheBuildLaysOutSevenPicturesOfTheWindowsSize) {
     for (const char* name : names) {
         QImage image;
         ASSERT_TRUE(image.load(maps + name, "BMP")) << name;
-        EXPECT_EQ(image.size(), QSize(600, 300)) << name;
+        EXPECT_EQ(image.size(), QSize(604, 304)) << name;
         // The picture is a map, not a blank: sea and land differ.
         const QPoint pacific(50, 150), sahara(325, 70);
         EXPECT_NE(image.pixel(pacific), image.pixel(sahara)) << name;

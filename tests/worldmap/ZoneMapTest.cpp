@@ -99,7 +99,7 @@ TEST_F(ZoneMapTest, SeedEntitiesLieInTheirOwnZones) {
     ASSERT_FALSE(entities.empty());
 
     // The doubled picture size the zone pictures are painted at.
-    const QSize size(1200, 600);
+    const QSize size(1208, 608);
     const struct {
         const char* kind;
         MapRender::IdRaster raster;

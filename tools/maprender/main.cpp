@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
 
     QString dataDir, outDir;
-    QSize size(600, 300);
+    QSize size(604, 304);
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];

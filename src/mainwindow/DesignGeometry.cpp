@@ -15,6 +15,7 @@ constexpr double kTwipsPerPixel = Platform::Twips::kPerPixel;
 // Line height and mean character width of the design's 8-point font at 96 dpi.
 constexpr double kDesignLineHeight = 13.0;
 constexpr double kDesignCharWidth = 5.5;
+constexpr double kMinimumScale = 1.2;
 constexpr const char* kProperty = "designTwips";
 
 void apply(QWidget* control, const QRect& r) {
@@ -26,7 +27,8 @@ double FontScale() {
     static const double scale = [] {
         const QFontMetrics fm(QApplication::font());
         const double scale = std::max(fm.height() / kDesignLineHeight, fm.averageCharWidth() / kDesignCharWidth);
-        return std::clamp(scale, 1.0, 3.0);
+        // Qt's frames and boxes carry wider margins than the design's controls.
+        return std::clamp(scale, kMinimumScale, 3.0);
     }();
     return scale;
 }

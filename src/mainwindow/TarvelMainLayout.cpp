@@ -144,14 +144,14 @@ void TarvelMain::buildControls() {
     c.Location = lockedBox(c.LocationFrame, "Location", 3540, kBoxTop, 2100,
                            QStringLiteral("regional name of the position designated by the search callsign"));
 
-    c.CQLabel = label(c.LocationFrame, "CQLabel", QStringLiteral("CQ"), 120, r2l, 480);
-    c.CQ = lockedBox(c.LocationFrame, "CQ", 120, r2b, 480);
-    c.ITULabel = label(c.LocationFrame, "ITULabel", QStringLiteral("ITU"), 660, r2l, 480);
-    c.ITU = lockedBox(c.LocationFrame, "ITU", 660, r2b, 480);
-    c.ContinentLabel = label(c.LocationFrame, "ContinentLabel", QStringLiteral("cont"), 1200, r2l, 540);
-    c.Continent = lockedBox(c.LocationFrame, "Continent", 1200, r2b, 540);
-    c.TimeZoneLabel = label(c.LocationFrame, "TimeZoneLabel", QStringLiteral("UTC offset"), 1800, r2l, 780);
-    c.TimeZone = lockedBox(c.LocationFrame, "TimeZone", 1800, r2b, 720);
+    c.CQLabel = label(c.LocationFrame, "CQLabel", QStringLiteral("CQ"), 120, r2l, 420);
+    c.CQ = lockedBox(c.LocationFrame, "CQ", 120, r2b, 420);
+    c.ITULabel = label(c.LocationFrame, "ITULabel", QStringLiteral("ITU"), 600, r2l, 420);
+    c.ITU = lockedBox(c.LocationFrame, "ITU", 600, r2b, 420);
+    c.ContinentLabel = label(c.LocationFrame, "ContinentLabel", QStringLiteral("cont"), 1080, r2l, 480);
+    c.Continent = lockedBox(c.LocationFrame, "Continent", 1080, r2b, 480);
+    c.TimeZoneLabel = label(c.LocationFrame, "TimeZoneLabel", QStringLiteral("UTC offset"), 1620, r2l, 900);
+    c.TimeZone = lockedBox(c.LocationFrame, "TimeZone", 1620, r2b, 720);
     c.IOTAStatus = new QLineEdit(QStringLiteral("IOTA"), c.LocationFrame);
     c.IOTAStatus->setObjectName(QStringLiteral("IOTAStatus"));
     c.IOTAStatus->setFrame(false);

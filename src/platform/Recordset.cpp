@@ -298,7 +298,7 @@ void TableCache::buildExact() {
     }
 }
 
-IndexIterator TableCache::FlatFindExact(const std::string& probe) const {
+IndexIterator TableCache::FlatFindExact(const std::string& probe) {
     const uint64_t h = keyHash(probe.data(), probe.size());
     const uint32_t tag = tagOf(h);
     const size_t mask = exact.size() - 1;
@@ -306,7 +306,7 @@ IndexIterator TableCache::FlatFindExact(const std::string& probe) const {
         const HashSlot& s = exact[slot];
         if (s.tag == tag && flatKeyIs(flat[s.flatIndex], probe.data(), probe.size())) return flat[s.flatIndex].it;
     }
-    return const_cast<TableCache*>(this)->index.end();
+    return index.end();
 }
 
 IndexIterator TableCache::FlatLowerBound(const std::string& probe, int bias) {

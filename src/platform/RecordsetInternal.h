@@ -110,7 +110,7 @@ struct TableCache {
     // The first entry not less than the probe (bias as in KeyProbe); end() when none.
     IndexIterator FlatLowerBound(const std::string& probe, int bias);
     // The first row whose whole key is the probe; index.end() when none.
-    IndexIterator FlatFindExact(const std::string& probe) const;
+    IndexIterator FlatFindExact(const std::string& probe);
     bool UseFlat();
 
 private:

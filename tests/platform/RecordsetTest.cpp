@@ -1,9 +1,11 @@
 #include "platform/Recordset.h"
+#include "platform/RecordsetInternal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 using namespace Platform;
@@ -230,6 +232,113 @@ TEST_F(RecordsetTest, ChangesOfAnotherConnectionAreNoticed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Database::kFreshnessCheckMs + 20));
     t->Seek("=", "NEW");
     EXPECT_FALSE(t->NoMatch());
+}
+
+// Repeated seeks switch to the contiguous copy of the index and its exact-key
+// table; every round must find what the first one found, through either
+// kind of key, and a write must be seen at once.
+class RepeatedSeekTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = Database::Create(dir.path() + "/S.mdb");
+        db->ExecuteScript(
+            "CREATE TABLE Plain (K TEXT PRIMARY KEY, V TEXT);"  // binary key: 'ab' and 'AB' may both exist
+            "CREATE TABLE Pair (A TEXT COLLATE NOCASE, B INTEGER, V TEXT, PRIMARY KEY (A, B));"
+            "CREATE TABLE Num (N INTEGER PRIMARY KEY, V TEXT);");
+        const std::vector<std::tuple<const char*, QVariantList>> rows = {
+            {"Plain", {"ab", "first"}},  {"Plain", {"AB", "second"}}, {"Plain", {"b", "b"}},
+            {"Plain", {QString::fromUtf8("\xc3\xa9T\xc3\xa9"), "accent"}},
+            {"Plain", {QString("a") + QChar(0) + "b", "nul"}}, {"Plain", {"a", "a"}},
+            {"Pair", {"K", 2, "k2"}},    {"Pair", {"k", 1, "k1"}},    {"Pair", {"L", 1, "l1"}},
+            {"Num", {5, "five"}},        {"Num", {40, "forty"}},
+        };
+        for (const auto& [table, values] : rows) {
+            auto t = db->OpenTable(table);
+            t->AddNew();
+            for (int i = 0; i < values.size(); ++i) t->SetField(t->FieldName(i), values[i]);
+            t->Update();
+        }
+    }
+    std::unique_ptr<Recordset> open(const char* table) {
+        auto t = db->OpenTable(table);
+        t->SetIndex("PrimaryKey");
+        return t;
+    }
+    static QString seek(Recordset& t, SeekOp op, const QVariantList& key, bool asText) {
+        if (asText) t.Seek(op, QStringView(key[0].toString()));
+        else if (key.size() == 1) t.Seek(op, key[0]);
+        else t.Seek(op, key);
+        return t.NoMatch() ? QStringLiteral("-") : t.Text("V");
+    }
+    QTemporaryDir dir;
+    std::shared_ptr<Database> db;
+};
+
+TEST_F(RepeatedSeekTest, EveryRoundFindsTheSameRow) {
+    struct Case {
+        const char* table;
+        SeekOp op;
+        QVariantList key;
+        const char* found;  // "-": NoMatch
+    } cases[] = {
+        {"Plain", SeekOp::Equal, {"Ab"}, "first"},  // caseless: the first row of the folded key
+        {"Plain", SeekOp::Equal, {"aB"}, "first"},
+        {"Plain", SeekOp::Greater, {"ab"}, "b"},
+        {"Plain", SeekOp::LessEqual, {"AB"}, "second"},
+        {"Plain", SeekOp::Equal, {"abc"}, "-"},
+        {"Plain", SeekOp::Equal, {""}, "-"},
+        {"Plain", SeekOp::Equal, {QString::fromUtf8("\xc3\xa9t\xc3\xa9")}, "accent"},  // ASCII letters fold only
+        {"Plain", SeekOp::Equal, {QString::fromUtf8("\xc3\x89T\xc3\xa9")}, "-"},
+        {"Plain", SeekOp::Equal, {QString("A") + QChar(0) + "B"}, "nul"},
+        {"Plain", SeekOp::Equal, {"A"}, "a"},  // not the rows after it that start with "a"
+        {"Pair", SeekOp::Equal, {"k"}, "k1"},   // a missing trailing value matches any
+        {"Pair", SeekOp::Equal, {"K", 2}, "k2"},
+        {"Pair", SeekOp::Equal, {"K", 3}, "-"},
+        {"Pair", SeekOp::Less, {"L"}, "k2"},
+        {"Pair", SeekOp::GreaterEqual, {"k", 2}, "k2"},
+        {"Num", SeekOp::Equal, {"40"}, "forty"},  // text that reads as a number seeks the number
+        {"Num", SeekOp::Equal, {40}, "forty"},
+        {"Num", SeekOp::GreaterEqual, {"6"}, "forty"},
+        {"Num", SeekOp::Equal, {"4"}, "-"},
+    };
+    std::map<std::string, std::unique_ptr<Recordset>> tables;
+    for (const char* name : {"Plain", "Pair", "Num"}) tables[name] = open(name);
+    const int rounds = TableCache::kFlatAfterSeeks + 2;
+    for (int round = 0; round < rounds; ++round)
+        for (const Case& c : cases)
+            for (bool asText : {false, true}) {
+                if (asText && (c.key.size() != 1 || c.key[0].typeId() != QMetaType::QString)) continue;
+                SCOPED_TRACE(std::string(c.table) + " op " + std::to_string(int(c.op)) + " " +
+                             c.key[0].toString().toStdString() + " round " + std::to_string(round) +
+                             (asText ? " as text" : ""));
+                ASSERT_EQ(seek(*tables[c.table], c.op, c.key, asText), c.found);
+            }
+}
+
+TEST_F(RepeatedSeekTest, WritesAreFoundAtOnceAndAfterMoreSeeks) {
+    auto t = open("Plain");
+    auto warm = [&] {
+        for (int i = 0; i <= TableCache::kFlatAfterSeeks; ++i) t->Seek(SeekOp::Equal, "b");
+    };
+    warm();
+    auto w = t->Clone();
+    w->AddNew();
+    w->SetField("K", "NEW");
+    w->SetField("V", "new");
+    w->Update();
+    for (int round = 0; round < 2; ++round, warm()) {
+        t->Seek(SeekOp::Equal, "new");
+        ASSERT_FALSE(t->NoMatch());
+        EXPECT_EQ(t->Text("V"), "new");
+    }
+    t->Seek(SeekOp::Equal, "NEW");
+    t->Delete();
+    for (int round = 0; round < 2; ++round, warm()) {
+        t->Seek(SeekOp::Equal, "NEW");
+        EXPECT_TRUE(t->NoMatch());
+        t->Seek(SeekOp::Equal, "b");
+        EXPECT_EQ(t->Text("v"), "b");  // field names without case, as always
+    }
 }
 
 TEST(DatabaseOpenTest, MissingFileIsAnErrorAndIsNotCreated) {

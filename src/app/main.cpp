@@ -2,6 +2,8 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
 #include "mainwindow/TestHooks.h"
+#include "messaging/Messaging.h"
+#include "worldmap/WorldMapModule.h"
 #include "platform/Signals.h"
 
 #include <QApplication>
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
         else window.Form_Unload(0);
     });
     MainWindow::InstallTestHooksFromEnvironment(&window);
+    // The later subsystems fill the main window's seams before start-up runs.
+    WorldMap::InstallHooks();
+    Messaging::InstallHooks();
 
     window.Form_Load();
     if (window.ProcessEnded()) return window.ExitCode();

@@ -530,7 +530,7 @@ void RecordsetImpl::SeekProbe(SeekOp op, bool wholeKey) {
     IndexIterator found = index.end();
     switch (op) {
         case SeekOp::Equal: {
-            if (flat) {
+            if (flat && wholeKey) {
                 found = cache->FlatFindExact(bytes);
                 break;
             }

@@ -311,7 +311,7 @@ TEST_F(RepeatedSeekTest, EveryRoundFindsTheSameRow) {
                 SCOPED_TRACE(std::string(c.table) + " op " + std::to_string(int(c.op)) + " " +
                              c.key[0].toString().toStdString() + " round " + std::to_string(round) +
                              (asText ? " as text" : ""));
-                ASSERT_EQ(seek(*tables[c.table], c.op, c.key, asText), c.found);
+                ASSERT_EQ(seek(*tables[c.table], c.op, c.key, asText).toStdString(), c.found);
             }
 }
 

@@ -271,7 +271,17 @@ void DXEarth::Form_Load() {
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Load"), [&] {
         Common::DebugLog(QStringLiteral("DXEarth.Form_Load"));
         InResize = Initialized = InhibitPlotControlPropagation = false;
+        // The restore keeps the current place where nothing is stored.
+        const QString unset = QStringLiteral("?");
+        const bool placeStored =
+            Platform::SettingsStore::Get(kApp, QStringLiteral("Windows"), QStringLiteral("DXEarthLeft"), unset) != unset ||
+            Platform::SettingsStore::Get(kApp, QStringLiteral("Windows"), QStringLiteral("DXEarthTop"), unset) != unset;
+        if (!placeStored) placeBelowMainWindow();
         Common::RestoreWindowPosition(this);
+        if (!placeStored && (followedMain_ = WorldMap::MainWindowWidget())) {
+            followedMain_->installEventFilter(this);
+            placeBelowMainWindow();
+        }
         mapsPath_ = Platform::MapsFolder() + QLatin1Char('/');
         int k = 0;
         try {
@@ -288,6 +298,33 @@ void DXEarth::Form_Load() {
         PaintTimer->setInterval(250);
         QCoreApplication::processEvents();
     });
+}
+
+void DXEarth::placeBelowMainWindow() {
+    QWidget* main = WorldMap::MainWindowWidget();
+    if (!main) return;
+    const QRect frame = main->frameGeometry();
+    placedAt_ = QPoint(frame.left(), frame.bottom() + 1);
+    move(placedAt_);  // the frame's corner, title bar included
+}
+
+bool DXEarth::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == followedMain_ && !placementQueued_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        // Once the window system has settled the main window's frame.
+        placementQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            placementQueued_ = false;
+            if (!followedMain_) return;
+            if (pos() != placedAt_) {  // moved by the operator: it stays there
+                followedMain_->removeEventFilter(this);
+                followedMain_ = nullptr;
+                return;
+            }
+            placeBelowMainWindow();
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DXEarth::Initialize() {

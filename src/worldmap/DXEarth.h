@@ -93,6 +93,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     DXEarth();
@@ -109,8 +110,14 @@ private:
     void ProgressFilter_Click(int n);
     void QSOsCheck_Click();
     int windowStateNumber() const;
+    // First run: no stored place, so the window sits just below the main
+    // window and keeps following its frame until it is moved elsewhere.
+    void placeBelowMainWindow();
 
     QString mapsPath_;
+    QPointer<QWidget> followedMain_;
+    QPoint placedAt_;
+    bool placementQueued_ = false;
     bool unloaded_ = false;
     bool suppressNextRelease_ = false;
 };

@@ -32,6 +32,7 @@ Links defaults() {
         TarvelMain* w = TarvelMain::Instance();
         return w && w->isMinimized();
     };
+    l.mainWindow = []() -> QWidget* { return TarvelMain::Instance(); };
     l.startSpotDisplayTimer = [] {
         if (QTimer* t = mainTimer(&TarvelMainControls::SpotDisplayTimer); t && !t->isActive()) t->start();
     };
@@ -67,6 +68,10 @@ void SetMainText(const QString& control, const QString& text) {
 bool MainMinimized() {
     auto& f = storage().mainMinimized;
     return f && f();
+}
+QWidget* MainWindowWidget() {
+    auto& f = storage().mainWindow;
+    return f ? f() : nullptr;
 }
 void StartSpotDisplayTimer() {
     if (auto& f = storage().startSpotDisplayTimer) f();

@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace WorldMap {
 
 struct Links {
@@ -18,6 +20,7 @@ struct Links {
     std::function<QString(const QString& control)> mainText;  // "K", "ShortPath"
     std::function<void(const QString& control, const QString& text)> setMainText;  // "MaxLat"
     std::function<bool()> mainMinimized;
+    std::function<QWidget*()> mainWindow;         // nullptr when there is none
     std::function<void()> startSpotDisplayTimer;  // enabled unless running
     std::function<void()> stopSpotDisplayTimer;
     std::function<void()> startDXAtlasTimer;      // 1000 ms, enabled unless running
@@ -50,6 +53,7 @@ void ResetLinks();
 QString MainText(const QString& control);
 void SetMainText(const QString& control, const QString& text);
 bool MainMinimized();
+QWidget* MainWindowWidget();
 void StartSpotDisplayTimer();
 void StopSpotDisplayTimer();
 void StartDXAtlasTimer();

@@ -11,6 +11,7 @@
 #include "settings/ConfigHooks.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QRadioButton>
 #include <QSet>
 #include <QString>
@@ -212,6 +213,16 @@ private:
     QString controlValue(const SettingsLayout::Key& key) const;
     void setControlValue(const SettingsLayout::Key& key, const QString& value);
     QChar decimalSeparator() const;
+    // The window's control of that name, from a table made once: the load and
+    // save look up every key's control, and searching the widget tree for
+    // each was a tenth of the program's start-up.
+    template <class T>
+    T* namedControl(const QString& name) const {
+        for (QWidget* w : namedWidgets(name))
+            if (auto* t = qobject_cast<T*>(w)) return t;
+        return nullptr;
+    }
+    const QList<QWidget*>& namedWidgets(const QString& name) const;
 
     // Plot Settings handlers.
     void plotKindClick(int index);
@@ -231,6 +242,7 @@ private:
     void dxSizeChange(const QString& key, QLineEdit* box);
 
     std::array<EntityOverideSlot, kOverideRows> overides_{};
+    mutable QHash<QString, QList<QWidget*>> controlsByName_;
     QSet<QString> loadedKeys_;  // Path() of every key the load read; the save writes no other
     bool unloaded_ = false;
 };

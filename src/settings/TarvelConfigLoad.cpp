@@ -62,19 +62,19 @@ void TarvelConfig::setControlValue(const Key& key, const QString& value) {
     }
     switch (key.encoding) {
         case Encoding::Option: {
-            auto* b = findChild<QRadioButton*>(ConfigWidgets::ArrayName(key.control, number));
+            auto* b = namedControl<QRadioButton>(ConfigWidgets::ArrayName(key.control, number));
             if (!b) Common::Raise(Common::kInvalidPropertyValue);
             b->setChecked(true);
             return;
         }
         case Encoding::Check: {
-            auto* c = findChild<QCheckBox*>(key.control);
+            auto* c = namedControl<QCheckBox>(key.control);
             if (!c) Common::Raise(Common::kObjectVariableNotSet);
             c->setChecked(number != 0);
             return;
         }
         default: {
-            auto* e = findChild<QLineEdit*>(key.control);
+            auto* e = namedControl<QLineEdit>(key.control);
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
             e->setText(value);
             return;
@@ -90,22 +90,33 @@ QString TarvelConfig::controlValue(const Key& key) const {
             if (key.key.compare(QLatin1String("QTHLocation"), Qt::CaseInsensitive) == 0)
                 return QString::number(TarvelModule::GetQTHLocation());
             for (int i = key.minValue; i <= key.maxValue; ++i) {
-                auto* b = findChild<QRadioButton*>(ConfigWidgets::ArrayName(key.control, i));
+                auto* b = namedControl<QRadioButton>(ConfigWidgets::ArrayName(key.control, i));
                 if (b && b->isChecked()) return QString::number(i);
             }
             return key.defaultValue;  // nothing selected: nothing better to store
         }
         case Encoding::Check: {
-            auto* c = findChild<QCheckBox*>(key.control);
+            auto* c = namedControl<QCheckBox>(key.control);
             if (!c) Common::Raise(Common::kObjectVariableNotSet);
             return c->checkState() == Qt::Unchecked ? QStringLiteral("0") : QStringLiteral("1");
         }
         default: {
-            auto* e = findChild<QLineEdit*>(key.control);
+            auto* e = namedControl<QLineEdit>(key.control);
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
             return e->text();
         }
     }
+}
+
+const QList<QWidget*>& TarvelConfig::namedWidgets(const QString& name) const {
+    // Built once, after the constructor made every control.
+    if (controlsByName_.isEmpty()) {
+        for (QWidget* w : findChildren<QWidget*>())
+            if (!w->objectName().isEmpty()) controlsByName_[w->objectName()].append(w);
+    }
+    static const QList<QWidget*> none;
+    const auto it = controlsByName_.constFind(name);
+    return it == controlsByName_.constEnd() ? none : *it;
 }
 
 void TarvelConfig::loadKey(const Key& key) {

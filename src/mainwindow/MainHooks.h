@@ -33,6 +33,8 @@ struct Hooks {
     std::function<void(const QString&)> setWorldMapCaption;
     std::function<void()> unloadWorldMapWindow;
     std::function<void()> unloadPlotDialog;
+    std::function<void()> showWorldMap;         // the chosen world map: built-in window or outside map
+    std::function<void()> clearSpotTable;
 
     // Inter-program messaging.
     std::function<void()> initializeLogIntake;  // the DDE server's cursor groups

@@ -354,4 +354,5 @@ void TarvelMain::connectControls() {
     connect(c_.ShutdownTimer, &QTimer::timeout, this, &TarvelMain::ShutdownTimer_Timer);
     connect(c_.DDELogTimer, &QTimer::timeout, this, &TarvelMain::DDELogTimer_Timer);
     connectSearchControls();
+    connectMapButtons();
 }

@@ -142,6 +142,9 @@ public:
     void ProgressGrid_Click(int row, int column);
     void LockCmd_Click();
     void UnlockCmd_Click();
+    // Map frame: "World" and "Clear".
+    void EarthMapCmd_Click();
+    void ClearSpotsCmd_Click();
     void LogThePrefix();
     void LogTheEntry(const QString& callsign, const QString& frequency, const QString& mode, int rotation,
                      const QString& dxccPrefix, const QString& grid);
@@ -187,6 +190,7 @@ private:
     void buildControls();
     void connectControls();
     void connectSearchControls();
+    void connectMapButtons();
     void measureTitleHeight();
     void Form_Resize();
     void Form_Activate();

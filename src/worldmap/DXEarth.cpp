@@ -401,7 +401,10 @@ void DXEarth::closeEvent(QCloseEvent* event) {
     Common::GuardVoid(QStringLiteral("DXEarth.Form_QueryUnload"),
                       [] { TarvelModule::SetEarthMapVisibility(false, 0); });
     event->accept();
-    QTimer::singleShot(0, [] { DXEarth::Unload(); });
+    // Only this window: one loaded again meanwhile stays.
+    QTimer::singleShot(0, this, [this] {
+        if (instanceSlot() == this) DXEarth::Unload();
+    });
 }
 
 void DXEarth::MapSelect_Click(int index) {

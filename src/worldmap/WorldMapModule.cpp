@@ -126,11 +126,30 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
     });
 }
 
+void ShowChosenWorldMap() {
+    TarvelConfig* c = TarvelConfig::Instance();
+    const auto chosen = [](QRadioButton* b) { return b && b->isChecked(); };
+    if (DXAtlasModule::Installed()) {
+        if (chosen(c->WorldMapDXAtlasButton)) {
+            DXAtlasModule::Provider().Show(true);
+            return;
+        }
+        if (!chosen(c->WorldMapNativeButton)) return;
+    }
+    SetEarthMapVisibility(true, 0);
+    if (DXEarth::Exists() && DXEarth::Instance()->isVisible()) DXEarth::Instance()->raise();
+}
+
 void InitPlot() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitPlot"), [] {
         const bool logOpen = WorldMap::LogOpen();
         DXEarth* map = DXEarth::Instance();
         TarvelConfig* c = TarvelConfig::Instance();
+        // A window loaded again after the operator closed it comes with every
+        // option enabled; the configuration window's twins keep what the run
+        // has enabled so far.
+        for (std::size_t k = 1; k <= 2; ++k)
+            if (c->PlotKind[k]) map->PlotKind[k]->setEnabled(!c->PlotKind[k]->testAttribute(Qt::WA_Disabled));
         if (logOpen) {
             if (c->LogLabel[1]) map->LogLabel[1]->setText(c->LogLabel[1]->text());
             const bool loaded = WorldMap::LoggedQSOsLoaded();
@@ -238,6 +257,8 @@ void InstallHooks() {
         if (DXEarth::Exists()) DXEarth::Instance()->setWindowTitle(caption);
     };
     h.unloadWorldMapWindow = [] { DXEarth::Unload(); };
+    h.showWorldMap = [] { TarvelModule::ShowChosenWorldMap(); };
+    h.clearSpotTable = [] { TarvelModule::ClearSpotTable(); };
 
     TarvelConfigHooks& c = TarvelConfig::GetHooks();
     c.paintEarthMap = [] { TarvelModule::PaintEarthMap(); };

@@ -21,6 +21,9 @@ void InitializeEarthMapVisibility();
 // windowState 0 normal, 1 minimized, 2 maximized.
 void SetEarthMapVisibility(bool visible, int16_t windowState);
 void InitPlot();
+// The main window's "World": the outside map when it is installed and
+// chosen, else the built-in window (nothing when neither map is chosen).
+void ShowChosenWorldMap();
 void InitializeWorldMaps();
 void TerminateWorldMaps();
 // Start-up state of the paint pipeline, gray line and spot table.

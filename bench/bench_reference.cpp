@@ -90,6 +90,38 @@ void BM_RegenerateSeed(benchmark::State& state) {
 }
 BENCHMARK(BM_RegenerateSeed)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What start-up does with the reference database: open it and its tables,
+// count their rows and give every group of cursors its clones.
+void BM_OpenDXCCDatabase(benchmark::State& state) {
+    Home home;
+    QFile::copy(kSeed, home.database());
+    DXCCdataModule::ResetForTests();
+    if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
+    DXCCdataModule::CloseDXCCDatabase();
+    for (auto _ : state) {
+        DXCCdataModule::OpenDXCCDatabase();
+        DXCCdataModule::InitializeCountryCodePrefixArray();
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+            DXCCdataModule::InitializeDXCCRecordsets(*g);
+        DXCCdataModule::CloseDXCCDatabase();
+    }
+    DXCCdataModule::ResetForTests();
+}
+BENCHMARK(BM_OpenDXCCDatabase)->Unit(benchmark::kMillisecond);
+
+// The first lookup after opening: the prefix table is read then.
+void BM_OpenAndFirstSeek(benchmark::State& state) {
+    for (auto _ : state) {
+        auto db = Platform::Database::Open(kSeed, Platform::Database::Mode::ReadOnly);
+        auto rs = db->OpenTable("Prefix");
+        rs->SetIndex("PrimaryKey");
+        rs->Seek(Platform::SeekOp::Equal, "DL");
+        if (rs->NoMatch()) state.SkipWithError("DL not found");
+    }
+}
+BENCHMARK(BM_OpenAndFirstSeek)->Unit(benchmark::kMillisecond);
+
 void BM_PrefixSeek(benchmark::State& state) {
     const auto keys = prefixKeys(4096);
     auto db = Platform::Database::Open(kSeed, Platform::Database::Mode::ReadOnly);

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <ctime>
+#include <string_view>
 #include <sqlite3.h>
 
 namespace Platform {
@@ -64,26 +66,68 @@ int DbErrorFromSqlite(int rc) {
     }
 }
 
+QVariant ColumnValue(sqlite3_stmt* st, int column) {
+    switch (sqlite3_column_type(st, column)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, column)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, column));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                              sqlite3_column_bytes(st, column)));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)),
+                                       sqlite3_column_bytes(st, column)));
+        default: return QVariant();
+    }
+}
+
+QString QuotedName(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
+
 namespace {
 
 bool isIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
 }
-QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
-
-QVariant columnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                              sqlite3_column_bytes(st, i)));
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-        default: return QVariant();
+// Text cells of a table being read: a column whose values repeat (the
+// entity and location of every prefix) shares one string per value instead
+// of converting and allocating each cell. A column that turns out to hold
+// mostly distinct values is left alone after a few rows.
+class TextCells {
+public:
+    explicit TextCells(int columns) : columns_(size_t(columns)) {}
+    QVariant Read(sqlite3_stmt* st, int stColumn, int column) {
+        if (sqlite3_column_type(st, stColumn) != SQLITE_TEXT) return ColumnValue(st, stColumn);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, stColumn));
+        const int size = sqlite3_column_bytes(st, stColumn);
+        Column& c = columns_[size_t(column)];
+        if (!c.sharing) return QVariant(QString::fromUtf8(text, size));
+        const std::string_view bytes(text, size_t(size));
+        ++c.cells;
+        if (auto found = c.values.find(bytes); found != c.values.end()) return QVariant(found->second);
+        QString value = QString::fromUtf8(text, size);
+        if (++c.distinct * 2 > c.cells && c.cells >= kTrialCells) {
+            c.sharing = false;
+            c.values.clear();
+        } else {
+            c.values.emplace(std::string(bytes), value);
+        }
+        return QVariant(std::move(value));
     }
-}
+
+private:
+    static constexpr int kTrialCells = 256;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    struct Column {
+        bool sharing = true;
+        int cells = 0;
+        int distinct = 0;
+        std::unordered_map<std::string, QString, Hash, std::equal_to<>> values;
+    };
+    std::vector<Column> columns_;
+};
 
 int declaredSize(const QString& type) {
     static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
@@ -185,7 +229,7 @@ QString DatabaseImpl::RealTableName(const QString& name) const {
     sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
     QString real;
-    if (rc == SQLITE_ROW) real = columnValue(st, 0).toString();
+    if (rc == SQLITE_ROW) real = ColumnValue(st, 0).toString();
     sqlite3_reset(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc, QStringLiteral("schema"));
     return real;
@@ -204,8 +248,8 @@ std::shared_ptr<TableCache> DatabaseImpl::Table(const QString& name) {
     std::vector<std::pair<int, int>> pk;  // (pk order, column)
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QString col = columnValue(st, 0).toString();
-        const QString type = columnValue(st, 1).toString();
+        const QString col = ColumnValue(st, 0).toString();
+        const QString type = ColumnValue(st, 1).toString();
         const int order = sqlite3_column_int(st, 2);
         if (order > 0) pk.emplace_back(order, int(cache->info.columns.size()));
         cache->info.columns << col;
@@ -226,22 +270,58 @@ void DatabaseImpl::Load(TableCache& cache) {
     if (cache.loaded) return;
     cache.index.clear();
     cache.byRowid.clear();
-    sqlite3_stmt* st = Prepare(QStringLiteral("SELECT _rowid_, * FROM ") + quoted(cache.info.name));
-    const int n = int(cache.info.columns.size());
+    const TableInfo& info = cache.info;
+    sqlite3_stmt* st = Prepare(QStringLiteral("SELECT _rowid_, * FROM ") + QuotedName(info.name));
+    const int n = int(info.columns.size());
+    TextCells cells(n);
+    std::vector<std::pair<RowKey, Row>> rows;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Row row;
         row.rowid = sqlite3_column_int64(st, 0);
-        row.values.reserve(n);
-        for (int i = 0; i < n; ++i) row.values.push_back(columnValue(st, i + 1));
+        row.values.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) row.values.push_back(cells.Read(st, i + 1, i));
         RowKey key = cache.KeyOf(row);
-        auto it = cache.index.emplace(std::move(key), std::move(row)).first;
-        cache.byRowid.emplace(it->second.rowid, it);
+        rows.emplace_back(std::move(key), std::move(row));
     }
     sqlite3_reset(st);
-    if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("read ") + cache.info.name);
+    if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("read ") + info.name);
+    // One sort, then each row goes in at the end of the tree: no search of
+    // the tree per row. The sort compares the first eight key bytes as one
+    // number (zero-padded: a shorter key still sorts first) and only looks
+    // further when they are equal.
+    struct Item {
+        uint64_t head;
+        uint32_t row;
+    };
+    std::vector<Item> order(rows.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        const std::string& k = rows[i].first.bytes;
+        uint64_t head = 0;
+        for (size_t b = 0; b < 8; ++b) head = head << 8 | (b < k.size() ? uint8_t(k[b]) : 0u);
+        order[i] = Item{head, i};
+    }
+    const RowKeyLess less;
+    std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+        return a.head != b.head ? a.head < b.head : less(rows[a.row].first, rows[b.row].first);
+    });
+    cache.byRowid.reserve(rows.size());
+    for (const Item& item : order) {
+        auto& [key, row] = rows[item.row];
+        auto it = cache.index.emplace_hint(cache.index.end(), std::move(key), std::move(row));
+        cache.byRowid.emplace(it->second.rowid, it);
+    }
     cache.loaded = true;
     ++cache.version;
+}
+
+int DatabaseImpl::CountRows(const TableCache& cache) {
+    sqlite3_stmt* st = Prepare(QStringLiteral("SELECT count(*) FROM ") + QuotedName(cache.info.name));
+    const int rc = sqlite3_step(st);
+    const int count = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW) Fail(rc, QStringLiteral("count ") + cache.info.name);
+    return count;
 }
 
 void DatabaseImpl::BeforeWrite() {
@@ -270,6 +350,22 @@ RowKey TableCache::KeyOf(const Row& row) const {
     key.rowid = row.rowid;
     for (int c : info.keyColumns) AppendKeyBytes(key.bytes, row.values[c], info.numeric[c]);
     return key;
+}
+
+IndexIterator TableCache::Insert(Row row) {
+    Erase(row.rowid);
+    const qint64 rowid = row.rowid;
+    RowKey key = KeyOf(row);
+    auto it = index.emplace(std::move(key), std::move(row)).first;
+    byRowid.emplace(rowid, it);
+    return it;
+}
+
+void TableCache::Erase(qint64 rowid) {
+    auto old = byRowid.find(rowid);
+    if (old == byRowid.end()) return;
+    index.erase(old->second);
+    byRowid.erase(old);
 }
 
 // --- Database -------------------------------------------------------------

@@ -84,21 +84,6 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
     }
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                              sqlite3_column_bytes(st, i)));
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-        default: return QVariant();
-    }
-}
-
-QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
-
 bool holds(CompareOp op, int c) {
     switch (op) {
         case CompareOp::Equal: return c == 0;
@@ -358,6 +343,13 @@ void RecordsetImpl::Check() const {
 void RecordsetImpl::Refresh() {
     Check();
     db->Load(*cache);
+    if (firstOnLoad) {
+        firstOnLoad = false;
+        seenVersion = cache->version;
+        if (cache->index.empty()) SetNoCurrent(true, true);
+        else SetTablePosition(cache->index.begin());
+        return;
+    }
     if (cache->version == seenVersion) return;
     seenVersion = cache->version;
     if (kind != Recordset::Kind::Table || !(onRow || beforeKey)) return;
@@ -424,13 +416,10 @@ std::unique_ptr<Recordset> Database::OpenTable(const QString& table) {
     impl->db = impl_;
     impl->cache = impl_->Table(table);
     impl->kind = Recordset::Kind::Table;
-    impl_->Load(*impl->cache);
-    impl->seenVersion = impl->cache->version;
+    // The rows are read when the recordset first needs one.
+    impl->firstOnLoad = true;
     impl_->recordsets.insert(impl.get());
-    std::unique_ptr<Recordset> r(new Recordset(std::move(impl)));
-    if (r->impl_->cache->index.empty()) r->impl_->SetNoCurrent(true, true);
-    else r->impl_->SetTablePosition(r->impl_->cache->index.begin());
-    return r;
+    return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
 }
 
 std::unique_ptr<Recordset> Database::OpenDynaset(const QString& table, const QString& sort) {
@@ -586,130 +575,90 @@ bool Recordset::NoMatch() const { return impl_->noMatch; }
 
 namespace {
 
-// Walks the rows of a recordset by position: for tables the index, for
-// dynasets the snapshot.
-struct Walker {
-    RecordsetImpl& r;
-    bool Matches(const Row& row, int column, CompareOp op, const QVariant& value) const {
-        bool comparable = false;
-        const int c = CompareValues(row.values[size_t(column)], value, comparable);
-        return comparable && holds(op, c);
+enum class FindFrom { First, Last, Next, Previous };
+
+// The first position of a dynaset's snapshot from `from` on, a step at a
+// time, whose row still exists and satisfies pred; -1 when none.
+template <class Pred>
+long scanSnapshot(const RecordsetImpl& r, long from, int step, Pred pred) {
+    for (long i = from; i >= 0 && i < long(r.snapshot.size()); i += step) {
+        auto f = r.cache->byRowid.find(r.snapshot[size_t(i)]);
+        if (f != r.cache->byRowid.end() && pred(f->second->second)) return i;
     }
-};
+    return -1;
+}
+bool anyRow(const Row&) { return true; }
+
+void standOn(RecordsetImpl& r, long position) {
+    r.position = position;
+    r.bof = r.eof = false;
+}
+
+// FindFirst/Last/Next/Previous: the table walks its index, the dynaset its
+// snapshot; without a match the current row stays.
+void find(RecordsetImpl& r, FindFrom from, const QString& column, CompareOp op, const QVariant& value) {
+    r.Refresh();
+    const int c = r.Column(column);
+    const auto matches = [&](const Row& row) {
+        bool comparable = false;
+        const int cmp = CompareValues(row.values[size_t(c)], value, comparable);
+        return comparable && holds(op, cmp);
+    };
+    const bool forward = from == FindFrom::First || from == FindFrom::Next;
+    r.noMatch = true;
+    if (r.kind == Recordset::Kind::Dynaset) {
+        long start = 0;
+        switch (from) {
+            case FindFrom::First: start = 0; break;
+            case FindFrom::Last: start = long(r.snapshot.size()) - 1; break;
+            case FindFrom::Next: start = std::max(0L, r.position + 1); break;
+            case FindFrom::Previous: start = std::min(r.position, long(r.snapshot.size())) - 1; break;
+        }
+        const long found = scanSnapshot(r, start, forward ? 1 : -1, matches);
+        if (found < 0) return;
+        r.noMatch = false;
+        standOn(r, found);
+        return;
+    }
+    auto& index = r.cache->index;
+    // Forward: the first row to look at; backward: the row after it.
+    IndexIterator it = index.begin();
+    switch (from) {
+        case FindFrom::First: break;
+        case FindFrom::Last: it = index.end(); break;
+        case FindFrom::Next: it = r.onRow ? std::next(r.it) : r.eof ? index.end() : r.beforeKey ? r.it : index.begin(); break;
+        case FindFrom::Previous:
+            if (!r.onRow && !r.beforeKey && !r.eof) return;  // before the first row
+            it = (r.onRow || r.beforeKey) ? r.it : index.end();
+            break;
+    }
+    if (forward) {
+        for (; it != index.end() && !matches(it->second); ++it) {
+        }
+        if (it == index.end()) return;
+    } else {
+        do {
+            if (it == index.begin()) return;
+            --it;
+        } while (!matches(it->second));
+    }
+    r.noMatch = false;
+    r.SetTablePosition(it);
+}
 
 }  // namespace
 
 void Recordset::FindFirst(const QString& column, CompareOp op, const QVariant& value) {
-    RecordsetImpl& r = *impl_;
-    r.Refresh();
-    const int c = r.Column(column);
-    Walker w{r};
-    if (r.kind == Kind::Table) {
-        for (auto it = r.cache->index.begin(); it != r.cache->index.end(); ++it)
-            if (w.Matches(it->second, c, op, value)) {
-                r.noMatch = false;
-                r.SetTablePosition(it);
-                return;
-            }
-    } else {
-        for (size_t i = 0; i < r.snapshot.size(); ++i) {
-            auto f = r.cache->byRowid.find(r.snapshot[i]);
-            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
-                r.noMatch = false;
-                r.position = long(i);
-                r.bof = r.eof = false;
-                return;
-            }
-        }
-    }
-    r.noMatch = true;
+    find(*impl_, FindFrom::First, column, op, value);
 }
-
 void Recordset::FindLast(const QString& column, CompareOp op, const QVariant& value) {
-    RecordsetImpl& r = *impl_;
-    r.Refresh();
-    const int c = r.Column(column);
-    Walker w{r};
-    if (r.kind == Kind::Table) {
-        for (auto it = r.cache->index.rbegin(); it != r.cache->index.rend(); ++it)
-            if (w.Matches(it->second, c, op, value)) {
-                r.noMatch = false;
-                r.SetTablePosition(std::prev(it.base()));
-                return;
-            }
-    } else {
-        for (long i = long(r.snapshot.size()) - 1; i >= 0; --i) {
-            auto f = r.cache->byRowid.find(r.snapshot[size_t(i)]);
-            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
-                r.noMatch = false;
-                r.position = i;
-                r.bof = r.eof = false;
-                return;
-            }
-        }
-    }
-    r.noMatch = true;
+    find(*impl_, FindFrom::Last, column, op, value);
 }
-
 void Recordset::FindNext(const QString& column, CompareOp op, const QVariant& value) {
-    RecordsetImpl& r = *impl_;
-    r.Refresh();
-    const int c = r.Column(column);
-    Walker w{r};
-    if (r.kind == Kind::Table) {
-        IndexIterator it = r.onRow ? std::next(r.it) : (r.beforeKey ? r.it : r.cache->index.begin());
-        if (r.eof && !r.onRow) it = r.cache->index.end();
-        for (; it != r.cache->index.end(); ++it)
-            if (w.Matches(it->second, c, op, value)) {
-                r.noMatch = false;
-                r.SetTablePosition(it);
-                return;
-            }
-    } else {
-        for (size_t i = size_t(std::max(0L, r.position + 1)); i < r.snapshot.size(); ++i) {
-            auto f = r.cache->byRowid.find(r.snapshot[i]);
-            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
-                r.noMatch = false;
-                r.position = long(i);
-                r.bof = r.eof = false;
-                return;
-            }
-        }
-    }
-    r.noMatch = true;
+    find(*impl_, FindFrom::Next, column, op, value);
 }
-
 void Recordset::FindPrevious(const QString& column, CompareOp op, const QVariant& value) {
-    RecordsetImpl& r = *impl_;
-    r.Refresh();
-    const int c = r.Column(column);
-    Walker w{r};
-    if (r.kind == Kind::Table) {
-        if (!r.onRow && !r.beforeKey && !r.eof) {
-            r.noMatch = true;
-            return;
-        }
-        IndexIterator it = (r.onRow || r.beforeKey) ? r.it : r.cache->index.end();
-        while (it != r.cache->index.begin()) {
-            --it;
-            if (w.Matches(it->second, c, op, value)) {
-                r.noMatch = false;
-                r.SetTablePosition(it);
-                return;
-            }
-        }
-    } else {
-        for (long i = std::min(r.position, long(r.snapshot.size())) - 1; i >= 0; --i) {
-            auto f = r.cache->byRowid.find(r.snapshot[size_t(i)]);
-            if (f != r.cache->byRowid.end() && w.Matches(f->second->second, c, op, value)) {
-                r.noMatch = false;
-                r.position = i;
-                r.bof = r.eof = false;
-                return;
-            }
-        }
-    }
-    r.noMatch = true;
+    find(*impl_, FindFrom::Previous, column, op, value);
 }
 
 void Recordset::MoveFirst() {
@@ -720,13 +669,9 @@ void Recordset::MoveFirst() {
         else r.SetTablePosition(r.cache->index.begin());
         return;
     }
-    for (size_t i = 0; i < r.snapshot.size(); ++i)
-        if (r.cache->byRowid.count(r.snapshot[i])) {
-            r.position = long(i);
-            r.bof = r.eof = false;
-            return;
-        }
-    r.SetNoCurrent(true, true);
+    const long found = scanSnapshot(r, 0, 1, anyRow);
+    if (found >= 0) standOn(r, found);
+    else r.SetNoCurrent(true, true);
 }
 
 void Recordset::MoveLast() {
@@ -737,13 +682,9 @@ void Recordset::MoveLast() {
         else r.SetTablePosition(std::prev(r.cache->index.end()));
         return;
     }
-    for (long i = long(r.snapshot.size()) - 1; i >= 0; --i)
-        if (r.cache->byRowid.count(r.snapshot[size_t(i)])) {
-            r.position = i;
-            r.bof = r.eof = false;
-            return;
-        }
-    r.SetNoCurrent(true, true);
+    const long found = scanSnapshot(r, long(r.snapshot.size()) - 1, -1, anyRow);
+    if (found >= 0) standOn(r, found);
+    else r.SetNoCurrent(true, true);
 }
 
 void Recordset::MoveNext() {
@@ -757,12 +698,8 @@ void Recordset::MoveNext() {
         else throw DbError(kDbNoCurrentRecord, TableName());
         return;
     }
-    for (size_t i = size_t(r.position + 1); i < r.snapshot.size(); ++i)
-        if (r.cache->byRowid.count(r.snapshot[i])) {
-            r.position = long(i);
-            r.bof = r.eof = false;
-            return;
-        }
+    const long found = scanSnapshot(r, r.position + 1, 1, anyRow);
+    if (found >= 0) return standOn(r, found);
     r.position = long(r.snapshot.size());
     r.eof = true;
     r.bof = false;
@@ -781,12 +718,8 @@ void Recordset::MovePrevious() {
         else r.SetTablePosition(std::prev(from));
         return;
     }
-    for (long i = std::min(r.position, long(r.snapshot.size())) - 1; i >= 0; --i)
-        if (r.cache->byRowid.count(r.snapshot[size_t(i)])) {
-            r.position = i;
-            r.bof = r.eof = false;
-            return;
-        }
+    const long found = scanSnapshot(r, std::min(r.position, long(r.snapshot.size())) - 1, -1, anyRow);
+    if (found >= 0) return standOn(r, found);
     r.position = -1;
     r.bof = true;
     r.eof = false;
@@ -794,16 +727,24 @@ void Recordset::MovePrevious() {
 
 bool Recordset::Bof() const {
     impl_->Check();
+    if (impl_->firstOnLoad) impl_->Refresh();
     return impl_->bof;
 }
 bool Recordset::Eof() const {
     impl_->Check();
+    if (impl_->firstOnLoad) impl_->Refresh();
     return impl_->eof;
 }
 bool Recordset::HasCurrent() const { return impl_->open && impl_->db->open && impl_->Current() != nullptr; }
 
 int Recordset::RecordCount() const {
     RecordsetImpl& r = *impl_;
+    if (r.kind == Kind::Table) {
+        // Counting needs no copy of the rows; SQLite counts them faster.
+        r.Check();
+        r.db->EnsureFresh();
+        if (!r.cache->loaded) return r.db->CountRows(*r.cache);
+    }
     r.Refresh();
     if (r.kind == Kind::Table) return int(r.cache->index.size());
     int n = 0;
@@ -812,7 +753,9 @@ int Recordset::RecordCount() const {
 }
 
 std::unique_ptr<Recordset> Recordset::Clone() const {
-    impl_->Refresh();
+    // A recordset still waiting for its table's rows gives a clone that waits too.
+    if (impl_->firstOnLoad) impl_->Check();
+    else impl_->Refresh();
     auto c = std::make_unique<RecordsetImpl>(*impl_);
     c->editMode = RecordsetImpl::EditMode::None;
     c->buffer.clear();
@@ -886,10 +829,10 @@ void Recordset::Update() {
     if (r.editMode == RecordsetImpl::EditMode::AddNew) {
         QString cols, params;
         for (int i = 0; i < n; ++i) {
-            cols += (i ? "," : "") + quoted(info.columns[i]);
+            cols += (i ? "," : "") + QuotedName(info.columns[i]);
             params += (i ? ",?" : "?") + QString::number(i + 1);
         }
-        sqlite3_stmt* st = db.Prepare("INSERT INTO " + quoted(info.name) + " (" + cols + ") VALUES (" + params + ")");
+        sqlite3_stmt* st = db.Prepare("INSERT INTO " + QuotedName(info.name) + " (" + cols + ") VALUES (" + params + ")");
         for (int i = 0; i < n; ++i) bindValue(st, i + 1, r.buffer[size_t(i)]);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -897,9 +840,9 @@ void Recordset::Update() {
         rowid = sqlite3_last_insert_rowid(db.db);
     } else {
         QString sets;
-        for (int i = 0; i < n; ++i) sets += (i ? "," : "") + quoted(info.columns[i]) + "=?" + QString::number(i + 1);
+        for (int i = 0; i < n; ++i) sets += (i ? "," : "") + QuotedName(info.columns[i]) + "=?" + QString::number(i + 1);
         sqlite3_stmt* st =
-            db.Prepare("UPDATE " + quoted(info.name) + " SET " + sets + " WHERE _rowid_=?" + QString::number(n + 1));
+            db.Prepare("UPDATE " + QuotedName(info.name) + " SET " + sets + " WHERE _rowid_=?" + QString::number(n + 1));
         for (int i = 0; i < n; ++i) bindValue(st, i + 1, r.buffer[size_t(i)]);
         sqlite3_bind_int64(st, n + 1, rowid);
         const int rc = sqlite3_step(st);
@@ -907,26 +850,17 @@ void Recordset::Update() {
         if (rc != SQLITE_DONE) db.Fail(rc, "update " + info.name);
     }
     // Read the row back as stored (column affinity may have converted values).
-    sqlite3_stmt* st = db.Prepare("SELECT * FROM " + quoted(info.name) + " WHERE _rowid_=?1");
+    sqlite3_stmt* st = db.Prepare("SELECT * FROM " + QuotedName(info.name) + " WHERE _rowid_=?1");
     sqlite3_bind_int64(st, 1, rowid);
     Row row;
     row.rowid = rowid;
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
-        for (int i = 0; i < n; ++i) row.values.push_back(columnValue(st, i));
+        for (int i = 0; i < n; ++i) row.values.push_back(ColumnValue(st, i));
     sqlite3_reset(st);
     if (rc != SQLITE_ROW) db.Fail(rc, "read back " + info.name);
     TableCache& cache = *r.cache;
-    if (cache.loaded) {
-        auto old = cache.byRowid.find(rowid);
-        if (old != cache.byRowid.end()) {
-            cache.index.erase(old->second);
-            cache.byRowid.erase(old);
-        }
-        RowKey key = cache.KeyOf(row);
-        auto it = cache.index.emplace(std::move(key), std::move(row)).first;
-        cache.byRowid.emplace(rowid, it);
-    }
+    if (cache.loaded) cache.Insert(std::move(row));
     ++cache.version;
     if (r.kind == Kind::Dynaset && r.editMode == RecordsetImpl::EditMode::AddNew) {
         r.snapshot.push_back(rowid);
@@ -952,19 +886,13 @@ void Recordset::Delete() {
     const qint64 rowid = row->rowid;
     DatabaseImpl& db = *r.db;
     db.BeforeWrite();
-    sqlite3_stmt* st = db.Prepare("DELETE FROM " + quoted(r.cache->info.name) + " WHERE _rowid_=?1");
+    sqlite3_stmt* st = db.Prepare("DELETE FROM " + QuotedName(r.cache->info.name) + " WHERE _rowid_=?1");
     sqlite3_bind_int64(st, 1, rowid);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) db.Fail(rc, "delete from " + r.cache->info.name);
     TableCache& cache = *r.cache;
-    if (cache.loaded) {
-        auto old = cache.byRowid.find(rowid);
-        if (old != cache.byRowid.end()) {
-            cache.index.erase(old->second);
-            cache.byRowid.erase(old);
-        }
-    }
+    if (cache.loaded) cache.Erase(rowid);
     ++cache.version;
     r.editMode = RecordsetImpl::EditMode::None;
     if (r.kind == Kind::Table) {

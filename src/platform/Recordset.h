@@ -11,7 +11,8 @@
 // (the table's primary key; text compared without case, ASCII folding as
 // SQLite's NOCASE does) and seeks on it. Its rows are read through an ordered
 // in-memory copy of the table shared by every recordset and clone of that
-// table on the same Database. Writes through any recordset update the copy at
+// table on the same Database, made when one of them first needs a row (not
+// when it is opened; RecordCount alone asks SQLite). Writes through any recordset update the copy at
 // once; a change committed by another connection is noticed (PRAGMA
 // data_version) at most kFreshnessCheckMs after it, and the copy is then read
 // again. A dynaset is a snapshot of the rows of one table in a given sort

@@ -89,7 +89,9 @@ struct HashSlot {
     uint32_t flatIndex;
 };
 
-// The in-memory copy of one table, ordered on its primary key.
+// The in-memory copy of one table, ordered on its primary key. It is read
+// from the file when a recordset first needs a row of it, not when the
+// recordset is opened: start-up opens every table but reads few.
 struct TableCache {
     TableInfo info;
     bool loaded = false;
@@ -107,6 +109,10 @@ struct TableCache {
     int seeksSinceChange = 0;
     uint64_t seekVersion = 0;
     RowKey KeyOf(const Row& row) const;
+    // Adds a row (replacing the row of the same rowid) or removes one; both
+    // keep byRowid in step with index.
+    IndexIterator Insert(Row row);
+    void Erase(qint64 rowid);
     // The first entry not less than the probe (bias as in KeyProbe); end() when none.
     IndexIterator FlatLowerBound(const std::string& probe, int bias);
     // The first row whose whole key is the probe; index.end() when none.
@@ -143,11 +149,16 @@ struct DatabaseImpl {
     void InvalidateCaches();
     std::shared_ptr<TableCache> Table(const QString& name);  // throws 3078
     void Load(TableCache& cache);
+    int CountRows(const TableCache& cache);  // without reading the rows
     void BeforeWrite();
     QString RealTableName(const QString& name) const;  // "" when none
 };
 
 int DbErrorFromSqlite(int rc);
+// A result column as the recordsets hold it (SQL NULL is QVariant()).
+QVariant ColumnValue(sqlite3_stmt* st, int column);
+// A table or column name in double quotes; names reach SQL only validated.
+QString QuotedName(const QString& identifier);
 
 struct RecordsetImpl {
     std::shared_ptr<DatabaseImpl> db;
@@ -164,6 +175,8 @@ struct RecordsetImpl {
     bool bof = true;
     bool eof = true;
     bool noMatch = false;
+    // Opened before its table was read: on the first row once it is.
+    bool firstOnLoad = false;
     std::string probe;  // key bytes of the last Seek, kept to reuse its buffer
     // Dynaset: snapshot of rowids in sort order and a position in it.
     std::vector<qint64> snapshot;

@@ -4,8 +4,11 @@
 #include "core/Common.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdataModule.h"
+#include "reference/PrefixExpansion.h"
 #include "reference/ReferenceGuard.h"
 #include "reference/ReferenceHooks.h"
+
+#include <algorithm>
 
 namespace TarvelModule {
 
@@ -46,10 +49,20 @@ void showFound(DXCCRecordsets& group) {
     selectCallsignText();
 }
 
-// The whole call as an exact key of table Prefix (DXpedition calls with "/").
+// The whole call as an exact key of table Prefix: "=" and the call, as the
+// prefix lists write exact callsigns; then, for a call with "/", the call as
+// it stands (a DXpedition call entered as a key of its own).
 bool exactKey(const QString& call, DXCCRecordsets& group, bool display, QString& result) {
     Platform::Recordset& rs = *group.PrefixRecordset;
-    rs.Seek(SeekOp::Equal, call);
+    char16_t marked[kMaxCallsignLength + 1];
+    if (call.size() <= kMaxCallsignLength) {
+        marked[0] = DXCCdataModule::kExactCallMarker;
+        std::copy_n(call.utf16(), call.size(), marked + 1);
+        rs.Seek(SeekOp::Equal, QStringView(marked, call.size() + 1));
+    } else {
+        rs.Seek(SeekOp::Equal, QChar(DXCCdataModule::kExactCallMarker) + call);
+    }
+    if (rs.NoMatch() && call.contains(u'/')) rs.Seek(SeekOp::Equal, call);
     if (rs.NoMatch()) return false;
     result = rs.Text(QStringLiteral("DXCCPrefix"));
     if (display) showFound(group);
@@ -159,7 +172,7 @@ QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display
         checkLotW();
         return result;
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("TarvelModule.GetCallInfo"));
+        Common::ReportCurrentException(QStringLiteral("TarvelModule.GetCallInfo"));
         return result;
     }
 }
@@ -182,7 +195,7 @@ QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
         }
         return result;
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("TarvelModule.GetPrefix"));
+        Common::ReportCurrentException(QStringLiteral("TarvelModule.GetPrefix"));
         return result;
     }
 }
@@ -227,7 +240,7 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
         }
         return true;
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("TarvelModule.SelectDXCCPrefix"));
+        Common::ReportCurrentException(QStringLiteral("TarvelModule.SelectDXCCPrefix"));
         return false;
     }
 }
@@ -244,7 +257,7 @@ void DisplayDXCCPrefix(const QString& dxccPrefix, DXCCRecordsets& group) {
         if (hooks().setCallsignBlue) hooks().setCallsignBlue(QString());
         updateInfo(group);
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("TarvelModule.DisplayDXCCPrefix"));
+        Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayDXCCPrefix"));
     }
 }
 

@@ -104,7 +104,7 @@ bool Initialize() {
         OpenLotWDatabase();
         return true;
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.Initialize: state = %1").arg(state));
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.Initialize: state = %1").arg(state));
         return false;
     }
 }
@@ -139,12 +139,12 @@ void OpenDXCCDatabase() {
         s.editor.versionModified = GetDXCCDatabaseSetting(QStringLiteral("modified")).toLower() != u"n";
         editorChanged();
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.OpenDXCCDatabase: state = %1").arg(state));
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.OpenDXCCDatabase: state = %1").arg(state));
     }
 }
 
 void OpenTables() {
-    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.OpenTables"), [] {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenTables"), [] {
         State& s = GetState();
         s.dxccTableRecordset = openIndexed(*s.database, QStringLiteral("DXCC"));
         s.editor.dxccCount = s.dxccTableRecordset->RecordCount();
@@ -187,7 +187,7 @@ void CloseDXCCDatabase() {
 }
 
 void InitializeDXCCRecordsets(DXCCRecordsets& group) {
-    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.InitializeDXCCRecordsets"), [&group] {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.InitializeDXCCRecordsets"), [&group] {
         State& s = GetState();
         group.EntityRecordset = cloneIndexed(s.dxccTableRecordset.get());
         group.LocationRecordset = cloneIndexed(s.locationTableRecordset.get());
@@ -199,7 +199,7 @@ void InitializeDXCCRecordsets(DXCCRecordsets& group) {
 }
 
 void SynchronizeDXCCRecordsets(DXCCRecordsets& group) {
-    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.SynchronizeDXCCRecordsets"), [&group] {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.SynchronizeDXCCRecordsets"), [&group] {
         const QString prefix = group.PrefixRecordset->Text(QStringLiteral("DXCCPrefix"));
         const QString location = group.PrefixRecordset->Text(QStringLiteral("Location"));
         group.EntityRecordset->Seek(SeekOp::Equal, prefix);
@@ -212,7 +212,7 @@ void SynchronizeDXCCRecordsets(DXCCRecordsets& group) {
 }
 
 void CloseDXCCRecordsets(DXCCRecordsets& group) {
-    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.CloseDXCCRecordsets"), [&group] {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.CloseDXCCRecordsets"), [&group] {
         for (auto* rs : {&group.EntityRecordset, &group.LocationRecordset, &group.PrefixRecordset})
             if (*rs) (*rs)->Close();
     });
@@ -247,7 +247,7 @@ void InitializeCountryCodePrefixArray() {
             rs->MoveNext();
         }
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.InitializeCountryCodePrefixArray"));
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.InitializeCountryCodePrefixArray"));
     }
     // The lists are sorted, as the main window's sorted combo boxes show them.
     auto bySortedText = [](const Reference::EntityListEntry& a, const Reference::EntityListEntry& b) {
@@ -289,11 +289,11 @@ void OpenSettingsRecordset() {
         return;
     } catch (...) {
         s.settingsPresent = true;
-        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
         return;
     }
     s.settingsPresent = true;
-    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"), [&s] {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"), [&s] {
         s.settingsColumnNames = s.settingsRecordset->FieldNames();
         if (s.settingsColumnNames.size() < 2) {
             s.settingsRecordset.reset();  // no value column: reads yield ""
@@ -348,7 +348,7 @@ void UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
                          QStringLiteral(": attempt to update ") + name + QStringLiteral(" with ") + value);
         return;
     }
-    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
         s.settingsRecordset->Edit();
         s.settingsRecordset->SetField(s.settingsColumnNames[1], value);
         s.settingsRecordset->Update();
@@ -361,7 +361,7 @@ void OpenLotWDatabase() {
     State& s = GetState();
     s.lotwOpen = false;
     if (s.lotwPathname.isEmpty() || !QFileInfo(s.lotwPathname).isFile()) return;
-    Reference::GuardedVoid(QStringLiteral("DXCCdataModule.OpenLotWDatabase"), [&s] {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenLotWDatabase"), [&s] {
         s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
         s.callsignsRecordset = openIndexed(*s.lotwDatabase, QStringLiteral("Callsigns"));
         auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
@@ -388,7 +388,7 @@ void CloseLotWDatabase() {
 bool QSLsViaLotW(const QString& callsign) {
     State& s = GetState();
     if (callsign.isEmpty() || !s.lotwOpen) return false;
-    return Reference::Guarded(QStringLiteral("DXCCdataModule.QSLsViaLotW"), [&] {
+    return Common::Guard(QStringLiteral("DXCCdataModule.QSLsViaLotW"), [&] {
         s.callsignsRecordset->Seek(SeekOp::Equal, callsign);
         return !s.callsignsRecordset->NoMatch();
     });

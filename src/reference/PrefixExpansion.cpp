@@ -34,7 +34,10 @@ PieceKind ClassifyPiece(const QString& piece) {
     return PieceKind::Prefix;
 }
 
+bool IsExactCallPiece(const QString& piece) { return piece.startsWith(QChar(kExactCallMarker)); }
+
 QStringList ExpandPiece(const QString& piece) {
+    if (IsExactCallPiece(piece)) return {piece};
     for (const QChar w : kWildcards) {
         const int at = piece.indexOf(w);
         if (at < 0) continue;

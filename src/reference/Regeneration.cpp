@@ -73,7 +73,9 @@ QString badRowReason(const Recordset& m) {
         return QStringLiteral("entity number out of range");
     const QVariant list = m.Field(QStringLiteral("PrefixList"));
     if (list.isNull()) return QStringLiteral("no prefix list");
-    static const QRegularExpression piece(QStringLiteral("^[A-Za-z0-9/?!#$%&-]+$"));
+    // A pattern, or "=" and a whole callsign (no wildcards, no empty part).
+    static const QRegularExpression piece(
+        QStringLiteral("^(?:[A-Za-z0-9/?!#$%&-]+|=[A-Za-z0-9]+(?:/[A-Za-z0-9]+)*)$"));
     for (const QString& p : CutPrefixList(list.toString()))
         if (ClassifyPiece(p) == PieceKind::Prefix && !piece.match(p).hasMatch())
             return QStringLiteral("malformed prefix ") + p;
@@ -92,6 +94,19 @@ QString badRowReason(const Recordset& m) {
                      QString::number(Reference::CurrentErrorNumber()) + QStringLiteral(": ") +
                      Reference::CurrentErrorText());
     throw Stop{};
+}
+
+// One step of the walk for a Master row: an unexpected error becomes the
+// step's error line, naming what subject() gives, and stops the run.
+template <class Step, class Subject>
+void runStep(Step&& step, Subject&& subject) {
+    try {
+        step();
+    } catch (const Stop&) {
+        throw;
+    } catch (...) {
+        stepError(subject());
+    }
 }
 
 void addPrefix(Run& run, const Recordset& master, const QString& prefix, int masterRecord) {
@@ -204,29 +219,15 @@ void walk(Run& run, Platform::Database& db) {
             m->MoveNext();
             continue;
         }
-        try {
-            entityStep(run, *m);
-        } catch (const Stop&) {
-            throw;
-        } catch (...) {
-            stepError(text(*m, "DXCCPrefix"));
-        }
-        try {
-            locationStep(run, *m);
-        } catch (const Stop&) {
-            throw;
-        } catch (...) {
-            stepError(text(*m, "Location"));
-        }
+        runStep([&] { entityStep(run, *m); }, [&] { return text(*m, "DXCCPrefix"); });
+        runStep([&] { locationStep(run, *m); }, [&] { return text(*m, "Location"); });
         QString piece;
-        try {
-            prefixStep(run, *m, numbers.value(m->Bookmark()), piece);
-            m->MoveNext();
-        } catch (const Stop&) {
-            throw;
-        } catch (...) {
-            stepError(text(*m, "PrefixList") + QStringLiteral(" for ") + piece);
-        }
+        runStep(
+            [&] {
+                prefixStep(run, *m, numbers.value(m->Bookmark()), piece);
+                m->MoveNext();
+            },
+            [&] { return text(*m, "PrefixList") + QStringLiteral(" for ") + piece; });
         if (auto& f = Reference::GetHooks().editorStateChanged) f();
     }
     (void)s;
@@ -318,7 +319,7 @@ RebuildResult RebuildTables(const QString& newVersion) {
         s.database->CommitTrans();
         started = false;
     } catch (...) {
-        Reference::ReportCurrent(QStringLiteral("DXCCdataModule.RebuildTables"));
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         if (started && s.database) {
             try {
                 s.database->Rollback();

@@ -234,6 +234,76 @@ TEST_F(RecordsetTest, ChangesOfAnotherConnectionAreNoticed) {
     EXPECT_FALSE(t->NoMatch());
 }
 
+TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {
+    // Written out of key order, with keys alike in their first characters,
+    // a column of few repeated values and one of distinct values.
+    db->ExecuteScript("CREATE TABLE Calls (Call TEXT COLLATE NOCASE PRIMARY KEY, Entity TEXT, Note TEXT)");
+    const QStringList entities = {"K", "DL", "JA"};
+    QStringList expected;
+    {
+        auto w = db->OpenTable("Calls");
+        db->BeginTrans();
+        for (int i = 599; i >= 0; --i) {
+            const QString call = (i % 2 ? QStringLiteral("LONGCALL") : QStringLiteral("longcall")) +
+                                 QString::number(i).rightJustified(3, u'0');
+            w->AddNew();
+            w->SetField("Call", call);
+            w->SetField("Entity", entities[i % 3]);
+            w->SetField("Note", "note " + QString::number(i));
+            w->Update();
+            expected.prepend(call);
+        }
+        db->CommitTrans();
+    }
+    auto other = Database::Open(path);
+    auto t = other->OpenTable("Calls");
+    t->SetIndex("PrimaryKey");
+    EXPECT_EQ(t->RecordCount(), 600);
+    auto early = t->Clone();  // before any row was read
+    {
+        auto w = db->OpenTable("Calls");
+        w->AddNew();
+        w->SetField("Call", "ALPHA");
+        w->Update();
+    }
+    expected.prepend("ALPHA");
+    EXPECT_FALSE(early->Bof());
+    QStringList walked;
+    for (; !early->Eof(); early->MoveNext()) {
+        walked << early->Text("Call");
+        const int i = walked.size() - 2;
+        if (i >= 0) {
+            ASSERT_EQ(early->Text("Entity"), entities[i % 3]) << i;
+            ASSERT_EQ(early->Text("Note"), "note " + QString::number(i));
+        }
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(t->Text("Call"), "ALPHA");  // the first row of the table as read
+    // A value several rows share is changed in one row only.
+    t->Seek("=", "longcall000");
+    t->Edit();
+    t->SetField("Entity", "VK");
+    t->Update();
+    for (const char* call : {"LONGCALL003", "longcall006"}) {
+        t->Seek("=", QString(call));
+        EXPECT_EQ(t->Text("Entity"), "K") << call;
+    }
+    t->Seek("=", "longcall000");
+    EXPECT_EQ(t->Text("Entity"), "VK");
+}
+
+TEST_F(RecordsetTest, EmptyTableOpensAtBofAndEof) {
+    db->ExecuteScript("CREATE TABLE Empty (K TEXT COLLATE NOCASE PRIMARY KEY)");
+    auto other = Database::Open(path, Database::Mode::ReadOnly);
+    auto t = other->OpenTable("Empty");
+    EXPECT_EQ(t->RecordCount(), 0);
+    auto c = t->Clone();
+    EXPECT_TRUE(t->Bof());
+    EXPECT_TRUE(t->Eof());
+    EXPECT_FALSE(c->HasCurrent());
+    EXPECT_EQ(errorOf([&] { c->Field("K"); }), kDbNoCurrentRecord);
+}
+
 // Repeated seeks switch to the contiguous copy of the index and its exact-key
 // table; every round must find what the first one found, through either
 // kind of key, and a write must be seen at once.

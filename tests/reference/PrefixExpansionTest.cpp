@@ -45,6 +45,8 @@ TEST(PrefixExpansionTest, EachWildcardStandsForItsAlphabet) {
         {"??", 26, "A?", "Z?", ""},          // only its leftmost occurrence
         {"#K?", 26, "#KA", "#KZ", ""},       // "?" comes before "#" wherever it stands
         {"W1AW", 1, "W1AW", "W1AW", ""},
+        {"=W1AW", 1, "=W1AW", "=W1AW", ""},  // an exact call stays whole
+        {"=KH6?", 1, "=KH6?", "=KH6?", ""},  // even with a wildcard in it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.piece);

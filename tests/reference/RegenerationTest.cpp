@@ -88,15 +88,35 @@ TEST_F(RegenerationTest, BadRowsAreSkippedLoggedAndCounted) {
         {"YY", 1, 501, "YY", "Zoneless", "Zoneless", "EU", 41},         // CQ zone out of range
         {"QQ", 1, 502, "Q Q", "Spaced", "Spaced"},                      // malformed prefix list
         {"NN", 1, 503, nullptr, "Nulled", "Nulled"},                    // no prefix list at all
+        {"EE", 1, 504, "EE,=EE1?", "Wild", "Wild"},                     // wildcard in an exact call
+        {"EF", 1, 505, "EF,=EF1//P", "Gap", "Gap"},                     // empty part in an exact call
+        {"EG", 1, 506, "EG,=", "Bare", "Bare"},                         // marker without a call
     });
     openAndRegister();
     const RebuildResult r = RebuildTables();
     ASSERT_TRUE(r.completed);
-    EXPECT_EQ(r.skippedRows, 4);
-    EXPECT_TRUE(r.message.contains("4 rows")) << qPrintable(r.message);
-    EXPECT_EQ(errorLog().count("Rebuild skipped Master row"), 4);
+    EXPECT_EQ(r.skippedRows, 7);
+    EXPECT_TRUE(r.message.contains("7 rows")) << qPrintable(r.message);
+    EXPECT_EQ(errorLog().count("Rebuild skipped Master row"), 7);
     EXPECT_EQ(GetState().editor.dxccCount, 1);
     EXPECT_EQ(TarvelModule::GetCallInfo("DL1ABC", TarvelModule::LookupRecordsets(), false), "DL");
+}
+
+TEST_F(RegenerationTest, ExactCallsAreKeyedWithTheirMarker) {
+    makeDatabase({
+        {"DL", 1, 230, "DL", "Germany", "Germany"},
+        {"F", 1, 227, "F,=DL1XYZ,=dl2abc/p", "France", "France"},
+    });
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables().completed);
+    EXPECT_EQ(derived("Prefix", "=DL1XYZ", "DXCCPrefix").toString(), "F");
+    EXPECT_EQ(derived("Prefix", "DL1XYZ", "DXCCPrefix").toString(), "<none>");
+    struct Case {
+        const char* call;
+        const char* prefix;
+    } cases[] = {{"DL1XYZ", "F"}, {"DL1XYZA", "DL"}, {"DL1XY", "DL"}, {"DL2ABC/P", "F"}, {"DL2ABC", "DL"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TarvelModule::GetCallInfo(c.call, TarvelModule::LookupRecordsets(), false), c.prefix) << c.call;
 }
 
 TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {

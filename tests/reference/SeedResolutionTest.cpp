@@ -96,6 +96,27 @@ TEST_F(SeedTest, ExactCallsWithSlashAreFoundBeforeTheRules) {
     for (const Case& c : cases) EXPECT_EQ(resolve(c.call), c.prefix) << c.call << " (rules: " << c.rulesWouldSay << ")";
 }
 
+TEST_F(SeedTest, ExactCallsMatchOnlyTheWholeCall) {
+    struct Case {
+        const char* call;
+        const char* prefix;
+        const char* note;
+    } cases[] = {
+        {"KH6AB", "K", "exact call of a US station"},
+        {"KH6ABC", "KH6", "starts with the exact call KH6AB: resolves by prefix"},
+        {"KH6ABA", "K", "another exact call beside it"},
+        {"KH6AB/P", "K", "portable keeps the exact call's entity"},
+        {"AA0NN", "KL", "exact call in Alaska"},
+        {"AA0NNX", "K", "longer than it: prefix AA"},
+        {"VK9MAV", "VK", "exact call, not the prefix VK9M"},
+        {"VK9MA", "VK9M", ""},
+        {"DL1ABC", "DL", "an ordinary call beside exact calls"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolve(c.call), c.prefix) << c.call << " " << c.note;
+    // The marker never reaches a prefix search: the callsign rules refuse "=".
+    EXPECT_EQ(resolve("=KH6AB"), "");
+}
+
 TEST_F(SeedTest, OperatingSuffixesAreNotLocations) {
     // Each suffix would otherwise be searched as a prefix (LH is Norway, B China).
     for (const char* call : {"DL1ABC/LH", "DL1ABC/LGT", "DL1ABC/BCN", "DL1ABC/QRPP", "DL1ABC/B", "DL1ABC/AM",

@@ -99,13 +99,16 @@ std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize
                 continue;
             }
             const bool exact = !m.captured(1).isEmpty();
-            const QString prefix = m.captured(2);
+            const QString call = m.captured(2);
+            // An exact call keeps its "=" in the list and as its key: it must
+            // match the whole callsign only, never as the prefix of another.
+            const QString prefix = exact ? u'=' + call : call;
             if (exact) ++report.exactCalls;
             if (prefix.size() > prefixFieldSize) {
                 report.unplaced << QStringLiteral("%1 (%2): longer than %3 characters").arg(token, name).arg(prefixFieldSize);
                 continue;
             }
-            if (prefix.split(u'/').contains(QString())) {
+            if (call.split(u'/').contains(QString())) {
                 report.unplaced << QStringLiteral("%1 (%2): empty part between '/'").arg(token, name);
                 continue;
             }

@@ -13,7 +13,7 @@ struct MasterRow {
     QString dxccPrefix;
     int sort = 1;
     int countryCode = 0;
-    QStringList prefixes;
+    QStringList prefixes;  // exact callsigns written "=CALL"
     QString name;
     QString location;
     QString continent;

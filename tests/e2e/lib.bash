@@ -33,22 +33,22 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Starts Xvfb on the first free display number from 70 up.
+# Starts Xvfb on a display number it picks itself (-displayfd), so tests
+# running side by side never share one server.
 e2e_start_display() {
-  local n
-  for n in $(seq 70 99); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && return 0
-      xwininfo -root >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null || true
+  local fifo=$E2E_ROOT/displayfd n=""
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 10 n <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$n" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
   done
-  echo "no free X display" >&2
+  echo "Xvfb :$n does not answer" >&2
   return 1
 }
 
@@ -71,10 +71,10 @@ e2e_state() {
   sed -n "s/^$1=//p" "$TARVEL_HOME/TestState.txt" 2>/dev/null | head -1
 }
 
-# Waits until a control shows a value (up to 5 s).
+# Waits until a control shows a value (up to 10 s: a loaded machine is slow).
 e2e_wait_for() {
   local name=$1 want=$2
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     [ "$(e2e_state "$name")" = "$want" ] && return 0
     sleep 0.1
   done

@@ -29,7 +29,8 @@ for _ in $(seq "$RUNS"); do
   start=$(date +%s%N)
   "$PROGRAM" >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --name '^Tarvel Info' >/dev/null
+  # xdotool's own --sync polls twice a second, too coarse for this figure.
+  until xdotool search --onlyvisible --name '^Tarvel Info' >/dev/null 2>&1; do sleep 0.005; done
   end=$(date +%s%N)
   times+=($(( (end - start) / 1000000 )))
   sleep 1.5

@@ -10,6 +10,7 @@
 #include "settings/TarvelConfig.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QSignalBlocker>
@@ -69,11 +70,23 @@ void TarvelConfig::InitializeEntityOverides() {
         std::stable_sort(current.begin(), current.end(), [](const OverideEntity& a, const OverideEntity& b) {
             return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
         });
+        // One list serves all sixteen boxes: filling each its own copy of
+        // some 340 entities was a sixth of the program's start-up.
+        auto* entities = new QStandardItemModel(this);
+        auto addEntity = [entities](const QString& name, int countryCode) {
+            auto* item = new QStandardItem(name);
+            item->setData(countryCode, Qt::UserRole);
+            entities->appendRow(item);
+        };
+        addEntity(QString(), 0);
+        for (const OverideEntity& e : current) addEntity(e.name, e.countryCode);
         for (QComboBox* combo : EntityOverideCombo) {
             const QSignalBlocker quiet(combo);
-            combo->clear();
-            combo->addItem(QString(), 0);
-            for (const OverideEntity& e : current) combo->addItem(e.name, e.countryCode);
+            // The combo deletes its own first model; an earlier shared list is ours.
+            QAbstractItemModel* previous = combo->model();
+            const bool ours = previous && previous != entities && previous->parent() == this;
+            combo->setModel(entities);
+            if (ours) previous->deleteLater();
             combo->setCurrentIndex(-1);
         }
         for (int n = 0; n < kOverideRows; ++n) {

@@ -2,7 +2,6 @@
 #include "core/Common.h"
 #include "platform/Clock.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -51,11 +50,3 @@ void BM_DebugLogOff(benchmark::State& state) {
 BENCHMARK(BM_DebugLogOff);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

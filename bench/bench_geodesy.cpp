@@ -81,5 +81,3 @@ void SunriseSunset(benchmark::State& state) {
 BENCHMARK(SunriseSunset);
 
 }  // namespace
-
-BENCHMARK_MAIN();

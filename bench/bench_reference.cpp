@@ -8,7 +8,6 @@
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdataModule.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -165,11 +164,3 @@ void BM_ResolveWithoutDisplay(benchmark::State& state) {
 BENCHMARK(BM_ResolveWithoutDisplay);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,6 @@
 #include "worldmap/GrayLine.h"
 #include "worldmap/MapLayers.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -82,12 +81,3 @@ BENCHMARK(BM_PaintNoOverlays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWithOverlaysUncached)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

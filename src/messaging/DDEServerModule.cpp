@@ -243,16 +243,17 @@ void Dequeue() {
             } else if (entry.Command == QLatin1String("clearloggedqsos")) {
                 DoClearLoggedQSOs();
             }
-            s.PlotQueueOutPtr = s.PlotQueueOutPtr == kPlotQueueSize ? 1 : s.PlotQueueOutPtr + 1;
-            --s.PlotQueuedCount;
         } catch (...) {
             Common::ReportCurrentException(QStringLiteral("DDEServerModule.Dequeue, PlotQueueOutPtr = %1, PlotQueuedCount = %2")
                                                .arg(s.PlotQueueOutPtr)
                                                .arg(s.PlotQueuedCount));
             Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Command = ") + entry.Command);
             Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Record  = ") + Platform::Bus::Printable(entry.Record));
-            return;
+            // Dropped once logged: left in place it would fail on every tick
+            // and, once the queue filled, every later plot would be refused.
         }
+        s.PlotQueueOutPtr = s.PlotQueueOutPtr == kPlotQueueSize ? 1 : s.PlotQueueOutPtr + 1;
+        --s.PlotQueuedCount;
         QCoreApplication::processEvents();
     }
 }

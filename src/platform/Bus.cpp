@@ -501,12 +501,19 @@ void Link::onDisconnected() {
     Q_EMIT closed();
 }
 
-bool Link::Execute(const QString& command, QString* error) {
-    const std::optional<Frame> r = transact(Frame{FrameType::Execute, 0, {command}}, error);
+namespace {
+// The answer to a command that expects ACK; a NACK's reason or a stray frame
+// becomes the error text.
+bool acked(const std::optional<Frame>& r, QString* error) {
     if (!r) return false;
     if (r->type == FrameType::Ack) return true;
     if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
     return false;
+}
+}  // namespace
+
+bool Link::Execute(const QString& command, QString* error) {
+    return acked(transact(Frame{FrameType::Execute, 0, {command}}, error), error);
 }
 
 std::optional<QString> Link::Request(const QString& item, QString* error) {
@@ -518,27 +525,15 @@ std::optional<QString> Link::Request(const QString& item, QString* error) {
 }
 
 bool Link::Poke(const QString& item, const QString& value, QString* error) {
-    const std::optional<Frame> r = transact(Frame{FrameType::Poke, 0, {item, value}}, error);
-    if (!r) return false;
-    if (r->type == FrameType::Ack) return true;
-    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
-    return false;
+    return acked(transact(Frame{FrameType::Poke, 0, {item, value}}, error), error);
 }
 
 bool Link::Advise(const QString& item, QString* error) {
-    const std::optional<Frame> r = transact(Frame{FrameType::Advise, 0, {item}}, error);
-    if (!r) return false;
-    if (r->type == FrameType::Ack) return true;
-    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
-    return false;
+    return acked(transact(Frame{FrameType::Advise, 0, {item}}, error), error);
 }
 
 bool Link::Unadvise(const QString& item, QString* error) {
-    const std::optional<Frame> r = transact(Frame{FrameType::Unadvise, 0, {item}}, error);
-    if (!r) return false;
-    if (r->type == FrameType::Ack) return true;
-    if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
-    return false;
+    return acked(transact(Frame{FrameType::Unadvise, 0, {item}}, error), error);
 }
 
 }  // namespace Platform::Bus

@@ -1,9 +1,6 @@
 // Tarvel: where is this station, and how do I reach it from here?
-#include "mainwindow/MainHooks.h"
+#include "app/wiring/Wiring.h"
 #include "mainwindow/TarvelMain.h"
-#include "mainwindow/TestHooks.h"
-#include "messaging/Messaging.h"
-#include "worldmap/WorldMapModule.h"
 #include "platform/Signals.h"
 
 #include <QApplication>
@@ -17,16 +14,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     TarvelMain window;
-    MainWindow::GetHooks().endProcess = [](int exitCode) { QCoreApplication::exit(exitCode); };
     // SIGTERM and SIGINT take the operator's close path.
     Platform::Signals::OnTerminate([&window] {
         if (window.isVisible()) window.close();
         else window.Form_Unload(0);
     });
-    MainWindow::InstallTestHooksFromEnvironment(&window);
-    // The later subsystems fill the main window's seams before start-up runs.
-    WorldMap::InstallHooks();
-    Messaging::InstallHooks();
+    Wiring::WireAll(window);
 
     window.Form_Load();
     if (window.ProcessEnded()) return window.ExitCode();

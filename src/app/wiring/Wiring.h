@@ -1,0 +1,11 @@
+#pragma once
+// The one place where the subsystems are joined: every seam of every
+// subsystem is filled here, at start-up, before the first window opens.
+class TarvelMain;
+
+namespace Wiring {
+
+// Fills every seam; `window` is the main window that start-up will load.
+void WireAll(TarvelMain& window);
+
+}  // namespace Wiring

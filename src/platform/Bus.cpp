@@ -1,6 +1,9 @@
 #include "platform/Bus.h"
 
+#include "platform/RepeatLimiter.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -20,14 +23,58 @@ namespace {
 
 constexpr int kMaxNameLength = 64;
 
+// A peer that left a conversation unanswered, as its socket was then: until
+// the hold ends or the peer binds its socket anew, opening it fails at once.
+struct Silent {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 untilMs = 0;
+};
+
 struct BusState {
     Hooks hooks;
     int timeoutMs = 5000;
     int expectedUid = -1;
+    QHash<QString, Silent> silent;  // by socket path
 };
 BusState& state() {
     static BusState s;
     return s;
+}
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// Peer floods (refused connections, bad frames) would otherwise write one
+// log line each.
+void logLimited(const QString& kind, const QString& line) {
+    static RepeatLimiter* limiter = new RepeatLimiter(60000);
+    limiter->Log(kind, line, [](const QString& l) { Log(l); });
+}
+
+bool socketIdentity(const QString& path, dev_t& device, ino_t& inode) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+bool heldAsSilent(const QString& path) {
+    auto it = state().silent.find(path);
+    if (it == state().silent.end()) return false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (nowMs() < it->untilMs && socketIdentity(path, device, inode) && device == it->device && inode == it->inode)
+        return true;
+    state().silent.erase(it);
+    return false;
+}
+
+void holdAsSilent(const QString& path) {
+    Silent s;
+    if (!socketIdentity(path, s.device, s.inode)) return;
+    s.untilMs = nowMs() + kSilentPeerHoldMs;
+    state().silent.insert(path, s);
 }
 
 bool validChars(const QString& name, bool items) {
@@ -151,6 +198,8 @@ struct Topic::Connection {
     QByteArray buffer;
     bool greeted = false;
     QSet<QString> advised;  // lower-cased
+    int pending = 0;        // requests queued, not yet served
+    QTimer* frameTimer = nullptr;  // runs while a frame is incomplete
 };
 
 Topic::Topic(const QString& app, const QString& topic, QObject* parent) : QObject(parent), app_(app), topic_(topic) {}
@@ -229,14 +278,35 @@ void Topic::onNewConnection() {
             socket->deleteLater();
             continue;
         }
+        if (int(connections_.size()) >= kMaxConnections) {
+            logLimited(QStringLiteral("bus: connections refused on %1.%2").arg(app_, topic_),
+                       QStringLiteral("bus: %1 connections on %2.%3 already, another refused")
+                           .arg(kMaxConnections).arg(app_, topic_));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto c = std::make_unique<Connection>();
         c->socket = socket;
         Connection* raw = c.get();
+        c->frameTimer = new QTimer(socket);
+        c->frameTimer->setSingleShot(true);
         connections_[socket] = std::move(c);
+        connect(raw->frameTimer, &QTimer::timeout, this, [this, raw] {
+            if (find(raw->socket)) closeConnection(raw, QStringLiteral("a frame left incomplete"));
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
         connect(socket, &QLocalSocket::disconnected, this, [this, raw] { onDisconnected(raw); });
         if (socket->bytesAvailable() > 0) onReadyRead(raw);
     }
+}
+
+void Topic::closeConnection(Connection* c, const QString& why) {
+    logLimited(QStringLiteral("bus: connections closed on %1.%2 for %3").arg(app_, topic_, why),
+               QStringLiteral("bus: %1 on %2.%3, connection closed").arg(why, app_, topic_));
+    QLocalSocket* socket = c->socket;
+    socket->abort();  // emits disconnected, which forgets c
+    if (find(socket)) onDisconnected(c);
 }
 
 void Topic::onDisconnected(Connection* c) {
@@ -257,40 +327,50 @@ void Topic::onReadyRead(Connection* c) {
     for (;;) {
         Frame frame;
         const DecodeResult r = DecodeFrame(c->buffer, frame);
-        if (r == DecodeResult::NeedMore) return;
-        if (r != DecodeResult::Ok) {
-            Log(QStringLiteral("bus: %1 frame on %2.%3, connection closed")
-                    .arg(r == DecodeResult::TooLarge ? QStringLiteral("oversized") : QStringLiteral("malformed"),
-                         app_, topic_));
-            QLocalSocket* socket = c->socket;
-            socket->abort();  // emits disconnected, which forgets c
-            if (find(socket)) onDisconnected(c);
+        if (r == DecodeResult::NeedMore) {
+            // A peer that starts a frame and never ends it would hold its buffer for good.
+            if (c->buffer.isEmpty()) c->frameTimer->stop();
+            else if (!c->frameTimer->isActive()) c->frameTimer->start(2 * TimeoutMs());
             return;
         }
+        if (r != DecodeResult::Ok) {
+            closeConnection(c, r == DecodeResult::TooLarge ? QStringLiteral("oversized frame")
+                                                           : QStringLiteral("malformed frame"));
+            return;
+        }
+        c->frameTimer->stop();
         if (observer_) {
             QPointer<QLocalSocket> alive(c->socket);
             observer_(frame);
             if (!alive || !find(alive)) return;
         }
         if (!c->greeted) {
+            if (frame.serial == 0) {  // serial 0 is reserved for pushed changes
+                closeConnection(c, TypeName(frame.type) + QStringLiteral(" with serial 0"));
+                return;
+            }
             const bool ok = frame.type == FrameType::Hello && frame.fields.at(0).compare(topic_, Qt::CaseInsensitive) == 0;
+            QLocalSocket* socket = c->socket;
             if (!ok) {
-                send(c->socket, Frame{FrameType::Nack, frame.serial, {QStringLiteral("no such topic")}});
-                QLocalSocket* socket = c->socket;
-                socket->disconnectFromServer();
+                send(socket, Frame{FrameType::Nack, frame.serial, {QStringLiteral("no such topic")}});
+                if (find(socket)) socket->disconnectFromServer();
                 return;
             }
             c->greeted = true;
-            send(c->socket, Frame{FrameType::Ack, frame.serial, {}});
+            send(socket, Frame{FrameType::Ack, frame.serial, {}});
+            if (!find(socket)) return;
             continue;
         }
         const FrameType t = frame.type;
         if (t == FrameType::Hello || t == FrameType::Ack || t == FrameType::Nack || t == FrameType::Data ||
             frame.serial == 0) {
-            Log(QStringLiteral("bus: unexpected %1 on %2.%3, connection closed").arg(TypeName(t), app_, topic_));
-            QLocalSocket* socket = c->socket;
-            socket->abort();
-            if (find(socket)) onDisconnected(c);
+            closeConnection(c, QStringLiteral("unexpected ") + TypeName(t));
+            return;
+        }
+        // A client asks one thing at a time; one that piles up requests while
+        // a handler runs would fill the queue without limit.
+        if (++c->pending > kMaxPendingRequests) {
+            closeConnection(c, QStringLiteral("too many requests waiting"));
             return;
         }
         QPointer<QLocalSocket> socket(c->socket);
@@ -305,6 +385,7 @@ void Topic::onReadyRead(Connection* c) {
 
 void Topic::serve(QPointer<QLocalSocket> socket, Frame frame) {
     if (!socket || !find(socket)) return;  // the asker left while it waited
+    --find(socket)->pending;
     const uint32_t serial = frame.serial;
     const QString first = frame.fields.value(0);
     Frame reply{FrameType::Ack, serial, {}};
@@ -358,6 +439,9 @@ void Topic::send(QLocalSocket* socket, const Frame& frame) {
         socket->write(bytes);
     }
     socket->flush();
+    // A client that never reads would have its answers kept for it without end.
+    if (socket->bytesToWrite() > kMaxUnsentBytes)
+        if (Connection* c = find(socket)) closeConnection(c, QStringLiteral("a client not reading its answers"));
 }
 
 void Topic::Changed(const QString& item, const QString& value) {
@@ -365,7 +449,8 @@ void Topic::Changed(const QString& item, const QString& value) {
     std::vector<QLocalSocket*> targets;
     for (const auto& [socket, c] : connections_)
         if (c->advised.contains(key)) targets.push_back(socket);
-    for (QLocalSocket* s : targets) send(s, Frame{FrameType::Data, 0, {item, value}});
+    for (QLocalSocket* s : targets)
+        if (find(s)) send(s, Frame{FrameType::Data, 0, {item, value}});
 }
 
 // ---- Client ----
@@ -408,10 +493,15 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
         if (error) *error = QStringLiteral("no program serves %1|%2").arg(app, topic);
         return false;
     }
+    if (heldAsSilent(path)) {
+        if (error) *error = QStringLiteral("%1|%2 is not answering").arg(app, topic);
+        return false;
+    }
+    const int helloMs = std::min(TimeoutMs(), kHelloTimeoutMs);
     socket_ = new QLocalSocket(this);
     socket_->connectToServer(path);
     // A local socket connects at once or not at all; the wait is a bound.
-    if (socket_->state() != QLocalSocket::ConnectedState && !socket_->waitForConnected(TimeoutMs())) {
+    if (socket_->state() != QLocalSocket::ConnectedState && !socket_->waitForConnected(helloMs)) {
         if (error) *error = QStringLiteral("no program serves %1|%2").arg(app, topic);
         drop();
         return false;
@@ -425,7 +515,7 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
     }
     connect(socket_, &QLocalSocket::readyRead, this, &Link::onReadyRead);
     connect(socket_, &QLocalSocket::disconnected, this, &Link::onDisconnected);
-    const std::optional<Frame> reply = transact(Frame{FrameType::Hello, 0, {topic}}, error);
+    const std::optional<Frame> reply = transact(Frame{FrameType::Hello, 0, {topic}}, error, helloMs);
     if (!reply || reply->type != FrameType::Ack) {
         if (reply && error) *error = reply->fields.value(0);
         drop();
@@ -434,7 +524,7 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
     return true;
 }
 
-std::optional<Frame> Link::transact(Frame frame, QString* error) {
+std::optional<Frame> Link::transact(Frame frame, QString* error, int timeoutMs) {
     if (!IsOpen()) {
         if (error) *error = QStringLiteral("link not open");
         return std::nullopt;
@@ -456,12 +546,22 @@ std::optional<Frame> Link::transact(Frame frame, QString* error) {
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
-    timer.start(TimeoutMs());
+    timer.start(timeoutMs);
     if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!self) return std::nullopt;  // destroyed by a handler while waiting
     waiters_.erase(serial);
     if (!waiter.reply) {
-        if (error) *error = IsOpen() ? QStringLiteral("no answer") : QStringLiteral("conversation closed");
+        if (!IsOpen()) {
+            if (error) *error = QStringLiteral("conversation closed");
+            return std::nullopt;
+        }
+        if (error) *error = QStringLiteral("no answer");
+        // A late answer would be taken for the next one; the conversation is over.
+        Log(QStringLiteral("bus: %1.%2 is not answering (%3 unanswered after %4 ms); link closed")
+                .arg(app_, topic_, TypeName(frame.type))
+                .arg(timeoutMs));
+        if (socket_) holdAsSilent(socket_->fullServerName());
+        drop();
         return std::nullopt;
     }
     return waiter.reply;
@@ -513,11 +613,11 @@ bool acked(const std::optional<Frame>& r, QString* error) {
 }  // namespace
 
 bool Link::Execute(const QString& command, QString* error) {
-    return acked(transact(Frame{FrameType::Execute, 0, {command}}, error), error);
+    return acked(transact(Frame{FrameType::Execute, 0, {command}}, error, TimeoutMs()), error);
 }
 
 std::optional<QString> Link::Request(const QString& item, QString* error) {
-    const std::optional<Frame> r = transact(Frame{FrameType::Request, 0, {item}}, error);
+    const std::optional<Frame> r = transact(Frame{FrameType::Request, 0, {item}}, error, TimeoutMs());
     if (!r) return std::nullopt;
     if (r->type == FrameType::Data) return r->fields.value(1);
     if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
@@ -525,15 +625,15 @@ std::optional<QString> Link::Request(const QString& item, QString* error) {
 }
 
 bool Link::Poke(const QString& item, const QString& value, QString* error) {
-    return acked(transact(Frame{FrameType::Poke, 0, {item, value}}, error), error);
+    return acked(transact(Frame{FrameType::Poke, 0, {item, value}}, error, TimeoutMs()), error);
 }
 
 bool Link::Advise(const QString& item, QString* error) {
-    return acked(transact(Frame{FrameType::Advise, 0, {item}}, error), error);
+    return acked(transact(Frame{FrameType::Advise, 0, {item}}, error, TimeoutMs()), error);
 }
 
 bool Link::Unadvise(const QString& item, QString* error) {
-    return acked(transact(Frame{FrameType::Unadvise, 0, {item}}, error), error);
+    return acked(transact(Frame{FrameType::Unadvise, 0, {item}}, error, TimeoutMs()), error);
 }
 
 }  // namespace Platform::Bus

@@ -8,7 +8,10 @@
 // and backslash in values are escaped so one value can never become two keys.
 // The files of sibling programs (Corvath, Brindle, ...) are read, never
 // written. Lines that cannot be parsed read as absent and are kept verbatim
-// until a key of the file is saved.
+// until a key of the file is saved. A read-only file is never replaced (the
+// save fails, logged once); a symlinked file is written through to its
+// target. Temp files left by a save that died before its rename are removed
+// when the store first reads Tarvel's file.
 #include <QList>
 #include <QPair>
 #include <QString>

@@ -334,6 +334,8 @@ QString FilePath(const QString& app) {
     return base + QStringLiteral("/Ostrin/") + app + QStringLiteral(".ini");
 }
 
+bool FileIsReadOnly(const QString& app) { return validApp(app) && readOnly(writeTarget(FilePath(app))); }
+
 bool IsWritable(const QString& app) { return app.compare(QLatin1String("Tarvel"), Qt::CaseInsensitive) == 0; }
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {

@@ -26,6 +26,9 @@ bool Save(const QString& app, const QString& section, const QString& key, const 
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
 
 bool IsWritable(const QString& app);   // only Tarvel's own file is written
+// The application's file exists and the operator made it read-only: every
+// save fails, and says so once in the log.
+bool FileIsReadOnly(const QString& app);
 QString FilePath(const QString& app);  // where the application's file lives
 // Forget what was read, so the next Get reads the files again (tests, and
 // after another program may have changed a sibling's file).

@@ -218,6 +218,11 @@ TEST_F(SettingsStoreTest, ReadOnlyFileIsLeftAloneAndLoggedOnce) {
     EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "1");
     EXPECT_EQ(logged.filter("read-only").size(), 1) << logged.join("\n").toStdString();
     EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"});
+    EXPECT_TRUE(SettingsStore::FileIsReadOnly("Tarvel"));
+    // Made writable again, it is saved again.
+    ASSERT_EQ(::chmod(QFile::encodeName(tarvelIni()).constData(), 0644), 0);
+    EXPECT_FALSE(SettingsStore::FileIsReadOnly("Tarvel"));
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "3"));
 }
 
 // A symlinked file stays a link; the save replaces the file it points to.

@@ -292,8 +292,8 @@ void Topic::onNewConnection() {
         c->frameTimer = new QTimer(socket);
         c->frameTimer->setSingleShot(true);
         connections_[socket] = std::move(c);
-        connect(raw->frameTimer, &QTimer::timeout, this, [this, raw] {
-            if (find(raw->socket)) closeConnection(raw, QStringLiteral("a frame left incomplete"));
+        connect(raw->frameTimer, &QTimer::timeout, this, [this, socket] {
+            if (Connection* open = find(socket)) closeConnection(open, QStringLiteral("a frame left incomplete"));
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
         connect(socket, &QLocalSocket::disconnected, this, [this, raw] { onDisconnected(raw); });

@@ -25,9 +25,14 @@ constexpr int kMaxNameLength = 64;
 
 // A peer that left a conversation unanswered, as its socket was then: until
 // the hold ends or the peer binds its socket anew, opening it fails at once.
-struct Silent {
+struct SocketId {
     dev_t device = 0;
     ino_t inode = 0;
+    qint64 changedNs = 0;  // an inode number may be reused; its change time is new
+    bool operator==(const SocketId&) const = default;
+};
+struct Silent {
+    SocketId id;
     qint64 untilMs = 0;
 };
 
@@ -51,28 +56,27 @@ void logLimited(const QString& kind, const QString& line) {
     limiter->Log(kind, line, [](const QString& l) { Log(l); });
 }
 
-bool socketIdentity(const QString& path, dev_t& device, ino_t& inode) {
+bool socketIdentity(const QString& path, SocketId& id) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    device = st.st_dev;
-    inode = st.st_ino;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return true;
 }
 
 bool heldAsSilent(const QString& path) {
     auto it = state().silent.find(path);
     if (it == state().silent.end()) return false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    if (nowMs() < it->untilMs && socketIdentity(path, device, inode) && device == it->device && inode == it->inode)
-        return true;
+    SocketId now;
+    if (nowMs() < it->untilMs && socketIdentity(path, now) && now == it->id) return true;
     state().silent.erase(it);
     return false;
 }
 
 void holdAsSilent(const QString& path) {
     Silent s;
-    if (!socketIdentity(path, s.device, s.inode)) return;
+    if (!socketIdentity(path, s.id)) return;
     s.untilMs = nowMs() + kSilentPeerHoldMs;
     state().silent.insert(path, s);
 }

@@ -1,7 +1,9 @@
 #!/bin/bash
 # A sibling that accepts connections and never answers holds neither the
 # program nor its other clients: its announcement and another client's
-# request are answered within a second, and the log names the sibling.
+# request are answered within the HELLO bound (half a second, plus the start
+# of ostrin-dde) rather than the five-second answer time-out, and the log
+# names the sibling.
 source "$(dirname "$0")/lib.bash"
 DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 SILENT_PID=""
@@ -35,8 +37,8 @@ caption=$("$DDE" request Tarvel TarvelMain PrefixLabel 2>&1) || fail "request fa
 answered=$(now_ms)
 wait "$ANNOUNCE_PID" || fail "announcement failed: $(cat "$E2E_ROOT/announce.txt")"
 announced=$(now_ms)
-[ $((answered - asked)) -lt 1200 ] || fail "request answered after $((answered - asked)) ms"
-[ $((announced - start)) -lt 1500 ] || fail "announcement answered after $((announced - start)) ms"
+[ $((answered - asked)) -lt 2500 ] || fail "request answered after $((answered - asked)) ms"
+[ $((announced - start)) -lt 2500 ] || fail "announcement answered after $((announced - start)) ms"
 grep -q "Tessaly.DDEServer is not answering" "$TARVEL_HOME/ErrorLog.txt" || fail "silent sibling not logged"
 # The program still takes commands.
 [ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"

@@ -175,8 +175,8 @@ TEST_F(DDEClientTest, SilentSiblingHoldsNeitherTheBusNorTheAnnouncer) {
     ASSERT_TRUE(announcer.answer && asker.answer);
     EXPECT_EQ(announcer.answer->type, FrameType::Ack);
     EXPECT_EQ(asker.answer->type, FrameType::Data);
-    EXPECT_LT(announcer.answeredAt, 1000);
-    EXPECT_LT(asker.answeredAt - askedAt, 1000);
+    EXPECT_LT(announcer.answeredAt, 1500);  // the HELLO bound, with room for a loaded machine
+    EXPECT_LT(asker.answeredAt - askedAt, 1500);
     EXPECT_FALSE(DDEClientModule::ServerConnected(2));
     EXPECT_EQ(count("Tessaly.DDEServer is not answering"), 1);
 

@@ -118,7 +118,14 @@ TEST_F(DXEarthTest, PlotKindChosenInTheConfigurationIsMirroredOnce) {
     m->PlotKind[2]->setChecked(true);  // and back the other way
     EXPECT_TRUE(c->PlotKind[2]->isChecked());
     EXPECT_TRUE(c->BandFilterFrame->isEnabled());
+    EXPECT_TRUE(c->ModeFilterFrame->isEnabled());
     EXPECT_TRUE(c->OriginFilterFrame->isEnabled());
+    c->PlotKind[1]->setChecked(true);
+    EXPECT_FALSE(c->ModeFilterFrame->isEnabled());
+    m->PlotKind[0]->setChecked(true);  // spots enable the filters again
+    EXPECT_TRUE(c->PlotKind[0]->isChecked());
+    EXPECT_TRUE(c->BandFilterFrame->isEnabled());
+    EXPECT_TRUE(c->ModeFilterFrame->isEnabled());
 }
 
 TEST_F(DXEarthTest, QSOsAndProgressChecksMirrorAndSave) {

@@ -5,7 +5,10 @@
 // A Database is one SQLite file opened shared (read and write), exclusive
 // (the lock is held until close) or read-only. A missing file is an error,
 // never created; a file busy or locked by another connection is reported as
-// DbError 3261 after a short bounded wait, never waited on forever.
+// DbError 3261 after a short bounded wait (kBusyWaitMs), never waited on
+// forever. That is the one policy for locks: reads of tables already copied
+// go on from the copies (the last commit seen) while the lock lasts, each
+// freshness check waiting that long once.
 //
 // A table recordset walks one table in the order of its index "PrimaryKey"
 // (the table's primary key; text compared without case, ASCII folding as

@@ -136,6 +136,7 @@ struct DatabaseImpl {
     std::set<RecordsetImpl*> recordsets;
     std::chrono::steady_clock::time_point lastFreshCheck{};
     qint64 dataVersion = -1;
+    bool lockedAtFreshCheck = false;  // the last check met another connection's lock
     int failWriteCountdown = 0;
     bool failWritePersistent = false;
     bool failWriteTripped = false;

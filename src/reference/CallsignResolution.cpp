@@ -2,6 +2,7 @@
 #include "reference/CallsignResolution.h"
 
 #include "core/Common.h"
+#include "platform/Recordset.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/PrefixExpansion.h"
@@ -31,6 +32,24 @@ void updateInfo(DXCCRecordsets& group) {
 }
 void fillReplyItems(const QString& dxccPrefix) {
     if (hooks().fillReplyItems) hooks().fillReplyItems(dxccPrefix);
+}
+
+// Called in a catch handler. A lock of another program that outlasts the
+// recordset layer's busy wait is no program error: it is logged as what it
+// is, and the lookup gives nothing.
+void reportFailure(const QString& location, const QString& subject) {
+    try {
+        throw;
+    } catch (const Platform::DbError& e) {
+        if (e.number != Platform::kDbTableLocked) {
+            Common::ReportCurrentException(location);
+            return;
+        }
+        Common::ErrorLog(location + QStringLiteral(": the DXCC database is locked by another program; ") + subject +
+                         QStringLiteral(" was not looked up"));
+    } catch (...) {
+        Common::ReportCurrentException(location);
+    }
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -172,7 +191,7 @@ QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display
         checkLotW();
         return result;
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.GetCallInfo"));
+        reportFailure(QStringLiteral("TarvelModule.GetCallInfo"), callsign);
         return result;
     }
 }
@@ -195,7 +214,7 @@ QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
         }
         return result;
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.GetPrefix"));
+        reportFailure(QStringLiteral("TarvelModule.GetPrefix"), text);
         return result;
     }
 }
@@ -240,7 +259,7 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
         }
         return true;
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.SelectDXCCPrefix"));
+        reportFailure(QStringLiteral("TarvelModule.SelectDXCCPrefix"), dxccPrefix);
         return false;
     }
 }
@@ -257,7 +276,7 @@ void DisplayDXCCPrefix(const QString& dxccPrefix, DXCCRecordsets& group) {
         if (hooks().setCallsignBlue) hooks().setCallsignBlue(QString());
         updateInfo(group);
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayDXCCPrefix"));
+        reportFailure(QStringLiteral("TarvelModule.DisplayDXCCPrefix"), dxccPrefix);
     }
 }
 

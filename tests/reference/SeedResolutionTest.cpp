@@ -3,7 +3,10 @@
 
 #include "reference/CallsignResolution.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <chrono>
+#include <thread>
 
 using namespace DXCCdataModule;
 using Platform::SeekOp;
@@ -288,6 +291,47 @@ TEST_F(SeedTest, DisplayMovesTheCursorsAndShowsOrClears) {
     resolve("VK2ABC");
     EXPECT_FALSE(group().EntityRecordset->HasCurrent());  // as the failed seek of NOPE left it
     EXPECT_EQ(group().PrefixRecordset->Text("DXCCPrefix"), "VK");
+}
+
+// Another program holding DXCC.mdb locked (a sibling writing it).
+class LockedSeedTest : public SeedTest {
+protected:
+    std::shared_ptr<Platform::Database> lockIt() { return Platform::Database::Open(dxccPath(), Platform::Database::Mode::Exclusive); }
+};
+
+TEST_F(LockedSeedTest, AFirstLookupWaitsBrieflyThenReportsTheLock) {
+    auto holder = lockIt();
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(resolve("DL1ABC"), "");
+    EXPECT_GE(waited.elapsed(), Platform::Database::kBusyWaitMs - 20);
+    EXPECT_TRUE(errorLog().contains("TarvelModule.GetCallInfo: the DXCC database is locked by another program; DL1ABC "
+                                    "was not looked up"))
+        << qPrintable(errorLog());
+    EXPECT_FALSE(errorLog().contains("program error"));
+    holder->Close();
+    EXPECT_EQ(resolve("DL1ABC"), "DL");
+}
+
+TEST_F(LockedSeedTest, ALockReleasedWithinTheWaitCostsNothing) {
+    auto holder = lockIt();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Platform::Database::kBusyWaitMs / 3));
+        holder->Close();
+    });
+    EXPECT_EQ(resolve("JA1XYZ"), "JA");
+    release.join();
+    EXPECT_TRUE(errorLog().isEmpty()) << qPrintable(errorLog());
+}
+
+TEST_F(LockedSeedTest, TablesReadBeforeServeWhileTheLockLasts) {
+    ASSERT_EQ(resolve("DL1ABC"), "DL");
+    ASSERT_TRUE(TarvelModule::SelectDXCCPrefix("", "JA", group(), false, false, true));
+    auto holder = lockIt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * Platform::Database::kFreshnessCheckMs));
+    EXPECT_EQ(resolve("JA1XYZ"), "JA");
+    EXPECT_EQ(resolve("VK2ABC/P"), "VK");
+    EXPECT_TRUE(errorLog().isEmpty()) << qPrintable(errorLog());
 }
 
 }  // namespace

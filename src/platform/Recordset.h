@@ -157,6 +157,10 @@ public:
     void Seek(SeekOp op, const char (&key)[N]) { Seek(op, QString::fromUtf8(key, qsizetype(qstrnlen(key, N)))); }
     void Seek(const QString& op, const QVariant& key) { Seek(ParseSeekOp(op), key); }
     bool NoMatch() const;
+    // For a table on a one-column text index: no key whose text begins with
+    // c (without regard to case) is longer than this many characters (0: no
+    // such key). A longest-prefix search need not seek longer texts.
+    int LongestKeyStartingWith(QChar c);
 
     // Dynasets (and tables, in index order): the first/next/last/previous row
     // where column op value holds; text compares without case, Null matches

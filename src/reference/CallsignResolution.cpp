@@ -81,7 +81,9 @@ bool exactKey(const QString& call, DXCCRecordsets& group, bool display, QString&
     } else {
         rs.Seek(SeekOp::Equal, QChar(DXCCdataModule::kExactCallMarker) + call);
     }
-    if (rs.NoMatch() && call.contains(u'/')) rs.Seek(SeekOp::Equal, call);
+    // No key that long begins with the call's letter: no seek.
+    if (rs.NoMatch() && call.contains(u'/') && rs.LongestKeyStartingWith(call[0]) >= call.size())
+        rs.Seek(SeekOp::Equal, call);
     if (rs.NoMatch()) return false;
     result = rs.Text(QStringLiteral("DXCCPrefix"));
     if (display) showFound(group);
@@ -143,17 +145,32 @@ bool IsOperatingSuffix(const QString& suffix) {
 }
 
 QString NormalizeCallsign(const QString& text) {
-    const QString call = text.trimmed().toUpper();
+    // Most text is a callsign as it stands: upper-case letters, digits, "/"
+    // and "-" without blanks. It is then its own normal form, and neither
+    // trimmed nor upper-cased copies are made.
+    bool asItStands = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || isDigit(c) || u == u'/' || u == u'-')) {
+            asItStands = false;
+            break;
+        }
+    }
+    const QString call = asItStands ? text : text.trimmed().toUpper();
     if (call.isEmpty() || call.size() > kMaxCallsignLength) return QString();
     bool letter = false;
+    QChar previous;
     for (const QChar c : call) {
         const bool isLetter = c >= u'A' && c <= u'Z';
         if (!isLetter && !isDigit(c) && c != u'/' && c != u'-') return QString();
+        // No empty part between two "/".
+        if (c == u'/' && previous == u'/') return QString();
         letter = letter || isLetter;
+        previous = c;
     }
     if (!letter) return QString();
-    // No empty part between, before or after a "/".
-    if (call.front() == u'/' || call.back() == u'/' || call.contains(QLatin1String("//"))) return QString();
+    // Nor before or after one.
+    if (call.front() == u'/' || call.back() == u'/') return QString();
     return call;
 }
 
@@ -201,7 +218,9 @@ QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
     try {
         Platform::Recordset& rs = *group.PrefixRecordset;
         bool found = false;
-        for (qsizetype n = text.size();
+        // Lengths beyond the longest key of the text's first letter cannot match.
+        const qsizetype longest = text.isEmpty() ? 0 : rs.LongestKeyStartingWith(text[0]);
+        for (qsizetype n = std::min(text.size(), longest);
              n >= 1 && !found; --n) {
             rs.Seek(SeekOp::Equal, QStringView(text).left(n));
             found = !rs.NoMatch();

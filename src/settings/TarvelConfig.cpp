@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QScrollBar>
@@ -95,7 +96,10 @@ TarvelConfig::TarvelConfig() : QDialog(nullptr) {
     connectRotatorHandlers();
     connectWorldMapHandlers();
     connectOverideHandlers();
-    fixWindowSize();
+    // The design size now; what the layouts need beyond it only once the
+    // window is first shown: laying out five hidden tabs was a sixteenth of
+    // the program's start.
+    setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
 }
 
 TarvelConfig::~TarvelConfig() {
@@ -109,6 +113,14 @@ void TarvelConfig::fixWindowSize() {
     layout()->activate();
     const QSize design(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
     setFixedSize(design.expandedTo(layout()->totalSizeHint()));
+}
+
+void TarvelConfig::showEvent(QShowEvent* event) {
+    if (!sizeFixed_) {
+        sizeFixed_ = true;
+        fixWindowSize();
+    }
+    QDialog::showEvent(event);
 }
 
 // The close box only hides the window: every value stays live.

@@ -140,8 +140,15 @@ QString resolveSlashed(const QString& call, int slash, DXCCRecordsets& group, bo
 bool IsOperatingSuffix(const QString& suffix) {
     // Portable, mobile, alternative, beacon, QRP, maritime and aeronautical
     // mobile, lighthouse: none of them names a location.
-    static const QStringList suffixes = {"P", "M", "A", "B", "QRP", "QRPP", "MM", "AM", "MOBILE", "LH", "LGT", "BCN"};
-    return suffixes.contains(suffix, Qt::CaseInsensitive);
+    static constexpr QLatin1StringView suffixes[] = {
+        QLatin1StringView("P"),  QLatin1StringView("M"),  QLatin1StringView("A"),      QLatin1StringView("B"),
+        QLatin1StringView("QRP"), QLatin1StringView("QRPP"), QLatin1StringView("MM"), QLatin1StringView("AM"),
+        QLatin1StringView("MOBILE"), QLatin1StringView("LH"), QLatin1StringView("LGT"), QLatin1StringView("BCN")};
+    // Compared only where the lengths agree: this runs for every part of
+    // every call with "/".
+    for (const QLatin1StringView s : suffixes)
+        if (s.size() == suffix.size() && suffix.compare(s, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 QString NormalizeCallsign(const QString& text) {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QShowEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -118,6 +119,8 @@ void TarvelConfig::fixWindowSize() {
 void TarvelConfig::showEvent(QShowEvent* event) {
     if (!sizeFixed_) {
         sizeFixed_ = true;
+        for (QComboBox* combo : EntityOverideCombo)
+            if (combo) combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         fixWindowSize();
     }
     QDialog::showEvent(event);

@@ -355,4 +355,5 @@ void TarvelMain::connectControls() {
     connect(c_.DDELogTimer, &QTimer::timeout, this, &TarvelMain::DDELogTimer_Timer);
     connectSearchControls();
     connectMapButtons();
+    connectPositionFields();
 }

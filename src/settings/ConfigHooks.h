@@ -40,6 +40,7 @@ struct TarvelConfigHooks {
 
     // Main window.
     std::function<void()> resetLotW;                    // TarvelModule.ResetLotW
+    std::function<void()> checkLotW;                    // TarvelModule.CheckLotW (a background colour changed)
     std::function<QString()> shownCallsign;             // text of TarvelMain.Prefix
     std::function<void()> markCallsignLookedUp;         // TarvelMain.Prefix in blue
     std::function<void()> clearInfo;                    // TarvelModule.ClearInfo

@@ -100,7 +100,7 @@ GetQTH::GetQTH(QWidget* parent)
     GridSetCmd = button(f1, "GridSetCmd", twips(2880, 360, 855, 285),
                         QStringLiteral("click to set your QTH location from this grid square"));
 
-    QGroupBox* f2 = frame(this, "Frame2", QStringLiteral("Set QTH from Latitude & Longitude"), twips(120, 1320, 3855, 1095));
+    QGroupBox* f2 = frame(this, "Frame2", QStringLiteral("Set QTH from Latitude && Longitude"), twips(120, 1320, 3855, 1095));
     Latitude = box(f2, "Latitude", twips(120, 360, 900, 285), QStringLiteral("your QTH's latitude (e.g. 42 23' N)"),
                    QStringLiteral("latitude"));
     Longitude = box(f2, "Longitude", twips(1125, 360, 1020, 285),

@@ -109,6 +109,13 @@ Angle angleOfDegrees(double value) {
     return a;
 }
 
+// A map coordinate is whole minutes: the seconds a grid corner carried
+// (half a minute) must not move a point designated from the map.
+void wholeMinutes(Position& p) {
+    p.Latitude.Seconds = 0;
+    p.Longitude.Seconds = 0;
+}
+
 void latLong(const QString& latText, const QString& longText) {
     Position& p = Neighbours::CurrentPosition();
     p.Latitude = repaired(ParseAngle(latText), 90);
@@ -176,6 +183,7 @@ void SelectMouseLocation(bool setFocus) {
         MapCoord& coord = Neighbours::CurrentCoord();
         coord.Xoffset = int16_t(earthMouse().x - 10800);
         coord.Yoffset = int16_t(earthMouse().y - 5400);
+        wholeMinutes(Neighbours::CurrentPosition());
         GetPosition(coord, Neighbours::CurrentPosition());
         designateFromCoord();
         if (setFocus) focusCallsign(true);
@@ -196,6 +204,7 @@ void SelectLocation(const MapCoord& theCoord) {
                           .arg(theCoord.Yoffset),
                       [&] {
                           Neighbours::CurrentCoord() = theCoord;
+                          wholeMinutes(Neighbours::CurrentPosition());
                           GetPosition(theCoord, Neighbours::CurrentPosition());
                           designateFromCoord();
                           focusCallsign();

@@ -9,6 +9,7 @@
 #include "platform/Vb.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -101,7 +102,9 @@ void SunriseSunset::buildControls() {
 
     UTCDate = new QLineEdit(this);
     UTCDate->setObjectName(QStringLiteral("UTCDate"));
-    UTCDate->setGeometry(twips(4200, 600, 1215, 285));
+    // Wide enough for "30-Sep-2026" in the window's bold font.
+    UTCDate->setGeometry(twips(4200, 600, 1215, 285)
+                             .adjusted(0, 0, std::max(0, UTCDate->fontMetrics().horizontalAdvance(QStringLiteral("30-Sep-2026")) + 12 - ToPixels(1215)), 0));
     UTCDate->setToolTip(QStringLiteral("starting UTC date"));
     UTCDate->installEventFilter(this);
     label(this, "UTCDateLabel", QStringLiteral("UTC Date"), twips(4200, 900, 1215, 285));
@@ -124,6 +127,7 @@ void SunriseSunset::buildControls() {
     Display->setToolTip(QStringLiteral("Sunrise and sunset times"));
     Display->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Display->verticalHeader()->hide();
+    Display->verticalHeader()->setDefaultSectionSize(Display->fontMetrics().height() + 4);
     Display->setSelectionMode(QAbstractItemView::NoSelection);
     Display->setColumnCount(5);
     Display->setRowCount(1);  // the data rows below the fixed header row

@@ -1,6 +1,8 @@
 // The main window's lifecycle: the start-up sequence, the shutdown sequence,
 // the window events and the timers.
 #include "mainwindow/TarvelMain.h"
+#include "mainwindow/FirstRunPlacement.h"
+#include "mainwindow/SunriseSunset.h"
 
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
@@ -148,13 +150,18 @@ void TarvelMain::Form_Load() {
         state = 3;
         TarvelConfig* config = TarvelConfig::Instance();
         configLoaded_ = true;
+        MainWindow::PlaceBesideMainOnFirstShow(config, this, 0);
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
         MainWindow::Call(hooks.loadSunriseSunset);
+        MainWindow::PlaceBesideMainOnFirstShow(SunriseSunset::Instance(), this, 1);
         state = 100;
 
-        if (!dxccData_) dxccData_ = new DXCCdata();
+        if (!dxccData_) {
+            dxccData_ = new DXCCdata();
+            MainWindow::PlaceBesideMainOnFirstShow(dxccData_, this, 2);
+        }
         databaseLoaded_ = true;
         if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;

@@ -8,4 +8,7 @@ namespace Wiring {
 // Fills every seam; `window` is the main window that start-up will load.
 void WireAll(TarvelMain& window);
 
+// The QTH, position selection, sunrise/sunset and country-map windows.
+void WireQth();
+
 }  // namespace Wiring

@@ -1,0 +1,13 @@
+#pragma once
+// Writes a picture as a GIF file (Qt reads the format but does not write
+// it). The picture is reduced to at most 256 colours; the file is written
+// beside its name and renamed, so a failed write leaves no half picture.
+#include <QImage>
+#include <QString>
+
+namespace GifWriter {
+
+// False, with a reason, when the picture is empty or the file cannot be written.
+bool Write(const QImage& image, const QString& path, QString* error);
+
+}  // namespace GifWriter

@@ -55,6 +55,8 @@ bool Write(const QImage& image, const QString& path, QString* error) {
         QFile::remove(temp);
         return fail(why);
     }
+    // The library creates its file for the owner alone; a picture is for everyone.
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::remove(path);
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);

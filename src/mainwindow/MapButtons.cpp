@@ -114,7 +114,7 @@ QString TarvelMain::GoogleAddress(const Position& p, const QString& callsign, in
 QString TarvelMain::MapQuestAddress(const Position& p, int zoom) {
     const QString address =
         kMapQuestBase + QStringLiteral("/maps/map.adp?latlongtype=degrees&latdeg=") +
-        signedWholeDegrees(p.Latitude, p.Latitude.Sign == -1) + QStringLiteral("&latmin=") +
+        signedWholeDegrees(p.Latitude, p.Latitude.Sign == 1) + QStringLiteral("&latmin=") +
         QString::number(p.Latitude.Minutes) + QStringLiteral("&latsec=") + QString::number(p.Latitude.Seconds) +
         QStringLiteral("&longdeg=") + signedWholeDegrees(p.Longitude, p.Longitude.Sign == -1) +
         QStringLiteral("&longmin=") + QString::number(p.Longitude.Minutes) + QStringLiteral("&longsec=") +

@@ -1,6 +1,7 @@
 // The main window's lifecycle: the start-up sequence, the shutdown sequence,
 // the window events and the timers.
 #include "mainwindow/TarvelMain.h"
+#include "mainwindow/DXCCMap.h"
 #include "mainwindow/FirstRunPlacement.h"
 #include "mainwindow/SunriseSunset.h"
 
@@ -166,6 +167,7 @@ void TarvelMain::Form_Load() {
         if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
         MainWindow::Call(hooks.loadCountryMap);
+        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Instance(), this, 3);
         state = 6;
         MainWindow::Call(hooks.progressTableDefinitions);
         state = 8;

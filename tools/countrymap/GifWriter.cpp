@@ -20,14 +20,17 @@ struct MapDeleter {
 
 }  // namespace
 
-bool Write(const QImage& image, const QString& path, QString* error) {
+bool Write(const QImage& image, const QString& path, const QList<QRgb>& palette, QString* error) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
         return false;
     };
     if (image.isNull()) return fail(QStringLiteral("empty picture"));
-    const QImage indexed = image.convertToFormat(QImage::Format_RGB32)
-                               .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (palette.size() > 256) return fail(QStringLiteral("more than 256 colours"));
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QImage indexed = palette.isEmpty()
+                               ? rgb.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
+                               : rgb.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::AvoidDither);
     const QList<QRgb> table = indexed.colorTable();
     if (table.isEmpty() || table.size() > 256) return fail(QStringLiteral("cannot reduce the colours"));
     std::vector<GifColorType> colours(256);

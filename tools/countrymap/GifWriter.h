@@ -8,6 +8,8 @@
 namespace GifWriter {
 
 // False, with a reason, when the picture is empty or the file cannot be written.
-bool Write(const QImage& image, const QString& path, QString* error);
+// With a palette, each pixel takes its nearest colour there; without, a
+// palette is made from the picture.
+bool Write(const QImage& image, const QString& path, const QList<QRgb>& palette, QString* error);
 
 }  // namespace GifWriter

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     const MapRender::CountryRings rings = MapRender::PrepareCountryRings(data);
     // A map name is a file name in Maps/, never a path.
     const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    const QList<QRgb> palette = MapRender::CountryMapPalette();
     int written = 0;
     for (const Entity& e : entities) {
         if (!plainName.match(e.map).hasMatch()) {
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         }
         const MapRender::LonLat point{e.lon, e.lat};
         const QImage picture = MapRender::RenderCountryMap(rings, MapRender::RegionFor(rings, point), point);
-        if (!GifWriter::Write(picture, outDir + QLatin1Char('/') + e.map + QStringLiteral(".gif"), &error)) {
+        if (!GifWriter::Write(picture, outDir + QLatin1Char('/') + e.map + QStringLiteral(".gif"), palette, &error)) {
             std::fprintf(stderr, "countrymap: %s.gif: %s\n", qPrintable(e.map), qPrintable(error));
             return 1;
         }

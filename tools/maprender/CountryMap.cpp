@@ -169,4 +169,21 @@ QImage RenderCountryMap(const CountryRings& rings, const Region& region, LonLat 
     return big.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QList<QRgb> CountryMapPalette() {
+    const QColor base[] = {kSea, kLand, kEntity, kBorder, kCoast, kMark, QColor(Qt::white)};
+    QList<QRgb> out;
+    for (const QColor& c : base) out << c.rgb();
+    // Every pair blended in even steps: what an edge between the two becomes.
+    const int steps = 10;
+    for (size_t a = 0; a < std::size(base); ++a)
+        for (size_t b = a + 1; b < std::size(base); ++b)
+            for (int i = 1; i < steps; ++i) {
+                const double t = double(i) / steps;
+                out << qRgb(int(std::lround(base[a].red() * (1 - t) + base[b].red() * t)),
+                            int(std::lround(base[a].green() * (1 - t) + base[b].green() * t)),
+                            int(std::lround(base[a].blue() * (1 - t) + base[b].blue() * t)));
+            }
+    return out;  // 7 + 21 * 9 = 196 colours
+}
+
 }  // namespace MapRender

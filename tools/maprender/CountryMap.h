@@ -44,4 +44,8 @@ Region RegionFor(const CountryRings& rings, LonLat point, double minimumDegrees 
 // the region's ground shape.
 QImage RenderCountryMap(const CountryRings& rings, const Region& region, LonLat point, int maxSide = 360);
 
+// The colours of those pictures and the blends their antialiased edges
+// make, at most 256: a GIF palette that keeps them exact.
+QList<QRgb> CountryMapPalette();
+
 }  // namespace MapRender

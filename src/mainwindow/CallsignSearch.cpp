@@ -81,7 +81,7 @@ bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
         Prefix_KeyDown(k->key(), shift);
         if (shift & kAlt) return true;  // Alt combinations type nothing
         const int ch = characterOf(k);
-        if (ch < 0) return false;
+        if (ch < 0 || KeyCodes::IsEditingShortcut(k, ch)) return false;
         if (!Prefix_KeyPress(ch)) return true;
         if (ch >= 'a' && ch <= 'z') {  // letters go in upper case
             c_.Prefix->insert(QChar(ch).toUpper());
@@ -96,7 +96,7 @@ bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         const int ch = characterOf(k);
-        if (ch < 0) return false;
+        if (ch < 0 || KeyCodes::IsEditingShortcut(k, ch)) return false;
         return !DXCCID_KeyPress(ch);
     }
     // The boxes around the designated position share the Alt letters.

@@ -30,6 +30,13 @@ inline int CharacterOf(const QKeyEvent* k) {
     return ch;
 }
 
+// Ctrl+A, Ctrl+Z, Ctrl+Y and the like: editing, never typing. Ctrl+C, V and
+// X are characters the handlers see (they colour or clear on them).
+inline bool IsEditingShortcut(const QKeyEvent* k, int ch) {
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    return ctrl && ch != kCtrlC && ch != kCtrlV && ch != kCtrlX && ch != kCtrlEnter && ch != kEnter && ch != kBackspace;
+}
+
 // A filtered box: true when the press is to be dropped. The handler sees
 // typed characters, Enter, Backspace and Ctrl+C/V/X and says whether each
 // passes; editing keys (arrows, Home, End, Delete, Ctrl+A, Ctrl+Z, ...) are
@@ -37,9 +44,7 @@ inline int CharacterOf(const QKeyEvent* k) {
 inline bool Dropped(const QKeyEvent* k, const std::function<bool(int character)>& keyPress) {
     const int ch = CharacterOf(k);
     if (ch < 0) return false;
-    const bool ctrl = k->modifiers() & Qt::ControlModifier;
-    if (ctrl && ch != kCtrlC && ch != kCtrlV && ch != kCtrlX && ch != kCtrlEnter && ch != kEnter && ch != kBackspace)
-        return false;
+    if (IsEditingShortcut(k, ch)) return false;
     return !keyPress(ch);
 }
 

@@ -142,7 +142,8 @@ TEST_F(PositionTest, EditingKeysWorkInFilteredBoxes) {
         const char* typed;
         const char* after;
     };
-    const Row rows[] = {{c().SelectedLatitude, "12", "3", "312"}, {c().ShortPath, "12", "3", "312"}, {c().K, "1", "0", "01"}};
+    const Row rows[] = {{c().SelectedLatitude, "12", "3", "312"}, {c().ShortPath, "12", "3", "312"}, {c().K, "1", "0", "01"},
+                        {c().Prefix, "12", "K", "K12"},          {c().DXCCID, "12", "3", "312"}};
     for (const Row& r : rows) {
         QLineEdit* box = r.box;
         SCOPED_TRACE(box->objectName().toStdString());

@@ -179,7 +179,7 @@ void TarvelMain::bearingMirror(QLineEdit* typed, QLineEdit* other) {
     other->setText(QString::number((w + 180) % 360));
     Neighbours::SetDistanceKind(true);
     Neighbours::SetCurrentBearingSelected(true);
-    MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+    TarvelConfig::GetHooks().paintEarthMap();
     SafeFocus(typed, false);
 }
 
@@ -229,7 +229,7 @@ void TarvelMain::K_Change() {
             c_.K->setText(QStringLiteral("9"));  // runs this handler once more
             return;
         }
-        if (nativeMapChosen()) MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+        if (nativeMapChosen()) TarvelConfig::GetHooks().paintEarthMap();
     });
 }
 

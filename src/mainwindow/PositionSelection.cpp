@@ -6,6 +6,8 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
+#include "settings/TarvelConfig.h"
+#include "core/GeodesyState.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -67,9 +69,8 @@ void designateFromCoord(bool refreshOnly = false) {
     UpdateSelectedPosition();
     Neighbours::ComputeVector();
     Neighbours::SetCurrentBearingSelected(true);
-    MainWindow::Hooks& hooks = MainWindow::GetHooks();
-    if (refreshOnly) MainWindow::Call(hooks.refreshEarthMap);
-    else MainWindow::Call(hooks.paintEarthMap);
+    if (refreshOnly) TarvelModule::GetGeodesyHooks().refreshEarthMap();
+    else TarvelConfig::GetHooks().paintEarthMap();
 }
 
 void designate(bool refreshOnly = false) {
@@ -173,7 +174,7 @@ void SelectBearing() {
         selectionClear(Writer::Bearing);
         Neighbours::SetCurrentBearingSelected(true);
         Neighbours::SetCurrentLocationSelected(false);
-        MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+        TarvelConfig::GetHooks().paintEarthMap();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/CommonText.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
+#include "core/GeodesyState.h"
 #include "core/GreatCircle.h"
 #include "core/MagneticPole.h"
 #include "platform/MessageSink.h"
@@ -187,7 +188,7 @@ void TarvelConfig::connectGeneralHandlers() {
 
     auto qthChanged = [this] {
         Common::GuardVoid(QStringLiteral("TarvelConfig.Latitude_Change"), [&] {
-            if (GetHooks().qthTextChanged) GetHooks().qthTextChanged(Latitude->text(), Longitude->text());
+            GetHooks().qthTextChanged(Latitude->text(), Longitude->text());
         });
     };
     connect(Latitude, &QLineEdit::textChanged, this, qthChanged);
@@ -250,13 +251,13 @@ void TarvelConfig::connectGeneralHandlers() {
 
     connect(BoldProgressDataCheck, &QCheckBox::toggled, this, [this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.BoldProgressDataCheck_Click"), [&] {
-            if (GetHooks().formatProgressGrid) GetHooks().formatProgressGrid(on);
+            GetHooks().formatProgressGrid(on);
         });
     });
     connect(OpenPrevLogCheck, &QCheckBox::toggled, this, [=, this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.OpenPrevLogCheck_Click"), [&] {
             saveOnChange(cfg, QStringLiteral("OpenPrevLog"), checkText(on));
-            if (on && GetHooks().openPrevLog) GetHooks().openPrevLog();
+            if (on) GetHooks().openPrevLog();
         });
     });
     connect(DualMonitorCheck, &QCheckBox::toggled, this, [this](bool on) {
@@ -322,9 +323,9 @@ void TarvelConfig::RecallCmd_Click() {
         DXQTHModule::UpdateQTHPosition();
         const MapCoord recalled = TarvelModule::GetCoordinates(TarvelModule::GetQthPosition());
         const auto same = [](const MapCoord& a, const MapCoord& b) { return a.Xoffset == b.Xoffset && a.Yoffset == b.Yoffset; };
-        if (selected) TarvelModule::Seam::SelectLocation(same(recalled, oldCurrent) ? oldQth : oldCurrent);
-        else if (!same(recalled, oldQth)) TarvelModule::Seam::SelectLocation(oldQth);
-        TarvelModule::Seam::RefreshEarthMap();
+        if (selected) TarvelModule::GetGeodesyHooks().selectLocation(same(recalled, oldCurrent) ? oldQth : oldCurrent);
+        else if (!same(recalled, oldQth)) TarvelModule::GetGeodesyHooks().selectLocation(oldQth);
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
     });
 }
 
@@ -364,7 +365,7 @@ void TarvelConfig::BackgroundSwatch_Click(int index) {
         CallsignBackground[std::size_t(index)] = color;
         saveOnChange(QStringLiteral("Colors"), QStringLiteral("CallsignBackground") + QString::number(index),
                      QString::number(color));
-        if (GetHooks().checkLotW) GetHooks().checkLotW();
+        GetHooks().checkLotW();
     });
 }
 

@@ -32,7 +32,7 @@ bool Same(const Angle& a, const Angle& b) {
 class PositionTest : public MainWindowFixture {
 protected:
     void BeforeStart() override {
-        MainWindow::GetHooks().paintEarthMap = [this] { ++paints_; };
+        TarvelConfig::GetHooks().paintEarthMap = [this] { ++paints_; };
         MainWindow::PositionSeams& s = MainWindow::GetPositionSeams();
         s.moveRotor = [this](int h) { rotor_ << QStringLiteral("move %1").arg(h); };
         s.stopRotor = [this] { rotor_ << QStringLiteral("stop"); };

@@ -91,6 +91,10 @@ bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
         GoCmd_MouseDown(shiftState(static_cast<QMouseEvent*>(event)->modifiers()));
         return false;
     }
+    if (event->type() == QEvent::MouseButtonPress && watched == c_.SpotCmd) {
+        SpotCmd_MouseDown(shiftState(static_cast<QMouseEvent*>(event)->modifiers()));
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || shuttingDown_) return QMainWindow::eventFilter(watched, event);
     auto* k = static_cast<QKeyEvent*>(event);
     const int shift = shiftState(k->modifiers());

@@ -4,6 +4,8 @@
 // module (or src/app/main.cpp) sets its fields at start-up; an empty field is
 // a step that does nothing yet, so the start-up and shutdown orders stay as
 // they are while the rest of the program grows in.
+#include "platform/Seam.h"
+
 #include <QString>
 #include <functional>
 
@@ -35,6 +37,9 @@ struct Hooks {
     std::function<void()> unloadPlotDialog;
     std::function<void()> showWorldMap;         // the chosen world map: built-in window or outside map
     std::function<void()> clearSpotTable;
+    // The Plot button: TarvelModule.SpotCurrentPosition, or (Ctrl) the plot dialog shown.
+    Platform::Seam<void()> spotCurrentPosition{"MainWindow.spotCurrentPosition"};
+    Platform::Seam<void()> showPlotDialog{"MainWindow.showPlotDialog"};
 
     // Inter-program messaging.
     std::function<void()> initializeLogIntake;  // the DDE server's cursor groups

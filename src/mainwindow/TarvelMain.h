@@ -142,8 +142,10 @@ public:
     void ProgressGrid_Click(int row, int column);
     void LockCmd_Click();
     void UnlockCmd_Click();
-    // Map frame: "World" and "Clear".
+    // Map frame: "World", "Plot" and "Clear".
     void EarthMapCmd_Click();
+    void SpotCmd_MouseDown(int shift);
+    void SpotCmd_Click();
     void ClearSpotsCmd_Click();
     void LogThePrefix();
     void LogTheEntry(const QString& callsign, const QString& frequency, const QString& mode, int rotation,

@@ -20,6 +20,7 @@
 #include "reference/DXCCdataModule.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/PlotCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -203,10 +204,13 @@ bool Enqueue(const QString& command, const QString& record) {
     guarded("Enqueue", [&] {
         State& s = GetState();
         if (s.PlotQueuedCount >= kPlotQueueSize) {
-            Common::ErrorLog(QStringLiteral("DDEServerModule.Enqueue: plot queue full, ") + command + QStringLiteral(" refused"));
+            if (!s.FullLogged)
+                Common::ErrorLog(QStringLiteral("DDEServerModule.Enqueue: plot queue full, ") + command +
+                                 QStringLiteral(" refused; later commands are refused until it drains"));
+            s.FullLogged = true;
             return;
         }
-        s.PlotQueue[size_t(s.PlotQueueInPtr - 1)] = {command, record};
+        s.PlotQueue[size_t(s.PlotQueueInPtr - 1)] = {command, record, UTC::CurrentTime()};
         ++s.PlotQueuedCount;
         s.PlotQueueInPtr = s.PlotQueueInPtr == kPlotQueueSize ? 1 : s.PlotQueueInPtr + 1;
         stored = true;
@@ -224,6 +228,7 @@ void Dequeue() {
     while (s.PlotQueuedCount > 0) {
         const PlotQueueEntry entry = s.PlotQueue[size_t(s.PlotQueueOutPtr - 1)];
         try {
+            const TarvelModule::ArrivalTime arrived(entry.Arrived);
             const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
             if (entry.Command == QLatin1String("plotprefix")) {
                 DoPlotPrefix(entry.Record);
@@ -256,6 +261,7 @@ void Dequeue() {
         --s.PlotQueuedCount;
         QCoreApplication::processEvents();
     }
+    s.FullLogged = false;  // the burst is over
 }
 
 void DoPlotPrefix(const QString& prefix) {

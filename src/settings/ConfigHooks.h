@@ -3,6 +3,8 @@
 // field is filled at start-up by the subsystem that owns the call (or by
 // src/app/main.cpp) and does nothing until then, so the window and its tests
 // run alone.
+#include "platform/Seam.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -44,6 +46,8 @@ struct TarvelConfigHooks {
     std::function<void()> markCallsignLookedUp;         // TarvelMain.Prefix in blue
     std::function<void()> clearInfo;                    // TarvelModule.ClearInfo
     std::function<void(const QString& latitude, const QString& longitude)> qthTextChanged;  // SunriseSunset boxes
+    // TarvelMain.InitializationComplete: the solar-position choice waits for it.
+    Platform::Seam<bool()> startupComplete{"TarvelConfig.startupComplete"};
 
     // Reference databases and resolution (entity overrides).
     std::function<std::vector<OverideEntity>()> dxccEntities;     // the DXCC table, first row to last

@@ -9,6 +9,7 @@
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/EarthMapPicture.h"
+#include "worldmap/PlainText.h"
 #include "worldmap/PaintPipeline.h"
 #include "worldmap/SpotTable.h"
 #include "worldmap/WorldMapLinks.h"
@@ -25,6 +26,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -60,9 +63,28 @@ QLabel* groupHeading(QWidget* parent, const QString& text, const QString& name, 
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignHCenter);
-    l->setStyleSheet(QStringLiteral("color: blue; background: transparent;"));
+    // The desktop's link colour: blue on a light theme, readable on a dark one.
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    l->setPalette(palette);
     return l;
 }
+
+// A grey rounded panel behind a group of plot controls, in the desktop
+// palette's shade so the controls on it stay readable under any theme.
+class RoundedPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Midlight));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
 
 TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
 
@@ -97,14 +119,12 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
         tip += d > 0 ? QStringLiteral(" up ") + generalNumber(d) : QStringLiteral(" down ") + generalNumber(-d);
     }
     tip += gap + TarvelModule::GetModeString(s.ModeIndex);
-    if (!s.SpotTime.isEmpty()) {
-        double when = 0;
-        if (!TarvelModule::ParseSpotTime(s.SpotTime, when)) Common::Raise(Common::kTypeMismatch);
-        tip += gap + Platform::Vb::FormatDate(when, QStringLiteral("hhnn")) + QLatin1Char('Z');
+    if (s.Dated) {
+        tip += gap + Platform::Vb::FormatDate(s.SpotDate, QStringLiteral("hhnn")) + QLatin1Char('Z');
     }
     if (!s.Grid.isEmpty()) tip += gap + s.Grid;
     tip += QStringLiteral("   SP: ") + QString::number(s.ShortPathBearing);
-    return tip;
+    return WorldMap::PlainToolTip(tip);
 }
 
 }  // namespace
@@ -178,10 +198,8 @@ void DXEarth::buildControls() {
 
     PlotFrame = named(new QGroupBox(QStringLiteral("Plot"), this), QStringLiteral("PlotFrame"));
     auto* plotRow = new QHBoxLayout(PlotFrame);
-    const QString shapeStyle = QStringLiteral("QFrame { background: #d8d8d8; border-radius: 6px; }");
     for (int i = 0; i < 2; ++i) {
-        Shape1[std::size_t(i)] = named(new QFrame(PlotFrame), arrayName("Shape1", i));
-        Shape1[std::size_t(i)]->setStyleSheet(shapeStyle);
+        Shape1[std::size_t(i)] = named(new RoundedPanel(PlotFrame), arrayName("Shape1", i));
         plotRow->addWidget(Shape1[std::size_t(i)]);
     }
     auto* plotGroup = new QButtonGroup(this);
@@ -209,7 +227,7 @@ void DXEarth::buildControls() {
         PlotKind[2] = named(new QRadioButton(QStringLiteral("DXCC Entities"), Shape1[1]), arrayName("PlotKind", 2),
                             QStringLiteral("Display DXCC entity award progress"));
         Frame1 = named(new QFrame(Shape1[1]), QStringLiteral("Frame1"));
-        Frame1->setStyleSheet(QStringLiteral("QFrame#Frame1 { border: none; background: transparent; }"));
+        Frame1->setFrameShape(QFrame::NoFrame);
         auto* filters = new QGridLayout(Frame1);
         filters->setContentsMargins(0, 0, 0, 0);
         filters->setVerticalSpacing(0);
@@ -410,7 +428,10 @@ void DXEarth::closeEvent(QCloseEvent* event) {
 void DXEarth::MapSelect_Click(int index) {
     Common::GuardVoid(QStringLiteral("DXEarth.MapSelect_Click"), [&] {
         if (index == CurrentMap) return;
-        if (DisplayMap(int16_t(index))) CurrentMap = int16_t(index);
+        if (!DisplayMap(int16_t(index))) return;
+        CurrentMap = int16_t(index);
+        // Everything drawn over the map follows the new picture at once.
+        if (Initialized) TarvelModule::PaintEarthMap();
     });
 }
 
@@ -427,7 +448,12 @@ bool DXEarth::DisplayMap(int16_t kind) {
             Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
             return false;
         }
-        EarthMap->renderer().setBaseMap(bitmap);
+        // The twice-size twin, when present, serves high-density screens.
+        QImage doubled;
+        const QString doubledPath = QString(path).replace(QStringLiteral(".bmp"), QStringLiteral("@2x.bmp"));
+        if (QFileInfo::exists(doubledPath) && doubled.load(doubledPath)) doubled.setDevicePixelRatio(2);
+        else doubled = QImage();
+        EarthMap->renderer().setBaseMap(bitmap, doubled);
         EarthMap->update();
         return true;
     });

@@ -83,6 +83,7 @@ void PlotLayer::draw(QPainter& painter, const MapTransform& t, const LayerData& 
         auto it = labels_.find(l.text);
         if (it == labels_.end()) {
             QStaticText text(l.text);
+            text.setTextFormat(Qt::PlainText);  // calls come from peers: never markup
             text.setPerformanceHint(QStaticText::AggressiveCaching);
             text.prepare(QTransform(), font);
             it = labels_.insert(l.text, text);
@@ -110,8 +111,9 @@ MapRenderer::MapRenderer() {
     layers_[std::size_t(LayerId::Markers)] = std::make_unique<MarkerLayer>();
 }
 
-void MapRenderer::setBaseMap(const QImage& bitmap) {
+void MapRenderer::setBaseMap(const QImage& bitmap, const QImage& doubled) {
     base_ = bitmap;
+    doubled_ = doubled;
     cacheValid_ = false;
 }
 
@@ -121,9 +123,10 @@ void MapRenderer::rebuildStatic(const QSize& size, qreal dpr, const MapScene& sc
     cache_.setDevicePixelRatio(dpr);
     cache_.fill(Qt::white);
     QPainter p(&cache_);
-    if (!base_.isNull()) {
+    const QImage& bitmap = dpr > 1 && !doubled_.isNull() ? doubled_ : base_;
+    if (!bitmap.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), base_);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), bitmap);
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     const MapTransform t{size.width() / kMapWidthUnits, size.height() / kMapHeightUnits};

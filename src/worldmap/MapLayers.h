@@ -85,8 +85,11 @@ class MapRenderer {
 public:
     MapRenderer();
     // The map bitmap, scaled to the picture; a null image leaves it white.
-    void setBaseMap(const QImage& bitmap);
+    // `doubled` is the same picture at twice the size, drawn instead on
+    // screens whose device-pixel ratio is above 1 (null: none).
+    void setBaseMap(const QImage& bitmap, const QImage& doubled = QImage());
     const QImage& baseMap() const { return base_; }
+    const QImage& doubledBaseMap() const { return doubled_; }
     // Draws the whole picture of logical size into the painter.
     void render(QPainter& painter, const QSize& size, qreal devicePixelRatio, const MapScene& scene);
     // How often the cached static image was rebuilt.
@@ -98,6 +101,7 @@ private:
 
     std::array<std::unique_ptr<MapLayer>, kLayerCount> layers_;
     QImage base_;
+    QImage doubled_;
     QImage cache_;
     QSize cacheSize_;
     qreal cacheDpr_ = 0;

@@ -73,10 +73,8 @@ void commitScene() {
 bool passVisible(int slot, double lifetime, double now) {
     SpotRecord& r = SpotTable().slots[std::size_t(slot)];
     if (!r.Persistent) {
-        double when = 0;
-        const bool dated = ParseSpotTime(r.SpotTime, when);
-        if (!dated && r.Kind != 2) Common::Raise(Common::kTypeMismatch);
-        if (dated && SpotExpired(r.SpotTime, lifetime, now)) {
+        if (!r.Dated && r.Kind != 2) Common::Raise(Common::kTypeMismatch);
+        if (r.Dated && SpotDateExpired(r.SpotDate, lifetime, now)) {
             r.Visible = false;
             return false;
         }
@@ -283,11 +281,8 @@ QString SpotLabel(const SpotRecord& spot) {
     }
     QString label = spot.SpotCall + QLatin1Char(' ') + spot.Frequency + split + QLatin1Char(' ') +
                     GetModeString(spot.ModeIndex);
-    if (!spot.SpotTime.isEmpty()) {
-        double when = 0;
-        if (!ParseSpotTime(spot.SpotTime, when)) Common::Raise(Common::kTypeMismatch);
-        label += QLatin1Char(' ') + Platform::Vb::FormatDate(when, QStringLiteral("hhnn")) + QLatin1Char('Z');
-    }
+    // Only a QSO can hold a time that is not one; it shows none.
+    if (spot.Dated) label += QLatin1Char(' ') + Platform::Vb::FormatDate(spot.SpotDate, QStringLiteral("hhnn")) + QLatin1Char('Z');
     return label;
 }
 

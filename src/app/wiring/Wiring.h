@@ -8,4 +8,8 @@ namespace Wiring {
 // Fills every seam; `window` is the main window that start-up will load.
 void WireAll(TarvelMain& window);
 
+// Plot commands, the Plot button and dialog, spot activation, the map window
+// for the command handlers, the solar-position choice.
+void WirePlotting();
+
 }  // namespace Wiring

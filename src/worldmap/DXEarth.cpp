@@ -540,6 +540,7 @@ void DXEarth::ConfigCmd_Click() {
 void DXEarth::EarthMap_MouseDown(int shift, double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseDown"), [&] {
         MouseShift = int16_t(shift);
+        lastPointer_ = QPointF(x, y);
         if (auto& f = WorldMap::GetLinks().setEarthMouse) f(x, y);
     });
 }
@@ -559,7 +560,9 @@ void DXEarth::PaintTimer_Timer() {
 void DXEarth::EarthMap_DblClick() {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_DblClick"), [&] {
         PaintTimer->stop();
-        double x = 0, y = 0;
+        // The main window keeps the pointer's place; without it, the place
+        // this window saw last.
+        double x = lastPointer_.x(), y = lastPointer_.y();
         if (auto& f = WorldMap::GetLinks().earthMouse) f(x, y);
         MapCoord coord;
         coord.Xoffset = int16_t(std::nearbyint(x - 10800));
@@ -590,6 +593,7 @@ void DXEarth::Do_Earthmap_Click() {
 void DXEarth::EarthMap_MouseMove(double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseMove"), [&] {
         WorldMap::Links& links = WorldMap::GetLinks();
+        lastPointer_ = QPointF(x, y);
         if (links.setEarthMouse) links.setEarthMouse(x, y);
         MapCoord coord;
         coord.Xoffset = int16_t(std::nearbyint(x - 10800));

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointF>
 #include <QPointer>
 #include <array>
 #include <cstdint>
@@ -115,6 +116,7 @@ private:
     void placeBelowMainWindow();
 
     QString mapsPath_;
+    QPointF lastPointer_;  // map units, at the last press or move
     QPointer<QWidget> followedMain_;
     QPoint placedAt_;
     bool placementQueued_ = false;

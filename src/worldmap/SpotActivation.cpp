@@ -4,6 +4,7 @@
 #include "core/LocaleInfo.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/Bus.h"
 #include "platform/Vb.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
@@ -139,9 +140,14 @@ void rotate(int shift) {
 
 void ActivateSpot(const MapCoord& coord, int shift) {
     Common::GuardVoid(QStringLiteral("TarvelModule.ActivateSpot"), [&] {
+        Common::DebugLog(QStringLiteral("TarvelModule.ActivateSpot, x = %1, y = %2, shift = %3")
+                             .arg(coord.Xoffset)
+                             .arg(coord.Yoffset)
+                             .arg(shift));
         TarvelConfig* c = TarvelConfig::Instance();
         if (!checked(c->PlotKind[0])) return;
         const SpotRecord s = GetClosestVisibleSpot(coord);
+        Common::DebugLog(QStringLiteral("TarvelModule.ActivateSpot, spot = ") + Platform::Bus::Printable(s.SpotCall));
         if (!s.InUse) {
             if (nativeMapChosen(c)) setMapTip(QString());
         } else {

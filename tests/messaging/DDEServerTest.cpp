@@ -158,6 +158,19 @@ TEST_F(DDEServerTest, PlotQueueWrapsAndRefusesWhenFull) {
     EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
 }
 
+TEST_F(DDEServerTest, FullQueueRefusalIsLoggedOncePerBurst) {
+    Messaging::GetSeams().plotGrid = [](const QString&) {};
+    for (int burst = 1; burst <= 2; ++burst) {
+        for (int i = 0; i < DDEServerModule::kPlotQueueSize; ++i) ASSERT_TRUE(execute("003plotgridFN42"));
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(execute("003plotgridJO01"));  // refused: the peer knows
+        EXPECT_EQ(count("plot queue full"), burst);
+        DDEServerModule::Dequeue();
+        EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+    }
+    // Nothing refused overwrote a waiting entry.
+    for (const auto& e : DDEServerModule::GetState().PlotQueue) EXPECT_EQ(e.Record, "FN42");
+}
+
 TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {
     QStringList plotted;
     Messaging::GetSeams().plotGrid = [&](const QString& grid) {

@@ -27,6 +27,24 @@ struct MapTransform {
     QPointF operator()(const QPointF& units) const { return {units.x() * kx, units.y() * ky}; }
 };
 
+// Antialiased disks painted once per size, colour and device-pixel ratio and
+// then copied: 512 spots cost 512 copies, not 512 ellipse fills.
+class DiskSprites {
+public:
+    // Draws a disk of radii rx, ry (pixels of the picture) centred at `at`.
+    void draw(QPainter& painter, QPointF at, double rx, double ry, quint32 fill, quint32 outline);
+
+private:
+    struct Key {
+        int rx8, ry8;  // radii in eighths of a device pixel
+        quint32 fill, outline;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.rx8, k.ry8, k.fill, k.outline); }
+    QHash<Key, QImage> sprites_;
+    qreal dpr_ = 0;
+};
+
 class MapLayer {
 public:
     virtual ~MapLayer() = default;
@@ -35,7 +53,10 @@ public:
 
 protected:
     static void drawStrokes(QPainter& painter, const MapTransform& t, const LayerData& data);
-    static void drawDisks(QPainter& painter, const MapTransform& t, const LayerData& data);
+    void drawDisks(QPainter& painter, const MapTransform& t, const LayerData& data) const;
+
+private:
+    mutable DiskSprites sprites_;
 };
 
 // The night side, darkened by AND with its gray so the map shows through.
@@ -68,6 +89,7 @@ public:
 
 private:
     mutable QHash<QString, QStaticText> labels_;
+    mutable qreal labelsDpr_ = 0;
 };
 class SunLayer : public MapLayer {
 public:

@@ -12,6 +12,7 @@
 //   BM_PlotBurst500      500 "plotgrid" commands taken by the command server
 //                        and drained by the plot queue into the table; the
 //                        counters say how many full scene rebuilds ran.
+#include "app/wiring/Wiring.h"
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "core/GeodesyState.h"
@@ -72,7 +73,7 @@ struct World {
                                                                        QFileDevice::ExeOwner);
         Platform::SettingsStore::DropCache();
         Common::Initialize();
-        WorldMap::InstallHooks();
+        Wiring::WireWorldMap();
         WorldMap::Links& l = WorldMap::GetLinks();
         l.startSpotDisplayTimer = [] {};
         l.stopSpotDisplayTimer = [] {};

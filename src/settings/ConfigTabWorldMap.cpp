@@ -262,7 +262,7 @@ void TarvelConfig::connectWorldMapHandlers() {
         });
     connect(IncludeAntarcticaCheckbox, &QCheckBox::toggled, this, [this] {
         Common::GuardVoid(QStringLiteral("TarvelConfig.IncludeAntarcticaCheckbox_Click"), [&] {
-            if (GetHooks().updateMap) GetHooks().updateMap();
+            GetHooks().updateMap();
         });
     });
     connect(DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, this, [=, this](bool on) {
@@ -331,14 +331,14 @@ void TarvelConfig::SolarUpdateModeButton_Click(int index) {
         if (!GetHooks().startupComplete()) return;
         if (index == 0) {
             TarvelModule::ComputeSolarPosition(UTC::CurrentTime());
-            TarvelModule::Seam::RefreshEarthMap();
+            TarvelModule::GetGeodesyHooks().refreshEarthMap();
             return;
         }
         double at = 0;
         if (!ReadSolarDateTime(SolarPositionDateTime->text(), at)) return;
         TarvelModule::ComputeSolarPosition(at);
-        TarvelModule::Seam::RefreshEarthMap();
-        TarvelModule::Seam::UpdateCaption();
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
+        TarvelModule::GetGeodesyHooks().updateCaption();
     });
 }
 
@@ -348,8 +348,8 @@ void TarvelConfig::SolarPositionDateTime_Change() {
         if (!ReadSolarDateTime(SolarPositionDateTime->text(), at)) return;
         if (!SolarUpdateModeButton[1]->isChecked()) return;  // "Current": only kept in the box
         TarvelModule::ComputeSolarPosition(at);
-        TarvelModule::Seam::RefreshEarthMap();
-        TarvelModule::Seam::UpdateCaption();
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
+        TarvelModule::GetGeodesyHooks().updateCaption();
     });
 }
 

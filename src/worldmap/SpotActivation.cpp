@@ -47,7 +47,7 @@ int headingOf(QLineEdit* box) {
 void showStation(const SpotRecord& s) {
     TarvelMain* m = TarvelMain::Instance();
     if (!m) return;
-    if (auto& blue = Reference::GetHooks().setCallsignBlue) blue(s.SpotCall);
+    Reference::GetHooks().setCallsignBlue(s.SpotCall);
     m->SetComboNoClick(m->controls().DXCC, s.DXCCPrefix);
     QString p = TarvelConfig::Instance()->GetOveridePrefix(s.SpotCall);
     if (p.isEmpty()) p = s.DXCCPrefix;

@@ -103,7 +103,7 @@ bool textsRead(const SpotValues& v, bool timeRequired, const QString& procedure)
 }
 
 void repaintSoon() {
-    if (WorldMap::PlotQueuedCount() > 0) WorldMap::StartSpotDisplayTimer();
+    if (WorldMap::GetLinks().plotQueuedCount() > 0) WorldMap::GetLinks().startSpotDisplayTimer();
     else RefreshEarthMap();
 }
 
@@ -245,7 +245,7 @@ void AddSpot(const Position& dx, const SpotValues& v) {
             return;
         }
         DrawSpotNow(r.DXCoord, Paint().DXColor);
-        if (DXAtlasModule::Enabled()) WorldMap::StartDXAtlasTimer();
+        if (DXAtlasModule::Enabled()) WorldMap::GetLinks().startDXAtlasTimer();
     });
 }
 

@@ -65,8 +65,8 @@ protected:
         const QDateTime now(QDate(2024, 6, 21), QTime(12, 0), QTimeZone::utc());
         Platform::Clock::SetForTests([this] { return now_; });
         now_ = now;
-        WorldMap::InstallHooks();
-        Messaging::InstallHooks();
+        Wiring::WireWorldMap();
+        Wiring::WireMessaging();
         Wiring::WirePlotting();
         MainWindow::Hooks& h = MainWindow::GetHooks();
         h.executeOnLogger = [this](const QString& command) { sent_ << QStringLiteral("logger ") + command; };

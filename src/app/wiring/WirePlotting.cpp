@@ -53,7 +53,6 @@ void WirePlotting() {
                                    at(6), at(7));
     };
     m.plotGrid = [](const QString& grid) { TarvelModule::PlotGrid(grid); };
-    m.clearSpotTable = [] { TarvelModule::ClearSpotTable(); };
     m.updateSpotDiameter = [] { TarvelModule::UpdateSpotDiameter(); };
     // Every window lives for the run: a map the operator closed is loaded
     // again (hidden) for the handlers that set its controls.

@@ -80,8 +80,9 @@ void writeSlot(SpotRecord& r, int16_t kind, const Position& dx, const SpotValues
 // would otherwise show at the map's centre or edge.
 bool plottable(const Position& p, const SpotValues& v, const QString& procedure) {
     if (PositionOnMap(p) && (v.Grid.isEmpty() || DXGridModule::IsGridSquare(v.Grid))) return true;
-    Common::DebugLog(QStringLiteral("TarvelModule.%1: %2 not plotted, no valid position (grid \"%3\")")
-                         .arg(procedure, v.SpotCall, v.Grid));
+    Common::DebugLog(Platform::Bus::Printable(
+        QStringLiteral("TarvelModule.%1: %2 not plotted, no valid position (grid \"%3\")").arg(procedure, v.SpotCall, v.Grid),
+        400));
     return false;
 }
 
@@ -227,7 +228,7 @@ void AddSpot(const Position& dx, const SpotValues& v) {
         if (Common::DebugEnabled()) {
             Common::DebugLog(QStringLiteral("TarvelModule.AddSpot, time = %1Z, SpotCall = %2, SpotTime = %3, SysTime =%4")
                                  .arg(Platform::Vb::FormatDate(UTC::CurrentTime(), QStringLiteral("hh:nn:ss")),
-                                      v.SpotCall, v.SpotTime,
+                                      Platform::Bus::Printable(v.SpotCall), Platform::Bus::Printable(v.SpotTime),
                                       Platform::Vb::FormatDate(v.SysTime, QStringLiteral("dd-mmm-yyyy hh:nn:ss"))));
         }
         if (!textsRead(v, !v.Persistent, QStringLiteral("AddSpot"))) return;

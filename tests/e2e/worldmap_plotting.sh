@@ -10,7 +10,6 @@ trap 'for p in "${PEERS[@]}"; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
 
 fail() {
   echo "$*" >&2
-  [ -n "${E2E_DIAG:-}" ] && cp "$TARVEL_HOME/ErrorLog.txt" /tmp/e2e_errorlog.txt
   for f in "$E2E_ROOT"/*.txt "$TARVEL_HOME/ErrorLog.txt"; do [ -f "$f" ] && { echo "== $f"; tail -20 "$f"; } >&2; done
   exit 1
 }
@@ -26,7 +25,6 @@ serve() {  # serve LOG APP TOPIC [--item ...]
 }
 field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
 
-[ -n "${E2E_DIAG:-}" ] && printf '[Configuration]\nDiagMode=1\n' >>"$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"
 # The peers are up before Tarvel starts, so its start-up connects to them.
 serve "$E2E_ROOT/galvin_ui.txt" "CI-V Galvin" CIV_GalvinUI --item FreqDisplay=14025.0
 serve "$E2E_ROOT/galvin.txt" "CI-V Galvin" DDEServer --item Mode=CW

@@ -240,6 +240,15 @@ TEST_F(PlottingTest, CommandHandlersReachTheMapWindow) {
     EXPECT_TRUE(map->isVisible());  // a hidden map is shown
     EXPECT_TRUE(map->PlotKind[1]->isEnabled());
     EXPECT_EQ(map->PlotKind[1]->text(), QStringLiteral("Log"));
+
+    // "resetwindows" shows it too, and "iconify" then "activate" bring it back.
+    map->hide();
+    EXPECT_TRUE(DDEServer::Instance()->Form_LinkExecute(QStringLiteral("003resetwindows0")));
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_TRUE(DDEServer::Instance()->Form_LinkExecute(QStringLiteral("003iconify")));
+    EXPECT_TRUE(map->isMinimized());
+    EXPECT_TRUE(DDEServer::Instance()->Form_LinkExecute(QStringLiteral("003activate")));
+    EXPECT_FALSE(map->isMinimized());
 }
 
 // What a double click on a spot sends, by mode and option.

@@ -171,6 +171,19 @@ TEST_F(DDEServerTest, FullQueueRefusalIsLoggedOncePerBurst) {
     for (const auto& e : DDEServerModule::GetState().PlotQueue) EXPECT_EQ(e.Record, "FN42");
 }
 
+TEST_F(DDEServerTest, AnEntryWhoseBodyFailsIsReportedAndTheDrainGoesOn) {
+    QStringList plotted;
+    Messaging::GetSeams().plotGrid = [&](const QString& grid) {
+        if (grid == "BAD") Common::Raise(Common::kTypeMismatch);
+        plotted << grid;
+    };
+    for (const char* grid : {"FN42", "BAD", "JO01"}) ASSERT_TRUE(execute(QString("003plotgrid") + grid));
+    DDEServerModule::Dequeue();
+    EXPECT_EQ(plotted, QStringList({"FN42", "JO01"}));
+    EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+    EXPECT_EQ(count("program error 13"), 1);
+}
+
 TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {
     QStringList plotted;
     Messaging::GetSeams().plotGrid = [&](const QString& grid) {

@@ -8,6 +8,13 @@ set(maps_outputs
     ${maps_dir}/world.bmp ${maps_dir}/continents7.bmp ${maps_dir}/continents6.bmp
     ${maps_dir}/cqzones.bmp ${maps_dir}/ituzones.bmp ${maps_dir}/ituregions.bmp
     ${maps_dir}/gridfields.bmp)
+# Each picture also at twice its size, for screens of device-pixel ratio 2.
+set(maps_doubled)
+foreach(picture ${maps_outputs})
+  string(REPLACE ".bmp" "@2x.bmp" doubled ${picture})
+  list(APPEND maps_doubled ${doubled})
+endforeach()
+list(APPEND maps_outputs ${maps_doubled})
 set(maps_inputs
     ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/countries-50m.json
     ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/land-50m.json

@@ -32,6 +32,9 @@ struct Hooks {
     Platform::Seam<void()> unloadPlotDialog{"MainWindow.unloadPlotDialog"};
     Platform::Seam<void()> showWorldMap{"MainWindow.showWorldMap"};         // the chosen world map: built-in window or outside map
     Platform::Seam<void()> clearSpotTable{"MainWindow.clearSpotTable"};
+    // The Plot button: TarvelModule.SpotCurrentPosition, or (Ctrl) the plot dialog shown.
+    Platform::Seam<void()> spotCurrentPosition{"MainWindow.spotCurrentPosition"};
+    Platform::Seam<void()> showPlotDialog{"MainWindow.showPlotDialog"};
 
     // Inter-program messaging.
     Platform::Seam<void()> initializeLogIntake{"MainWindow.initializeLogIntake"};  // the DDE server's cursor groups

@@ -92,6 +92,8 @@ void TarvelMain::DXCCMapCmd_Click() {
     }
 }
 
+void TarvelMain::SpotCmd_MouseDown(int shift) { plotShift_ = shift; }
+
 void TarvelMain::SpotCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.SpotCmd_Click"), [this] {
         MainWindow::PositionSeams& seams = MainWindow::GetPositionSeams();

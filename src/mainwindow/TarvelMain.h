@@ -143,8 +143,9 @@ public:
     void ProgressGrid_Click(int row, int column);
     void LockCmd_Click();
     void UnlockCmd_Click();
-    // Map frame: "World" and "Clear".
+    // Map frame: "World", "Plot" and "Clear".
     void EarthMapCmd_Click();
+    void SpotCmd_MouseDown(int shift);  // the press records the modifier keys
     void ClearSpotsCmd_Click();
     // Map frame: "Country", "Plot", the two web maps; "Sun".
     void DXCCMapCmd_Click();

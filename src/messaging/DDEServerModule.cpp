@@ -21,6 +21,7 @@
 #include "reference/DXCCdataModule.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/PlotCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -212,7 +213,7 @@ bool Enqueue(const QString& command, const QString& record) {
                           [](const QString& line) { Common::ErrorLog(line); });
             return;
         }
-        s.PlotQueue[size_t(s.PlotQueueInPtr - 1)] = {command, record};
+        s.PlotQueue[size_t(s.PlotQueueInPtr - 1)] = {command, record, UTC::CurrentTime()};
         ++s.PlotQueuedCount;
         s.PlotQueueInPtr = s.PlotQueueInPtr == kPlotQueueSize ? 1 : s.PlotQueueInPtr + 1;
         stored = true;
@@ -230,6 +231,7 @@ void Dequeue() {
     while (s.PlotQueuedCount > 0) {
         const PlotQueueEntry entry = s.PlotQueue[size_t(s.PlotQueueOutPtr - 1)];
         try {
+            const TarvelModule::ArrivalTime arrived(entry.Arrived);
             const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
             if (entry.Command == QLatin1String("plotprefix")) {
                 DoPlotPrefix(entry.Record);
@@ -262,6 +264,8 @@ void Dequeue() {
         --s.PlotQueuedCount;
         QCoreApplication::processEvents();
     }
+    // The burst is over: its count is written, and the next one logs anew.
+    if (s.refusals) s.refusals->Flush();
 }
 
 void DoPlotPrefix(const QString& prefix) {

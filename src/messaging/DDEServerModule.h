@@ -21,6 +21,7 @@ constexpr int kPlotQueueSize = 256;
 struct PlotQueueEntry {
     QString Command;
     QString Record;
+    double Arrived = 0;  // date value (UTC) of the append; the spots it makes carry it
 };
 
 struct State {
@@ -43,7 +44,9 @@ void Terminate();
 // not arrive (the debug trace says why).
 bool InformClient(const QString& application);
 
-// Plot queue. Enqueue returns false (and stores nothing) while 256 entries wait.
+// Plot queue. Enqueue returns false (and stores nothing) while 256 entries
+// wait; the first refusal of a burst is logged, the rest only refused until
+// a drain has emptied the queue.
 bool Enqueue(const QString& command, const QString& record);
 void Dequeue();
 int GetPlotQueuedCount();

@@ -46,6 +46,8 @@ struct TarvelConfigHooks {
     Platform::Seam<void()> markCallsignLookedUp{"TarvelConfig.markCallsignLookedUp"};         // TarvelMain.Prefix in blue
     Platform::Seam<void()> clearInfo{"TarvelConfig.clearInfo"};                    // TarvelModule.ClearInfo
     Platform::Seam<void(const QString& latitude, const QString& longitude)> qthTextChanged{"TarvelConfig.qthTextChanged"};  // SunriseSunset boxes
+    // TarvelMain.InitializationComplete: the solar-position choice waits for it.
+    Platform::Seam<bool()> startupComplete{"TarvelConfig.startupComplete"};
 
     // Reference databases and resolution (entity overrides).
     Platform::Seam<std::vector<OverideEntity>()> dxccEntities{"TarvelConfig.dxccEntities"};     // the DXCC table, first row to last

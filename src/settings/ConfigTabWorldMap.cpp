@@ -1,11 +1,17 @@
 // Tab 3 "World Map": map choice, solar position, graphics sizes and colour,
 // spot QSY options, DX Atlas options and the web maps' zoom levels.
 #include "core/Common.h"
+#include "core/GeodesyState.h"
+#include "core/SolarPositionModule.h"
+#include "platform/Vb.h"
 #include "settings/ColorSwatch.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "settings/TarvelConfig.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +22,26 @@
 using namespace ConfigWidgets;
 
 namespace {
+
+// Runs a call on a double click in the watched control.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> call) : QObject(parent), call_(std::move(call)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) call_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> call_;
+};
+
+const QString kSolarForm = QStringLiteral("yyyy-MM-dd hh:mm");
+
+QString solarText(double dateValue) { return Platform::Vb::ToDateTime(dateValue).toString(kSolarForm); }
+
 QGroupBox* zoomFrame(QWidget* parent, const QString& frameName, const QString& title, const QString& scrollName,
                      const QString& valueName, QScrollBar*& scroll, QLabel*& value) {
     auto* f = Frame(parent, frameName, title);
@@ -255,6 +281,87 @@ void TarvelConfig::connectWorldMapHandlers() {
         Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateGridCheck_Click"),
                           [&] { saveOnChange(cfg, QStringLiteral("UpdateGrid"), checkText(on)); });
     });
+    for (int i = 0; i < 2; ++i)
+        connect(SolarUpdateModeButton[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) SolarUpdateModeButton_Click(i);
+        });
+    connect(SolarPositionDateTime, &QLineEdit::textChanged, this, [this] { SolarPositionDateTime_Change(); });
+    SolarPositionDateTime->installEventFilter(new DoubleClickFilter(this, [this] { SolarPositionDateTime_DblClick(); }));
+    for (int i = 0; i < 10; ++i)
+        connect(SolarDateChange[i], &QToolButton::clicked, this, [this, i] { SolarDateChange_Click(i); });
     connect(MapQuestScroll, &QScrollBar::valueChanged, this, [this](int v) { UpdateMapQuestZoom(int16_t(v)); });
     connect(GoogleZoomScroll, &QScrollBar::valueChanged, this, [this](int v) { UpdateGoogleZoom(int16_t(v)); });
+}
+
+// ---- Solar position ----
+
+bool TarvelConfig::ReadSolarDateTime(const QString& text, double& dateValue) {
+    const QString t = text.trimmed();
+    for (const QString& form : {kSolarForm, QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-dd")}) {
+        QDateTime dt = QDateTime::fromString(t, form);
+        if (!dt.isValid()) continue;
+        dt = QDateTime(dt.date(), dt.time(), QTimeZone::utc());
+        dateValue = Platform::Vb::DateValue(dt);
+        return true;
+    }
+    return false;
+}
+
+double TarvelConfig::StepSolarDateTime(double dateValue, int index) {
+    const QDateTime at = Platform::Vb::ToDateTime(dateValue);
+    QDateTime to = at;
+    switch (index) {
+    case 0: to = at.addMonths(-1); break;
+    case 1: to = at.addDays(-7); break;
+    case 2: to = at.addDays(-1); break;
+    case 3: to = at.addSecs(-3600); break;
+    case 4: to = at.addSecs(-60); break;
+    case 5: to = at.addSecs(60); break;
+    case 6: to = at.addSecs(3600); break;
+    case 7: to = at.addDays(1); break;
+    case 8: to = at.addDays(7); break;
+    case 9: to = at.addMonths(1); break;
+    default: break;
+    }
+    return Platform::Vb::DateValue(to);
+}
+
+void TarvelConfig::SolarUpdateModeButton_Click(int index) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.SolarUpdateModeButton_Click"), [&] {
+        if (!GetHooks().startupComplete()) return;
+        if (index == 0) {
+            TarvelModule::ComputeSolarPosition(UTC::CurrentTime());
+            TarvelModule::GetGeodesyHooks().refreshEarthMap();
+            return;
+        }
+        double at = 0;
+        if (!ReadSolarDateTime(SolarPositionDateTime->text(), at)) return;
+        TarvelModule::ComputeSolarPosition(at);
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
+        TarvelModule::GetGeodesyHooks().updateCaption();
+    });
+}
+
+void TarvelConfig::SolarPositionDateTime_Change() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.SolarPositionDateTime_Change"), [&] {
+        double at = 0;
+        if (!ReadSolarDateTime(SolarPositionDateTime->text(), at)) return;
+        if (!SolarUpdateModeButton[1]->isChecked()) return;  // "Current": only kept in the box
+        TarvelModule::ComputeSolarPosition(at);
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
+        TarvelModule::GetGeodesyHooks().updateCaption();
+    });
+}
+
+void TarvelConfig::SolarPositionDateTime_DblClick() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.SolarPositionDateTime_DblClick"),
+                      [&] { SolarPositionDateTime->setText(solarText(UTC::CurrentTime())); });
+}
+
+void TarvelConfig::SolarDateChange_Click(int index) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.SolarDateChange_Click"), [&] {
+        double at = 0;
+        if (!ReadSolarDateTime(SolarPositionDateTime->text(), at)) return;
+        SolarPositionDateTime->setText(solarText(StepSolarDateTime(at, index)));
+    });
 }

@@ -79,6 +79,17 @@ public:
     // program file ("" on Cancel) starting in a folder.
     std::function<bool(quint32& color)> chooseColor;
     std::function<QString(const QString& folder)> chooseProgram;
+    // The solar position of the World Map tab: now, or the UTC date and time
+    // of SolarPositionDateTime ("yyyy-mm-dd hh:nn") and its step buttons.
+    void SolarUpdateModeButton_Click(int index);
+    void SolarPositionDateTime_Change();
+    void SolarPositionDateTime_DblClick();
+    void SolarDateChange_Click(int index);
+    // The box's text as a date value; false when it is not a date and time.
+    static bool ReadSolarDateTime(const QString& text, double& dateValue);
+    // A date value stepped as button `index` steps it (0 minus a month ...
+    // 9 plus a month; a month step keeps the day, cut to the month's end).
+    static double StepSolarDateTime(double dateValue, int index);
 
     // Members that are not controls.
     std::array<quint32, 2> CallsignBackground{16777215, 65535};

@@ -10,6 +10,7 @@
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/EarthMapPicture.h"
+#include "worldmap/PlainText.h"
 #include "worldmap/PaintPipeline.h"
 #include "worldmap/SpotTable.h"
 #include "worldmap/WorldMapLinks.h"
@@ -26,6 +27,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -61,9 +64,28 @@ QLabel* groupHeading(QWidget* parent, const QString& text, const QString& name, 
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignHCenter);
-    l->setStyleSheet(QStringLiteral("color: blue; background: transparent;"));
+    // The desktop's link colour: blue on a light theme, readable on a dark one.
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    l->setPalette(palette);
     return l;
 }
+
+// A grey rounded panel behind a group of plot controls, in the desktop
+// palette's shade so the controls on it stay readable under any theme.
+class RoundedPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Midlight));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
 
 TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
 
@@ -98,14 +120,12 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
         tip += d > 0 ? QStringLiteral(" up ") + generalNumber(d) : QStringLiteral(" down ") + generalNumber(-d);
     }
     tip += gap + TarvelModule::GetModeString(s.ModeIndex);
-    if (!s.SpotTime.isEmpty()) {
-        double when = 0;
-        if (!TarvelModule::ParseSpotTime(s.SpotTime, when)) Common::Raise(Common::kTypeMismatch);
-        tip += gap + Platform::Vb::FormatDate(when, QStringLiteral("hhnn")) + QLatin1Char('Z');
+    if (s.Dated) {
+        tip += gap + Platform::Vb::FormatDate(s.SpotDate, QStringLiteral("hhnn")) + QLatin1Char('Z');
     }
     if (!s.Grid.isEmpty()) tip += gap + s.Grid;
     tip += QStringLiteral("   SP: ") + QString::number(s.ShortPathBearing);
-    return tip;
+    return WorldMap::PlainToolTip(tip);
 }
 
 }  // namespace
@@ -177,10 +197,8 @@ void DXEarth::buildControls() {
 
     PlotFrame = named(new QGroupBox(QStringLiteral("Plot"), this), QStringLiteral("PlotFrame"));
     auto* plotRow = new QHBoxLayout(PlotFrame);
-    const QString shapeStyle = QStringLiteral("QFrame { background: #d8d8d8; border-radius: 6px; }");
     for (int i = 0; i < 2; ++i) {
-        Shape1[std::size_t(i)] = named(new QFrame(PlotFrame), arrayName("Shape1", i));
-        Shape1[std::size_t(i)]->setStyleSheet(shapeStyle);
+        Shape1[std::size_t(i)] = named(new RoundedPanel(PlotFrame), arrayName("Shape1", i));
         plotRow->addWidget(Shape1[std::size_t(i)]);
     }
     auto* plotGroup = new QButtonGroup(this);
@@ -208,7 +226,7 @@ void DXEarth::buildControls() {
         PlotKind[2] = named(new QRadioButton(QStringLiteral("DXCC Entities"), Shape1[1]), arrayName("PlotKind", 2),
                             QStringLiteral("Display DXCC entity award progress"));
         Frame1 = named(new QFrame(Shape1[1]), QStringLiteral("Frame1"));
-        Frame1->setStyleSheet(QStringLiteral("QFrame#Frame1 { border: none; background: transparent; }"));
+        Frame1->setFrameShape(QFrame::NoFrame);
         auto* filters = new QGridLayout(Frame1);
         filters->setContentsMargins(0, 0, 0, 0);
         filters->setVerticalSpacing(0);
@@ -409,7 +427,10 @@ void DXEarth::closeEvent(QCloseEvent* event) {
 void DXEarth::MapSelect_Click(int index) {
     Common::GuardVoid(QStringLiteral("DXEarth.MapSelect_Click"), [&] {
         if (index == CurrentMap) return;
-        if (DisplayMap(int16_t(index))) CurrentMap = int16_t(index);
+        if (!DisplayMap(int16_t(index))) return;
+        CurrentMap = int16_t(index);
+        // Everything drawn over the map follows the new picture at once.
+        if (Initialized) TarvelModule::PaintEarthMap();
     });
 }
 
@@ -437,6 +458,12 @@ bool DXEarth::DisplayMap(int16_t kind) {
         shownMapPath_ = path;
         shownMapModified_ = file.lastModified();
         shownMapSize_ = file.size();
+        // The twice-size twin, when present, serves high-density screens.
+        QImage doubled;
+        const QString doubledPath = QString(path).replace(QStringLiteral(".bmp"), QStringLiteral("@2x.bmp"));
+        if (QFileInfo::exists(doubledPath) && doubled.load(doubledPath)) doubled.setDevicePixelRatio(2);
+        else doubled = QImage();
+        EarthMap->renderer().setBaseMap(bitmap, doubled);
         EarthMap->update();
         return true;
     });
@@ -523,6 +550,7 @@ void DXEarth::ConfigCmd_Click() {
 void DXEarth::EarthMap_MouseDown(int shift, double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseDown"), [&] {
         MouseShift = int16_t(shift);
+        lastPointer_ = QPointF(x, y);
         WorldMap::GetLinks().setEarthMouse(x, y);
     });
 }
@@ -542,8 +570,10 @@ void DXEarth::PaintTimer_Timer() {
 void DXEarth::EarthMap_DblClick() {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_DblClick"), [&] {
         PaintTimer->stop();
-        double x = 0, y = 0;
-        WorldMap::GetLinks().earthMouse(x, y);
+        // The main window keeps the pointer's place; without it, the place
+        // this window saw last.
+        double x = lastPointer_.x(), y = lastPointer_.y();
+        if (WorldMap::GetLinks().earthMouse.Filled()) WorldMap::GetLinks().earthMouse(x, y);
         MapCoord coord;
         coord.Xoffset = int16_t(std::nearbyint(x - 10800));
         coord.Yoffset = int16_t(std::nearbyint(y - 5400));
@@ -573,6 +603,7 @@ void DXEarth::Do_Earthmap_Click() {
 void DXEarth::EarthMap_MouseMove(double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseMove"), [&] {
         WorldMap::Links& links = WorldMap::GetLinks();
+        lastPointer_ = QPointF(x, y);
         links.setEarthMouse(x, y);
         MapCoord coord;
         coord.Xoffset = int16_t(std::nearbyint(x - 10800));

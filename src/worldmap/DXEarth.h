@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QImage>
+#include <QPointF>
 #include <QPointer>
 #include <array>
 #include <cstdint>
@@ -121,6 +122,7 @@ private:
     QString shownMapPath_;
     QDateTime shownMapModified_;
     qint64 shownMapSize_ = -1;
+    QPointF lastPointer_;  // map units, at the last press or move
     QPointer<QWidget> followedMain_;
     QPoint placedAt_;
     bool placementQueued_ = false;

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
+#include <cstring>
 
 namespace WorldMap {
 
@@ -26,21 +28,43 @@ void MapLayer::drawStrokes(QPainter& painter, const MapTransform& t, const Layer
     }
 }
 
-void MapLayer::drawDisks(QPainter& painter, const MapTransform& t, const LayerData& data) {
-    QPen pen;
-    pen.setWidthF(1);
+void DiskSprites::draw(QPainter& painter, QPointF at, double rx, double ry, quint32 fill, quint32 outline) {
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    if (dpr != dpr_) {
+        sprites_.clear();
+        dpr_ = dpr;
+    }
+    const Key key{int(std::lround(rx * dpr * 8)), int(std::lround(ry * dpr * 8)), fill, outline};
+    auto it = sprites_.find(key);
+    if (it == sprites_.end()) {
+        // Device pixels, with a pixel of room for the antialiased edge.
+        const double drx = key.rx8 / 8.0, dry = key.ry8 / 8.0;
+        const QSize size(int(std::ceil(2 * drx)) + 3, int(std::ceil(2 * dry)) + 3);
+        QImage sprite(size, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        QPainter p(&sprite);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setBrush(ColorOf(fill));
+        if (outline == fill) p.setPen(Qt::NoPen);
+        else p.setPen(QPen(ColorOf(outline), dpr));
+        p.drawEllipse(QPointF(size.width() / 2.0, size.height() / 2.0), drx, dry);
+        p.end();
+        sprite.setDevicePixelRatio(dpr);
+        if (sprites_.size() > 64) sprites_.clear();  // sizes and colours change rarely
+        it = sprites_.insert(key, sprite);
+    }
+    // The sprite's centre on a device pixel's corner.
+    const QSizeF logical = QSizeF(it->size()) / dpr;
+    const QPointF corner(std::round((at.x() - logical.width() / 2) * dpr) / dpr,
+                         std::round((at.y() - logical.height() / 2) * dpr) / dpr);
+    painter.drawImage(corner, *it);
+}
+
+void MapLayer::drawDisks(QPainter& painter, const MapTransform& t, const LayerData& data) const {
     for (const Disk& d : data.disks) {
-        painter.setBrush(ColorOf(d.fill));
-        if (d.outline == d.fill) {
-            // A one-pixel outline of the fill colour is half a pixel more disk;
-            // filling alone is much cheaper with antialiasing.
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(t(d.centre), d.radius * t.kx + 0.5, d.radius * t.ky + 0.5);
-            continue;
-        }
-        pen.setColor(ColorOf(d.outline));
-        painter.setPen(pen);
-        painter.drawEllipse(t(d.centre), d.radius * t.kx, d.radius * t.ky);
+        // A one-pixel outline of the fill colour is half a pixel more disk.
+        const double grow = d.outline == d.fill ? 0.5 : 0;
+        sprites_.draw(painter, t(d.centre), d.radius * t.kx + grow, d.radius * t.ky + grow, d.fill, d.outline);
     }
 }
 
@@ -79,12 +103,19 @@ void PlotLayer::draw(QPainter& painter, const MapTransform& t, const LayerData& 
     font.setPixelSize(9);
     painter.setFont(font);
     painter.setPen(Qt::black);
+    // Laid out for the device's scale, or every draw would lay it out again.
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    if (dpr != labelsDpr_) {
+        labels_.clear();
+        labelsDpr_ = dpr;
+    }
     for (const Label& l : data.labels) {
         auto it = labels_.find(l.text);
         if (it == labels_.end()) {
             QStaticText text(l.text);
+            text.setTextFormat(Qt::PlainText);  // calls come from peers: never markup
             text.setPerformanceHint(QStaticText::AggressiveCaching);
-            text.prepare(QTransform(), font);
+            text.prepare(QTransform::fromScale(dpr, dpr), font);
             it = labels_.insert(l.text, text);
         }
         painter.drawStaticText(t(l.anchor) - QPointF(0, 9), *it);
@@ -110,20 +141,28 @@ MapRenderer::MapRenderer() {
     layers_[std::size_t(LayerId::Markers)] = std::make_unique<MarkerLayer>();
 }
 
-void MapRenderer::setBaseMap(const QImage& bitmap) {
-    base_ = bitmap;
+void MapRenderer::setBaseMap(const QImage& bitmap, const QImage& doubled) {
+    // In the cache's own format, so that a rebuild copies rather than converts.
+    base_ = bitmap.isNull() ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
+    doubled_ = doubled.isNull() ? doubled : doubled.convertToFormat(QImage::Format_RGB32);
     cacheValid_ = false;
 }
 
 void MapRenderer::rebuildStatic(const QSize& size, qreal dpr, const MapScene& scene) {
     const QSize physical(qRound(size.width() * dpr), qRound(size.height() * dpr));
-    cache_ = QImage(physical, QImage::Format_ARGB32_Premultiplied);
+    const QImage& bitmap = dpr > 1 && !doubled_.isNull() ? doubled_ : base_;
+    // One buffer for the run: a fresh image per rebuild was mostly page faults.
+    if (cache_.size() != physical || cache_.format() != QImage::Format_RGB32) cache_ = QImage(physical, QImage::Format_RGB32);
+    if (!bitmap.isNull() && bitmap.size() == physical && bitmap.bytesPerLine() == cache_.bytesPerLine()) {
+        std::memcpy(cache_.bits(), bitmap.constBits(), size_t(bitmap.sizeInBytes()));  // its own size: no scaling
+    } else {
+        cache_.fill(Qt::white);
+    }
     cache_.setDevicePixelRatio(dpr);
-    cache_.fill(Qt::white);
     QPainter p(&cache_);
-    if (!base_.isNull()) {
+    if (!bitmap.isNull() && bitmap.size() != physical) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), base_);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), bitmap);
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     const MapTransform t{size.width() / kMapWidthUnits, size.height() / kMapHeightUnits};

@@ -27,6 +27,24 @@ struct MapTransform {
     QPointF operator()(const QPointF& units) const { return {units.x() * kx, units.y() * ky}; }
 };
 
+// Antialiased disks painted once per size, colour and device-pixel ratio and
+// then copied: 512 spots cost 512 copies, not 512 ellipse fills.
+class DiskSprites {
+public:
+    // Draws a disk of radii rx, ry (pixels of the picture) centred at `at`.
+    void draw(QPainter& painter, QPointF at, double rx, double ry, quint32 fill, quint32 outline);
+
+private:
+    struct Key {
+        int rx8, ry8;  // radii in eighths of a device pixel
+        quint32 fill, outline;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.rx8, k.ry8, k.fill, k.outline); }
+    QHash<Key, QImage> sprites_;
+    qreal dpr_ = 0;
+};
+
 class MapLayer {
 public:
     virtual ~MapLayer() = default;
@@ -35,7 +53,10 @@ public:
 
 protected:
     static void drawStrokes(QPainter& painter, const MapTransform& t, const LayerData& data);
-    static void drawDisks(QPainter& painter, const MapTransform& t, const LayerData& data);
+    void drawDisks(QPainter& painter, const MapTransform& t, const LayerData& data) const;
+
+private:
+    mutable DiskSprites sprites_;
 };
 
 // The night side, darkened by AND with its gray so the map shows through.
@@ -68,6 +89,7 @@ public:
 
 private:
     mutable QHash<QString, QStaticText> labels_;
+    mutable qreal labelsDpr_ = 0;
 };
 class SunLayer : public MapLayer {
 public:
@@ -85,8 +107,11 @@ class MapRenderer {
 public:
     MapRenderer();
     // The map bitmap, scaled to the picture; a null image leaves it white.
-    void setBaseMap(const QImage& bitmap);
+    // `doubled` is the same picture at twice the size, drawn instead on
+    // screens whose device-pixel ratio is above 1 (null: none).
+    void setBaseMap(const QImage& bitmap, const QImage& doubled = QImage());
     const QImage& baseMap() const { return base_; }
+    const QImage& doubledBaseMap() const { return doubled_; }
     // Draws the whole picture of logical size into the painter.
     void render(QPainter& painter, const QSize& size, qreal devicePixelRatio, const MapScene& scene);
     // How often the cached static image was rebuilt.
@@ -98,6 +123,7 @@ private:
 
     std::array<std::unique_ptr<MapLayer>, kLayerCount> layers_;
     QImage base_;
+    QImage doubled_;
     QImage cache_;
     QSize cacheSize_;
     qreal cacheDpr_ = 0;

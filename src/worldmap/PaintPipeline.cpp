@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
@@ -27,6 +28,7 @@ constexpr quint32 kBlack = 0;
 constexpr quint32 kBlue = 16711680;
 constexpr quint32 kYellow = 65535;
 constexpr double kSunRadius = 130;
+constexpr qint64 kYieldEveryMs = 4;
 
 PaintState& storage() {
     static PaintState s;
@@ -73,10 +75,8 @@ void commitScene() {
 bool passVisible(int slot, double lifetime, double now) {
     SpotRecord& r = SpotTable().slots[std::size_t(slot)];
     if (!r.Persistent) {
-        double when = 0;
-        const bool dated = ParseSpotTime(r.SpotTime, when);
-        if (!dated && r.Kind != 2) Common::Raise(Common::kTypeMismatch);
-        if (dated && SpotExpired(r.SpotTime, lifetime, now)) {
+        if (!r.Dated && r.Kind != 2) Common::Raise(Common::kTypeMismatch);
+        if (r.Dated && SpotDateExpired(r.SpotDate, lifetime, now)) {
             r.Visible = false;
             return false;
         }
@@ -92,6 +92,10 @@ template <class F>
 bool walkSpots(F&& drawSlot) {
     SpotTableState& t = SpotTable();
     int slot = t.First;
+    // Events are pumped every few milliseconds of work rather than after
+    // every slot: a poll per slot was most of a paint's time.
+    QElapsedTimer sinceYield;
+    sinceYield.start();
     for (int guard = 0; t.First != -1 && guard < 2 * kSpotSlots; ++guard) {
         try {
             drawSlot(slot);
@@ -99,7 +103,12 @@ bool walkSpots(F&& drawSlot) {
             Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplaySpots"));
         }
         if (slot == t.Last) return true;
+        if (sinceYield.elapsed() < kYieldEveryMs) {
+            slot = slot == kSpotSlots ? 1 : slot + 1;
+            continue;
+        }
         QCoreApplication::processEvents();
+        sinceYield.restart();
         if (!plotKind(0)) return false;
         if (t.First == -1) return true;  // cleared meanwhile: the next paint shows it
         slot = slot == kSpotSlots ? 1 : slot + 1;
@@ -283,11 +292,8 @@ QString SpotLabel(const SpotRecord& spot) {
     }
     QString label = spot.SpotCall + QLatin1Char(' ') + spot.Frequency + split + QLatin1Char(' ') +
                     GetModeString(spot.ModeIndex);
-    if (!spot.SpotTime.isEmpty()) {
-        double when = 0;
-        if (!ParseSpotTime(spot.SpotTime, when)) Common::Raise(Common::kTypeMismatch);
-        label += QLatin1Char(' ') + Platform::Vb::FormatDate(when, QStringLiteral("hhnn")) + QLatin1Char('Z');
-    }
+    // Only a QSO can hold a time that is not one; it shows none.
+    if (spot.Dated) label += QLatin1Char(' ') + Platform::Vb::FormatDate(spot.SpotDate, QStringLiteral("hhnn")) + QLatin1Char('Z');
     return label;
 }
 
@@ -318,6 +324,7 @@ void DisplaySpots() {
             if (!going) return;
         }
         const bool labels = spotLabelsShown();
+        const bool outerShown = outer.Enabled();
         outer.StartDisplay();
         struct EndBatch {
             OuterMap& o;
@@ -327,9 +334,11 @@ void DisplaySpots() {
         walkSpots([&](int slot) {
             if (!passVisible(slot, lifetime, now)) return;
             const SpotRecord& r = SpotTable().slots[std::size_t(slot)];
-            const QString label = SpotLabel(r);  // before the disk: a spot that fails draws nothing
+            // The outer map's label only when it is shown; before the disk,
+            // so a spot that fails draws nothing.
+            const QString label = outerShown ? SpotLabel(r) : QString();
             SetSpot(r.DXCoord, s.DXColor);
-            outer.SetSpot(r.DXCoord, r.SpotCall, label);
+            if (outerShown) outer.SetSpot(r.DXCoord, r.SpotCall, label);
             if (labels) {
                 const QPointF at = PicturePoint(r.DXCoord) + QPointF(s.SpotDiameter * 1.5, s.SpotDiameter);
                 DrawingLayer(LayerId::Plot).labels.push_back({at, r.SpotCall});

@@ -6,6 +6,7 @@
 #include "core/GreatCircle.h"
 #include "core/LocaleInfo.h"
 #include "core/PlotVocabulary.h"
+#include "platform/Bus.h"
 #include "platform/Vb.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
@@ -65,6 +66,8 @@ void writeSlot(SpotRecord& r, int16_t kind, const Position& dx, const SpotValues
     r.SpotCall = v.SpotCall;
     r.Frequency = v.Frequency;
     r.SpotTime = v.SpotTime;
+    r.Dated = ParseSpotTime(v.SpotTime, r.SpotDate);
+    if (!r.Dated) r.SpotDate = 0;
     r.LocationName = v.LocationName;
     r.ExtraText = v.ExtraText;
     r.DXCCPrefix = v.DXCCPrefix;
@@ -77,8 +80,26 @@ void writeSlot(SpotRecord& r, int16_t kind, const Position& dx, const SpotValues
 // would otherwise show at the map's centre or edge.
 bool plottable(const Position& p, const SpotValues& v, const QString& procedure) {
     if (PositionOnMap(p) && (v.Grid.isEmpty() || DXGridModule::IsGridSquare(v.Grid))) return true;
-    Common::DebugLog(QStringLiteral("TarvelModule.%1: %2 not plotted, no valid position (grid \"%3\")")
-                         .arg(procedure, v.SpotCall, v.Grid));
+    Common::DebugLog(Platform::Bus::Printable(
+        QStringLiteral("TarvelModule.%1: %2 not plotted, no valid position (grid \"%3\")").arg(procedure, v.SpotCall, v.Grid),
+        400));
+    return false;
+}
+
+// A text a peer sent that the spot cannot carry: the spot is left out and
+// the error log says why, with the text made printable.
+bool textsRead(const SpotValues& v, bool timeRequired, const QString& procedure) {
+    QString problem;
+    double when = 0;
+    if (!FrequencyReads(v.Frequency)) problem = QStringLiteral("frequency \"%1\" is not a number").arg(v.Frequency);
+    else if (!FrequencyReads(v.QSXFrequency))
+        problem = QStringLiteral("split frequency \"%1\" is not a number").arg(v.QSXFrequency);
+    else if ((timeRequired || !v.SpotTime.isEmpty()) && !ParseSpotTime(v.SpotTime, when))
+        problem = QStringLiteral("time \"%1\" is not a date and time").arg(v.SpotTime);
+    if (problem.isEmpty()) return true;
+    Common::ErrorLog(Platform::Bus::Printable(QStringLiteral("TarvelModule.%1: %2 left out, %3")
+                                                  .arg(procedure, v.SpotCall, problem),
+                                              400));
     return false;
 }
 
@@ -161,8 +182,21 @@ bool ParseSpotTime(const QString& text, double& dateValue) {
 bool SpotExpired(const QString& spotTime, double lifetimeHours, double now) {
     double when = 0;
     if (!ParseSpotTime(spotTime, when)) Common::Raise(Common::kTypeMismatch);
-    const int64_t age = wholeMinutes(now) - wholeMinutes(when);
+    return SpotDateExpired(when, lifetimeHours, now);
+}
+
+bool SpotDateExpired(double spotDate, double lifetimeHours, double now) {
+    const int64_t age = wholeMinutes(now) - wholeMinutes(spotDate);
     return double(age) > lifetimeHours * 60;
+}
+
+bool FrequencyReads(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return true;
+    QString bare = t;
+    const QString thousands = LocaleInfo::GetLocaleThousandSeparator();
+    if (!thousands.isEmpty()) bare.remove(thousands);
+    return Platform::Vb::IsNumeric(bare);
 }
 
 double SpotLifetime() {
@@ -194,9 +228,10 @@ void AddSpot(const Position& dx, const SpotValues& v) {
         if (Common::DebugEnabled()) {
             Common::DebugLog(QStringLiteral("TarvelModule.AddSpot, time = %1Z, SpotCall = %2, SpotTime = %3, SysTime =%4")
                                  .arg(Platform::Vb::FormatDate(UTC::CurrentTime(), QStringLiteral("hh:nn:ss")),
-                                      v.SpotCall, v.SpotTime,
+                                      Platform::Bus::Printable(v.SpotCall), Platform::Bus::Printable(v.SpotTime),
                                       Platform::Vb::FormatDate(v.SysTime, QStringLiteral("dd-mmm-yyyy hh:nn:ss"))));
         }
+        if (!textsRead(v, !v.Persistent, QStringLiteral("AddSpot"))) return;
         const double lifetime = SpotLifetime();
         if (!v.Persistent && SpotExpired(v.SpotTime, lifetime, UTC::CurrentTime())) return;
         if (!plottable(dx, v, QStringLiteral("AddSpot"))) return;
@@ -217,6 +252,10 @@ void AddSpot(const Position& dx, const SpotValues& v) {
 
 void AddContact(const Position& dx, const Position& other, const SpotValues& v) {
     Common::GuardVoid(QStringLiteral("TarvelModule.AddContact"), [&] {
+        // A QSO is kept whatever its time: only its frequencies must read.
+        SpotValues frequencies = v;
+        frequencies.SpotTime.clear();
+        if (!textsRead(frequencies, false, QStringLiteral("AddContact"))) return;
         if (!plottable(dx, v, QStringLiteral("AddContact")) || !PositionOnMap(other)) return;
         const int16_t slot = NextSpotSlot();
         SpotRecord& r = storage().slots[std::size_t(slot)];

@@ -27,7 +27,9 @@ struct SpotRecord {
     bool Persistent = false;   // never expires
     QString SpotCall;
     QString Frequency;         // kHz as received
-    QString SpotTime;          // date-time text; basis of the age test
+    QString SpotTime;          // date-time text as received
+    double SpotDate = 0;       // SpotTime read once, when stored (date value)
+    bool Dated = false;        // SpotTime read as a date and time
     QString LocationName;
     QString ExtraText;
     QString DXCCPrefix;
@@ -59,10 +61,13 @@ struct SpotValues {
 
 // A spot at the DX position. Dropped when it is older than the configured
 // lifetime (unless persistent), when its position lies off the map or when it
-// names a grid square that is not one. Draws its disk, or repaints when it
+// names a grid square that is not one; dropped with an error-log line when
+// its frequency or split is not a number or its time not a date and time
+// (a persistent spot may have no time). Draws its disk, or repaints when it
 // overwrote an entry.
 void AddSpot(const Position& dx, const SpotValues& values);
-// A two-ended QSO; kept whatever its age and filters, then repainted.
+// A two-ended QSO; kept whatever its age, time text and filters, then
+// repainted; dropped with an error-log line when a frequency is not a number.
 void AddContact(const Position& dx, const Position& other, const SpotValues& values);
 // Empties the ring (records stay as they are) and refreshes the map.
 void ClearSpotTable();
@@ -77,9 +82,14 @@ bool SpotIsOK(int slot);
 // true when the spot is older than lifetime x 60 whole minutes. Throws
 // Common::Error(13) when the text is not a date and time.
 bool SpotExpired(const QString& spotTime, double lifetimeHours, double now);
+// The same test on a time already read.
+bool SpotDateExpired(double spotDate, double lifetimeHours, double now);
 // A date-time text as the spots carry it, to a date value; false when it is
 // none of the forms below.
 bool ParseSpotTime(const QString& text, double& dateValue);
+// A frequency text as peers send it (kHz, the regional thousands separator
+// allowed): "" or a number.
+bool FrequencyReads(const QString& text);
 // The configured spot lifetime in hours (1 when it cannot be read).
 double SpotLifetime();
 

@@ -175,6 +175,30 @@ TEST_F(DDEServerTest, PeerInputKeepsTheErrorLogSmall) {
     DDEServerModule::GetState().refusals->Flush();  // the window closes
     EXPECT_EQ(count("plot queue full, commands refused: 499 more"), 1) << errorLog().right(300).toStdString();
     EXPECT_EQ(count("plot queue full"), 2);
+TEST_F(DDEServerTest, FullQueueRefusalIsLoggedOncePerBurst) {
+    Messaging::GetSeams().plotGrid = [](const QString&) {};
+    for (int burst = 1; burst <= 2; ++burst) {
+        for (int i = 0; i < DDEServerModule::kPlotQueueSize; ++i) ASSERT_TRUE(execute("003plotgridFN42"));
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(execute("003plotgridJO01"));  // refused: the peer knows
+        EXPECT_EQ(count("plot queue full, plotgrid refused"), burst);
+        DDEServerModule::Dequeue();
+        EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+    }
+    // Nothing refused overwrote a waiting entry.
+    for (const auto& e : DDEServerModule::GetState().PlotQueue) EXPECT_EQ(e.Record, "FN42");
+}
+
+TEST_F(DDEServerTest, AnEntryWhoseBodyFailsIsReportedAndTheDrainGoesOn) {
+    QStringList plotted;
+    Messaging::GetSeams().plotGrid = [&](const QString& grid) {
+        if (grid == "BAD") Common::Raise(Common::kTypeMismatch);
+        plotted << grid;
+    };
+    for (const char* grid : {"FN42", "BAD", "JO01"}) ASSERT_TRUE(execute(QString("003plotgrid") + grid));
+    DDEServerModule::Dequeue();
+    EXPECT_EQ(plotted, QStringList({"FN42", "JO01"}));
+    EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+    EXPECT_EQ(count("program error 13"), 1);
 }
 
 TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {

@@ -47,9 +47,7 @@ QImage NewPicture(QSize size, const QColor& background) {
     return image;
 }
 
-QImage Finish(const QImage& big, QSize size) {
-    return big.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-}
+QImage Finish(const QImage& big, QSize) { return big.convertToFormat(QImage::Format_RGB888); }
 
 QPen LinePen(const QColor& colour, double width) {
     QPen pen(colour, width * kScale);
@@ -240,6 +238,10 @@ IdRaster RegionRaster(const MapData& data, QSize size) {
             if (const Shape* country = FindCountry(data, name)) raster.Fill(canvas.FillPath(*country), step.region);
     }
     return raster;
+}
+
+QImage ScaledPicture(const QImage& doubled, QSize size) {
+    return doubled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
 }
 
 QImage RenderCountries(const MapData& data, QSize size) {

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the seven map pictures of the world-map window from the data under
-// data/: each is painted at twice its size and scaled down smoothly, so that
-// thin lines and small labels stay crisp.
+// data/: each is painted at twice its size; scaled down smoothly it is the
+// 1x picture, kept as it is the picture for screens of device-pixel ratio 2,
+// so thin lines and small labels stay crisp on both.
 #include "GeoJson.h"
 #include "GeoShapes.h"
 #include "MapCanvas.h"
@@ -41,11 +42,15 @@ QString ContinentCodeOf(int id);
 // ITU region (1..3) of every pixel.
 IdRaster RegionRaster(const MapData& data, QSize size);
 
+// Each Render* paints the picture of `size` at twice that size.
 QImage RenderCountries(const MapData& data, QSize size);                     // "world.bmp"
 QImage RenderContinents(const MapData& data, QSize size, bool antarctica);   // "continents7/6.bmp"
 QImage RenderZones(const MapData& data, const std::vector<Shape>& zones, QSize size);  // "cqzones/ituzones.bmp"
 QImage RenderRegions(const MapData& data, QSize size);                       // "ituregions.bmp"
 QImage RenderGridFields(const MapData& data, QSize size);                    // "gridfields.bmp"
+
+// A twice-size picture scaled down smoothly to `size`.
+QImage ScaledPicture(const QImage& doubled, QSize size);
 
 // The Maidenhead field (two letters AA..RR) holding a point.
 QString GridField(double lon, double lat);

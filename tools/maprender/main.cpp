@@ -1,5 +1,5 @@
-// maprender: writes the world-map window's seven pictures from the data under
-// data/.  maprender --data DIR --out DIR [--size WIDTHxHEIGHT]
+// maprender: writes the world-map window's seven pictures, each also at twice
+// its size ("<name>@2x.bmp"), from the data under data/.  maprender --data DIR --out DIR [--size WIDTHxHEIGHT]
 #include "MapRenderer.h"
 
 #include <QDir>
@@ -83,10 +83,16 @@ int main(int argc, char** argv) {
     for (const auto& [name, render] : pictures) {
         QElapsedTimer pictureTimer;
         pictureTimer.start();
+        // "world.bmp" and its twice-size twin "world@2x.bmp".
         const QString path = outDir + "/" + name;
-        if (!Save(render(), path)) {
-            std::fprintf(stderr, "maprender: cannot write %s\n", qPrintable(path));
-            return 1;
+        const QString doubledPath = QString(path).replace(".bmp", "@2x.bmp");
+        const QImage doubled = render();
+        for (const auto& [image, target] : {std::pair{MapRender::ScaledPicture(doubled, size), path},
+                                            std::pair{doubled, doubledPath}}) {
+            if (!Save(image, target)) {
+                std::fprintf(stderr, "maprender: cannot write %s\n", qPrintable(target));
+                return 1;
+            }
         }
         std::printf("maprender: %s in %lld ms\n", name, static_cast<long long>(pictureTimer.elapsed()));
     }

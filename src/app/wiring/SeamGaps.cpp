@@ -12,16 +12,6 @@ struct Gap {
 };
 
 const Gap kGaps[] = {
-    {"Messaging.plotLocation",                "plotting not built yet"},
-    {"Messaging.plotFullLocation",            "plotting not built yet"},
-    {"Messaging.plotFullCall",                "plotting not built yet"},
-    {"Messaging.plotGrid",                    "plotting not built yet"},
-    {"Messaging.updateSpotDiameter",          "plotting not built yet"},
-    {"Messaging.worldMapWindow",              "plotting not built yet"},
-    {"MainWindow.unloadPlotDialog",           "plotting not built yet"},
-    {"MainWindow.showPlotDialog",             "plotting not built yet"},
-    {"MainWindow.spotCurrentPosition",        "plotting not built yet"},
-    {"WorldMap.activateSpot",                 "plotting not built yet"},
     {"MainWindow.initializeLoggedQSOTables",  "award progress and logged QSOs not built yet"},
     {"MainWindow.initializeProgressGrid",     "award progress and logged QSOs not built yet"},
     {"MainWindow.loadAwardGoals",             "award progress and logged QSOs not built yet"},

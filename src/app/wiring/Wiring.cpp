@@ -9,6 +9,7 @@ void WireAll(TarvelMain& window) {
     WireWorldMap();
     WireMessaging();
     WireQth();
+    WirePlotting();
 }
 
 }  // namespace Wiring

@@ -34,5 +34,9 @@ void WireQth();
 // is ("" when it is not a deliberate gap).
 QStringList SeamGaps();
 QString SeamGapReason(const QString& seam);
+// Plot commands and "clearspots", the Plot button and dialog, spot
+// activation and its peers, the map window for the command handlers, the
+// solar-position choice.
+void WirePlotting();
 
 }  // namespace Wiring

@@ -1,0 +1,44 @@
+#pragma once
+// The plot dialog "Tarvel Plot": plots the main window's callsign at the
+// designated position with a frequency and mode the operator types. Opened
+// (not modal) by Ctrl+click on the main window's Plot button; hidden, not
+// destroyed, when closed or after a plot without Ctrl, so the typed
+// frequency and chosen mode stay for the next use; destroyed at shutdown.
+#include <QDialog>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class PlotForm : public QDialog {
+    Q_OBJECT
+public:
+    static PlotForm* Instance();  // created and loaded on first use
+    static bool Exists();
+    static void Unload();         // shutdown: position saved, window destroyed
+
+    // The press on Plot records the modifier mask (1 Shift, 2 Ctrl, 4 Alt).
+    void PlotCmd_MouseDown(int shift);
+    void PlotCmd_Click();
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Freq = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* ModeCombo = nullptr;
+    QPushButton* PlotCmd = nullptr;
+    int16_t PlotCmdShift = 0;
+
+    ~PlotForm() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    PlotForm();
+    void Form_Load();
+    void Form_Unload();
+    bool unloading_ = false;
+};

@@ -1,0 +1,10 @@
+#include "worldmap/PlotPeers.h"
+
+namespace WorldMap {
+
+PlotPeers& GetPlotPeers() {
+    static PlotPeers peers;
+    return peers;
+}
+
+}  // namespace WorldMap

@@ -8,4 +8,8 @@ namespace Wiring {
 // Fills every seam; `window` is the main window that start-up will load.
 void WireAll(TarvelMain& window);
 
+// Rotator control: start-up and shutdown, the delayed command, the command
+// server's rotations, the Rotator Control tab and its band boxes.
+void WireRotator();
+
 }  // namespace Wiring

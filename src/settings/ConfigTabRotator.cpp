@@ -131,7 +131,8 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
         for (int i = 0; i < 17; ++i) {
             if (i > 0) RotorPortButton[i]->setText(QStringLiteral("Com%1").arg(i));
             RotorPortButton[i]->setToolTip(QStringLiteral("select rotor port"));
-            pg->addWidget(RotorPortButton[i], i / 6, i % 6);
+            // Four to a row: rotator control captions the options with device paths.
+            pg->addWidget(RotorPortButton[i], i / 4, i % 4);
         }
         v->addWidget(port);
 

@@ -56,6 +56,7 @@ TEST_F(RotorBandsTest, TheIndicatorShowsTheLastRotation) {
     TarvelModule::SetAntPath(45, 1, true);  // SP click on an enabled band
     EXPECT_EQ(indicator(), QStringLiteral("SP/45/1"));
     EXPECT_EQ(ControlColors::TextColor(controls().RotorHeading), ControlColors::kLookedUp);
+    EXPECT_EQ(controls().AntPathlabel->palette().color(QPalette::WindowText), ControlColors::kLookedUp);
     TarvelModule::SetAntPath(225, 2, false);
     EXPECT_EQ(indicator(), QStringLiteral("LP/225/2"));
 
@@ -109,6 +110,7 @@ TEST_F(RotorBandsTest, AutomaticRotationsFollowTheTransceiversBand) {
     config()->RotateBand[5]->setChecked(false);
     EXPECT_EQ(controls().AntPath->text(), QStringLiteral("0"));
     EXPECT_EQ(ControlColors::TextColor(controls().RotorHeading), ControlColors::kEdited);  // red: not on this band
+    EXPECT_EQ(controls().AntPathlabel->palette().color(QPalette::WindowText), ControlColors::kEdited);
     EXPECT_EQ(stored(QStringLiteral("RotorBand5")), QStringLiteral("0"));
     config()->RotateBand[5]->setChecked(true);
     EXPECT_EQ(controls().AntPath->text(), QStringLiteral("1"));

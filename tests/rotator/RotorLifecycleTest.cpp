@@ -289,3 +289,29 @@ TEST_F(RotorProgramTest, AProgramThatIsNotRunningIsReportedAtEachCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RotorLifecycleTest, WhileRotatorControlSetsTheTabOnlyModelAndBandClicksAct) {
+    startEnabled(3);
+    pty.Take();
+    TarvelModule::RotorState& s = TarvelModule::GetRotorState();
+    s.IgnoreRotorEvents = true;
+    config()->RotorPortButton[2]->setChecked(true);
+    config()->RotorPortSpeedButton[3]->setChecked(true);
+    config()->RotorSpeedButton[0]->setChecked(true);
+    config()->HygainEndpointCheckbox->setChecked(true);
+    config()->RotorEnableCheckbox->setChecked(false);
+    config()->RotorModelButton[9]->setChecked(true);
+    config()->RotateBand[3]->setChecked(false);
+    s.IgnoreRotorEvents = false;
+    EXPECT_EQ(s.RotorPort, 1);
+    EXPECT_EQ(s.RotorPortSpeed, QStringLiteral("1"));
+    EXPECT_EQ(s.RotorSpeed, 2);
+    EXPECT_TRUE(portOpen());  // the Enabled box's click did not close it
+    EXPECT_EQ(pty.Take(), QByteArray());
+    EXPECT_EQ(s.RotorModel, 9);
+    EXPECT_EQ(stored(QStringLiteral("RotorBand3")), QStringLiteral("0"));
+}
+
+}  // namespace

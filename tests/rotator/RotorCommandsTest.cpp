@@ -102,12 +102,16 @@ TEST_F(RotorCommandsTest, StopsAndSpeedsPerModel) {
         TarvelModule::StopRotor();
         const QByteArray stop = pty.Take();
         EXPECT_EQ(stop, c.stop) << "model " << c.model;
-        if (!c.stop.isEmpty() && c.model != 1) EXPECT_EQ(Simulate(c.model, stop).stops, 1) << "model " << c.model;
+        if (!c.stop.isEmpty()) {
+            EXPECT_EQ(Simulate(c.model, stop).stops, 1) << "model " << c.model;
+        }
         for (int speed = 0; speed < 3; ++speed) {
             config()->RotorSpeedButton[size_t(speed)]->setChecked(true);  // the option's click
             const QByteArray got = pty.Take();
             EXPECT_EQ(got, c.speeds[speed]) << "model " << c.model << " speed " << speed;
-            if (!got.isEmpty()) EXPECT_EQ(Simulate(c.model, got).speed, speed) << "model " << c.model;
+            if (!got.isEmpty()) {
+                EXPECT_EQ(Simulate(c.model, got).speed, speed) << "model " << c.model;
+            }
         }
         TarvelModule::SetRotorSpeed(3);  // stored, sends nothing
         EXPECT_EQ(pty.Take(), QByteArray()) << "model " << c.model;

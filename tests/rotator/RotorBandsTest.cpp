@@ -28,16 +28,7 @@ class RotorBandsTest : public RotorFixture {
 protected:
     void SetUp() override {
         RotorFixture::SetUp();
-        Messaging::ResetSeams();
-        Messaging::Seams& m = Messaging::GetSeams();
-        m.rotorBandIndex = [](const QString& f) { return TarvelModule::RotorBandIndex(f); };
-        m.setAntPath = [](int h, int p, bool show) { TarvelModule::SetAntPath(h, p, show); };
-        m.moveRotor = [](int h) { TarvelModule::MoveRotor(h); };
         DDEClientModule::ResetForTests();
-    }
-    void TearDown() override {
-        Messaging::ResetSeams();
-        RotorFixture::TearDown();
     }
     void frequency(const char* kHz) { DDEClient::Instance()->Freq->setText(QString::fromLatin1(kHz)); }
     QString indicator() const {
@@ -103,7 +94,6 @@ TEST_F(RotorBandsTest, AutomaticRotationsFollowTheTransceiversBand) {
 
     // A band box click re-evaluates the indicator for the current frequency.
     DDEClientModule::GetState().ServerConnected[0] = true;
-    TarvelConfig::GetHooks().updateAntPath = [] { DDEClient::Instance()->UpdateAntPath(); };
     frequency("14025");
     DDEServerModule::DoRotate(true);
     pty.Take();

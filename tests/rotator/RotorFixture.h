@@ -1,14 +1,17 @@
 #pragma once
-// A temp home, the main window (not loaded), the configuration window, the
-// Rotator Control tab joined to rotator control as the program's wiring
-// joins them, and a pseudo-terminal behind port 1.
+// A temp home, the main window (not loaded), the configuration window,
+// rotator control wired as the program wires it, and a pseudo-terminal
+// behind port 1.
 #include "PtyPeer.h"
 #include "TempHome.h"
+
+#include "app/wiring/Wiring.h"
 
 #include "core/Common.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/DDEClient.h"
+#include "messaging/MessagingSeams.h"
 #include "platform/Bus.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
@@ -34,24 +37,6 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toHex(' ').toStdString() << '"'; }
 
-// The tab's handlers to the rotator procedures, as src/app/wiring does it.
-inline void JoinRotorTab() {
-    RotorTab::Seams& s = RotorTab::GetSeams();
-    s.ignoreRotorControls = [] { return TarvelModule::IgnoreRotorControls(); };
-    s.openRotorPort = [] { TarvelModule::OpenRotorPort(); };
-    s.closeRotorPort = [] { TarvelModule::CloseRotorPort(); };
-    s.setAntPath = [](int h, int p, bool show) { TarvelModule::SetAntPath(h, p, show); };
-    s.setRotorModel = [](int m) { TarvelModule::SetRotorModel(m); };
-    s.setRotorPort = [](int p) { TarvelModule::SetRotorPort(p); };
-    s.setRotorPortSpeed = [](int i) { TarvelModule::SetRotorPortSpeed(i); };
-    s.setRotorPortParity = [](int i) { TarvelModule::SetRotorPortParity(i); };
-    s.setRotorPortWordlen = [](int i) { TarvelModule::SetRotorPortWordlen(i); };
-    s.setRotorPortStopbits = [](int i) { TarvelModule::SetRotorPortStopbits(i); };
-    s.updateRotorPortSettings = [] { TarvelModule::UpdateRotorPortSettings(); };
-    s.setRotorSpeed = [](int v) { TarvelModule::SetRotorSpeed(v); };
-    s.setHygainRotorOptions = [] { TarvelModule::SetHygainRotorOptions(); };
-}
-
 class RotorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,9 +45,7 @@ protected:
         Common::Initialize();
         Platform::Bus::SetTimeoutMs(2000);
         TarvelConfig::ResetHooksForTests();
-        TarvelConfig::GetHooks().rotorKeysOwnedElsewhere = true;
-        JoinRotorTab();
-        MainWindow::GetHooks().issueDelayedRotorCommand = [] { TarvelModule::IssueDelayedRotorCommand(); };
+        Wiring::WireRotator();
         TarvelModule::ResetRotorForTests();
         Platform::MessageSink::SetRecorderForTests([this](const QString& text, const QString& title) {
             boxes << text;
@@ -79,6 +62,7 @@ protected:
         Platform::MessageSink::SetRecorderForTests(nullptr);
         TarvelConfig::ResetHooksForTests();
         MainWindow::ResetHooks();
+        Messaging::ResetSeams();
         Platform::SettingsStore::DropCache();
     }
 

@@ -1,7 +1,9 @@
 // tarvel-resolve: resolves callsigns read from stdin, one a line, through the
 // program's own resolution code and its Databases/DXCC.mdb (opened read-only),
 // and prints "call<TAB>entity number<TAB>DXCC prefix" (0 and "" when nothing
-// resolves).
+// resolves): one line of three fields for every line read, control
+// characters of the echoed text shown as \xNN.
+#include "platform/Bus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
 #include "reference/CallsignResolution.h"
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
             if (!group.EntityRecordset->NoMatch())
                 code = group.EntityRecordset->Field(QStringLiteral("CountryCode")).toInt();
         }
-        out = call.toStdString() + '\t' + std::to_string(code) + '\t' + prefix.toStdString() + '\n';
+        const auto field = [](const QString& text) { return Platform::Bus::Printable(text, int(text.size())).toStdString(); };
+        out = field(call) + '\t' + std::to_string(code) + '\t' + field(prefix) + '\n';
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
     return 0;

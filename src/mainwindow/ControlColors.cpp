@@ -9,9 +9,12 @@ QColor FromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0x
 
 void SetTextColor(QWidget* control, const QColor& color) {
     QPalette p = control->palette();
-    if (p.color(QPalette::Text) == color && p.color(QPalette::ButtonText) == color) return;
+    if (p.color(QPalette::Text) == color && p.color(QPalette::ButtonText) == color &&
+        p.color(QPalette::WindowText) == color)
+        return;
     p.setColor(QPalette::Text, color);
     p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::WindowText, color);  // what a label draws its text with
     control->setPalette(p);
 }
 

@@ -96,9 +96,9 @@ void TarvelMain::SpotCmd_MouseDown(int shift) { plotShift_ = shift; }
 
 void TarvelMain::SpotCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.SpotCmd_Click"), [this] {
-        MainWindow::PositionSeams& seams = MainWindow::GetPositionSeams();
-        if (plotShift_ & 2) seams.showPlotDialog();
-        else seams.spotCurrentPosition();
+        MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        if (plotShift_ & 2) hooks.showPlotDialog();
+        else hooks.spotCurrentPosition();
     });
 }
 

@@ -45,8 +45,6 @@ struct PositionSeams {
     Platform::Seam<void(int heading)> moveRotor{"MainWindow.moveRotor"};                  // TarvelModule.MoveRotor
     Platform::Seam<void()> stopRotor{"MainWindow.stopRotor"};                             // TarvelModule.StopRotor
     Platform::Seam<void(int heading, int path, bool show)> setAntPath{"MainWindow.setAntPath"};
-    Platform::Seam<void()> showPlotDialog{"MainWindow.showPlotDialog"};          // PlotForm, modeless
-    Platform::Seam<void()> spotCurrentPosition{"MainWindow.spotCurrentPosition"};  // TarvelModule.SpotCurrentPosition
 };
 PositionSeams& GetPositionSeams();
 

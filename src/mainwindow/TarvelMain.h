@@ -78,7 +78,8 @@ struct TarvelMainControls {
     QLineEdit* Longpath = nullptr;
     QPushButton* ShortCmd = nullptr;
     QPushButton* LongCmd = nullptr;
-    QLineEdit* RotorHeading = nullptr;  // hidden
+    QLineEdit* RotorHeading = nullptr;  // hidden until rotator control shows it
+    QLabel* AntPathlabel = nullptr;     // the path of the last rotation, beside it
 
     QTableWidget* ProgressGrid = nullptr;
 

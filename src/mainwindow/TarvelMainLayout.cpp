@@ -227,9 +227,17 @@ void TarvelMain::buildControls() {
                        QStringLiteral("set rotor to long-path heading (CTRL-click to stop rotor)"));
     c.ShortCmd->setEnabled(false);
     c.LongCmd->setEnabled(false);
-    c.RotorHeading = hiddenBox(c.BeamFrame, "RotorHeading");
+    // The rotator indicator, between the heading boxes and the buttons; shown
+    // by rotator control once it runs.
+    c.RotorHeading = lockedBox(c.BeamFrame, "RotorHeading", 120, kLabelTop + kRow2, 480,
+                               QStringLiteral("last rotator heading"));
+    c.RotorHeading->setFrame(false);
+    Place(c.RotorHeading, 120, kLabelTop + kRow2, 480, kLabelHeight);
     c.RotorHeading->setText(QStringLiteral("000"));
-    c.RotorHeading->setToolTip(QStringLiteral("last rotator heading"));
+    c.RotorHeading->hide();
+    c.AntPathlabel = label(c.BeamFrame, "AntPathlabel", QStringLiteral("SP"), 660, kLabelTop + kRow2, 555);
+    c.AntPathlabel->setToolTip(QStringLiteral("last rotator path (short or long)"));
+    c.AntPathlabel->hide();
 
     // Progress: the award grid of the open log, 12 columns by 5 rows.
     c.ProgressFrame = frame(client, "ProgressFrame", QStringLiteral("Progress"), 30, 2640, 7200, 1695);

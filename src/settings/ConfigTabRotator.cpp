@@ -1,9 +1,10 @@
-// Tab 2 "Rotator Control". The rotator logic lives in rotator control, which
-// connects its own handling to these controls; the band boxes save their
+// Tab 2 "Rotator Control". The handlers are thin: each hands its control's
+// new value to rotator control (RotorTab::Seams); the band boxes save their
 // keys here.
 #include "core/Common.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
+#include "settings/RotorTabSeams.h"
 #include "settings/TarvelConfig.h"
 
 #include <QFormLayout>
@@ -20,7 +21,25 @@ void addColumn(QGroupBox* frame, const std::array<QRadioButton*, N>& options, st
     for (std::size_t i = first; i < N; ++i) v->addWidget(options[i]);
     v->addStretch();
 }
+// An option array's click: the index of the option that became selected.
+template <std::size_t N, class F>
+void onSelect(TarvelConfig* window, const std::array<QRadioButton*, N>& options, const char* handler, F&& body) {
+    for (std::size_t i = 0; i < N; ++i)
+        QObject::connect(options[i], &QRadioButton::toggled, window, [handler, body, i](bool on) {
+            if (!on) return;
+            Common::GuardVoid(QStringLiteral("TarvelConfig.") + QLatin1String(handler), [&] { body(int(i)); });
+        });
+}
+
+bool ignoring() { return RotorTab::GetSeams().ignoreRotorControls(); }
 }  // namespace
+
+namespace RotorTab {
+Seams& GetSeams() {
+    static Seams s;
+    return s;
+}
+}  // namespace RotorTab
 
 void TarvelConfig::buildRotatorTab(QWidget* tab) {
     auto* grid = new QGridLayout(tab);
@@ -112,7 +131,8 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
         for (int i = 0; i < 17; ++i) {
             if (i > 0) RotorPortButton[i]->setText(QStringLiteral("Com%1").arg(i));
             RotorPortButton[i]->setToolTip(QStringLiteral("select rotor port"));
-            pg->addWidget(RotorPortButton[i], i / 6, i % 6);
+            // Four to a row: rotator control captions the options with device paths.
+            pg->addWidget(RotorPortButton[i], i / 4, i % 4);
         }
         v->addWidget(port);
 
@@ -147,6 +167,43 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
 }
 
 void TarvelConfig::connectRotatorHandlers() {
+    RotorTab::Seams& rotor = RotorTab::GetSeams();
+    connect(RotorEnableCheckbox, &QCheckBox::toggled, this, [&rotor](bool on) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.RotorEnableCheckbox_Click"), [&] {
+            if (ignoring()) return;
+            if (on) rotor.openRotorPort();
+            else rotor.closeRotorPort();
+            rotor.setAntPath(-1, 0, false);
+        });
+    });
+    // The model options act also while rotator control sets the tab itself.
+    onSelect(this, RotorModelButton, "RotorModelButton_Click", [&rotor](int i) { rotor.setRotorModel(i); });
+    onSelect(this, RotorPortButton, "RotorPortButton_Click", [&rotor](int i) {
+        if (!ignoring()) rotor.setRotorPort(i);
+    });
+    const auto portParameter = [&rotor](Platform::Seam<void(int)>& setter) {
+        return [&rotor, &setter](int i) {
+            if (ignoring()) return;
+            setter(i);
+            rotor.updateRotorPortSettings();
+        };
+    };
+    onSelect(this, RotorPortSpeedButton, "RotorPortSpeedButton_Click", portParameter(rotor.setRotorPortSpeed));
+    onSelect(this, RotorPortParityButton, "RotorPortParityButton_Click", portParameter(rotor.setRotorPortParity));
+    onSelect(this, RotorPortWordlenButton, "RotorPortWordlenButton_Click", portParameter(rotor.setRotorPortWordlen));
+    onSelect(this, RotorPortStopbitsButton, "RotorPortStopbitsButton_Click", portParameter(rotor.setRotorPortStopbits));
+    onSelect(this, RotorSpeedButton, "RotorSpeedButton_Click", [&rotor](int i) {
+        if (!ignoring()) rotor.setRotorSpeed(i);
+    });
+    const std::pair<QCheckBox*, const char*> hygain[] = {{HygainEndpointCheckbox, "HygainEndpointCheckbox_Click"},
+                                                          {HygainOvershootCheckbox, "HygainOvershootCheckbox_Click"},
+                                                          {HygainUnstickCheckbox, "HygainUnstickCheckbox_Click"}};
+    for (const auto& [box, handler] : hygain)
+        connect(box, &QCheckBox::toggled, this, [&rotor, handler = handler] {
+            Common::GuardVoid(QStringLiteral("TarvelConfig.") + QLatin1String(handler), [&] {
+                if (!ignoring()) rotor.setHygainRotorOptions();
+            });
+        });
     for (int i = 0; i < 17; ++i)
         connect(RotateBand[i], &QCheckBox::toggled, this, [this, i](bool on) {
             Common::GuardVoid(QStringLiteral("TarvelConfig.RotateBand_Click"), [&] {

@@ -123,6 +123,13 @@ std::vector<Key> buildLayout() {
     b.add("HygainOvershoot", "0", E::Check, "HygainOvershootCheckbox", W, Save::Unload);
     b.add("HygainUnstick", "0", E::Check, "HygainUnstickCheckbox", W, Save::Unload);
     b.series("RotorBand", 0, 16, "1", E::Check, "RotateBand", W, Save::OnChange);
+    // The device behind port option N; read by rotator control at each opening.
+    for (int n = 1; n <= 16; ++n) {
+        const QString device = n <= 8 ? QStringLiteral("/dev/ttyUSB%1").arg(n - 1)
+                               : n <= 12 ? QStringLiteral("/dev/ttyACM%1").arg(n - 9)
+                                         : QStringLiteral("/dev/ttyS%1").arg(n - 13);
+        b.add(QStringLiteral("RotorPortDevice%1").arg(n), device, E::Text);
+    }
 
     b.section = QStringLiteral("Map");
     b.add("CurrentMap", "0", E::Option, QString(), Load::No, Save::No, 0, 5);

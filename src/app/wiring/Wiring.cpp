@@ -10,6 +10,7 @@ void WireAll(TarvelMain& window) {
     WireMessaging();
     WireQth();
     WirePlotting();
+    WireRotator();
 }
 
 }  // namespace Wiring

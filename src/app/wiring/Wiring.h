@@ -29,6 +29,9 @@ void WireWorldMap();
 void WireMessaging();
 // The QTH, position selection, sunrise/sunset and country-map windows.
 void WireQth();
+// Rotator control: start-up and shutdown, the delayed command, the command
+// server's rotations, the Rotator Control tab and its band boxes.
+void WireRotator();
 
 // The seams deliberately left empty, as "Struct.field" names, and why one
 // is ("" when it is not a deliberate gap).

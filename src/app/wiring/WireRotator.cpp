@@ -1,0 +1,50 @@
+// Rotator control joined to the main window, the command server, the
+// configuration window's Rotator Control tab and its band boxes.
+#include "app/wiring/Wiring.h"
+
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PositionSelection.h"
+#include "messaging/DDEClient.h"
+#include "messaging/MessagingSeams.h"
+#include "rotator/RotorBands.h"
+#include "rotator/RotorControl.h"
+#include "settings/RotorTabSeams.h"
+#include "settings/TarvelConfig.h"
+
+namespace Wiring {
+
+void WireRotator() {
+    MainWindow::Hooks& main = MainWindow::GetHooks();
+    main.initializeRotor = [] { TarvelModule::InitializeRotor(); };
+    main.terminateRotor = [] { TarvelModule::TerminateRotor(); };
+    main.issueDelayedRotorCommand = [] { TarvelModule::IssueDelayedRotorCommand(); };
+    // Ctrl on the SP or LP button stops the antenna.
+    MainWindow::GetPositionSeams().stopRotor = [] { TarvelModule::StopRotor(); };
+
+    Messaging::Seams& messaging = Messaging::GetSeams();
+    messaging.setAntPath = [](int heading, int path, bool show) { TarvelModule::SetAntPath(heading, path, show); };
+    messaging.rotorBandIndex = [](const QString& kHz) { return TarvelModule::RotorBandIndex(kHz); };
+    messaging.moveRotor = [](int heading) { TarvelModule::MoveRotor(heading); };
+
+    TarvelConfigHooks& config = TarvelConfig::GetHooks();
+    config.updateAntPath = [] { DDEClient::Instance()->UpdateAntPath(); };
+    // InitializeRotor loads section "Rotor" and TerminateRotor saves it.
+    config.rotorKeysOwnedElsewhere = true;
+
+    RotorTab::Seams& tab = RotorTab::GetSeams();
+    tab.ignoreRotorControls = [] { return TarvelModule::IgnoreRotorControls(); };
+    tab.openRotorPort = [] { TarvelModule::OpenRotorPort(); };
+    tab.closeRotorPort = [] { TarvelModule::CloseRotorPort(); };
+    tab.setAntPath = [](int heading, int path, bool show) { TarvelModule::SetAntPath(heading, path, show); };
+    tab.setRotorModel = [](int model) { TarvelModule::SetRotorModel(model); };
+    tab.setRotorPort = [](int port) { TarvelModule::SetRotorPort(port); };
+    tab.setRotorPortSpeed = [](int index) { TarvelModule::SetRotorPortSpeed(index); };
+    tab.setRotorPortParity = [](int index) { TarvelModule::SetRotorPortParity(index); };
+    tab.setRotorPortWordlen = [](int index) { TarvelModule::SetRotorPortWordlen(index); };
+    tab.setRotorPortStopbits = [](int index) { TarvelModule::SetRotorPortStopbits(index); };
+    tab.updateRotorPortSettings = [] { TarvelModule::UpdateRotorPortSettings(); };
+    tab.setRotorSpeed = [](int speed) { TarvelModule::SetRotorSpeed(speed); };
+    tab.setHygainRotorOptions = [] { TarvelModule::SetHygainRotorOptions(); };
+}
+
+}  // namespace Wiring

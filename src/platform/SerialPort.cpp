@@ -1,0 +1,291 @@
+#include "platform/SerialPort.h"
+
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace Platform {
+namespace {
+
+speed_t speedCode(int baud) {
+    switch (baud) {
+        case 50: return B50;
+        case 75: return B75;
+        case 110: return B110;
+        case 134: return B134;
+        case 150: return B150;
+        case 200: return B200;
+        case 300: return B300;
+        case 600: return B600;
+        case 1200: return B1200;
+        case 1800: return B1800;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        default: return B0;
+    }
+}
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// How long a write may wait for room in the output queue before it gives up.
+constexpr int kWriteWaitMs = 500;
+
+}  // namespace
+
+bool ParseSerialSettings(const QString& text, SerialSettings* out, QString* reason) {
+    const auto refuse = [&](const QString& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) return refuse(QStringLiteral("\"%1\" is not speed,parity,data bits,stop bits").arg(text));
+    SerialSettings s;
+    bool ok = false;
+    s.baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || speedCode(s.baud) == B0) return refuse(QStringLiteral("speed %1 is not supported").arg(parts[0].trimmed()));
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity.size() != 1 || !QStringLiteral("NEOMS").contains(parity))
+        return refuse(QStringLiteral("parity \"%1\" is not supported").arg(parts[1].trimmed()));
+    s.parity = parity[0].toLatin1();
+    s.dataBits = parts[2].trimmed().toInt(&ok);
+    if (!ok || s.dataBits < 5 || s.dataBits > 8)
+        return refuse(QStringLiteral("%1 data bits are not supported").arg(parts[2].trimmed()));
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1")) s.stopHalfBits = 2;
+    else if (stop == QLatin1String("1.5")) s.stopHalfBits = 3;
+    else if (stop == QLatin1String("2")) s.stopHalfBits = 4;
+    else return refuse(QStringLiteral("%1 stop bits are not supported").arg(stop));
+    // The UART makes 1.5 stop bits only from its two-stop setting at 5 data bits.
+    if (s.stopHalfBits == 3 && s.dataBits != 5)
+        return refuse(QStringLiteral("1.5 stop bits need 5 data bits, not %1").arg(s.dataBits));
+    *out = s;
+    return true;
+}
+
+MarkedRead DecodeMarkedInput(QByteArray* pending, const QByteArray& bytes) {
+    MarkedRead r;
+    const QByteArray in = *pending + bytes;
+    pending->clear();
+    const char ff = char(0xFF);
+    qsizetype i = 0;
+    while (i < in.size()) {
+        if (in[i] != ff) {
+            r.data.append(in[i++]);
+            continue;
+        }
+        if (i + 1 >= in.size()) {
+            *pending = in.mid(i);
+            break;
+        }
+        if (in[i + 1] == ff) {  // a plain 0xFF, doubled by the line discipline
+            r.data.append(ff);
+            i += 2;
+            continue;
+        }
+        if (in[i + 1] != '\0') {  // cannot come from PARMRK; keep the byte as it came
+            r.data.append(in[i++]);
+            continue;
+        }
+        if (i + 2 >= in.size()) {
+            *pending = in.mid(i);
+            break;
+        }
+        ++r.marks;
+        if (in[i + 2] == '\0') ++r.zeroMarks;
+        i += 3;  // the bad character is dropped: it is not what was sent
+    }
+    return r;
+}
+
+std::vector<SerialLineError> ClassifyLineErrors(const SerialErrorCounts& before, const SerialErrorCounts& after,
+                                                const MarkedRead& read) {
+    std::vector<SerialLineError> kinds;
+    if (after.brk != before.brk) kinds.push_back(SerialLineError::Break);
+    if (after.frame != before.frame) kinds.push_back(SerialLineError::Framing);
+    if (after.overrun != before.overrun) kinds.push_back(SerialLineError::Overrun);
+    if (after.bufOverrun != before.bufOverrun) kinds.push_back(SerialLineError::RxOverflow);
+    if (after.parity != before.parity) kinds.push_back(SerialLineError::Parity);
+    if (kinds.empty() && read.marks > 0) {
+        if (read.zeroMarks > 0) kinds.push_back(SerialLineError::Break);
+        if (read.marks > read.zeroMarks) kinds.push_back(SerialLineError::Framing);
+    }
+    return kinds;
+}
+
+QString SerialLineErrorText(SerialLineError kind) {
+    switch (kind) {
+        case SerialLineError::Break: return QStringLiteral("Break");
+        case SerialLineError::Framing: return QStringLiteral("Framing Error");
+        case SerialLineError::Overrun: return QStringLiteral("Overrun");
+        case SerialLineError::RxOverflow: return QStringLiteral("RX buffer overflow");
+        case SerialLineError::Parity: return QStringLiteral("RC parity");
+        case SerialLineError::TxFull: return QStringLiteral("TX buffer full");
+    }
+    return QString();
+}
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
+
+SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* error) {
+    Close();
+    const auto fail = [&](int e) {
+        if (error) *error = systemText(e);
+        Close();
+        return false;
+    };
+    const QByteArray path = device.toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    fd_ = fd;
+    device_ = device;
+    if (!isatty(fd_)) return fail(ENOTTY);
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return fail(errno);
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+    t.c_cflag |= s.dataBits == 5 ? CS5 : s.dataBits == 6 ? CS6 : s.dataBits == 7 ? CS7 : CS8;
+    if (s.stopHalfBits > 2) t.c_cflag |= CSTOPB;
+    switch (s.parity) {
+        case 'E': t.c_cflag |= PARENB; break;
+        case 'O': t.c_cflag |= PARENB | PARODD; break;
+        case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+    }
+    // Errors marked in the data rather than dropped, so they can be reported.
+    t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF | IXANY);
+    t.c_iflag |= PARMRK | (s.parity == 'N' ? 0 : INPCK);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    const speed_t speed = speedCode(s.baud);
+    if (speed == B0) return fail(EINVAL);
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return fail(errno);
+    tcflush(fd_, TCIOFLUSH);
+    lastCounts_ = counts();
+    received_.clear();
+    pending_.clear();
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SerialPort::onReadable);
+    return true;
+}
+
+void SerialPort::Close() {
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    received_.clear();
+    pending_.clear();
+}
+
+bool SerialPort::SetModemLines(bool on) {
+    if (fd_ < 0) return false;
+    int lines = TIOCM_RTS | TIOCM_DTR;
+    return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &lines) == 0;
+}
+
+SerialErrorCounts SerialPort::counts() const {
+    SerialErrorCounts c;
+    serial_icounter_struct ic{};
+    if (fd_ >= 0 && ::ioctl(fd_, TIOCGICOUNT, &ic) == 0) {
+        c.frame = ic.frame;
+        c.parity = ic.parity;
+        c.overrun = ic.overrun;
+        c.brk = ic.brk;
+        c.bufOverrun = ic.buf_overrun;
+    }
+    return c;
+}
+
+bool SerialPort::Write(const QByteArray& bytes) {
+    if (fd_ < 0) return false;
+    qsizetype done = 0;
+    int waitedMs = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            lost(errno);
+            return false;
+        }
+        if (waitedMs >= kWriteWaitMs) {
+            Q_EMIT lineError(SerialLineError::TxFull);
+            return false;
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        const int step = 50;
+        ::poll(&p, 1, step);
+        waitedMs += step;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            lost(EIO);
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray SerialPort::ReadAll() {
+    QByteArray out;
+    out.swap(received_);
+    return out;
+}
+
+void SerialPort::onReadable() {
+    if (fd_ < 0) return;
+    QByteArray chunk;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            chunk.append(buffer, n);
+            if (size_t(n) < sizeof buffer) break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        // 0 is a hang-up, EIO the far end gone: the notifier would fire forever.
+        lost(n == 0 ? EIO : errno);
+        return;
+    }
+    const MarkedRead r = DecodeMarkedInput(&pending_, chunk);
+    const SerialErrorCounts now = counts();
+    const std::vector<SerialLineError> errors = ClassifyLineErrors(lastCounts_, now, r);
+    lastCounts_ = now;
+    received_.append(r.data);
+    for (SerialLineError e : errors) Q_EMIT lineError(e);
+    if (!r.data.isEmpty()) Q_EMIT readyRead();
+}
+
+void SerialPort::lost(int error) {
+    Close();
+    Q_EMIT vanished(systemText(error));
+}
+
+}  // namespace Platform

@@ -1,0 +1,106 @@
+#pragma once
+// A serial port on a tty device: termios for the line settings, a
+// QSocketNotifier for what arrives, line errors reported by kind.
+//
+// Settings come as the communications control's text, "speed,parity,data,stop"
+// ("9600,N,8,1", "4800,E,7,1.5"). Parity letters N E O M S; data bits 5 to 8;
+// stop bits 1, 1.5 (only with 5 data bits, which the UART's two-stop setting
+// gives) or 2. Speeds are the standard ones from 50 to 115200.
+//
+// The device is opened non-blocking, so a port that is absent, busy or waits
+// for a carrier fails at once instead of hanging. No flow control is set.
+// Received parity and framing errors, breaks and overruns are marked by the
+// line discipline (PARMRK) and reported through lineError; the data around
+// them still arrives. A device that goes away (a USB adapter pulled, the far
+// end of a pseudo-terminal closed) is closed here and reported once through
+// vanished, never polled again.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace Platform {
+
+struct SerialSettings {
+    int baud = 9600;
+    char parity = 'N';     // N, E, O, M, S
+    int dataBits = 8;      // 5..8
+    int stopHalfBits = 2;  // 2 = 1 stop bit, 3 = 1.5, 4 = 2
+};
+
+// Parses a settings text; false with the reason when the platform cannot do
+// it (unknown speed or parity letter, 4 data bits, 1.5 stop bits with more
+// than 5 data bits, a malformed text). *out is unchanged on failure.
+bool ParseSerialSettings(const QString& text, SerialSettings* out, QString* reason);
+
+enum class SerialLineError { Break, Framing, Overrun, RxOverflow, Parity, TxFull };
+
+// What the line discipline's marks say: the data with the marks taken out,
+// and one entry per marked byte ("\377\0\0" a break or a framed NUL, "\377\0c"
+// a bad character c, "\377\377" a plain 0xFF). A mark cut off at the end of
+// a read is kept in *pending for the next.
+struct MarkedRead {
+    QByteArray data;
+    int marks = 0;        // bad characters and breaks
+    int zeroMarks = 0;    // of which "\377\0\0"
+};
+MarkedRead DecodeMarkedInput(QByteArray* pending, const QByteArray& bytes);
+
+// The driver's error counters (TIOCGICOUNT); all zero when the device has none.
+struct SerialErrorCounts {
+    long frame = 0, parity = 0, overrun = 0, brk = 0, bufOverrun = 0;
+};
+// The kinds of error between two counter readings, in the order break,
+// framing, overrun, overflow, parity. With no counter change (a device without
+// counters) the marks decide: a zero mark is a break, any other a framing error.
+std::vector<SerialLineError> ClassifyLineErrors(const SerialErrorCounts& before, const SerialErrorCounts& after,
+                                                const MarkedRead& read);
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // Opens the device with the settings (closing what was open first); RTS
+    // and DTR are raised where the device has them. False with the system's
+    // words in *error (the port is then closed).
+    bool Open(const QString& device, const SerialSettings& settings, QString* error);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    QString Device() const { return device_; }
+
+    // Sends all bytes, waiting at most a short while for room in the output
+    // queue; false when the port is closed, the queue stays full (reported as
+    // TxFull) or the device is gone (then also vanished).
+    bool Write(const QByteArray& bytes);
+    // Everything received since the last read, marks decoded; "" when closed.
+    QByteArray ReadAll();
+    // Raises or lowers RTS and DTR; false when the device has no modem lines.
+    bool SetModemLines(bool on);
+
+Q_SIGNALS:
+    void readyRead();
+    void lineError(Platform::SerialLineError kind);
+    // The device went away; the port is already closed.
+    void vanished(const QString& reason);
+
+private:
+    void onReadable();
+    void lost(int error);
+    SerialErrorCounts counts() const;
+
+    int fd_ = -1;
+    QString device_;
+    QSocketNotifier* notifier_ = nullptr;
+    QByteArray received_;
+    QByteArray pending_;
+    SerialErrorCounts lastCounts_;
+};
+
+// Text for an error kind as the rotator's log lines name it.
+QString SerialLineErrorText(SerialLineError kind);
+
+}  // namespace Platform

@@ -1,0 +1,121 @@
+#include "rotator/RotorComm.h"
+
+#include "core/Common.h"
+#include "platform/MessageSink.h"
+#include "platform/SerialPort.h"
+#include "settings/SettingsLayout.h"
+
+namespace {
+
+RotorComm*& instance() {
+    static RotorComm* w = nullptr;
+    return w;
+}
+
+}  // namespace
+
+QString RotorPortDevice(int port) {
+    if (port < 1 || port > 16) return QString();
+    const SettingsLayout::Key& key =
+        SettingsLayout::Find(QStringLiteral("Rotor"), QStringLiteral("RotorPortDevice%1").arg(port));
+    return SettingsLayout::Read(key, QStringLiteral("RotorComm.OpenPort")).trimmed();
+}
+
+bool RotorSettingsUsable(const QString& settings, QString* reason) {
+    Platform::SerialSettings s;
+    return Platform::ParseSerialSettings(settings, &s, reason);
+}
+
+RotorComm* RotorComm::Instance() {
+    if (!instance()) {
+        instance() = new RotorComm();
+        instance()->InitializePort();
+    }
+    return instance();
+}
+
+bool RotorComm::Exists() { return instance() != nullptr; }
+
+void RotorComm::Unload() {
+    if (!instance()) return;
+    instance()->ClosePort();
+    delete instance();
+    instance() = nullptr;
+}
+
+RotorComm::RotorComm() {
+    setObjectName(QStringLiteral("RotorComm"));
+    port_ = new Platform::SerialPort(this);
+    connect(port_, &Platform::SerialPort::readyRead, this, &RotorComm::HandleIncomingCharacters);
+    connect(port_, &Platform::SerialPort::lineError, this, &RotorComm::CommError);
+    connect(port_, &Platform::SerialPort::vanished, this, [this](const QString& reason) {
+        Common::GuardVoid(QStringLiteral("RotorComm.CommControl_OnComm"), [&] {
+            const bool wasOpen = RotorPortOpen;
+            RotorPortOpen = false;
+            if (wasOpen) Q_EMIT portVanished(portNumber_, port_->Device(), reason);
+        });
+    });
+}
+
+RotorComm::~RotorComm() = default;
+
+void RotorComm::InitializePort() { RotorPortOpen = false; }
+
+bool RotorComm::OpenPort(int port, const QString& settings) {
+    if (port == 0) return false;
+    Platform::SerialSettings s;
+    QString device;
+    try {
+        if (RotorPortOpen) ClosePort();
+        QString reason;
+        if (!Platform::ParseSerialSettings(settings, &s, &reason)) Common::Raise(Common::kInvalidPropertyValue);
+        if (port < 0 || port > 16) Common::Raise(Common::kInvalidPropertyValue);
+        device = RotorPortDevice(port);
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("RotorComm.OpenPort"));
+        return false;
+    }
+    QString error;
+    if (device.isEmpty()) error = QStringLiteral("no device is set for this port");
+    else if (port_->Open(device, s, &error)) {
+        portNumber_ = port;
+        RotorPortOpen = true;
+        port_->SetModemLines(true);  // a pseudo-terminal has none: nothing to raise
+        return true;
+    }
+    Platform::MessageSink::Show(QStringLiteral("Unable to open Com%1: %2: %3").arg(port).arg(device, error),
+                                QStringLiteral("Tarvel"));
+    RotorPortOpen = false;
+    port_->Close();
+    return false;
+}
+
+void RotorComm::ClosePort() {
+    Common::GuardVoid(QStringLiteral("RotorComm.ClosePort"), [this] {
+        if (!RotorPortOpen) return;
+        port_->SetModemLines(false);
+        port_->Close();
+        RotorPortOpen = false;
+    });
+}
+
+QByteArray RotorComm::ReadPort() {
+    return Common::Guard(QStringLiteral("RotorComm.ReadPort"), [this] {
+        return RotorPortOpen ? port_->ReadAll() : QByteArray();
+    });
+}
+
+void RotorComm::WritePort(const QByteArray& data) {
+    Common::GuardVoid(QStringLiteral("RotorComm.WritePort"), [&] {
+        if (!RotorPortOpen) return;
+        port_->Write(data);
+    });
+}
+
+void RotorComm::HandleIncomingCharacters() {
+    Common::GuardVoid(QStringLiteral("RotorComm.HandleIncomingCharacters"), [this] { ReadPort(); });
+}
+
+void RotorComm::CommError(Platform::SerialLineError kind) {
+    Common::ErrorLog(QStringLiteral("Error on Rotor Comm port: ") + Platform::SerialLineErrorText(kind));
+}

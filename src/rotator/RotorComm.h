@@ -1,0 +1,59 @@
+#pragma once
+// The hidden rotator port window: one serial port that the serial rotator
+// models are driven over. Tarvel only sends; whatever arrives is read and
+// thrown away, and line errors are written to the error log.
+//
+// Port number N (1..16, "Com N" of the settings) opens the device named in
+// Rotor\RotorPortDevice<N>: by default /dev/ttyUSB0-7 for 1-8, /dev/ttyACM0-3
+// for 9-12 and /dev/ttyS0-3 for 13-16.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace Platform {
+class SerialPort;
+enum class SerialLineError;
+}
+
+class RotorComm : public QObject {
+    Q_OBJECT
+public:
+    // The window, loaded on first use (its port closed).
+    static RotorComm* Instance();
+    static bool Exists();
+    // Closes the port and destroys the window (Form_Unload).
+    static void Unload();
+
+    bool PortOpened() const { return RotorPortOpen; }
+    void InitializePort();
+    // Opens the port with a settings text such as "9600,N,8,1"; true when
+    // open. Port 0 is false at once and silent; a port that cannot be opened
+    // shows "Unable to open Com<N>: <device>: <reason>". A settings text the
+    // platform cannot do is the caller's to mend (RotorSettingsUsable).
+    bool OpenPort(int port, const QString& settings);
+    void ClosePort();
+    QByteArray ReadPort();
+    // Sends the bytes as one write while the port is open; else drops them.
+    void WritePort(const QByteArray& data);
+    void HandleIncomingCharacters();
+
+    bool RotorPortOpen = false;
+
+Q_SIGNALS:
+    // The device went away while open; the port is closed already.
+    void portVanished(int port, const QString& device, const QString& reason);
+
+private:
+    RotorComm();
+    ~RotorComm() override;
+    void CommError(Platform::SerialLineError kind);
+
+    Platform::SerialPort* port_ = nullptr;
+    int portNumber_ = 0;
+};
+
+// The device path of port option N from the settings (with its default);
+// "" outside 1..16.
+QString RotorPortDevice(int port);
+// Whether the platform can run a port with these settings; else the reason.
+bool RotorSettingsUsable(const QString& settings, QString* reason);

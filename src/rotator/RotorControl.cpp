@@ -1,0 +1,476 @@
+#include "rotator/RotorControl.h"
+
+#include "core/Common.h"
+#include "mainwindow/ControlColors.h"
+#include "mainwindow/TarvelMain.h"
+#include "messaging/DDEClient.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+#include "rotator/RotorBands.h"
+#include "rotator/RotorComm.h"
+#include "rotator/RotorProtocol.h"
+#include "settings/ScopedFlag.h"
+#include "settings/SettingsLayout.h"
+#include "settings/TarvelConfig.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace TarvelModule {
+namespace {
+
+const QString kRotor = QStringLiteral("Rotor");
+const QString kTitle = QStringLiteral("Tarvel");
+
+RotorState& state() {
+    static RotorState s;
+    return s;
+}
+
+TarvelConfig* config() { return TarvelConfig::Instance(); }
+TarvelMain* mainWindow() { return TarvelMain::Instance(); }
+
+bool enabled() { return config()->RotorEnableCheckbox->isChecked(); }
+bool modelSelected(int model) { return config()->RotorModelButton[size_t(model)]->isChecked(); }
+
+// One key of section "Rotor" through the settings layer: a stored text that
+// does not fit reads as the key's default, reported under location.
+QString readKey(const QString& key, const QString& location) {
+    return SettingsLayout::Read(SettingsLayout::Find(kRotor, key), location);
+}
+int readNumber(const QString& key, const QString& location) {
+    return SettingsLayout::ToNumber(readKey(key, location));
+}
+
+void write(const RotorProtocol::Writes& writes) {
+    for (const QByteArray& w : writes) RotorComm::Instance()->WritePort(w);
+}
+
+void setRotateButtons(bool on) {
+    if (TarvelMain* m = mainWindow()) {
+        m->controls().ShortCmd->setEnabled(on);
+        m->controls().LongCmd->setEnabled(on);
+    }
+}
+
+void dropDelayedCommand() {
+    state().DelayedRotorCommand.clear();
+    if (TarvelMain* m = mainWindow()) m->controls().RotorCommandTimer->stop();
+}
+
+// Pokes an outside rotator program; the link is set up anew for each command.
+void pokeProgram(int model, const QString& text) {
+    const bool lp = model == RotorProtocol::kLPRotor;
+    DDEClient* client = DDEClient::Instance();
+    ClientLink* link = client->LinkOf(lp ? QStringLiteral("DDELPRotor") : QStringLiteral("DDEARSWIN"));
+    if (!link) Common::Raise(Common::kObjectVariableNotSet);
+    link->SetTopic(lp ? QStringLiteral("LPROTOR|RCI") : QStringLiteral("ARSWIN|RCI"));
+    link->SetItem(QStringLiteral("AZIMUTH"));
+    bool ok = link->Open(false);
+    if (ok) {
+        (lp ? client->DDELPRotor : client->DDEARSWIN)->setText(text);
+        ok = link->Poke(text);
+    }
+    if (ok) return;
+    link->Close();
+    Platform::MessageSink::Show(lp ? QStringLiteral("LP-Rotor did not respond") : QStringLiteral("ARSWIN did not respond"),
+                                kTitle);
+}
+
+// The serial parameters' captions: the text the port is opened with.
+QString buildPortSettings() {
+    TarvelConfig* c = config();
+    const auto caption = [](const auto& options) {
+        const int i = TarvelConfig::SelectedIndex(options);
+        if (i < 0) Common::Raise(Common::kInvalidPropertyValue);
+        return options[size_t(i)]->text().trimmed();
+    };
+    return caption(c->RotorPortSpeedButton) + QLatin1Char(',') + caption(c->RotorPortParityButton).left(1) +
+           QLatin1Char(',') + caption(c->RotorPortWordlenButton) + QLatin1Char(',') +
+           caption(c->RotorPortStopbitsButton);
+}
+
+// Selects the serial parameters' default options (9600, None, 8, 1) by code.
+void selectDefaultPortParameters() {
+    TarvelConfig* c = config();
+    ScopedFlag ignore(state().IgnoreRotorEvents);
+    const auto select = [](const QString& key, auto& options, QString& variable) {
+        variable = SettingsLayout::Find(kRotor, key).defaultValue;
+        options[size_t(variable.toInt())]->setChecked(true);
+    };
+    select(QStringLiteral("RotorPortSpeed"), c->RotorPortSpeedButton, state().RotorPortSpeed);
+    select(QStringLiteral("RotorPortParity"), c->RotorPortParityButton, state().RotorPortParity);
+    select(QStringLiteral("RotorPortWordlen"), c->RotorPortWordlenButton, state().RotorPortWordlen);
+    select(QStringLiteral("RotorPortStopbits"), c->RotorPortStopbitsButton, state().RotorPortStopbits);
+}
+
+// A device that went away: the link closes and the Enabled box clears, so
+// the operator reopens it with the box once the device is back.
+void portVanished(int port, const QString& device, const QString& reason) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.RotorPortVanished"), [&] {
+        Common::ErrorLog(QStringLiteral("Rotor port Com%1 (%2) closed: %3; rotator control disabled")
+                             .arg(port)
+                             .arg(device, reason));
+        CloseRotorPort();
+        {
+            ScopedFlag ignore(state().IgnoreRotorEvents);
+            config()->RotorEnableCheckbox->setChecked(false);
+        }
+        SetAntPath(-1, 0, false);
+    });
+}
+
+void loadPortWindow() {
+    const bool existed = RotorComm::Exists();
+    RotorComm* comm = RotorComm::Instance();
+    if (!existed) QObject::connect(comm, &RotorComm::portVanished, comm, &portVanished);
+}
+
+// The port options show the device each number opens.
+void showPortDevices() {
+    TarvelConfig* c = config();
+    for (int n = 1; n <= 16; ++n) {
+        QRadioButton* b = c->RotorPortButton[size_t(n)];
+        b->setText(RotorPortDevice(n));
+        b->setToolTip(QStringLiteral("select rotor port (Com%1)").arg(n));
+    }
+}
+
+}  // namespace
+
+RotorState& GetRotorState() { return state(); }
+
+void ResetRotorForTests() {
+    RotorComm::Unload();
+    state() = RotorState{};
+}
+
+bool IgnoreRotorControls() { return state().IgnoreRotorEvents; }
+
+// ---- Start-up and shutdown ----
+
+void InitializeRotor() {
+    int step = 0;
+    const QString location = QStringLiteral("TarvelModule.InitializeRotor");
+    RotorState& s = state();
+    ScopeExit clear([&s] { s.IgnoreRotorEvents = false; });
+    try {
+        TarvelConfig* c = config();
+        dropDelayedCommand();
+        step = 1;
+        loadPortWindow();
+        step = 2;
+        s.IgnoreRotorEvents = true;
+        step = 3;
+        c->RotorEnableCheckbox->setChecked(readNumber(QStringLiteral("RotorEnable"), location) != 0);
+        SetAntPath(-1, 0, false);
+        showPortDevices();
+        s.RotorPort = int16_t(readNumber(QStringLiteral("RotorPort"), location));
+        c->RotorPortButton[size_t(s.RotorPort)]->setChecked(true);
+        step = 4;
+        const auto parameter = [&](const QString& key, auto& options, QString& variable) {
+            const int i = readNumber(key, location);
+            variable = QString::number(i);
+            options[size_t(i)]->setChecked(true);
+            ++step;
+        };
+        parameter(QStringLiteral("RotorPortSpeed"), c->RotorPortSpeedButton, s.RotorPortSpeed);
+        parameter(QStringLiteral("RotorPortParity"), c->RotorPortParityButton, s.RotorPortParity);
+        parameter(QStringLiteral("RotorPortWordlen"), c->RotorPortWordlenButton, s.RotorPortWordlen);
+        parameter(QStringLiteral("RotorPortStopbits"), c->RotorPortStopbitsButton, s.RotorPortStopbits);
+        step = 8;
+        s.RotorModel = int16_t(readNumber(QStringLiteral("RotorModel"), location));
+        if (s.RotorModel != 0) c->RotorModelButton[size_t(s.RotorModel)]->setChecked(true);
+        step = 9;
+        c->RotorOffset->setText(readKey(QStringLiteral("RotorOffset"), location));
+        step = 10;
+        s.RotorSpeed = int16_t(readNumber(QStringLiteral("RotorSpeed"), location));
+        c->RotorSpeedButton[size_t(s.RotorSpeed)]->setChecked(true);
+        step = 11;
+        c->HygainEndpointCheckbox->setChecked(readNumber(QStringLiteral("HygainEndpoint"), location) != 0);
+        c->HygainOvershootCheckbox->setChecked(readNumber(QStringLiteral("HygainOvershoot"), location) != 0);
+        c->HygainUnstickCheckbox->setChecked(readNumber(QStringLiteral("HygainUnstick"), location) != 0);
+        step = 12;
+        SaveRotorSettings();
+        step = 13;
+        UpdateRotorPortSettings();
+        step = 14;
+        for (int n = 0; n <= 16; ++n)
+            c->RotateBand[size_t(n)]->setChecked(readNumber(QStringLiteral("RotorBand%1").arg(n), location) != 0);
+        step = 15;
+        QCoreApplication::processEvents();
+    } catch (...) {
+        Common::ReportCurrentException(location + QStringLiteral(", state = %1").arg(step));
+    }
+}
+
+void TerminateRotor() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.TerminateRotor"), [] {
+        dropDelayedCommand();
+        RotorComm::Unload();
+        SaveRotorSettings();
+    });
+}
+
+void SaveRotorSettings() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SaveRotorSettings"), [] {
+        TarvelConfig* c = config();
+        const RotorState& s = state();
+        const auto box = [](const QCheckBox* b) { return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+        const QList<QPair<QString, QString>> values = {
+            {QStringLiteral("RotorEnable"), box(c->RotorEnableCheckbox)},
+            {QStringLiteral("RotorModel"), QString::number(s.RotorModel)},
+            {QStringLiteral("RotorOffset"), c->RotorOffset->text()},
+            {QStringLiteral("RotorSpeed"), QString::number(s.RotorSpeed)},
+            {QStringLiteral("HygainEndpoint"), box(c->HygainEndpointCheckbox)},
+            {QStringLiteral("HygainOvershoot"), box(c->HygainOvershootCheckbox)},
+            {QStringLiteral("HygainUnstick"), box(c->HygainUnstickCheckbox)},
+            {QStringLiteral("RotorPort"), QString::number(s.RotorPort)},
+            {QStringLiteral("RotorPortSpeed"), s.RotorPortSpeed},
+            {QStringLiteral("RotorPortParity"), s.RotorPortParity},
+            {QStringLiteral("RotorPortWordlen"), s.RotorPortWordlen},
+            {QStringLiteral("RotorPortStopbits"), s.RotorPortStopbits},
+        };
+        if (!Platform::SettingsStore::SaveMany(QStringLiteral("Tarvel"), kRotor, values))
+            Common::Raise(Common::kPermissionDenied);
+    });
+}
+
+// ---- The link ----
+
+void OpenRotorPort() {
+    int step = 0;
+    RotorState& s = state();
+    {
+        ScopeExit clear([&s] { s.IgnoreRotorEvents = false; });
+        try {
+            s.IgnoreRotorEvents = true;
+            TarvelConfig* c = config();
+            if (modelSelected(RotorProtocol::kARSWIN) || modelSelected(RotorProtocol::kLPRotor)) {
+                step = 1;
+                SetupRotor();
+                setRotateButtons(true);
+                c->RotorEnableCheckbox->setChecked(true);
+                step = 2;
+            } else if (s.RotorPort != 0) {
+                if (RotorComm::Instance()->OpenPort(s.RotorPort, s.RotorPortSettings)) {
+                    step = 5;
+                    SetupRotor();
+                    setRotateButtons(true);
+                    c->RotorEnableCheckbox->setChecked(true);
+                    if (!modelSelected(RotorProtocol::kM2RC2800PX)) SetRotorSpeed(s.RotorSpeed);
+                    step = 6;
+                } else {
+                    step = 7;
+                    setRotateButtons(false);
+                    c->RotorEnableCheckbox->setChecked(false);
+                    step = 8;
+                }
+            } else {
+                step = 3;
+                setRotateButtons(false);
+                c->RotorEnableCheckbox->setChecked(false);
+                Platform::MessageSink::Show(QStringLiteral("No Rotor Port selected"), kTitle);
+                step = 4;
+            }
+            QCoreApplication::processEvents();
+        } catch (...) {
+            Common::ReportCurrentException(QStringLiteral("TarvelModule.OpenRotorPort, state = %1").arg(step));
+        }
+    }
+}
+
+void CloseRotorPort() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.CloseRotorPort"), [] {
+        dropDelayedCommand();
+        if (RotorComm::Exists()) RotorComm::Instance()->ClosePort();
+        setRotateButtons(false);
+    });
+}
+
+void SetRotorModel(int model) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetRotorModel"), [model] {
+        RotorState& s = state();
+        if (model != s.RotorModel) dropDelayedCommand();
+        s.RotorModel = int16_t(model);
+        if (model < 1 || model > 12) return;
+        TarvelConfig* c = config();
+        const bool program = RotorProtocol::IsProgramModel(model);
+        c->HygainOptionsFrame->setVisible(model == RotorProtocol::kHygain);
+        c->RotorSpeedFrame->setVisible(model == RotorProtocol::kM2RC2800PA || model == RotorProtocol::kYaesu ||
+                                       model == RotorProtocol::kM2RC2800PX);
+        c->RotorInterfaceFrame->setVisible(!program);
+        if (program) c->RotorPortButton[0]->setChecked(true);
+        else if (s.RotorPort == 0) c->RotorEnableCheckbox->setChecked(false);
+    });
+}
+
+void SetRotorPort(int port) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetRotorPort"), [port] {
+        state().RotorPort = int16_t(port);
+        if (enabled()) {
+            CloseRotorPort();
+            OpenRotorPort();
+        }
+    });
+}
+
+void SetRotorPortSpeed(int index) { state().RotorPortSpeed = QString::number(index); }
+void SetRotorPortParity(int index) { state().RotorPortParity = QString::number(index); }
+void SetRotorPortWordlen(int index) { state().RotorPortWordlen = QString::number(index); }
+void SetRotorPortStopbits(int index) { state().RotorPortStopbits = QString::number(index); }
+
+void UpdateRotorPortSettings() {
+    int step = 0;
+    try {
+        RotorState& s = state();
+        s.RotorPortSettings = buildPortSettings();
+        step = 4;
+        QString reason;
+        if (!RotorSettingsUsable(s.RotorPortSettings, &reason)) {
+            // A stored or chosen combination the port cannot run: the
+            // defaults instead, and the operator is told.
+            const QString rejected = s.RotorPortSettings;
+            selectDefaultPortParameters();
+            s.RotorPortSettings = buildPortSettings();
+            const QString text = QStringLiteral("The rotor port cannot use %1 (%2); it uses %3 instead")
+                                     .arg(rejected, reason, s.RotorPortSettings);
+            Common::ErrorLog(text);
+            Platform::MessageSink::Show(text, kTitle);
+        }
+        if (enabled()) {
+            step = 5;
+            CloseRotorPort();
+            step = 6;
+            OpenRotorPort();
+            step = 7;
+        }
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("TarvelModule.UpdateRotorPortSettings, state = %1").arg(step));
+    }
+}
+
+// ---- Commands ----
+
+void MoveRotor(int heading) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.MoveRotor"), [heading] {
+        if (!enabled()) return;
+        RotorState& s = state();
+        const int az = RotorProtocol::RotorAzimuth(heading, config()->RotorOffset->text());
+        if (RotorProtocol::IsProgramModel(s.RotorModel)) {
+            pokeProgram(s.RotorModel, RotorProtocol::ProgramMove(az));
+            return;
+        }
+        write(RotorProtocol::Move(s.RotorModel, az));
+        const QByteArray delayed = RotorProtocol::DelayedAfterMove(s.RotorModel);
+        if (delayed.isEmpty()) return;
+        QTimer* timer = mainWindow()->controls().RotorCommandTimer;
+        timer->stop();
+        timer->setInterval(500);
+        s.DelayedRotorCommand = QString::fromLatin1(delayed);
+        s.delayedModel = s.RotorModel;
+        timer->start();
+    });
+}
+
+void StopRotor() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.StopRotor"), [] {
+        if (!enabled()) return;
+        const int model = state().RotorModel;
+        if (RotorProtocol::IsProgramModel(model)) pokeProgram(model, RotorProtocol::ProgramStop());
+        else write(RotorProtocol::Stop(model));
+    });
+}
+
+void SetRotorSpeed(int speed) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetRotorSpeed"), [speed] {
+        state().RotorSpeed = int16_t(speed);
+        if (!enabled()) return;
+        write(RotorProtocol::Speed(state().RotorModel, speed));
+    });
+}
+
+void SetupRotor() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetupRotor"), [] {
+        if (!enabled()) return;
+        const int model = state().RotorModel;
+        if (model == RotorProtocol::kHygain) SetHygainRotorOptions();
+        else write(RotorProtocol::Setup(model));
+    });
+}
+
+void SetHygainRotorOptions() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetHygainRotorOptions"), [] {
+        if (!enabled()) return;
+        TarvelConfig* c = config();
+        write(RotorProtocol::HygainOptions(c->HygainEndpointCheckbox->isChecked(),
+                                           c->HygainOvershootCheckbox->isChecked(),
+                                           c->HygainUnstickCheckbox->isChecked()));
+    });
+}
+
+void SendProsistelCommand(const QString& text) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SendProsistelCommand"),
+                      [&text] { RotorComm::Instance()->WritePort(RotorProtocol::ProsistelFrame(text)); });
+}
+
+void IssueDelayedRotorCommand() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.IssueDelayedRotorCommand"), [] {
+        RotorState& s = state();
+        const QString command = s.DelayedRotorCommand;
+        s.DelayedRotorCommand.clear();
+        // Queued for a rotator that has since been switched off or changed.
+        if (command.isEmpty() || !enabled() || s.delayedModel != s.RotorModel) return;
+        RotorComm::Instance()->WritePort(command.toLatin1());
+    });
+}
+
+// ---- The indicator ----
+
+void SetAntPath(int heading, int path, bool show) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetAntPath"), [=] {
+        TarvelMain* m = mainWindow();
+        if (!m) return;
+        const TarvelMainControls& c = m->controls();
+        if (!enabled()) {
+            c.AntPath->setText(QStringLiteral("0"));
+            c.RotorHeading->hide();
+            c.AntPathlabel->hide();
+            return;
+        }
+        const int band = RotorBandIndex(DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString());
+        int mode = 0;
+        if (config()->RotateBand[size_t(band)]->isChecked()) {
+            mode = path;
+            c.AntPath->setText(QString::number(path));
+        } else {
+            c.AntPath->setText(QStringLiteral("0"));
+        }
+        ControlColors::SetTextColor(c.AntPathlabel, ControlColors::kLookedUp);
+        ControlColors::SetTextColor(c.RotorHeading, ControlColors::kLookedUp);
+        if (mode == 1 || mode == 2) {
+            c.AntPathlabel->setText(mode == 1 ? QStringLiteral("SP") : QStringLiteral("LP"));
+            c.RotorHeading->setText(QString::number(heading));
+            c.AntPath->setText(QString::number(mode));
+        } else {
+            if (heading == -1) {
+                c.RotorHeading->clear();
+                c.AntPathlabel->clear();
+            } else if (show) {
+                c.RotorHeading->setText(QString::number(heading));
+                if (path == 1) c.AntPathlabel->setText(QStringLiteral("SP"));
+                else if (path == 2) c.AntPathlabel->setText(QStringLiteral("LP"));
+            }
+            c.AntPath->setText(QStringLiteral("0"));
+        }
+        c.RotorHeading->show();
+        c.AntPathlabel->show();
+    });
+}
+
+}  // namespace TarvelModule

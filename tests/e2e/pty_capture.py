@@ -1,0 +1,27 @@
+#!/usr/bin/env python3
+"""Stands in for a rotator on a serial port: makes a pseudo-terminal, writes
+the device path to PATHFILE and appends every byte received to CAPTURE as
+hex, one read per line, until it is killed."""
+import os
+import pty
+import select
+import sys
+import tty
+
+path_file, capture_file = sys.argv[1], sys.argv[2]
+master, slave = pty.openpty()
+tty.setraw(slave)
+with open(path_file + ".tmp", "w") as f:
+    f.write(os.ttyname(slave) + "\n")
+os.rename(path_file + ".tmp", path_file)
+with open(capture_file, "a") as out:
+    while True:
+        ready, _, _ = select.select([master], [], [], 1.0)
+        if not ready:
+            continue
+        try:
+            data = os.read(master, 1024)
+        except OSError:
+            continue  # no one holds the port open at the moment
+        out.write(data.hex() + "\n")
+        out.flush()

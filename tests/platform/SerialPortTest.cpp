@@ -1,0 +1,255 @@
+// The serial port layer against a pseudo-terminal: settings texts, the line
+// settings the device really gets, bytes both ways, error marks, a missing
+// device and one that goes away.
+#include "platform/SerialPort.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using Platform::SerialLineError;
+using Platform::SerialSettings;
+
+namespace {
+
+struct Pty {
+    int master = -1, slave = -1;
+    QString path;
+    Pty() {
+        char name[128] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) path = QString::fromLocal8Bit(name);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
+    }
+    QByteArray take() {
+        QByteArray out;
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, 30) > 0 && (p.revents & POLLIN)) {
+            char b[256];
+            const ssize_t n = ::read(master, b, sizeof b);
+            if (n <= 0) break;
+            out.append(b, n);
+        }
+        return out;
+    }
+    void hangUp() {
+        ::close(master);
+        master = -1;
+        ::close(slave);
+        slave = -1;
+    }
+};
+
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+SerialSettings parsed(const char* text) {
+    SerialSettings s;
+    QString reason;
+    EXPECT_TRUE(Platform::ParseSerialSettings(QString::fromLatin1(text), &s, &reason)) << text << ": "
+                                                                                       << reason.toStdString();
+    return s;
+}
+
+TEST(SerialSettingsText, ReadsWhatThePlatformCanDo) {
+    struct Case {
+        const char* text;
+        int baud;
+        char parity;
+        int data;
+        int stopHalfBits;
+    } const cases[] = {
+        {"9600,N,8,1", 9600, 'N', 8, 2},
+        {"19200,E,7,2", 19200, 'E', 7, 4},
+        {"300,o,6,1", 300, 'O', 6, 2},
+        {" 4800 , M , 5 , 1.5", 4800, 'M', 5, 3},  // 1.5 stop bits: only with 5 data bits
+        {"1200,S,5,2", 1200, 'S', 5, 4},
+    };
+    for (const Case& c : cases) {
+        const SerialSettings s = parsed(c.text);
+        EXPECT_EQ(s.baud, c.baud) << c.text;
+        EXPECT_EQ(s.parity, c.parity) << c.text;
+        EXPECT_EQ(s.dataBits, c.data) << c.text;
+        EXPECT_EQ(s.stopHalfBits, c.stopHalfBits) << c.text;
+    }
+}
+
+TEST(SerialSettingsText, RefusesWhatItCannotAndLeavesTheOutputAlone) {
+    const char* const refused[] = {
+        "9600,N,4,1",    // 4 data bits
+        "9600,N,8,1.5",  // 1.5 stop bits with 8 data bits
+        "4800,E,7,1.5",
+        "9600,X,8,1",    // unknown parity letter
+        "9600,,8,1",
+        "12345,N,8,1",   // no such speed
+        "9600,N,9,1",
+        "9600,N,8,3",
+        "9600,N,8",
+        "",
+    };
+    for (const char* text : refused) {
+        SerialSettings s;
+        s.baud = 1;
+        QString reason;
+        EXPECT_FALSE(Platform::ParseSerialSettings(QString::fromLatin1(text), &s, &reason)) << text;
+        EXPECT_FALSE(reason.isEmpty()) << text;
+        EXPECT_EQ(s.baud, 1) << text;
+    }
+}
+
+TEST(SerialPort, TheDeviceGetsTheLineSettings) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    struct Case {
+        const char* text;
+        speed_t speed;
+        tcflag_t set, clear;  // c_cflag bits that must be set or clear
+    } const cases[] = {
+        {"9600,N,8,1", B9600, 0, PARENB | CSTOPB | CRTSCTS},
+        {"4800,E,7,2", B4800, CSTOPB, PARODD | CMSPAR},
+        {"300,O,6,1", B300, PARENB | PARODD, CSTOPB | CMSPAR},
+        {"1200,M,5,1.5", B1200, PARENB | CMSPAR | PARODD | CSTOPB, 0},
+        {"19200,S,8,1", B19200, PARENB | CMSPAR, PARODD},
+    };
+    Platform::SerialPort port;
+    for (const Case& c : cases) {
+        QString error;
+        ASSERT_TRUE(port.Open(pty.path, parsed(c.text), &error)) << error.toStdString();
+        termios t{};
+        ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
+        EXPECT_EQ(::cfgetospeed(&t), c.speed) << c.text;
+        // A pseudo-terminal forces 8 bits without parity; every other bit stays.
+        const tcflag_t forced = CSIZE | PARENB;
+        EXPECT_EQ(t.c_cflag & (c.set & ~forced), c.set & ~forced) << c.text;
+        EXPECT_EQ(t.c_cflag & (c.clear & ~forced), tcflag_t(0)) << c.text;
+        EXPECT_TRUE(t.c_iflag & PARMRK) << c.text;  // errors marked, not dropped
+        EXPECT_FALSE(t.c_iflag & (IGNPAR | IXON | IXOFF)) << c.text;
+        EXPECT_FALSE(t.c_oflag & OPOST) << c.text;  // no CR/LF translation of commands
+    }
+}
+
+TEST(SerialPort, BytesPassBothWaysUnchanged) {
+    Pty pty;
+    Platform::SerialPort port;
+    QString error;
+    ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+    const QByteArray all = [] {
+        QByteArray b;
+        for (int i = 0; i < 256; ++i) b.append(char(i));
+        return b;
+    }();
+    EXPECT_TRUE(port.Write(all));
+    EXPECT_EQ(pty.take(), all);
+
+    int ready = 0, errors = 0;
+    QObject::connect(&port, &Platform::SerialPort::readyRead, [&] { ++ready; });
+    QObject::connect(&port, &Platform::SerialPort::lineError, [&] { ++errors; });
+    ASSERT_EQ(::write(pty.master, all.constData(), size_t(all.size())), ssize_t(all.size()));
+    QByteArray got;
+    for (int i = 0; i < 50 && got.size() < all.size(); ++i) {
+        spin(10);
+        got += port.ReadAll();
+    }
+    EXPECT_EQ(got, all);  // 0xFF arrives doubled by the line discipline and is undoubled
+    EXPECT_GE(ready, 1);
+    EXPECT_EQ(errors, 0);
+}
+
+TEST(SerialPort, AMissingDeviceFailsAtOnceWithTheSystemsWords) {
+    Platform::SerialPort port;
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(port.Open(QStringLiteral("/dev/ttyUSB-nonexistent"), SerialSettings{}, &error));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(error, QStringLiteral("No such file or directory"));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.Write("x"));
+    EXPECT_FALSE(port.Open(QStringLiteral("/dev/null"), SerialSettings{}, &error));  // not a tty
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SerialPort, ADeviceThatGoesAwayIsClosedAndReportedOnce) {
+    Pty pty;
+    Platform::SerialPort port;
+    QString error;
+    ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error));
+    int vanished = 0;
+    QObject::connect(&port, &Platform::SerialPort::vanished, [&] { ++vanished; });
+    pty.hangUp();
+    spin(300);  // a notifier left on a hung-up device would fire all the while
+    ASSERT_EQ(vanished, 1);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.Write("x"));
+    EXPECT_EQ(vanished, 1);
+}
+
+TEST(SerialLineMarks, DecodesTheLineDisciplinesMarks) {
+    struct Case {
+        const char* name;
+        QByteArray in;
+        QByteArray data;
+        int marks, zeroMarks;
+    } const cases[] = {
+        {"plain", "abc", "abc", 0, 0},
+        {"doubled 0xFF", QByteArray("a\xFF\xFF" "b"), QByteArray("a\xFF" "b"), 0, 0},
+        {"break", QByteArray("a\xFF\x00\x00" "b", 5), "ab", 1, 1},
+        {"bad character", QByteArray("\xFF\x00" "Zq", 4), "q", 1, 0},
+        {"two marks", QByteArray("\xFF\x00" "Z\xFF\x00\x00", 6), "", 2, 1},
+    };
+    for (const Case& c : cases) {
+        QByteArray pending;
+        const Platform::MarkedRead r = Platform::DecodeMarkedInput(&pending, c.in);
+        EXPECT_EQ(r.data, c.data) << c.name;
+        EXPECT_EQ(r.marks, c.marks) << c.name;
+        EXPECT_EQ(r.zeroMarks, c.zeroMarks) << c.name;
+        EXPECT_TRUE(pending.isEmpty()) << c.name;
+    }
+    // A mark cut by the end of a read is finished by the next.
+    QByteArray pending;
+    Platform::MarkedRead r = Platform::DecodeMarkedInput(&pending, QByteArray("x\xFF\x00", 3));
+    EXPECT_EQ(r.data, "x");
+    EXPECT_EQ(r.marks, 0);
+    r = Platform::DecodeMarkedInput(&pending, "Ay");
+    EXPECT_EQ(r.data, "y");
+    EXPECT_EQ(r.marks, 1);
+}
+
+TEST(SerialLineMarks, TheDriversCountersNameTheKind) {
+    using P = Platform::SerialErrorCounts;
+    Platform::MarkedRead oneMark;
+    oneMark.marks = 1;
+    Platform::MarkedRead breakMark;
+    breakMark.marks = breakMark.zeroMarks = 1;
+    struct Case {
+        const char* name;
+        P after;
+        Platform::MarkedRead read;
+        std::vector<SerialLineError> kinds;
+    } const cases[] = {
+        {"parity", P{0, 1, 0, 0, 0}, oneMark, {SerialLineError::Parity}},
+        {"framing", P{1, 0, 0, 0, 0}, oneMark, {SerialLineError::Framing}},
+        {"overrun without a mark", P{0, 0, 2, 0, 0}, {}, {SerialLineError::Overrun}},
+        {"overflow", P{0, 0, 0, 0, 1}, {}, {SerialLineError::RxOverflow}},
+        {"break and parity", P{0, 1, 0, 1, 0}, oneMark, {SerialLineError::Break, SerialLineError::Parity}},
+        {"no counters: zero mark", P{}, breakMark, {SerialLineError::Break}},
+        {"no counters: other mark", P{}, oneMark, {SerialLineError::Framing}},
+        {"nothing", P{}, {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Platform::ClassifyLineErrors(P{}, c.after, c.read), c.kinds) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The bytes each rotator model receives on its port for moves, stops, speeds
+// and set-up, checked exactly and read back by the model's simulator.
+#include "RotorFixture.h"
+#include "RotorSimulators.h"
+
+#include "rotator/RotorProtocol.h"
+
+namespace {
+
+QByteArray raw(std::initializer_list<int> codes) {
+    QByteArray b;
+    for (int c : codes) b.append(char(c));
+    return b;
+}
+
+struct MoveCase {
+    int model;
+    int heading;
+    QByteArray bytes;  // everything the port receives for the move
+    int azimuth;       // what the simulator makes of it
+};
+
+class RotorCommandsTest : public RotorFixture {
+protected:
+    // An enabled rotator of the model on the pty, with what the opening sent.
+    QByteArray open(int model) {
+        startEnabled(model);
+        EXPECT_TRUE(enabledBox()) << "model " << model;
+        return pty.Take();
+    }
+};
+
+TEST_F(RotorCommandsTest, MovesSendTheModelsBytesForEachHeading) {
+    const QByteArray spidTail = raw({1}) + "     / ";
+    const MoveCase cases[] = {
+        {2, 0, "S\r0\r", 0},
+        {2, 7, "S\r7\r", 7},
+        {2, 359, "S\r359\r", 359},
+        {3, 0, "S\rM000\r", 0},
+        {3, 7, "S\rM007\r", 7},
+        {3, 90, "S\rM090\r", 90},
+        {3, 359, "S\rM359\r", 359},
+        {5, 7, "B\r007\r", 7},
+        {5, 270, "B\r270\r", 270},
+        {6, 0, "P" + raw({1}), 1},    // kept off the end stop
+        {6, 1, "P" + raw({1}), 1},
+        {6, 2, "P" + raw({1}), 1},
+        {6, 180, "P" + raw({127}), 179},
+        {6, 358, "P" + raw({253}), 357},
+        {6, 359, "P" + raw({253}), 357},
+        {7, 0, raw({255, 0, 180, 238}), 0},
+        {7, 90, raw({255, 1, 14, 238}), 90},
+        {7, 179, raw({255, 1, 103, 238}), 179},
+        {7, 180, raw({255, 0, 0, 238}), 180},
+        {7, 359, raw({255, 0, 179, 238}), 359},
+        {8, 0, "W3600" + spidTail, 0},
+        {8, 90, "W4500" + spidTail, 90},
+        {8, 359, "W7190" + spidTail, 359},
+        {9, 0, "A0\r", 0},
+        {9, 45, "A45\r", 45},
+        {11, 7, "\x02" "AG007\r", 7},
+        {11, 359, "\x02" "AG359\r", 359},
+        {12, 0, "AZ000 EL000\r", 0},
+        {12, 123, "AZ123 EL000\r", 123},
+    };
+    int openModel = -1;
+    for (const MoveCase& c : cases) {
+        if (c.model != openModel) {
+            TarvelModule::ResetRotorForTests();
+            open(c.model);
+            openModel = c.model;
+        }
+        TarvelModule::MoveRotor(c.heading);
+        const QByteArray got = pty.Take();
+        EXPECT_EQ(got, c.bytes) << "model " << c.model << " heading " << c.heading;
+        const SimulatedRotor sim = Simulate(c.model, got);
+        EXPECT_EQ(sim.azimuth, c.azimuth) << "model " << c.model << " heading " << c.heading;
+        EXPECT_TRUE(sim.unknown.isEmpty()) << sim.unknown.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(RotorCommandsTest, StopsAndSpeedsPerModel) {
+    struct Case {
+        int model;
+        QByteArray stop;
+        QByteArray speeds[3];  // slow, medium, fast
+    } const cases[] = {
+        {1, ";", {"", "", ""}},
+        {2, "S\r", {"N\rS1\r", "N\rS5\r", "N\rS9\r"}},
+        {3, "S\r", {"X1\r", "X3\r", "X4\r"}},
+        {5, " \r", {"", "", ""}},
+        {6, QByteArray("P", 2), {"", "", ""}},
+        {7, raw({195}), {"", "", ""}},
+        {8, "W" + QByteArray(10, ' ') + raw({15}) + " ", {"", "", ""}},
+        {9, "S\r", {"S1\r", "S5\r", "S9\r"}},
+        {11, "\x02" "AG977\r", {"", "", ""}},
+        {12, "", {"", "", ""}},  // TrackBox has no stop
+    };
+    for (const Case& c : cases) {
+        TarvelModule::ResetRotorForTests();
+        open(c.model);
+        TarvelModule::StopRotor();
+        const QByteArray stop = pty.Take();
+        EXPECT_EQ(stop, c.stop) << "model " << c.model;
+        if (!c.stop.isEmpty()) {
+            EXPECT_EQ(Simulate(c.model, stop).stops, 1) << "model " << c.model;
+        }
+        for (int speed = 0; speed < 3; ++speed) {
+            config()->RotorSpeedButton[size_t(speed)]->setChecked(true);  // the option's click
+            const QByteArray got = pty.Take();
+            EXPECT_EQ(got, c.speeds[speed]) << "model " << c.model << " speed " << speed;
+            if (!got.isEmpty()) {
+                EXPECT_EQ(Simulate(c.model, got).speed, speed) << "model " << c.model;
+            }
+        }
+        TarvelModule::SetRotorSpeed(3);  // stored, sends nothing
+        EXPECT_EQ(pty.Take(), QByteArray()) << "model " << c.model;
+        EXPECT_EQ(TarvelModule::GetRotorState().RotorSpeed, 3);
+    }
+}
+
+TEST_F(RotorCommandsTest, OpeningSendsTheSetUpAndTheStoredSpeed) {
+    store(QStringLiteral("RotorSpeed"), QStringLiteral("1"));
+    struct Case {
+        int model;
+        QByteArray atOpening;
+    } const cases[] = {
+        {1, "eos"},                        // the three Hygain options, all clear
+        {2, "N\rN\rS5\r"},                 // set-up, then the speed
+        {3, "X3\r"},
+        {9, ""},                           // no speed command at opening
+        {11, "\x02" "AWENA_PWM=1\r"},
+        {12, ""},
+    };
+    for (const Case& c : cases) {
+        TarvelModule::ResetRotorForTests();
+        EXPECT_EQ(open(c.model), c.atOpening) << "model " << c.model;
+    }
+}
+
+TEST_F(RotorCommandsTest, HygainPresetThenOneDelayedMove) {
+    store(QStringLiteral("HygainEndpoint"), QStringLiteral("1"));
+    store(QStringLiteral("HygainUnstick"), QStringLiteral("1"));
+    const QByteArray opening = open(1);
+    EXPECT_EQ(opening, "EoS");
+    EXPECT_EQ(Simulate(1, opening).options, QStringLiteral("EoS"));
+
+    // Two moves inside 500 ms: two presets, one move command at the tick.
+    TarvelModule::MoveRotor(45);
+    TarvelModule::MoveRotor(7);
+    EXPECT_EQ(pty.Take(), "AP1045;AP1007;");
+    EXPECT_TRUE(controls().RotorCommandTimer->isActive());
+    EXPECT_EQ(controls().RotorCommandTimer->interval(), 500);
+    main->RotorCommandTimer_Timer();
+    main->RotorCommandTimer_Timer();  // a second tick finds nothing left
+    const QByteArray tick = pty.Take();
+    EXPECT_EQ(tick, "AM1;");
+    const SimulatedRotor sim = Simulate(1, "AP1045;AP1007;" + tick);
+    EXPECT_EQ(sim.azimuth, 7);
+    EXPECT_EQ(sim.moves, 1);
+
+    // The option boxes resend all three letters as they now stand.
+    config()->HygainOvershootCheckbox->setChecked(true);
+    EXPECT_EQ(pty.Take(), "EOS");
+}
+
+TEST_F(RotorCommandsTest, TheDelayedMoveIsDroppedWhenDisabledOrTheModelChanges) {
+    open(1);
+    TarvelModule::MoveRotor(90);
+    EXPECT_EQ(pty.Take(), "AP1090;");
+    config()->RotorEnableCheckbox->setChecked(false);
+    main->RotorCommandTimer_Timer();
+    EXPECT_EQ(pty.Take(), QByteArray());
+
+    TarvelModule::ResetRotorForTests();
+    open(1);
+    TarvelModule::MoveRotor(90);
+    pty.Take();
+    // The model changes and the port stays open: the Hygain move must not reach a Yaesu.
+    config()->RotorModelButton[3]->setChecked(true);
+    EXPECT_TRUE(enabledBox());
+    main->RotorCommandTimer_Timer();
+    EXPECT_EQ(pty.Take(), QByteArray());
+}
+
+TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {
+    open(3);
+    struct Case {
+        const char* offset;
+        int heading;
+        const char* bytes;
+    } const cases[] = {
+        {"-10", 5, "S\rM355\r"},
+        {"370", 0, "S\rM010\r"},
+        {"", 90, "S\rM090\r"},
+        {"-", 90, "S\rM090\r"},       // the key filter lets a lone "-" through
+        {"99999", 90, "S\rM090\r"},   // beyond 16 bits: no offset
+        {"0", -5, "S\rM355\r"},       // a negative heading never reaches the rotator
+        {"-725", 0, "S\rM355\r"},
+        {"15", 350, "S\rM005\r"},
+    };
+    for (const Case& c : cases) {
+        config()->RotorOffset->setText(QString::fromLatin1(c.offset));
+        TarvelModule::MoveRotor(c.heading);
+        EXPECT_EQ(pty.Take(), QByteArray(c.bytes)) << "offset '" << c.offset << "' heading " << c.heading;
+    }
+}
+
+TEST_F(RotorCommandsTest, NothingIsSentWhileDisabled) {
+    open(3);
+    config()->RotorEnableCheckbox->setChecked(false);
+    EXPECT_FALSE(TarvelModule::GetRotorState().RotorPortSettings.isEmpty());
+    TarvelModule::MoveRotor(90);
+    TarvelModule::StopRotor();
+    TarvelModule::SetRotorSpeed(0);
+    TarvelModule::SetupRotor();
+    TarvelModule::SetHygainRotorOptions();
+    EXPECT_EQ(pty.Take(), QByteArray());
+    EXPECT_EQ(TarvelModule::GetRotorState().RotorSpeed, 0);  // the choice is still kept
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+}  // namespace

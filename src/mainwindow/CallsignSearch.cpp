@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
+#include "mainwindow/IotaSelection.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
@@ -116,6 +117,12 @@ bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
         const int ch = characterOf(k);
         if (ch < 0) return false;
         return !DXCCID_KeyPress(ch);
+    }
+    if (watched == c_.IOTA && shift != kAlt && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        QString reference = c_.IOTA->text();
+        TarvelModule::SelectIOTATag(reference);
+        SafeFocus(c_.Prefix, true);
+        return true;  // Enter is consumed
     }
     // The boxes around the designated position share the Alt letters.
     if (shift == kAlt) {

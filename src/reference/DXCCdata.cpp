@@ -157,30 +157,47 @@ void DXCCdata::buildMasterTab(QWidget* tab) {
     deleteCmd_ = boldButton(tab, "DeleteCmd", "Delete", "delete the current record");
     regenerateCmd_ = boldButton(tab, "RegenerateCmd", "reTable",
                                 "update tables after one or more records have been changed");
-    for (QPushButton* b : {saveCmd_, revertCmd_, deleteCmd_, regenerateCmd_}) buttons->addWidget(b);
+    for (QPushButton* b : {saveCmd_, revertCmd_, deleteCmd_, regenerateCmd_}) {
+        b->setFixedWidth(Platform::Twips::ToPixels(900));
+        buttons->addWidget(b);
+    }
 
     auto* version = named<QGroupBox>(tab, QStringLiteral("VersionFrame"));
     version->setTitle(QStringLiteral("Database Version"));
     QFont bold = version->font();
     bold.setBold(true);
     version->setFont(bold);
-    auto* vg = new QHBoxLayout(version);
-    vg->addWidget(new QLabel(QStringLiteral("Current"), version));
+    auto* vg = new QGridLayout(version);
+    vg->setContentsMargins(6, 2, 6, 2);
+    vg->setVerticalSpacing(2);
+    QFont plain = version->font();
+    plain.setBold(false);
+    const auto caption = [version, &plain](const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), version);
+        l->setFont(plain);
+        return l;
+    };
     currentVersion_ = named<QLineEdit>(version, QStringLiteral("CurrentVersion"));
     currentVersion_->setReadOnly(true);
     currentVersion_->setToolTip(QStringLiteral("version identifier for the DXCC database being viewed"));
-    vg->addWidget(currentVersion_);
-    vg->addWidget(new QLabel(QStringLiteral("New"), version));
     newVersion_ = named<QLineEdit>(version, QStringLiteral("NewVersion"));
     newVersion_->setToolTip(
         QStringLiteral("version identifier to be saved with the DXCC database by the next reTable operation"));
-    vg->addWidget(newVersion_);
     versionModifiedCheck_ = named<QCheckBox>(version, QStringLiteral("VersionModifiedCheck"));
     versionModifiedCheck_->setText(QStringLiteral("Flag new as modified"));
     versionModifiedCheck_->setLayoutDirection(Qt::RightToLeft);  // box to the right of its text
     versionModifiedCheck_->setToolTip(
         QStringLiteral("when checked, the DXCC database will be flagged as 'modified' in the next reTable operation"));
-    vg->addWidget(versionModifiedCheck_);
+    for (QWidget* w : {static_cast<QWidget*>(currentVersion_), static_cast<QWidget*>(newVersion_),
+                       static_cast<QWidget*>(versionModifiedCheck_)})
+        w->setFont(plain);
+    currentVersion_->setMinimumWidth(Platform::Twips::ToPixels(1200));
+    newVersion_->setMinimumWidth(Platform::Twips::ToPixels(1200));
+    vg->addWidget(caption("Current"), 0, 0);
+    vg->addWidget(currentVersion_, 0, 1);
+    vg->addWidget(caption("New"), 0, 2);
+    vg->addWidget(newVersion_, 0, 3);
+    vg->addWidget(versionModifiedCheck_, 1, 0, 1, 4, Qt::AlignRight);
     buttons->addWidget(version, 1);
 
     const auto arrow = [tab](const char* name, Qt::ArrowType type, const char* tip) {
@@ -195,6 +212,7 @@ void DXCCdata::buildMasterTab(QWidget* tab) {
     lastCmd_ = arrow("LastCmd", Qt::DownArrow, "last record");
     for (QToolButton* b : {firstCmd_, prevCmd_, nextCmd_, lastCmd_}) buttons->addWidget(b);
     helpCmd_ = boldButton(tab, "HelpCmd", "Help", "Display online help");
+    helpCmd_->setFixedWidth(Platform::Twips::ToPixels(900));
     buttons->addWidget(helpCmd_);
     v->addLayout(buttons);
 
@@ -327,7 +345,11 @@ void DXCCdata::RefreshLabels() {
     locationCount_->setText(QString::number(e.locationCount));
     settingsCount_->setText(QString::number(e.settingsCount));
     currentVersion_->setText(e.currentVersion);
-    if (newVersion_->text().trimmed().isEmpty()) newVersion_->setText(e.newVersion);
+    currentVersion_->setCursorPosition(0);
+    if (newVersion_->text().trimmed().isEmpty()) {
+        newVersion_->setText(e.newVersion);
+        newVersion_->setCursorPosition(0);
+    }
     versionModifiedCheck_->setChecked(e.versionModified);
 }
 

@@ -8,4 +8,7 @@ namespace Wiring {
 // Fills every seam; `window` is the main window that start-up will load.
 void WireAll(TarvelMain& window);
 
+// The DXCC database editor, the IOTA database and the online callbook.
+void WireReferenceEditor();
+
 }  // namespace Wiring

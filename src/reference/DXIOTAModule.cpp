@@ -6,6 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
 
+#include <QFileInfo>
 #include <cmath>
 #include <memory>
 
@@ -95,6 +96,12 @@ QString GetIOTAVersion() { return state().version; }
 void OpenIOTADatabase() {
     State& s = state();
     s.open = false;
+    if (!QFileInfo::exists(s.pathname)) {
+        // No IOTA list ships with the program: its absence is the usual case,
+        // not worth a box at every start. Lookups simply find nothing.
+        Common::DebugLog(QStringLiteral("DXIOTAModule.OpenIOTADatabase: no ") + s.pathname);
+        return;
+    }
     try {
         s.database = Platform::Database::Open(s.pathname, Platform::Database::Mode::ReadOnly);
     } catch (...) {

@@ -2,7 +2,8 @@
 // The optional IOTA reference database IOTA.mdb, open for the whole run:
 // finding a group by its reference, reading its row and the centre of its
 // box. The program ships no IOTA list; without the file every lookup finds
-// nothing.
+// nothing, silently; a file that is there but cannot be opened is reported
+// once, at start-up.
 //
 // IOTA.mdb is an SQLite file with the tables Location (tag, DXCCID, Name,
 // Status, Notes, lat1, lat2, lon1, lon2) and Settings (Version). Latitudes

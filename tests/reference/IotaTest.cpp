@@ -154,7 +154,23 @@ TEST_F(IotaTest, FixtureGroupsAreFoundAndRead) {
     EXPECT_FALSE(FindIOTATag("EU-005"));
 }
 
-TEST_F(IotaTest, WithoutTheFileOneMessageAndLookupsFindNothing) {
+TEST_F(IotaTest, WithoutTheFileLookupsFindNothingSilently) {
+    Initialize();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(FindIOTATag("EU-005"));
+    EXPECT_EQ(GetIOTAField("Name"), "");
+    Position p;
+    p.Latitude.Degrees = 9;
+    GetIOTAPosition(p);
+    EXPECT_EQ(p.Latitude.Degrees, 0);
+    EXPECT_EQ(p.Latitude.Sign, 1);
+}
+
+TEST_F(IotaTest, AFileThatIsNoDatabaseGivesOneMessageAndLookupsFindNothing) {
+    QFile junk(home.programFolder() + "/Databases/IOTA.mdb");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
     Initialize();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("the IOTA database is not present in " + Pathname() +

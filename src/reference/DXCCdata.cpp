@@ -551,10 +551,14 @@ void DXCCdata::RegenerateCmd_Click() {
         // The version and flag are stamped by the run itself, in its own
         // transaction, so a refused or stopped run changes neither.
         DXCCdataModule::GetState().editor.newVersion = version;
-        DXCCdataModule::RebuildTables(version, versionModifiedCheck_->isChecked());
+        const DXCCdataModule::RebuildResult result =
+            DXCCdataModule::RebuildTables(version, versionModifiedCheck_->isChecked());
         newVersion_->clear();
         Rebind();
         RefreshLabels();
+        // Refused before it began (the file was busy): the tables are still
+        // stale, so the command stays offered.
+        if (result.busy) return;
         regenerateCmd_->setEnabled(false);
         tablesStale_ = false;
         setWindowTitle(baseCaption_);

@@ -39,6 +39,7 @@ struct RebuildResult {
     int masterRows = 0;       // rows walked
     int skippedRows = 0;      // bad rows left out (one log line each)
     int refusedPrefixes = 0;  // repeated or too long prefixes
+    bool busy = false;        // refused: another program kept the file busy; nothing changed
     QString message;          // what the operator is told at the end
 };
 

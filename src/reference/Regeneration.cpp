@@ -337,6 +337,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         InitializeCountryCodePrefixArray();
         run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
         if (busyFile) {
+            run.result.busy = true;
             // Another program is writing (or reading through) the file: nothing was changed.
             run.result.message = QStringLiteral("The DXCC database is in use by another application; the tables "
                                                 "were not rebuilt, and nothing was changed");

@@ -265,6 +265,8 @@ TEST_F(EditorTest, ARegenerationWhileAnotherProgramWritesChangesNothing) {
                                "and nothing was changed");
         sibling->Rollback();
     }
+    EXPECT_TRUE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_TRUE(window.TablesStale());
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.0");
     EXPECT_EQ(GetState().editor.prefixCount, prefixes);
     EXPECT_EQ(TarvelModule::GetCallInfo("TM1A", TarvelModule::LookupRecordsets(), false), "F");
@@ -274,8 +276,6 @@ TEST_F(EditorTest, ARegenerationWhileAnotherProgramWritesChangesNothing) {
     // Once the lock is gone the same command goes through.
     messages.clear();
     control<QLineEdit>("NewVersion")->setText("2.0");
-    window.SetModified(true);
-    window.SetModified(false);
     window.RegenerateCmd_Click();
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "F");

@@ -10,6 +10,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXIOTAModule.h"
+#include "settings/TarvelConfig.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -100,7 +101,7 @@ void SelectIOTATag(QString& reference) {
                 auto location = db->OpenDynaset(QStringLiteral("Location"));
                 location->FindFirst(QStringLiteral("Location"), Platform::CompareOp::Equal, prime);
                 if (location->NoMatch()) {
-                    MainWindow::Call(MainWindow::GetHooks().updateProgressGrid);
+                    MainWindow::GetHooks().updateProgressGrid();
                 } else {
                     located = true;
                     ignoringErrors([&] { c.CQ->setText(textOf(*location, "CQZone")); });
@@ -108,7 +109,7 @@ void SelectIOTATag(QString& reference) {
                     ignoringErrors([&] { c.Continent->setText(textOf(*location, "Continent")); });
                     ignoringErrors([&] { c.TimeZone->setText(textOf(*location, "TimeZone")); });
                     ignoringErrors([&] { UpdateLocalTime(UTC::CurrentTime()); });
-                    ignoringErrors([&] { MainWindow::Call(MainWindow::GetHooks().updateProgressGrid); });
+                    ignoringErrors([&] { MainWindow::GetHooks().updateProgressGrid(); });
                 }
             }
         }
@@ -135,7 +136,7 @@ void SelectIOTATag(QString& reference) {
         step([] { UpdateSelectedPosition(); });
         step([] { Neighbours::ComputeVector(); });
         step([] { Neighbours::SetCurrentBearingSelected(true); });
-        step([] { MainWindow::Call(MainWindow::GetHooks().paintEarthMap); });
+        step([] { TarvelConfig::GetHooks().paintEarthMap(); });
         step([&] { c.Prefix->setFocus(); });
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("TarvelModule.SelectIOTATag"));

@@ -287,6 +287,10 @@ DXCCdata::~DXCCdata() {
     if (instance() == this) instance() = nullptr;
 }
 
+void DXCCdata::StateChanged() {
+    if (DXCCdata* w = instance()) w->RefreshLabels();
+}
+
 DXCCdata::LoadResult DXCCdata::Load() {
     Reference::Hooks& hooks = Reference::GetHooks();
     instance() = this;
@@ -296,10 +300,10 @@ DXCCdata::LoadResult DXCCdata::Load() {
     if (!DXCCdataModule::Initialize()) {
         if (DXCCdataModule::GetState().lockedOut) return LoadResult::Locked;  // shutdown already run
         Platform::MessageSink::Show(QStringLiteral("Tarvel is terminating"), kApp);
-        if (hooks.endProgram) hooks.endProgram(1);
+        hooks.endProgram(1);
         return LoadResult::Missing;
     }
-    if (hooks.openIotaDatabase) hooks.openIotaDatabase();
+    hooks.openIotaDatabase();
     fieldError_.fill(false);
     Rebind();
     SetModified(false);
@@ -321,7 +325,7 @@ void DXCCdata::Unload() {
     }
     errorTimer_->stop();
     Common::SaveWindowPosition(this);
-    if (hooks.closeIotaDatabase) hooks.closeIotaDatabase();
+    hooks.closeIotaDatabase();
     model_->Bind(nullptr);
     DXCCdataModule::Terminate();
     loaded_ = false;

@@ -50,6 +50,8 @@ public:
     bool IsLoaded() const { return loaded_; }
     // Refills the counts and version boxes from DXCCdataModule's editor state.
     void RefreshLabels();
+    // The editor state changed: the loaded window, if any, refills its labels.
+    static void StateChanged();
     // Binds the grid to the Master dynaset again (after the database reopened).
     void Rebind();
     // The regeneration's hourglass: the window takes no input meanwhile.

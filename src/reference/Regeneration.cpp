@@ -6,6 +6,7 @@
 // Compaction runs in place under SQLite's locking (never a new file renamed
 // over one that a sibling program may hold open); a regeneration that finds
 // the file busy changes nothing.
+#include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXCCSchema.h"
 #include "reference/PrefixExpansion.h"
@@ -230,7 +231,7 @@ void walk(Run& run, Platform::Database& db) {
                 m->MoveNext();
             },
             [&] { return text(*m, "PrefixList") + QStringLiteral(" for ") + piece; });
-        if (auto& f = Reference::GetHooks().editorStateChanged) f();
+        DXCCdata::StateChanged();
     }
     (void)s;
 }
@@ -240,7 +241,7 @@ void setCounts() {
     s.editor.dxccCount = s.dxccTableRecordset ? s.dxccTableRecordset->RecordCount() : 0;
     s.editor.locationCount = s.locationTableRecordset ? s.locationTableRecordset->RecordCount() : 0;
     s.editor.prefixCount = s.prefixTableRecordset ? s.prefixTableRecordset->RecordCount() : 0;
-    if (auto& f = Reference::GetHooks().editorStateChanged) f();
+    DXCCdata::StateChanged();
 }
 
 // Compacts DXCC.mdb in place, after keeping a copy of the database as
@@ -274,11 +275,11 @@ bool lockedByAnother(const std::exception_ptr& e) {
 struct BusyGuard {
     BusyGuard() {
         GetState().rebuilding = true;
-        if (auto& f = Reference::GetHooks().hourglass) f(true);
+        Reference::GetHooks().hourglass(true);
     }
     ~BusyGuard() {
         GetState().rebuilding = false;
-        if (auto& f = Reference::GetHooks().hourglass) f(false);
+        Reference::GetHooks().hourglass(false);
     }
 };
 
@@ -349,7 +350,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // Committed: close, compact, reopen everything that rests on the database.
     bool reOpenLogFlag = false;
     CloseDXCCDatabase();
-    if (auto& f = Reference::GetHooks().closeLog) f();
+    Reference::GetHooks().closeLog();
     reOpenLogFlag = true;
     if (!compact(s.dxccPathname)) {
         Platform::MessageSink::Show(
@@ -371,7 +372,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     InitializeDXCCRecordsets(ADIF::DDERecordsets());
     InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
     if (reOpenLogFlag)
-        if (auto& f = Reference::GetHooks().reOpenProgressTable) f();
+        Reference::GetHooks().reOpenProgressTable();
     run.result.completed = true;
     run.result.message = QStringLiteral("The DXCC tables were rebuilt from %1 Master rows").arg(run.result.masterRows);
     if (run.result.skippedRows > 0) {

@@ -33,7 +33,6 @@ protected:
         ASSERT_TRUE(Initialize());
         ASSERT_TRUE(RebuildTables("1.0").completed);
         ResetForTests();
-        Reference::GetHooks().editorStateChanged = [this] { window.RefreshLabels(); };
         ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
         for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
                                   &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})

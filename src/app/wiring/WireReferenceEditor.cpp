@@ -43,15 +43,12 @@ void wireEditor() {
     r.showMasterRow = [](int masterRecord) {
         if (DXCCdata* w = DXCCdata::Instance()) w->ShowMasterRow(masterRecord);
     };
-    r.editorStateChanged = [] {
-        if (DXCCdata* w = DXCCdata::Instance()) w->RefreshLabels();
-    };
     r.openIotaDatabase = [] { DXIOTAModule::Initialize(); };
     r.closeIotaDatabase = [] { DXIOTAModule::Terminate(); };
 
     DXCCdata::Links& e = DXCCdata::GetLinks();
     e.updateCaption = [] { TarvelModule::UpdateCaption(); };
-    // displayInfo is TarvelModule.DisplayInfo, which the position selection brings.
+    // displayInfo is TarvelModule.DisplayInfo, which comes with the position selection (a listed gap).
 }
 
 void wireIota() {

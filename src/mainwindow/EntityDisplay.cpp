@@ -5,6 +5,7 @@
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
+#include "mainwindow/IotaSelection.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
@@ -90,13 +91,7 @@ void ignoringErrors(const std::function<void()>& step) {
 
 }  // namespace
 
-void ResetIotaStatusBox() {
-    TarvelMain* w = TarvelMain::Instance();
-    if (!w) return;
-    QLineEdit* s = w->controls().IOTAStatus;
-    s->setText(QStringLiteral("IOTA"));
-    ControlColors::SetTextColor(s, Qt::black);
-}
+void ResetIotaStatusBox() { ResetIotaStatus(); }
 
 void UpdateInfo(DXCCRecordsets& group) {
     const auto reader = [](const std::shared_ptr<Platform::Recordset>& rs) -> FieldReader {

@@ -509,6 +509,16 @@ void Database::CompactInto(const QString& destination) {
     if (rc != SQLITE_DONE) impl_->Fail(rc, QStringLiteral("compact"));
 }
 
+void Database::Compact() {
+    impl_->ThrowIfClosed();
+    if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("compact inside a transaction"));
+    // VACUUM refuses to run beside statements of this connection still stepping.
+    for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);
+    const int rc = sqlite3_exec(impl_->db, "VACUUM", nullptr, nullptr, nullptr);
+    impl_->InvalidateCaches();
+    if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("compact"));
+}
+
 void Database::FailWriteAfter(int n, bool persistent) {
     impl_->failWriteCountdown = n;
     impl_->failWritePersistent = persistent;

@@ -115,6 +115,12 @@ public:
     // Writes a compacted copy of the database to destination (VACUUM INTO);
     // destination must not exist.
     void CompactInto(const QString& destination);
+    // Compacts the file in place (VACUUM) under SQLite's own locking, so a
+    // program that has the file open keeps reading the same file. Throws
+    // kDbTableLocked while another connection reads or writes it, and inside
+    // a transaction. Rows of tables without an INTEGER PRIMARY KEY may get new
+    // bookmarks; the in-memory copies are read again.
+    void Compact();
 
     // Fault injection for tests: the n-th row write from now (1 = the next)
     // fails with kDbDiskIO, once or from then on. n = 0 switches it off.

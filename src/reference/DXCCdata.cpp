@@ -1,86 +1,344 @@
 #include "reference/DXCCdata.h"
 
+#include "core/Common.h"
+#include "core/CommonWindows.h"
 #include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
 #include "reference/DXCCdataModule.h"
+#include "reference/MasterTableModel.h"
 #include "reference/ReferenceHooks.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
 
 namespace {
-template <class W>
-W* named(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-}  // namespace
 
-DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("DXCCdata"));
-    setWindowTitle(QStringLiteral("DXCC Database"));
-    auto* form = new QFormLayout(this);
-    masterCount_ = named<QLabel>(this, "MasterCount");
-    dxccCount_ = named<QLabel>(this, "DXCCCount");
-    prefixCount_ = named<QLabel>(this, "PrefixCount");
-    locationCount_ = named<QLabel>(this, "LocationCount");
-    settingsCount_ = named<QLabel>(this, "SettingsCount");
-    currentVersion_ = named<QLineEdit>(this, "CurrentVersion");
-    currentVersion_->setReadOnly(true);
-    newVersion_ = named<QLineEdit>(this, "NewVersion");
-    versionModifiedCheck_ = named<QCheckBox>(this, "VersionModifiedCheck");
-    form->addRow(QStringLiteral("Master"), masterCount_);
-    form->addRow(QStringLiteral("DXCC"), dxccCount_);
-    form->addRow(QStringLiteral("Prefix"), prefixCount_);
-    form->addRow(QStringLiteral("Location"), locationCount_);
-    form->addRow(QStringLiteral("Settings"), settingsCount_);
-    form->addRow(QStringLiteral("Current version"), currentVersion_);
-    form->addRow(QStringLiteral("New version"), newVersion_);
-    form->addRow(QStringLiteral("Modified"), versionModifiedCheck_);
-    for (QLabel* l : {masterCount_, dxccCount_, prefixCount_, locationCount_, settingsCount_})
-        l->setTextFormat(Qt::PlainText);
-    hide();
-}
+const QString kApp = QStringLiteral("Tarvel");
+const QString kSection = QStringLiteral("DXCCDatabase");
+const QString kWidthKey = QStringLiteral("DXCCDatabaseColumnWidth");
 
-namespace {
-DXCCdata*& loadedWindow() {
+struct FieldSpec {
+    const char* caption;
+    const char* field;
+    char altKey;
+    const char* toolTip;
+};
+
+// Box i is bound to Master field i, which is also grid column i.
+constexpr std::array<FieldSpec, DXCCdata::kFieldCount> kFields = {{
+    {"Entity Prefix", "DXCCPrefix", 'P', "the prefix used within Corvath to represent this DXCC Entity"},
+    {"Callbook Prefix", "DXCCSearch", 'J', "the prefix to be used by Tessaly for QSL route searches"},
+    {"Map Prefix", "DXCCMap", 'M',
+     "the prefix whose country map is displayed when the user clicks the Country Map button"},
+    {"Sort", "DXCCSort", 'K',
+     "integer that specifies the position of this Location's database entry among the Entity's other Locations"},
+    {"Country Code", "CountryCode", 'C', "the DXCC Entity's country code, as assigned by the ARRL DXCC desk"},
+    {"Prefix List", "PrefixList", 'L',
+     "a comma-separated list of prefixes from this Location to be mapped to this Entity Name and Country Code"},
+    {"Entity Name", "DXCCName", 'A', "the DXCC Entity's official full name"},
+    {"Location", "Location", 'O', "a geographic region associated with prefixes in the Prefix List"},
+    {"Continent", "Continent", 'F', "Continent for this location"},
+    {"CQ Zone", "CQZone", 'Q', "CQ Zone for this Location"},
+    {"ITU Zone", "ITUZone", 'U', "ITU zone for this Location"},
+    {"IOTA", "Iota", 'I', "IOTA tag for this Location"},
+    {"Time Zone", "TimeZone", 'H',
+     "UTC offset for this Location, in hours (positive for west of Greenwich England, negative for east of "
+     "Greenwich England)"},
+    {"Latitude", "Latitude", 'T',
+     "Latitude of this Location (degrees, positive for north latitude, negative for south latitude)"},
+    {"Longitude", "Longitude", 'N',
+     "Longitude of this Location (degrees, positive for east longitude, negative for west longitude)"},
+    {"Start Date", "StartDate", 'B',
+     "the date on which QSOs with this DXCC Entity became valid, in DD-MMM-YYYY format"},
+    {"End Date", "EndDate", 'E',
+     "the date on which QSOs with this DXCC Entity became invalid, in DD-MMM-YYYY format"},
+}};
+
+DXCCdata*& instance() {
     static DXCCdata* w = nullptr;
     return w;
 }
+
+template <class W>
+W* named(QWidget* parent, const QString& name) {
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QPushButton* boldButton(QWidget* parent, const char* name, const char* text, const char* tip) {
+    auto* b = named<QPushButton>(parent, QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(text));
+    b->setToolTip(QString::fromLatin1(tip));
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+
+QString shown(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : v.toString(); }
+
 }  // namespace
 
+DXCCdata::Links& DXCCdata::GetLinks() {
+    static Links links;
+    return links;
+}
+
+DXCCdata* DXCCdata::Instance() { return instance(); }
+
+DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent), model_(new MasterTableModel(this)) {
+    setObjectName(QStringLiteral("DXCCdata"));
+    setWindowTitle(QStringLiteral("DXCC Database"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Platform::Twips::ToPixels(11535), Platform::Twips::ToPixels(8175));
+    auto* outer = new QVBoxLayout(this);
+    tab_ = named<QTabWidget>(this, QStringLiteral("DXCCTab"));
+    outer->addWidget(tab_);
+    auto* master = new QWidget(tab_);
+    auto* statistics = new QWidget(tab_);
+    tab_->addTab(master, QStringLiteral("Master Table"));
+    tab_->addTab(statistics, QStringLiteral("Statistics"));
+    buildMasterTab(master);
+    buildStatisticsTab(statistics);
+
+    errorTimer_ = named<QTimer>(this, QStringLiteral("ErrorTimer"));
+    errorTimer_->setInterval(250);
+    connect(errorTimer_, &QTimer::timeout, this, &DXCCdata::ErrorTimer_Timer);
+    hide();
+}
+
+void DXCCdata::buildMasterTab(QWidget* tab) {
+    auto* v = new QVBoxLayout(tab);
+    const auto cell = [this, tab](int i) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(1);
+        box_[size_t(i)] = named<QLineEdit>(tab, QStringLiteral("FieldBox(%1)").arg(i));
+        box_[size_t(i)]->setToolTip(QString::fromLatin1(kFields[size_t(i)].toolTip));
+        box_[size_t(i)]->installEventFilter(this);
+        label_[size_t(i)] = named<QLabel>(tab, QStringLiteral("FieldLabel(%1)").arg(i));
+        label_[size_t(i)]->setText(QString::fromLatin1(kFields[size_t(i)].caption));
+        column->addWidget(box_[size_t(i)]);
+        column->addWidget(label_[size_t(i)]);
+        connect(box_[size_t(i)], &QLineEdit::textEdited, this, [this] { SetModified(true); });
+        return column;
+    };
+    const auto row = [&](std::initializer_list<std::pair<int, int>> fields) {
+        auto* h = new QHBoxLayout;
+        for (auto [i, stretch] : fields) h->addLayout(cell(i), stretch);
+        v->addLayout(h);
+    };
+    row({{6, 6}, {4, 2}, {0, 2}, {1, 2}, {2, 2}, {15, 3}, {16, 3}});
+    row({{7, 6}, {3, 1}, {12, 1}, {9, 1}, {10, 1}, {11, 1}, {8, 1}, {13, 2}, {14, 2}});
+    row({{5, 1}});
+
+    auto* buttons = new QHBoxLayout;
+    saveCmd_ = boldButton(tab, "SaveCmd", "Save", "Save the modifications to the current record");
+    revertCmd_ = boldButton(tab, "RevertCmd", "Undo", "Undo the modifications to the current record");
+    deleteCmd_ = boldButton(tab, "DeleteCmd", "Delete", "delete the current record");
+    regenerateCmd_ = boldButton(tab, "RegenerateCmd", "reTable",
+                                "update tables after one or more records have been changed");
+    for (QPushButton* b : {saveCmd_, revertCmd_, deleteCmd_, regenerateCmd_}) {
+        b->setFixedWidth(Platform::Twips::ToPixels(900));
+        buttons->addWidget(b);
+    }
+
+    auto* version = named<QGroupBox>(tab, QStringLiteral("VersionFrame"));
+    version->setTitle(QStringLiteral("Database Version"));
+    QFont bold = version->font();
+    bold.setBold(true);
+    version->setFont(bold);
+    auto* vg = new QGridLayout(version);
+    vg->setContentsMargins(6, 2, 6, 2);
+    vg->setVerticalSpacing(2);
+    QFont plain = version->font();
+    plain.setBold(false);
+    const auto caption = [version, &plain](const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), version);
+        l->setFont(plain);
+        return l;
+    };
+    currentVersion_ = named<QLineEdit>(version, QStringLiteral("CurrentVersion"));
+    currentVersion_->setReadOnly(true);
+    currentVersion_->setToolTip(QStringLiteral("version identifier for the DXCC database being viewed"));
+    newVersion_ = named<QLineEdit>(version, QStringLiteral("NewVersion"));
+    newVersion_->setToolTip(
+        QStringLiteral("version identifier to be saved with the DXCC database by the next reTable operation"));
+    versionModifiedCheck_ = named<QCheckBox>(version, QStringLiteral("VersionModifiedCheck"));
+    versionModifiedCheck_->setText(QStringLiteral("Flag new as modified"));
+    versionModifiedCheck_->setLayoutDirection(Qt::RightToLeft);  // box to the right of its text
+    versionModifiedCheck_->setToolTip(
+        QStringLiteral("when checked, the DXCC database will be flagged as 'modified' in the next reTable operation"));
+    for (QWidget* w : {static_cast<QWidget*>(currentVersion_), static_cast<QWidget*>(newVersion_),
+                       static_cast<QWidget*>(versionModifiedCheck_)})
+        w->setFont(plain);
+    currentVersion_->setMinimumWidth(Platform::Twips::ToPixels(1200));
+    newVersion_->setMinimumWidth(Platform::Twips::ToPixels(1200));
+    vg->addWidget(caption("Current"), 0, 0);
+    vg->addWidget(currentVersion_, 0, 1);
+    vg->addWidget(caption("New"), 0, 2);
+    vg->addWidget(newVersion_, 0, 3);
+    vg->addWidget(versionModifiedCheck_, 1, 0, 1, 4, Qt::AlignRight);
+    buttons->addWidget(version, 1);
+
+    const auto arrow = [tab](const char* name, Qt::ArrowType type, const char* tip) {
+        auto* b = named<QToolButton>(tab, QString::fromLatin1(name));
+        b->setArrowType(type);
+        b->setToolTip(QString::fromLatin1(tip));
+        return b;
+    };
+    firstCmd_ = arrow("FirstCmd", Qt::UpArrow, "first record");
+    prevCmd_ = arrow("PrevCmd", Qt::LeftArrow, "previous record");
+    nextCmd_ = arrow("NextCmd", Qt::RightArrow, "next record");
+    lastCmd_ = arrow("LastCmd", Qt::DownArrow, "last record");
+    for (QToolButton* b : {firstCmd_, prevCmd_, nextCmd_, lastCmd_}) buttons->addWidget(b);
+    helpCmd_ = boldButton(tab, "HelpCmd", "Help", "Display online help");
+    helpCmd_->setFixedWidth(Platform::Twips::ToPixels(900));
+    buttons->addWidget(helpCmd_);
+    v->addLayout(buttons);
+
+    grid_ = named<QTableView>(tab, QStringLiteral("DXCCDBGrid"));
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
+    grid_->installEventFilter(this);
+    v->addWidget(grid_, 1);
+
+    connect(saveCmd_, &QPushButton::clicked, this, &DXCCdata::SaveCmd_Click);
+    connect(revertCmd_, &QPushButton::clicked, this, &DXCCdata::RevertCmd_click);
+    connect(deleteCmd_, &QPushButton::clicked, this, &DXCCdata::DeleteCmd_click);
+    connect(regenerateCmd_, &QPushButton::clicked, this, &DXCCdata::RegenerateCmd_Click);
+    connect(helpCmd_, &QPushButton::clicked, this, [] {
+        Common::GuardVoid(QStringLiteral("DXCCdata.HelpCmd_Click"), [] { Common::InvokeHelp(QStringLiteral("DXCC.htm")); });
+    });
+    const auto move = [this](const char* name, auto target) {
+        return [this, name, target] {
+            Common::GuardVoid(QStringLiteral("DXCCdata.") + QString::fromLatin1(name), [&] {
+                if (busy_ || model_->rowCount() == 0) return;
+                selectRow(std::clamp(target(CurrentRow()), 0, model_->rowCount() - 1), true);
+            });
+        };
+    };
+    connect(firstCmd_, &QToolButton::clicked, this, move("FirstCmd_Click", [](int) { return 0; }));
+    connect(prevCmd_, &QToolButton::clicked, this, move("PrevCmd_Click", [](int r) { return r - 1; }));
+    connect(nextCmd_, &QToolButton::clicked, this, move("NextCmd_Click", [](int r) { return r + 1; }));
+    connect(lastCmd_, &QToolButton::clicked, this, move("LastCmd_Click", [this](int) { return model_->rowCount() - 1; }));
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) { currentRowChanged(now.row(), before.row()); });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!formatting_) SaveColumnWidths();
+    });
+    connect(model_, &MasterTableModel::rowWrittenFromGrid, this, [this](int row) {
+        // DXCCDBGrid_AfterUpdate: the grid stored the row; the setting "Modified" is not touched.
+        if (row == shownRow_) showRow(row);
+        SetModified(false);
+    });
+    connect(model_, &MasterTableModel::gridWriteFailed, this, [](int, const QString& why) {
+        Common::ErrorLog(QStringLiteral("DXCCdata.DXCCDBGrid_AfterUpdate: ") + why);
+        Platform::MessageSink::Show(QStringLiteral("The grid's change was not saved: ") + why, kApp);
+    });
+}
+
+void DXCCdata::buildStatisticsTab(QWidget* tab) {
+    auto* form = new QFormLayout(tab);
+    const auto count = [tab, form](const char* name, const char* caption, const char* tip) {
+        auto* value = named<QLabel>(tab, QString::fromLatin1(name));
+        value->setText(QStringLiteral("0"));
+        value->setToolTip(QString::fromLatin1(tip));
+        value->setTextFormat(Qt::PlainText);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* text = new QLabel(QString::fromLatin1(caption), tab);
+        QFont f = value->font();
+        f.setBold(true);
+        value->setFont(f);
+        text->setFont(f);
+        form->addRow(text, value);
+        return value;
+    };
+    masterCount_ = count("MasterCount", "Master table entries", "number of records in database");
+    dxccCount_ = count("DXCCCount", "DXCC table entries", "number of entries in the DXCC table");
+    locationCount_ = count("LocationCount", "Location table entries", "number of entries in the Locations table");
+    prefixCount_ = count("PrefixCount", "Prefix table entries", "number of entries in the Prefixes table");
+    settingsCount_ = count("SettingsCount", "Settings table entries", "number of entries in the Settings table");
+}
+
 DXCCdata::~DXCCdata() {
-    if (loadedWindow() == this) loadedWindow() = nullptr;
+    if (instance() == this) instance() = nullptr;
 }
 
 void DXCCdata::StateChanged() {
-    if (DXCCdata* w = loadedWindow()) w->RefreshLabels();
+    if (DXCCdata* w = instance()) w->RefreshLabels();
 }
 
 DXCCdata::LoadResult DXCCdata::Load() {
     Reference::Hooks& hooks = Reference::GetHooks();
-    loadedWindow() = this;
+    instance() = this;
     loaded_ = true;
+    tab_->setCurrentIndex(0);
+    Common::RestoreWindowPosition(this);
     if (!DXCCdataModule::Initialize()) {
         if (DXCCdataModule::GetState().lockedOut) return LoadResult::Locked;  // shutdown already run
-        Platform::MessageSink::Show(QStringLiteral("Tarvel is terminating"), QStringLiteral("Tarvel"));
+        Platform::MessageSink::Show(QStringLiteral("Tarvel is terminating"), kApp);
         hooks.endProgram(1);
         return LoadResult::Missing;
     }
     hooks.openIotaDatabase();
+    fieldError_.fill(false);
+    Rebind();
+    SetModified(false);
+    tablesStale_ = false;
+    regenerateCmd_->setEnabled(false);
+    baseCaption_ = kApp + QStringLiteral(" DXCC Database ");
+    errorTimer_->start();
     RefreshLabels();
     return LoadResult::Ok;
 }
 
 void DXCCdata::Unload() {
     if (!loaded_) return;
+    unloading_ = true;
     Reference::Hooks& hooks = Reference::GetHooks();
+    if (recordModified_) {
+        showRow(shownRow_);  // update-controls: the unsaved edit is lost
+        SetModified(false);
+    }
+    errorTimer_->stop();
+    Common::SaveWindowPosition(this);
     hooks.closeIotaDatabase();
+    model_->Bind(nullptr);
     DXCCdataModule::Terminate();
-    if (loadedWindow() == this) loadedWindow() = nullptr;
     loaded_ = false;
+    if (instance() == this) instance() = nullptr;
+}
+
+void DXCCdata::closeEvent(QCloseEvent* event) {
+    if (unloading_ || !loaded_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();  // the operator's close only hides the window
+    hide();
 }
 
 void DXCCdata::RefreshLabels() {
@@ -91,6 +349,312 @@ void DXCCdata::RefreshLabels() {
     locationCount_->setText(QString::number(e.locationCount));
     settingsCount_->setText(QString::number(e.settingsCount));
     currentVersion_->setText(e.currentVersion);
-    if (newVersion_->text().trimmed().isEmpty()) newVersion_->setText(e.newVersion);
+    currentVersion_->setCursorPosition(0);
+    if (newVersion_->text().trimmed().isEmpty()) {
+        newVersion_->setText(e.newVersion);
+        newVersion_->setCursorPosition(0);
+    }
     versionModifiedCheck_->setChecked(e.versionModified);
+}
+
+void DXCCdata::Rebind() {
+    Common::GuardVoid(QStringLiteral("DXCCdataModule.FormatGrid"), [this] {
+        model_->Bind(DXCCdataModule::GetState().masterRecordset.get());
+        QStringList captions;
+        for (const FieldSpec& f : kFields) captions << QString::fromLatin1(f.caption);
+        model_->SetCaptions(captions);
+        FormatGrid();
+        shownRow_ = -1;
+        if (model_->rowCount() > 0) selectRow(0, false);
+        else showRow(-1);
+    });
+}
+
+void DXCCdata::SetBusy(bool busy) {
+    busy_ = busy;
+    setEnabled(!busy);
+    if (busy) setCursor(Qt::WaitCursor);
+    else unsetCursor();
+}
+
+int DXCCdata::CurrentRow() const { return grid_->selectionModel()->currentIndex().row(); }
+
+void DXCCdata::ShowMasterRow(int masterRecord) {
+    // A lookup never moves the grid away from an edit the operator has not saved.
+    if (recordModified_ || busy_ || masterRecord < 1 || masterRecord > model_->rowCount()) return;
+    selectRow(masterRecord - 1, false);
+}
+
+void DXCCdata::selectRow(int row, bool operatorMove) {
+    movingByCode_ = !operatorMove;
+    const QModelIndex at = model_->index(row, std::max(0, grid_->currentIndex().column()));
+    grid_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->scrollTo(at);
+    movingByCode_ = false;
+}
+
+void DXCCdata::currentRowChanged(int row, int previous) {
+    if (row == shownRow_) return;
+    if (recordModified_ && previous >= 0 && previous == shownRow_) {
+        // Leaving an edited row writes it, as a bound data control does; a
+        // refused write keeps the operator on the row with the edit.
+        if (!writeBoxes()) {
+            QTimer::singleShot(0, this, [this, previous] { selectRow(previous, true); });
+            return;
+        }
+    }
+    showRow(row);
+    if (movingByCode_ || row < 0) return;
+    // The operator moved to another row: the main window shows it.
+    try {
+        const auto text = [this, row](const char* field) {
+            return shown(model_->Value(row, int(model_->FieldNames().indexOf(QString::fromLatin1(field)))));
+        };
+        const auto number = [&](const char* field) {
+            bool ok = false;
+            const double d = text(field).toDouble(&ok);
+            return ok && std::isfinite(d) ? d : 0.0;
+        };
+        GetLinks().displayInfo(text("DXCCPrefix"), text("DXCCName"), text("Location"), number("Latitude"),
+                               number("Longitude"));
+    } catch (...) {
+        // Showing the row is a courtesy; a failure there leaves the editor as it is.
+    }
+}
+
+void DXCCdata::showRow(int row) {
+    shownRow_ = row;
+    for (int i = 0; i < kFieldCount; ++i) {
+        box_[size_t(i)]->setText(row < 0 ? QString() : shown(model_->Value(row, i)));
+        box_[size_t(i)]->setCursorPosition(0);
+        fieldError_[size_t(i)] = false;
+        label_[size_t(i)]->setVisible(true);
+    }
+}
+
+int DXCCdata::FieldWidth(int i) const { return model_->FieldWidth(i); }
+
+bool DXCCdata::validateBox(int i) {
+    const bool tooLong =
+        model_->IsTextField(i) && FieldWidth(i) > 0 && box_[size_t(i)]->text().size() > FieldWidth(i);
+    fieldError_[size_t(i)] = tooLong;
+    if (!tooLong) label_[size_t(i)]->setVisible(true);
+    return !tooLong;
+}
+
+bool DXCCdata::FieldErrors() const {
+    for (bool e : fieldError_)
+        if (e) return true;
+    return false;
+}
+
+void DXCCdata::SetModified(bool modified) {
+    recordModified_ = modified;
+    saveCmd_->setEnabled(modified);
+    revertCmd_->setEnabled(modified);
+    if (!modified) return;
+    tablesStale_ = true;
+    regenerateCmd_->setEnabled(true);
+    setWindowTitle(baseCaption_ + QStringLiteral(" (tables not updated)"));
+}
+
+bool DXCCdata::writeBoxes() {
+    if (shownRow_ < 0 || !model_->Recordset()) return false;
+    for (int i = 0; i < kFieldCount; ++i) validateBox(i);
+    if (FieldErrors()) return false;
+    std::vector<QVariant> values;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const QVariant stored = model_->Value(shownRow_, i);
+        const QString text = box_[size_t(i)]->text();
+        if (shown(stored) == text) {
+            values.push_back(stored);
+            continue;
+        }
+        if (!model_->IsNumericField(i)) {
+            values.push_back(text);
+            continue;
+        }
+        const QString t = text.trimmed();
+        if (t.isEmpty()) {
+            values.push_back(QVariant());
+            continue;
+        }
+        bool ok = false;
+        double d = t.toDouble(&ok);
+        if (!ok) d = QLocale().toDouble(t, &ok);
+        if (!ok || !std::isfinite(d)) {
+            Platform::MessageSink::Show(QStringLiteral("The ") + QString::fromLatin1(kFields[size_t(i)].caption) +
+                                            QStringLiteral(" field needs a number; the record was not saved"),
+                                        baseCaption_);
+            focusBox(i);
+            return false;
+        }
+        values.push_back(std::floor(d) == d && std::fabs(d) < 1e15 ? QVariant(qlonglong(d)) : QVariant(d));
+    }
+    try {
+        model_->WriteRow(shownRow_, values);
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
+        return false;
+    }
+    showRow(shownRow_);
+    DXCCdataModule::UpdateDXCCDatabaseSetting(QStringLiteral("Modified"), QStringLiteral("Y"));
+    GetLinks().updateCaption();
+    SetModified(false);
+    return true;
+}
+
+void DXCCdata::SaveCmd_Click() {
+    if (busy_ || FieldErrors()) return;
+    Common::GuardVoid(QStringLiteral("DXCCdata.SaveCmd_Click"), [this] { writeBoxes(); });
+}
+
+void DXCCdata::RevertCmd_click() {
+    if (busy_) return;
+    Common::GuardVoid(QStringLiteral("DXCCdata.RevertCmd_click"), [this] {
+        model_->ReloadRow(shownRow_);
+        showRow(shownRow_);
+        SetModified(false);
+    });
+}
+
+void DXCCdata::DeleteCmd_click() {
+    if (busy_) return;
+    Common::GuardVoid(QStringLiteral("DXCCdata.DeleteCmd_click"), [this] {
+        if (shownRow_ < 0) return;
+        if (Platform::MessageSink::Show(QStringLiteral("Delete current DXCC record?"), baseCaption_,
+                                        Platform::MessageSink::Buttons::YesNo, Platform::MessageSink::Icon::Question,
+                                        Platform::MessageSink::Answer::Yes) != Platform::MessageSink::Answer::Yes)
+            return;
+        const int row = shownRow_;
+        shownRow_ = -1;
+        recordModified_ = false;  // the row and its edit go together
+        model_->DeleteRow(row);
+        DXCCdataModule::GetState().editor.masterCount = model_->rowCount();
+        masterCount_->setText(QString::number(model_->rowCount()));
+        if (model_->rowCount() > 0) selectRow(std::min(row, model_->rowCount() - 1), false);
+        else showRow(-1);
+        SetModified(false);
+    });
+}
+
+void DXCCdata::RegenerateCmd_Click() {
+    if (busy_) return;
+    Common::GuardVoid(QStringLiteral("DXCCdata.RegenerateCmd_Click"), [this] {
+        if (recordModified_) {
+            Platform::MessageSink::Show(
+                QStringLiteral("save or undo changes to current DXCC record before updating tables"), baseCaption_);
+            return;
+        }
+        const QString version = newVersion_->text().trimmed();
+        if (version.isEmpty()) {
+            Platform::MessageSink::Show(QStringLiteral("can't reTable until you specify a new database version"),
+                                        baseCaption_);
+            return;
+        }
+        // The version and flag are stamped by the run itself, in its own
+        // transaction, so a refused or stopped run changes neither.
+        DXCCdataModule::GetState().editor.newVersion = version;
+        const DXCCdataModule::RebuildResult result =
+            DXCCdataModule::RebuildTables(version, versionModifiedCheck_->isChecked());
+        newVersion_->clear();
+        Rebind();
+        RefreshLabels();
+        // Refused before it began (the file was busy): the tables are still
+        // stale, so the command stays offered.
+        if (result.busy) return;
+        regenerateCmd_->setEnabled(false);
+        tablesStale_ = false;
+        setWindowTitle(baseCaption_);
+    });
+}
+
+void DXCCdata::focusBox(int i) {
+    QLineEdit* b = box_[size_t(i)];
+    if (!b->isVisible() || !b->isEnabled()) return;
+    b->setFocus();
+    b->setCursorPosition(int(b->text().size()));
+}
+
+bool DXCCdata::AltNavigate(int keyCode) {
+    if (keyCode == Qt::Key_Alt) return false;
+    if (keyCode < Qt::Key_A || keyCode > Qt::Key_Z) return false;
+    const char letter = char('A' + (keyCode - Qt::Key_A));
+    for (int i = 0; i < kFieldCount; ++i)
+        if (kFields[size_t(i)].altKey == letter) {
+            focusBox(i);
+            return true;
+        }
+    switch (letter) {
+        case 'D':
+            if (Platform::MessageSink::Show(QStringLiteral("delete selected DXCC Database Entry?"), kApp,
+                                            Platform::MessageSink::Buttons::YesNo,
+                                            Platform::MessageSink::Icon::Question,
+                                            Platform::MessageSink::Answer::Yes) == Platform::MessageSink::Answer::Yes)
+                DeleteCmd_click();
+            return true;
+        case 'G': grid_->setFocus(); return true;
+        case 'R': RegenerateCmd_Click(); return true;
+        case 'S': SaveCmd_Click(); return true;
+        case 'Z': RevertCmd_click(); return true;
+        default: return false;  // V, W, X, Y
+    }
+}
+
+bool DXCCdata::eventFilter(QObject* watched, QEvent* event) {
+    int index = -1;
+    for (int i = 0; i < kFieldCount; ++i)
+        if (watched == box_[size_t(i)]) index = i;
+    const bool inGrid = watched == grid_;
+    if (index < 0 && !inGrid) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut && index >= 0 && loaded_) {
+        // FieldBox_Validate: too long a text keeps the focus in its box.
+        if (!validateBox(index)) QTimer::singleShot(0, this, [this, index] { focusBox(index); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::AltModifier) {
+        if (!AltNavigate(k->key())) SetModified(true);
+        return true;  // Alt combinations type nothing
+    }
+    // Moving about the grid edits nothing; a key in a box marks the record.
+    if (index >= 0) SetModified(true);
+    return false;
+}
+
+void DXCCdata::ErrorTimer_Timer() {
+    for (int i = 0; i < kFieldCount; ++i)
+        if (fieldError_[size_t(i)]) label_[size_t(i)]->setVisible(blinkPhase_);
+    blinkPhase_ = !blinkPhase_;
+}
+
+void DXCCdata::FormatGrid() {
+    formatting_ = true;
+    try {
+        const int aTwips = Platform::Twips::FromPixels(fontMetrics().horizontalAdvance(QLatin1Char('A')));
+        for (int i = 0; i < model_->columnCount(); ++i) {
+            const QString caption = i < kFieldCount ? QString::fromLatin1(kFields[size_t(i)].caption) : QString();
+            const int fallback = int(std::lround(double(aTwips) * double(caption.size() + 1)));
+            const QString stored = Platform::SettingsStore::Get(kApp, kSection, kWidthKey + QString::number(i),
+                                                                QString::number(fallback));
+            bool ok = false;
+            const int twips = stored.trimmed().toInt(&ok);
+            grid_->setColumnWidth(i, Platform::Twips::ToPixels(ok && twips > 0 ? twips : fallback));
+        }
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.FormatGrid"));
+    }
+    formatting_ = false;
+}
+
+void DXCCdata::SaveColumnWidths() {
+    try {
+        for (int i = 0; i < model_->columnCount(); ++i)
+            Platform::SettingsStore::Save(kApp, kSection, kWidthKey + QString::number(i),
+                                          QString::number(Platform::Twips::FromPixels(grid_->columnWidth(i))));
+    } catch (...) {
+        // The widths are a convenience; a failed save is not worth a report.
+    }
 }

@@ -1,17 +1,43 @@
 #pragma once
 // The DXCC database window, loaded hidden at start-up for the whole run: its
 // load opens the DXCC, LotW and IOTA databases and fills the entity lists,
-// its unload closes them. It shows the counts and version of the database.
-#include <QWidget>
+// its unload closes them. The operator views and edits the Master table in
+// it (a grid and seventeen boxes bound to the grid's current row), deletes
+// rows, and regenerates the derived tables under a new version ("reTable").
+#include "platform/Seam.h"
 
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QCheckBox;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class MasterTableModel;
 
 class DXCCdata : public QWidget {
     Q_OBJECT
 public:
     enum class LoadResult { Ok, Missing, Locked };
+    static constexpr int kFieldCount = 17;
+
+    // What the window asks of the main window (filled by the wiring).
+    struct Links {
+        // TarvelModule.DisplayInfo: select the entity, show the region and
+        // designate the position (latitude north+, longitude east+, degrees).
+        Platform::Seam<void(const QString& prefix, const QString& name, const QString& location, double latitude,
+                            double longitude)>
+            displayInfo{"DXCCdata.displayInfo"};
+        // TarvelModule.UpdateCaption: the version shown by the main window.
+        Platform::Seam<void()> updateCaption{"DXCCdata.updateCaption"};
+    };
+    static Links& GetLinks();
+    // The loaded window, or nullptr.
+    static DXCCdata* Instance();
 
     explicit DXCCdata(QWidget* parent = nullptr);
     ~DXCCdata() override;
@@ -19,16 +45,81 @@ public:
     // Form_Load. Missing: the database messages were shown and
     // Reference::Hooks::endProgram called; Locked: shutdownProgram called.
     LoadResult Load();
-    // Form_Unload: closes the IOTA, LotW and DXCC databases.
+    // Form_Unload: discards an unsaved edit, closes the IOTA, LotW and DXCC databases.
     void Unload();
     bool IsLoaded() const { return loaded_; }
-    // Refills the labels from DXCCdataModule's editor state.
+    // Refills the counts and version boxes from DXCCdataModule's editor state.
     void RefreshLabels();
     // The editor state changed: the loaded window, if any, refills its labels.
     static void StateChanged();
+    // Binds the grid to the Master dynaset again (after the database reopened).
+    void Rebind();
+    // The regeneration's hourglass: the window takes no input meanwhile.
+    void SetBusy(bool busy);
+    // The grid to Master row n (1 = first, editor order); the main window is
+    // not told (this is a lookup's move, not the operator's).
+    void ShowMasterRow(int masterRecord);
+
+    void RegenerateCmd_Click();
+    bool FieldErrors() const;
+    void SetModified(bool modified);
+    void SaveCmd_Click();
+    void RevertCmd_click();
+    void DeleteCmd_click();
+    bool AltNavigate(int keyCode);
+    void FormatGrid();
+    void SaveColumnWidths();
+    int FieldWidth(int i) const;
+    void ErrorTimer_Timer();
+
+    bool RecordModified() const { return recordModified_; }
+    bool TablesStale() const { return tablesStale_; }
+    bool FieldError(int i) const { return fieldError_[size_t(i)]; }
+    int CurrentRow() const;
+    MasterTableModel* model() const { return model_; }
+    QLineEdit* fieldBox(int i) const { return box_[size_t(i)]; }
+    QString BaseCaption() const { return baseCaption_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildMasterTab(QWidget* tab);
+    void buildStatisticsTab(QWidget* tab);
+    void showRow(int row);          // the boxes show the row
+    void currentRowChanged(int row, int previous);
+    void selectRow(int row, bool operatorMove);
+    bool validateBox(int i);        // FieldBox_Validate; false keeps the focus there
+    bool writeBoxes();              // update-record; false when refused
+    void focusBox(int i);
+
     bool loaded_ = false;
+    bool unloading_ = false;
+    bool recordModified_ = false;
+    bool tablesStale_ = false;
+    bool blinkPhase_ = false;
+    bool busy_ = false;
+    bool movingByCode_ = false;     // a row change made by code, not the operator
+    bool formatting_ = false;       // FormatGrid sets widths: no save
+    int shownRow_ = -1;
+    QString baseCaption_;
+    std::array<bool, kFieldCount> fieldError_{};
+    std::array<QLineEdit*, kFieldCount> box_{};
+    std::array<QLabel*, kFieldCount> label_{};
+    MasterTableModel* model_;
+    QTabWidget* tab_;
+    QTableView* grid_;
+    QPushButton* saveCmd_;
+    QPushButton* revertCmd_;
+    QPushButton* deleteCmd_;
+    QPushButton* regenerateCmd_;
+    QPushButton* helpCmd_;
+    QToolButton* firstCmd_;
+    QToolButton* prevCmd_;
+    QToolButton* nextCmd_;
+    QToolButton* lastCmd_;
+    QTimer* errorTimer_;
     QLabel* masterCount_;
     QLabel* dxccCount_;
     QLabel* prefixCount_;

@@ -39,6 +39,7 @@ struct RebuildResult {
     int masterRows = 0;       // rows walked
     int skippedRows = 0;      // bad rows left out (one log line each)
     int refusedPrefixes = 0;  // repeated or too long prefixes
+    bool busy = false;        // refused: another program kept the file busy; nothing changed
     QString message;          // what the operator is told at the end
 };
 
@@ -103,10 +104,11 @@ void CloseLotWDatabase();
 bool QSLsViaLotW(const QString& callsign);
 
 // Regenerates DXCC, Location and Prefix from Master in one transaction,
-// stamps version (when given) only after success, compacts the file into a
-// new one renamed into place, and reopens the database, the entity lists, the
-// four cursor groups and the open log.
-RebuildResult RebuildTables(const QString& newVersion = QString());
+// stamps version (when given) and the modified flag ("Y" when flagModified)
+// only after success, compacts the file in place, and reopens the database,
+// the entity lists, the four cursor groups and the open log. A file that
+// another program keeps busy is refused with a message and left unchanged.
+RebuildResult RebuildTables(const QString& newVersion = QString(), bool flagModified = false);
 // Null for text of length zero, the value otherwise.
 QVariant HandleNull(const QVariant& value);
 

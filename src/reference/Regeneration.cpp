@@ -3,8 +3,9 @@
 // The whole walk runs in one transaction: a run that stops (invalid value,
 // failed write) rolls back, so the old derived tables and version stay. The
 // version is stamped inside the same transaction, just before the commit.
-// Compaction writes a new file beside the database and renames it into
-// place, so there is never a moment without a DXCC.mdb.
+// Compaction runs in place under SQLite's locking (never a new file renamed
+// over one that a sibling program may hold open); a regeneration that finds
+// the file busy changes nothing.
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXCCSchema.h"
@@ -21,6 +22,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <cstdio>
+#include <exception>
 
 namespace DXCCdataModule {
 
@@ -242,28 +244,32 @@ void setCounts() {
     DXCCdata::StateChanged();
 }
 
-// Compacts the closed database into a new file renamed into place; keeps the
-// database as generated in UncompactedDXCC.mdb. False when it could not.
+// Compacts DXCC.mdb in place, after keeping a copy of the database as
+// generated in UncompactedDXCC.mdb. The file itself is never moved or
+// replaced: a sibling program that has it open keeps reading the same file.
+// False when another connection kept it busy; it then stays as generated.
 bool compact(const QString& pathname) {
-    const QString folder = QFileInfo(pathname).absolutePath();
-    const QString uncompacted = folder + QStringLiteral("/UncompactedDXCC.mdb");
-    const QString fresh = pathname + QStringLiteral(".compacting");
+    const QString uncompacted = QFileInfo(pathname).absolutePath() + QStringLiteral("/UncompactedDXCC.mdb");
     QFile::remove(uncompacted);
-    QFile::remove(fresh);
     try {
         auto db = Platform::Database::Open(pathname, Platform::Database::Mode::Shared);
-        db->CompactInto(fresh);
+        db->CompactInto(uncompacted);
+        db->Compact();
         db->Close();
     } catch (...) {
-        QFile::remove(fresh);
-        return false;
-    }
-    if (!QFile::copy(pathname, uncompacted) ||
-        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(pathname).constData()) != 0) {
-        QFile::remove(fresh);
         return false;
     }
     return true;
+}
+
+bool lockedByAnother(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const DbError& d) {
+        return d.number == Platform::kDbTableLocked;
+    } catch (...) {
+        return false;
+    }
 }
 
 struct BusyGuard {
@@ -279,7 +285,7 @@ struct BusyGuard {
 
 }  // namespace
 
-RebuildResult RebuildTables(const QString& newVersion) {
+RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     State& s = GetState();
     RebuildResult failed;
     if (s.rebuilding) {
@@ -315,11 +321,12 @@ RebuildResult RebuildTables(const QString& newVersion) {
         }
         if (!newVersion.isEmpty()) {
             UpdateDXCCDatabaseSetting(QStringLiteral("version"), newVersion);
-            UpdateDXCCDatabaseSetting(QStringLiteral("modified"), QStringLiteral("N"));
+            UpdateDXCCDatabaseSetting(QStringLiteral("modified"), flagModified ? QStringLiteral("Y") : QStringLiteral("N"));
         }
         s.database->CommitTrans();
         started = false;
     } catch (...) {
+        const bool busyFile = lockedByAnother(std::current_exception());
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         if (started && s.database) {
             try {
@@ -330,6 +337,13 @@ RebuildResult RebuildTables(const QString& newVersion) {
         setCounts();
         InitializeCountryCodePrefixArray();
         run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
+        if (busyFile) {
+            run.result.busy = true;
+            // Another program is writing (or reading through) the file: nothing was changed.
+            run.result.message = QStringLiteral("The DXCC database is in use by another application; the tables "
+                                                "were not rebuilt, and nothing was changed");
+            Platform::MessageSink::Show(run.result.message, kApp);
+        }
         return run.result;
     }
 

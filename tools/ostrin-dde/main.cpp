@@ -4,7 +4,7 @@
 //   ostrin-dde [--timeout MS] request APP TOPIC ITEM
 //   ostrin-dde [--timeout MS] poke    APP TOPIC ITEM VALUE
 //   ostrin-dde [--timeout MS] advise  APP TOPIC ITEM [COUNT]
-//   ostrin-dde serve APP TOPIC [--item NAME=VALUE]... [--refuse]
+//   ostrin-dde serve APP TOPIC [--item NAME=VALUE]... [--on-execute TEXT NAME=VALUE]... [--refuse]
 //
 // execute and poke print "ACK", request the item's value, advise each new
 // value of the item on its own line (COUNT values, or until the peer ends).
@@ -13,7 +13,9 @@
 // serve listens on APP.TOPIC and prints every frame it receives, one line
 // each ("EXECUTE 003start", "REQUEST Version", "CLOSE" when a client ends);
 // it accepts every execute (none with --refuse) and serves and stores
-// the items given, pushing poked values to advise links.
+// the items given, pushing poked values to advise links. --on-execute
+// scripts a reply: an accepted execute whose string contains TEXT sets the
+// item to VALUE afterwards and pushes it, as a peer answering a request would.
 #include "platform/Bus.h"
 #include "platform/Signals.h"
 
@@ -21,6 +23,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 
 namespace Bus = Platform::Bus;
@@ -40,7 +43,8 @@ int fail(int status, const QString& line) {
 
 int usage() {
     return fail(3, QStringLiteral("usage: ostrin-dde [--timeout MS] execute|request|poke|advise APP TOPIC [ITEM] "
-                                  "[DATA] | serve APP TOPIC [--item NAME=VALUE]... [--refuse]"));
+                                  "[DATA] | serve APP TOPIC [--item NAME=VALUE]... [--on-execute TEXT NAME=VALUE]... "
+                                  "[--refuse]"));
 }
 
 void printLine(const QString& line) {
@@ -49,10 +53,19 @@ void printLine(const QString& line) {
 
 int serve(const QString& app, const QString& topicName, const QStringList& options) {
     QHash<QString, QPair<QString, QString>> items;  // lower-cased name -> (name, value)
+    struct Reply {
+        QString text, item, value;
+    };
+    QList<Reply> replies;
     bool refuse = false;
     for (int i = 0; i < options.size(); ++i) {
         if (options[i] == QLatin1String("--refuse")) {
             refuse = true;
+        } else if (options[i] == QLatin1String("--on-execute") && i + 2 < options.size()) {
+            const QString text = options[++i], spec = options[++i];
+            const qsizetype eq = spec.indexOf(u'=');
+            if (text.isEmpty() || eq <= 0) return usage();
+            replies.append({text, spec.left(eq), spec.mid(eq + 1)});
         } else if (options[i] == QLatin1String("--item") && i + 1 < options.size()) {
             const QString spec = options[++i];
             const qsizetype eq = spec.indexOf(u'=');
@@ -69,9 +82,20 @@ int serve(const QString& app, const QString& topicName, const QStringList& optio
         printLine(line);
     });
     QObject::connect(&topic, &Bus::Topic::conversationEnded, [] { printLine(QStringLiteral("CLOSE")); });
-    topic.SetExecuteHandler([&](const QString&, QString* reason) {
-        if (refuse) *reason = QStringLiteral("refused by the fake peer");
-        return !refuse;
+    topic.SetExecuteHandler([&](const QString& command, QString* reason) {
+        if (refuse) {
+            *reason = QStringLiteral("refused by the fake peer");
+            return false;
+        }
+        for (const Reply& r : std::as_const(replies)) {
+            if (!command.contains(r.text)) continue;
+            // After the acknowledgement, as a peer that looks something up would.
+            QTimer::singleShot(0, &topic, [&topic, &items, r] {
+                items[r.item.toLower()] = {r.item, r.value};
+                topic.Changed(r.item, r.value);
+            });
+        }
+        return true;
     });
     topic.SetRequestHandler([&](const QString& item) -> std::optional<QString> {
         auto it = items.find(item.toLower());

@@ -11,6 +11,7 @@ void WireAll(TarvelMain& window) {
     WireQth();
     WirePlotting();
     WireRotator();
+    WireReferenceEditor();
 }
 
 }  // namespace Wiring

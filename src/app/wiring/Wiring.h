@@ -32,6 +32,8 @@ void WireQth();
 // Rotator control: start-up and shutdown, the delayed command, the command
 // server's rotations, the Rotator Control tab and its band boxes.
 void WireRotator();
+// The DXCC database editor, the IOTA database and the online callbook.
+void WireReferenceEditor();
 
 // The seams deliberately left empty, as "Struct.field" names, and why one
 // is ("" when it is not a deliberate gap).

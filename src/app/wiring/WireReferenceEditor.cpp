@@ -1,0 +1,116 @@
+// The DXCC database editor, the IOTA database and the online callbook:
+// their calls into the main window, the configuration window and the bus
+// client, and the main window's and messaging's calls into them.
+#include "app/wiring/Wiring.h"
+
+#include "core/Common.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/IotaSelection.h"
+#include "mainwindow/PositionSelection.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TarvelMain.h"
+#include "messaging/DDEClient.h"
+#include "messaging/MessagingSeams.h"
+#include "reference/CallbookAccess.h"
+#include "reference/DXCCdata.h"
+#include "reference/DXIOTAModule.h"
+#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace Wiring {
+namespace {
+
+QLineEdit* callbookBox() { return DDEClient::Exists() ? DDEClient::Instance()->TessalyCallbookResult : nullptr; }
+
+// The client window is made during start-up, after the wiring: its result
+// box is joined to the waiting lookup when a lookup first needs it.
+void joinCallbookBox() {
+    static QPointer<QLineEdit> joined;
+    QLineEdit* box = callbookBox();
+    if (!box || box == joined) return;
+    QObject::connect(box, &QLineEdit::textChanged, box, [] { CallbookAccess::ResultChanged(); });
+    joined = box;
+}
+
+void wireEditor() {
+    Reference::Hooks& r = Reference::GetHooks();
+    r.hourglass = [](bool busy) {
+        if (DXCCdata* w = DXCCdata::Instance()) w->SetBusy(busy);
+    };
+    r.showMasterRow = [](int masterRecord) {
+        if (DXCCdata* w = DXCCdata::Instance()) w->ShowMasterRow(masterRecord);
+    };
+    r.openIotaDatabase = [] { DXIOTAModule::Initialize(); };
+    r.closeIotaDatabase = [] { DXIOTAModule::Terminate(); };
+
+    DXCCdata::Links& e = DXCCdata::GetLinks();
+    e.updateCaption = [] { TarvelModule::UpdateCaption(); };
+    e.displayInfo = [](const QString& prefix, const QString& name, const QString& location, double latitude,
+                       double longitude) { TarvelModule::DisplayInfo(prefix, name, location, latitude, longitude); };
+}
+
+void wireIota() {
+    MainWindow::GetPositionSeams().selectIOTATag = [](const QString& tag) {
+        QString reference = tag;  // normalised in place
+        TarvelModule::SelectIOTATag(reference);
+    };
+    DXIOTAModule::GetLinks().showVersion = [](const QString& version, const QString& toolTip) {
+        if (TarvelConfig::Exists()) TarvelConfig::Instance()->IOTADatabaseVersion->setText(version);
+        if (TarvelMain* m = TarvelMain::Instance()) m->controls().IOTAStatus->setToolTip(toolTip);
+    };
+}
+
+void wireCallbook() {
+    CallbookAccess::Links& c = CallbookAccess::GetLinks();
+    c.clearResult = [] {
+        joinCallbookBox();
+        if (QLineEdit* box = callbookBox()) box->clear();
+    };
+    c.requestCallbookInfo = [](const QString& book, const QString& callsign) {
+        DDEClientModule::RequestCallbookInfo(book, callsign);
+    };
+    c.refreshResult = [] {
+        if (!DDEClient::Exists() || !DDEClientModule::ServerConnected(2)) return;
+        ClientLink* link = DDEClient::Instance()->LinkOf(QStringLiteral("TessalyCallbookResult"));
+        if (!link || !link->IsOpen()) return;
+        if (const auto value = link->Request()) callbookBox()->setText(*value);
+    };
+    c.resultText = [] {
+        QLineEdit* box = callbookBox();
+        return box ? box->text() : QString();
+    };
+    c.startTimer = [] {
+        if (DDEClient::Exists()) DDEClient::Instance()->StartInternetCallbookTimer();
+    };
+    c.stopTimer = [] {
+        if (DDEClient::Exists()) DDEClient::Instance()->InternetCallbookTimer->stop();
+    };
+    Messaging::GetSeams().abortInternetLookup = [] { CallbookAccess::AbortInternetLookup(); };
+
+    MainWindow::GetHooks().internetLookup = [](const QString& callsign) {
+        const CallbookAccess::CallbookRecord rec = CallbookAccess::InternetLookup(callsign);
+        MainWindow::Hooks::CallbookFields f;
+        f.state = rec.State;
+        f.province = rec.Province;
+        f.grid = rec.Grid;
+        f.cqZone = rec.CQZone;
+        f.ituZone = rec.ITUZone;
+        f.timeZone = rec.TimeZone;
+        return f;
+    };
+}
+
+}  // namespace
+
+void WireReferenceEditor() {
+    wireEditor();
+    wireIota();
+    wireCallbook();
+}
+
+}  // namespace Wiring

@@ -1,0 +1,137 @@
+#include "reference/MasterTableModel.h"
+
+#include "platform/Recordset.h"
+
+MasterTableModel::MasterTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void MasterTableModel::SetCaptions(const QStringList& captions) {
+    captions_ = captions;
+    if (!fields_.isEmpty()) Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(fields_.size()) - 1);
+}
+
+std::vector<QVariant> MasterTableModel::readCurrent() const {
+    std::vector<QVariant> values;
+    values.reserve(size_t(fields_.size()));
+    for (int c = 0; c < fields_.size(); ++c) values.push_back(master_->Field(c));
+    return values;
+}
+
+void MasterTableModel::Bind(Platform::Recordset* master) {
+    beginResetModel();
+    master_ = master;
+    fields_.clear();
+    widths_.clear();
+    bookmarks_.clear();
+    rows_.clear();
+    if (master_) {
+        fields_ = master_->FieldNames();
+        for (const QString& f : std::as_const(fields_)) widths_.push_back(master_->FieldSize(f));
+        auto walk = master_->Clone();
+        if (walk->HasCurrent() || !walk->Eof()) {
+            walk->MoveFirst();
+            for (; !walk->Eof(); walk->MoveNext()) {
+                bookmarks_.push_back(walk->Bookmark());
+                std::vector<QVariant> values;
+                for (int c = 0; c < fields_.size(); ++c) values.push_back(walk->Field(c));
+                rows_.push_back(std::move(values));
+            }
+        }
+    }
+    endResetModel();
+}
+
+
+int MasterTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int MasterTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(fields_.size()); }
+
+QVariant MasterTableModel::Value(int row, int column) const {
+    if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= fields_.size()) return {};
+    return rows_[size_t(row)][size_t(column)];
+}
+
+qint64 MasterTableModel::Bookmark(int row) const {
+    return row >= 0 && row < int(bookmarks_.size()) ? bookmarks_[size_t(row)] : 0;
+}
+
+int MasterTableModel::RowOf(qint64 bookmark) const {
+    for (size_t i = 0; i < bookmarks_.size(); ++i)
+        if (bookmarks_[i] == bookmark) return int(i);
+    return -1;
+}
+
+int MasterTableModel::FieldWidth(int column) const {
+    return column >= 0 && column < int(widths_.size()) ? widths_[size_t(column)] : 0;
+}
+bool MasterTableModel::IsTextField(int column) const { return !IsNumericField(column); }
+bool MasterTableModel::IsNumericField(int column) const {
+    static const QStringList numeric = {"DXCCSort", "CountryCode", "CQZone", "ITUZone", "TimeZone", "Latitude",
+                                        "Longitude"};
+    return column >= 0 && column < fields_.size() && numeric.contains(fields_[column], Qt::CaseInsensitive);
+}
+
+QVariant MasterTableModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const QVariant v = Value(index.row(), index.column());
+    return v.isNull() ? QVariant(QString()) : QVariant(v.toString());
+}
+
+QVariant MasterTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section >= 0 && section < captions_.size()) return captions_[section];
+    return section >= 0 && section < fields_.size() ? QVariant(fields_[section]) : QVariant();
+}
+
+Qt::ItemFlags MasterTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool MasterTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !master_) return false;
+    std::vector<QVariant> values = rows_[size_t(index.row())];
+    const QString text = value.toString();
+    const QVariant old = values[size_t(index.column())];
+    if ((old.isNull() ? QString() : old.toString()) == text) return false;  // nothing changed
+    values[size_t(index.column())] = text.isEmpty() && IsNumericField(index.column()) ? QVariant() : QVariant(text);
+    try {
+        WriteRow(index.row(), values);
+    } catch (const std::exception& e) {
+        Q_EMIT gridWriteFailed(index.row(), QString::fromUtf8(e.what()));
+        return false;
+    }
+    Q_EMIT rowWrittenFromGrid(index.row());
+    return true;
+}
+
+void MasterTableModel::WriteRow(int row, const std::vector<QVariant>& values) {
+    if (!master_ || row < 0 || row >= int(rows_.size())) return;
+    master_->SetBookmark(bookmarks_[size_t(row)]);
+    master_->Edit();
+    try {
+        for (int c = 0; c < fields_.size(); ++c) master_->SetField(fields_[c], values[size_t(c)]);
+        master_->Update();
+    } catch (...) {
+        if (master_->EditInProgress()) master_->CancelUpdate();
+        throw;
+    }
+    rows_[size_t(row)] = readCurrent();
+    Q_EMIT dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
+}
+
+void MasterTableModel::ReloadRow(int row) {
+    if (!master_ || row < 0 || row >= int(rows_.size())) return;
+    master_->SetBookmark(bookmarks_[size_t(row)]);
+    rows_[size_t(row)] = readCurrent();
+    Q_EMIT dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
+}
+
+void MasterTableModel::DeleteRow(int row) {
+    if (!master_ || row < 0 || row >= int(rows_.size())) return;
+    master_->SetBookmark(bookmarks_[size_t(row)]);
+    master_->Delete();
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    bookmarks_.erase(bookmarks_.begin() + row);
+    endRemoveRows();
+}

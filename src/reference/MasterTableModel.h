@@ -1,0 +1,65 @@
+#pragma once
+// The editor's grid model: the rows of the Master dynaset in its order, read
+// once into a copy and written back one row at a time through the
+// recordset's Edit/Update (so a row is stored whole or not at all).
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace Platform {
+class Recordset;
+}
+
+class MasterTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit MasterTableModel(QObject* parent = nullptr);
+
+    // Reads every row of master (its current row stays); nullptr empties the
+    // model. The recordset must outlive the binding.
+    void Bind(Platform::Recordset* master);
+    Platform::Recordset* Recordset() const { return master_; }
+    void SetCaptions(const QStringList& captions);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A cell edited in the grid: the row is written at once (see WriteRow).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    QStringList FieldNames() const { return fields_; }
+    // The stored value (Null as an invalid QVariant).
+    QVariant Value(int row, int column) const;
+    qint64 Bookmark(int row) const;
+    // The row of the bookmark, -1 when none.
+    int RowOf(qint64 bookmark) const;
+    // Declared width of a text column, 0 for other columns and unbounded text.
+    int FieldWidth(int column) const;
+    bool IsTextField(int column) const;
+    bool IsNumericField(int column) const;
+
+    // Writes the row's values through Edit/SetField/Update and takes back
+    // what was stored. Throws the database's error (the row stays as it was).
+    void WriteRow(int row, const std::vector<QVariant>& values);
+    // Deletes the row from the table. Throws the database's error.
+    void DeleteRow(int row);
+    // Reads one row again from the table.
+    void ReloadRow(int row);
+
+Q_SIGNALS:
+    // A cell edited in the grid was stored (DXCCDBGrid_AfterUpdate).
+    void rowWrittenFromGrid(int row);
+    void gridWriteFailed(int row, const QString& why);
+
+private:
+    std::vector<QVariant> readCurrent() const;
+    Platform::Recordset* master_ = nullptr;
+    QStringList fields_;
+    QStringList captions_;
+    std::vector<int> widths_;
+    std::vector<qint64> bookmarks_;
+    std::vector<std::vector<QVariant>> rows_;
+};

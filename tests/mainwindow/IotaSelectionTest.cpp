@@ -1,0 +1,92 @@
+#include "MainWindowFixture.h"
+
+#include "reference/DXIOTAModule.h"
+
+#include <QPushButton>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class IotaSelectionTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        auto db = Platform::Database::Create(home_.programFolder() + "/Databases/IOTA.mdb");
+        db->ExecuteScript(
+            "CREATE TABLE Location (tag TEXT(6), DXCCID TEXT(4), Name TEXT(80), Status TEXT(20), Notes TEXT(200),"
+            " lat1 REAL, lat2 REAL, lon1 REAL, lon2 REAL);"
+            "CREATE TABLE Settings (Version TEXT(20));"
+            "INSERT INTO Settings VALUES ('fixture-1');"
+            "INSERT INTO Location VALUES ('OC-001', '176', 'Fiji Islands', '', '', -16.0, -19.5, 177.0, -178.0);"
+            "INSERT INTO Location VALUES ('AF-099', NULL, 'Nowhere Rocks', '', 'an atoll', 1.0, 3.0, 10.0, 12.0);"
+            "INSERT INTO Location VALUES ('AS-100', '999', 'Lost Isles', '', '', 10.0, 12.0, 100.0, 102.0);"
+            "INSERT INTO Location VALUES ('AN-001', '', 'Ice Shelf', 'verified', '', -70.0, -72.0, 0.0, 2.0);");
+        db->Close();
+        Reference::GetHooks().openIotaDatabase = [] { DXIOTAModule::Initialize(); };
+        Reference::GetHooks().closeIotaDatabase = [] { DXIOTAModule::Terminate(); };
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        Reference::GetHooks().openIotaDatabase = nullptr;
+        Reference::GetHooks().closeIotaDatabase = nullptr;
+        DXIOTAModule::ResetForTests();
+    }
+    void Enter(const QString& typed) {
+        c().IOTA->setText(typed);
+        PressKey(c().IOTA, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    }
+};
+
+TEST_F(IotaSelectionTest, ReferencesSelectTheirGroupOrOnlyClearThePanel) {
+    ASSERT_TRUE(DXIOTAModule::IsOpen());
+    EXPECT_EQ(c().IOTAStatus->toolTip(), "IOTA database version fixture-1");
+    struct Case {
+        const char* typed;
+        const char* box;       // the IOTA box afterwards
+        const char* region;
+        const char* prefix;
+        const char* code;      // the entity-number box ("keep" = unchanged)
+        const char* cq;
+        const char* status;
+        const char* longitude;
+    } cases[] = {
+        {"oc1", "OC-001", "Fiji Islands", "3D2", "176", "32", "IOTA", " 179  30' E"},
+        {"EU-005", "EU-005", "", "", "keep", "", "IOTA", "keep"},     // valid, not held
+        {"eu 7", "EU-007", "", "", "keep", "", "IOTA", "keep"},
+        {"EU-1234", "EU-1234", "", "", "keep", "", "IOTA", "keep"},   // invalid: left as typed
+        {"AF-99", "AF-099", "Nowhere Rocks", "", "keep", "", "IOTA", " 11  0' E"},
+        {"AS-100", "AS-100", "Lost Isles", "", "999", "", "IOTA", " 101  0' E"},
+        {"AN-1", "AN-001", "Ice Shelf", "", "keep", "", "IOTA (verified)", " 1  0' E"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        c().DXCCID->setText("777");
+        const QString longitudeBefore = c().SelectedLongitude->text();
+        c().Prefix->setText("W1AW");
+        Enter(k.typed);
+        EXPECT_EQ(c().IOTA->text(), k.box);
+        EXPECT_EQ(c().Location->text(), k.region);
+        EXPECT_EQ(c().DXCC->currentText(), k.prefix);
+        EXPECT_EQ(c().DXCCID->text(), QString(k.code) == "keep" ? QString("777") : QString(k.code));
+        EXPECT_EQ(c().CQ->text(), k.cq);
+        EXPECT_EQ(c().IOTAStatus->text(), k.status);
+        EXPECT_EQ(c().SelectedLongitude->text(), QString(k.longitude) == "keep" ? longitudeBefore : QString(k.longitude));
+        EXPECT_EQ(c().Prefix->text(), "");
+        EXPECT_FALSE(c().DXCCMapCmd->isEnabled() && QString(k.prefix).isEmpty());
+        EXPECT_TRUE(c().SpotCmd->isEnabled());
+        EXPECT_TRUE(c().GoogleCmd->isEnabled());
+    }
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+}
+
+TEST_F(IotaSelectionTest, NotesTurnTheStatusBoxPurpleWithThemInItsTooltip) {
+    Enter("AF-099");
+    EXPECT_EQ(c().IOTAStatus->text(), "IOTA");
+    EXPECT_EQ(c().IOTAStatus->palette().color(QPalette::Text), QColor(192, 0, 192));
+    EXPECT_EQ(c().IOTAStatus->toolTip(), "IOTA database version fixture-1: an atoll");
+    Enter("OC-001");  // the next selection resets the look
+    EXPECT_EQ(c().IOTAStatus->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(c().IOTAStatus->toolTip(), "IOTA database version fixture-1");
+}
+
+}  // namespace

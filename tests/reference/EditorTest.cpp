@@ -1,0 +1,303 @@
+#include "ReferenceFixture.h"
+
+#include "platform/SettingsStore.h"
+#include "reference/CallsignResolution.h"
+#include "reference/DXCCdata.h"
+#include "reference/MasterTableModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace DXCCdataModule;
+
+namespace {
+
+enum Box { kEntityPrefix = 0, kPrefixList = 5, kEntityName = 6, kLocation = 7, kCQZone = 9 };
+
+class EditorTest : public ReferenceTest {
+protected:
+    void SetUp() override {
+        ReferenceTest::SetUp();
+        makeDatabase({
+            {"DL", 1, 230, "DA,DL", "Germany", "Germany", "EU", 14, 28, 51, 10},
+            {"F", 1, 227, "F,TM", "France", "France", "EU", 14, 27, 46, 2},
+            {"Z8", 1, 521, "Z8", "South Sudan", "South Sudan", "AF", 34, 48, 5, 31},
+        });
+        ASSERT_TRUE(Initialize());
+        ASSERT_TRUE(RebuildTables("1.0").completed);
+        ResetForTests();
+        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+            InitializeDXCCRecordsets(*g);
+        window.show();
+    }
+    void TearDown() override {
+        window.Unload();
+        Platform::Seams::ClearAll("DXCCdata.");
+        ReferenceTest::TearDown();
+    }
+    // The operator clicks the row in the grid.
+    void pickRow(const QString& prefix) {
+        for (int r = 0; r < window.model()->rowCount(); ++r)
+            if (window.model()->Value(r, kEntityPrefix).toString() == prefix) {
+                grid()->selectionModel()->setCurrentIndex(window.model()->index(r, 0),
+                                                          QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+                return;
+            }
+        FAIL() << "no row " << prefix.toStdString();
+    }
+    // Typed at the end of the box's text.
+    void type(QLineEdit* target, const QString& text) {
+        target->end(false);
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    void altKey(QLineEdit* target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier);
+        QApplication::sendEvent(target, &press);
+    }
+    void leave(QWidget* target) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(target, &out);
+    }
+    QLineEdit* box(int i) { return window.fieldBox(i); }
+    QTableView* grid() { return window.findChild<QTableView*>("DXCCDBGrid"); }
+    template <class W = QWidget>
+    W* control(const char* name) { return window.findChild<W*>(name); }
+    QString masterValue(const char* dxccPrefix, const char* field) {
+        auto rs = GetState().database->OpenDynaset("Master");
+        rs->FindFirst("DXCCPrefix", Platform::CompareOp::Equal, QString(dxccPrefix));
+        return rs->NoMatch() ? QString("<none>") : rs->Text(field);
+    }
+    DXCCdata window;
+};
+
+TEST_F(EditorTest, EditSaveRegenerateAndTheLookupSeesTheChange) {
+    EXPECT_EQ(window.model()->rowCount(), 3);
+    EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "");
+    pickRow("F");
+    EXPECT_EQ(box(kEntityName)->text(), "France");
+    type(box(kPrefixList), ",TX9");
+    EXPECT_EQ(box(kPrefixList)->text(), "F,TM,TX9");
+    EXPECT_TRUE(window.RecordModified());
+    EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
+    EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
+
+    int captionUpdates = 0;
+    DXCCdata::GetLinks().updateCaption = [&] { ++captionUpdates; };
+    window.SaveCmd_Click();
+    EXPECT_FALSE(window.RecordModified());
+    EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
+    EXPECT_EQ(masterValue("F", "PrefixList"), "F,TM,TX9");
+    EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y");
+    EXPECT_EQ(captionUpdates, 1);
+    // Saved but not regenerated: the lookup tables do not know it yet.
+    EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "");
+
+    control<QLineEdit>("NewVersion")->setText(" 2.0 ");
+    control<QCheckBox>("VersionModifiedCheck")->setChecked(true);
+    window.RegenerateCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "F");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+    EXPECT_EQ(GetDXCCDatabaseSetting("modified"), "Y");
+    EXPECT_EQ(control<QLineEdit>("CurrentVersion")->text(), "2.0");
+    EXPECT_EQ(window.windowTitle(), "Tarvel DXCC Database ");
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_FALSE(window.TablesStale());
+    EXPECT_EQ(window.model()->rowCount(), 3);  // the grid is bound to the reopened database
+    EXPECT_EQ(box(kEntityPrefix)->text(), "DL");
+}
+
+TEST_F(EditorTest, RegenerationIsRefusedWithAnEditPendingOrNoNewVersion) {
+    pickRow("DL");
+    type(box(kEntityName), "y");
+    window.RegenerateCmd_Click();
+    ASSERT_EQ(messages, QStringList{"save or undo changes to current DXCC record before updating tables"});
+
+    window.RevertCmd_click();
+    EXPECT_EQ(box(kEntityName)->text(), "Germany");
+    EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("RevertCmd")->isEnabled());
+    EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
+    EXPECT_EQ(masterValue("DL", "DXCCName"), "Germany");
+
+    messages.clear();
+    control<QLineEdit>("NewVersion")->setText("   ");
+    window.RegenerateCmd_Click();
+    ASSERT_EQ(messages, QStringList{"can't reTable until you specify a new database version"});
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.0");
+}
+
+TEST_F(EditorTest, ATextLongerThanItsFieldKeepsTheFocusBlinksAndCannotBeSaved) {
+    pickRow("Z8");
+    EXPECT_EQ(window.FieldWidth(kEntityPrefix), 10);
+    box(kEntityPrefix)->setText("Z8");
+    type(box(kEntityPrefix), "123456789");  // 11 characters
+    leave(box(kEntityPrefix));
+    EXPECT_TRUE(window.FieldError(kEntityPrefix));
+    EXPECT_TRUE(window.FieldErrors());
+    QLabel* label = control<QLabel>("FieldLabel(0)");
+    window.ErrorTimer_Timer();
+    const bool first = label->isHidden();
+    window.ErrorTimer_Timer();
+    EXPECT_NE(label->isHidden(), first);  // blinking
+
+    window.SaveCmd_Click();
+    EXPECT_EQ(masterValue("Z8", "DXCCPrefix"), "Z8");
+    EXPECT_TRUE(window.RecordModified());
+
+    // A numeric field takes any length; leaving it clears its flag.
+    box(kCQZone)->clear();
+    type(box(kCQZone), "0000000000000034");
+    leave(box(kCQZone));
+    EXPECT_FALSE(window.FieldError(kCQZone));
+
+    box(kEntityPrefix)->setText("Z8");
+    leave(box(kEntityPrefix));
+    EXPECT_FALSE(window.FieldErrors());
+    EXPECT_FALSE(label->isHidden());
+    window.SaveCmd_Click();
+    EXPECT_FALSE(window.RecordModified());
+    EXPECT_EQ(masterValue("Z8", "CQZone"), "34");
+}
+
+TEST_F(EditorTest, ANonNumberInANumericFieldIsRefusedWithAMessage) {
+    pickRow("F");
+    box(kCQZone)->setText("fourteen");
+    window.SetModified(true);
+    window.SaveCmd_Click();
+    ASSERT_EQ(messages, QStringList{"The CQ Zone field needs a number; the record was not saved"});
+    EXPECT_TRUE(window.RecordModified());
+    EXPECT_EQ(masterValue("F", "CQZone"), "14");
+}
+
+TEST_F(EditorTest, DeleteRemovesTheRowButLeavesTheTablesMark) {
+    pickRow("F");
+    const QString title = window.windowTitle();
+    window.DeleteCmd_click();
+    ASSERT_EQ(messages, QStringList{"Delete current DXCC record?"});
+    EXPECT_EQ(window.model()->rowCount(), 2);
+    EXPECT_EQ(masterValue("F", "DXCCName"), "<none>");
+    EXPECT_EQ(window.windowTitle(), title);
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");  // the next row is shown
+}
+
+TEST_F(EditorTest, AltLettersMoveFocusOrActAndOthersMarkTheRecord) {
+    window.activateWindow();
+    box(kEntityName)->setFocus();
+    EXPECT_TRUE(window.AltNavigate(Qt::Key_L));
+    EXPECT_TRUE(window.AltNavigate(Qt::Key_G));
+    EXPECT_FALSE(window.AltNavigate(Qt::Key_V));
+    EXPECT_FALSE(window.AltNavigate(Qt::Key_Alt));
+    EXPECT_FALSE(window.RecordModified());
+    altKey(box(kEntityName), Qt::Key_Alt);  // the Alt key alone
+    EXPECT_TRUE(window.RecordModified());
+    EXPECT_TRUE(window.TablesStale());
+    EXPECT_EQ(box(kEntityName)->text(), "Germany");
+    altKey(box(kEntityName), Qt::Key_Z);  // Undo
+    EXPECT_FALSE(window.RecordModified());
+    altKey(box(kEntityName), Qt::Key_D);  // two questions, then the row goes
+    EXPECT_EQ(messages, (QStringList{"delete selected DXCC Database Entry?", "Delete current DXCC record?"}));
+    EXPECT_EQ(window.model()->rowCount(), 2);
+}
+
+TEST_F(EditorTest, TheOperatorsRowGoesToTheMainWindowALookupsMoveDoesNot) {
+    QStringList shown;
+    DXCCdata::GetLinks().displayInfo = [&](const QString& p, const QString& n, const QString& l, double lat,
+                                           double lon) {
+        shown << QString("%1|%2|%3|%4|%5").arg(p, n, l).arg(lat).arg(lon);
+    };
+    pickRow("Z8");
+    ASSERT_EQ(shown, QStringList{"Z8|South Sudan|South Sudan|5|31"});
+    window.ShowMasterRow(2);
+    EXPECT_EQ(box(kEntityPrefix)->text(), "F");
+    EXPECT_EQ(shown.size(), 1);
+    // An unsaved edit stays where it is.
+    type(box(kEntityName), "x");
+    window.ShowMasterRow(1);
+    EXPECT_EQ(box(kEntityPrefix)->text(), "F");
+}
+
+TEST_F(EditorTest, LeavingAnEditedRowWritesIt) {
+    pickRow("F");
+    type(box(kLocation), " Metro");
+    pickRow("DL");
+    EXPECT_EQ(masterValue("F", "Location"), "France Metro");
+    EXPECT_FALSE(window.RecordModified());
+}
+
+TEST_F(EditorTest, ColumnWidthsAreSavedForAllColumnsOnAResize) {
+    grid()->horizontalHeader()->resizeSection(3, 123);
+    for (int i = 0; i < DXCCdata::kFieldCount; ++i)
+        EXPECT_NE(Platform::SettingsStore::Get("Tarvel", "DXCCDatabase", "DXCCDatabaseColumnWidth" + QString::number(i),
+                                               "none"),
+                  "none")
+            << i;
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "DXCCDatabase", "DXCCDatabaseColumnWidth3", ""), "1845");
+}
+
+TEST_F(EditorTest, ARegenerationWhileAnotherProgramWritesChangesNothing) {
+    pickRow("F");
+    type(box(kPrefixList), ",TX9");
+    window.SaveCmd_Click();
+    const int prefixes = GetState().editor.prefixCount;
+    {
+        auto sibling = Platform::Database::Open(dxccPath());
+        sibling->BeginTrans();  // another program holds the write lock
+        control<QLineEdit>("NewVersion")->setText("2.0");
+        window.RegenerateCmd_Click();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], "The DXCC database is in use by another application; the tables were not rebuilt, "
+                               "and nothing was changed");
+        sibling->Rollback();
+    }
+    EXPECT_TRUE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_TRUE(window.TablesStale());
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.0");
+    EXPECT_EQ(GetState().editor.prefixCount, prefixes);
+    EXPECT_EQ(TarvelModule::GetCallInfo("TM1A", TarvelModule::LookupRecordsets(), false), "F");
+    EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "");
+    EXPECT_EQ(masterValue("F", "PrefixList"), "F,TM,TX9");  // the saved edit is kept
+
+    // Once the lock is gone the same command goes through.
+    messages.clear();
+    control<QLineEdit>("NewVersion")->setText("2.0");
+    window.RegenerateCmd_Click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "F");
+}
+
+TEST_F(EditorTest, ASiblingThatHasTheFileOpenReadsTheRegeneratedTables) {
+    // Compaction in place: the file a sibling opened before is the one regenerated.
+    auto sibling = Platform::Database::Open(dxccPath());
+    auto before = sibling->OpenTable("Prefix");
+    before->SetIndex("PrimaryKey");
+    before->Seek(Platform::SeekOp::Equal, "TX9");
+    ASSERT_TRUE(before->NoMatch());
+    pickRow("F");
+    type(box(kPrefixList), ",TX9");
+    window.SaveCmd_Click();
+    control<QLineEdit>("NewVersion")->setText("2.0");
+    window.RegenerateCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    auto after = sibling->OpenTable("Prefix");
+    after->SetIndex("PrimaryKey");
+    after->Seek(Platform::SeekOp::Equal, "TX9");
+    EXPECT_FALSE(after->NoMatch());
+    EXPECT_TRUE(QFile::exists(home.programFolder() + "/Databases/UncompactedDXCC.mdb"));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "ReferenceFixture.h"
+
+#include "reference/DXIOTAModule.h"
+
+using namespace DXIOTAModule;
+
+namespace {
+
+class IotaTest : public ReferenceTest {
+protected:
+    void SetUp() override {
+        ReferenceTest::SetUp();
+        DXIOTAModule::ResetForTests();
+    }
+    void TearDown() override {
+        DXIOTAModule::ResetForTests();
+        Platform::Seams::ClearAll("DXIOTAModule.");
+        ReferenceTest::TearDown();
+    }
+    // A small IOTA.mdb: three groups, one across the 180-degree meridian.
+    void makeIota(bool withSettings = true) {
+        auto db = Platform::Database::Create(home.programFolder() + "/Databases/IOTA.mdb");
+        db->ExecuteScript(
+            "CREATE TABLE Location (tag TEXT(6), DXCCID TEXT(4), Name TEXT(80), Status TEXT(20), Notes TEXT(200),"
+            " lat1 REAL, lat2 REAL, lon1 REAL, lon2 REAL);");
+        if (withSettings) db->ExecuteScript("CREATE TABLE Settings (Version TEXT(20));");
+        auto l = db->OpenTable("Location");
+        const auto add = [&](const char* tag, QVariant id, const char* name, const char* status, const char* notes,
+                             QVariant lat1, double lat2, double lon1, double lon2) {
+            l->AddNew();
+            l->SetField("tag", tag);
+            l->SetField("DXCCID", id);
+            l->SetField("Name", name);
+            l->SetField("Status", status);
+            l->SetField("Notes", notes);
+            l->SetField("lat1", lat1);
+            l->SetField("lat2", lat2);
+            l->SetField("lon1", lon1);
+            l->SetField("lon2", lon2);
+            l->Update();
+        };
+        add("EU-005", "223", "Great Britain", "", "", 49.9, 58.7, -8.2, 1.8);
+        add("OC-001", QVariant(), "Fiji Islands", "unverified", "see the notes", -16.0, -19.5, 170.0, -170.0);
+        add("EU-042", "230", "Heligoland", "", "", QVariant(), 54.2, 7.8, 7.9);
+        if (withSettings) {
+            auto s = db->OpenTable("Settings");
+            for (const char* v : {"1.0", "2024.3"}) {
+                s->AddNew();
+                s->SetField("Version", v);
+                s->Update();
+            }
+        }
+    }
+};
+
+TEST_F(IotaTest, TypedReferencesAreNormalisedOrRefused) {
+    struct Case {
+        const char* typed;
+        const char* normal;  // nullptr: refused
+    } cases[] = {
+        {"eu5", "EU-005"}, {"EU5", "EU-005"},     {"EU-5", "EU-005"}, {"EU-005", "EU-005"}, {"eu 5", "EU-005"},
+        {"oc-12", "OC-012"}, {"AN+7", "AN-007"}, {"EU-+5", "EU-005"},
+        {"EU-1234", nullptr}, {"XX-001", nullptr}, {"EU", nullptr}, {"EU-", nullptr}, {"EU--5", nullptr},
+        {"EU-5'; DROP TABLE Location; --", nullptr}, {"EU-5 ", nullptr}, {"EU-0x5", nullptr},
+    };
+    for (const Case& c : cases) {
+        QString out = "untouched";
+        const bool ok = NormalizeIOTATag(c.typed, out);
+        EXPECT_EQ(ok, c.normal != nullptr) << c.typed;
+        EXPECT_EQ(out, c.normal ? QString(c.normal) : QString("untouched")) << c.typed;
+    }
+}
+
+TEST_F(IotaTest, BoxCentresFollowTheShortWayRound) {
+    struct Case {
+        double lat1, lat2, lon1, lon2;
+        int latDeg, latMin, latSign, lonDeg, lonMin, lonSign;
+    } cases[] = {
+        {50, 52, 170, -170, 51, 0, -1, 180, 0, -1},   // across 180: 180 W
+        {0, 0, 175, -165, 0, 0, 1, 175, 0, -1},
+        {0, 0, 165, -175, 0, 0, 1, 175, 0, 1},
+        {0, 0, -175, 165, 0, 0, 1, 175, 0, 1},
+        {0, 0, -5, 5, 0, 0, 1, 0, 0, 1},              // 0 has Sign +1
+        {-20, -21, 10, 20, 20, 30, 1, 15, 0, 1},      // south is +1
+        {10.99, 11, 10, 10, 10, 60, -1, 10, 0, 1},    // 59.7 minutes round to 60, degrees stay
+        {0, 0, -60, -100, 0, 0, 1, 80, 0, -1},        // same signs: the plain mean
+    };
+    for (const Case& c : cases) {
+        Position p;
+        BoxCentre(c.lat1, c.lat2, c.lon1, c.lon2, p);
+        SCOPED_TRACE(testing::Message() << c.lat1 << "," << c.lat2 << " / " << c.lon1 << "," << c.lon2);
+        EXPECT_EQ(p.Latitude.Degrees, c.latDeg);
+        EXPECT_EQ(p.Latitude.Minutes, c.latMin);
+        EXPECT_EQ(p.Latitude.Sign, c.latSign);
+        EXPECT_EQ(p.Longitude.Degrees, c.lonDeg);
+        EXPECT_EQ(p.Longitude.Minutes, c.lonMin);
+        EXPECT_EQ(p.Longitude.Sign, c.lonSign);
+    }
+}
+
+TEST_F(IotaTest, FixtureGroupsAreFoundAndRead) {
+    makeIota();
+    QString version, tip;
+    GetLinks().showVersion = [&](const QString& v, const QString& t) {
+        version = v;
+        tip = t;
+    };
+    Initialize();
+    ASSERT_TRUE(IsOpen());
+    EXPECT_EQ(version, "2024.3");  // the last Settings row
+    EXPECT_EQ(tip, "IOTA database version 2024.3");
+    EXPECT_TRUE(messages.isEmpty());
+
+    struct Case {
+        const char* tag;
+        bool found;
+        const char* name;
+        const char* id;
+        const char* status;
+    } cases[] = {
+        {"EU-005", true, "Great Britain", "223", ""},
+        {"eu-005", true, "Great Britain", "223", ""},
+        {"OC-001", true, "Fiji Islands", "", "unverified"},
+        {"EU-006", false, nullptr, nullptr, nullptr},
+        {"EU-005' OR '1'='1", false, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindIOTATag(c.tag), c.found) << c.tag;
+        if (!c.found) continue;
+        EXPECT_EQ(GetIOTAField("Name"), c.name);
+        EXPECT_EQ(GetIOTAField("DXCCID"), c.id);
+        EXPECT_EQ(GetIOTAField("Status"), c.status);
+    }
+    EXPECT_EQ(GetIOTAField("NoSuchField"), "");
+
+    ASSERT_TRUE(FindIOTATag("OC-001"));
+    Position p;
+    GetIOTAPosition(p);
+    EXPECT_EQ(p.Longitude.Degrees, 180);
+    EXPECT_EQ(p.Longitude.Sign, -1);
+    EXPECT_EQ(p.Latitude.Degrees, 17);
+    EXPECT_EQ(p.Latitude.Minutes, 45);
+    EXPECT_EQ(p.Latitude.Sign, 1);
+
+    // A Null bound leaves the position as it was and is reported.
+    ASSERT_TRUE(FindIOTATag("EU-042"));
+    const Position before = p;
+    GetIOTAPosition(p);
+    EXPECT_EQ(p.Longitude.Degrees, before.Longitude.Degrees);
+    EXPECT_EQ(p.Latitude.Minutes, before.Latitude.Minutes);
+    EXPECT_TRUE(errorLog().contains("DXIOTAModule.GetIOTAPosition"));
+    Terminate();
+    EXPECT_FALSE(IsOpen());
+    EXPECT_FALSE(FindIOTATag("EU-005"));
+}
+
+TEST_F(IotaTest, WithoutTheFileLookupsFindNothingSilently) {
+    Initialize();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(FindIOTATag("EU-005"));
+    EXPECT_EQ(GetIOTAField("Name"), "");
+    Position p;
+    p.Latitude.Degrees = 9;
+    GetIOTAPosition(p);
+    EXPECT_EQ(p.Latitude.Degrees, 0);
+    EXPECT_EQ(p.Latitude.Sign, 1);
+}
+
+TEST_F(IotaTest, AFileThatIsNoDatabaseGivesOneMessageAndLookupsFindNothing) {
+    QFile junk(home.programFolder() + "/Databases/IOTA.mdb");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    Initialize();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("the IOTA database is not present in " + Pathname() +
+                                       "; IOTA lookup is not functional;"));
+    EXPECT_FALSE(FindIOTATag("EU-005"));
+    EXPECT_EQ(GetIOTAField("Name"), "");
+    Position p;
+    p.Latitude.Degrees = 9;
+    GetIOTAPosition(p);
+    EXPECT_EQ(p.Latitude.Degrees, 0);
+    EXPECT_EQ(p.Latitude.Sign, 1);
+}
+
+TEST_F(IotaTest, AMissingSettingsTableIsLoggedAndLookupsStillWork) {
+    makeIota(false);
+    Initialize();
+    EXPECT_TRUE(IsOpen());
+    EXPECT_EQ(GetIOTAToolTip(), "");
+    EXPECT_TRUE(errorLog().contains("DXIOTAModule.OpenIOTADatabase"));
+    EXPECT_TRUE(FindIOTATag("EU-005"));
+}
+
+}  // namespace

@@ -454,7 +454,6 @@ bool DXEarth::DisplayMap(int16_t kind) {
             Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
             return false;
         }
-        EarthMap->renderer().setBaseMap(bitmap);
         shownMapPath_ = path;
         shownMapModified_ = file.lastModified();
         shownMapSize_ = file.size();

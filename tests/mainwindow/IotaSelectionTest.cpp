@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "app/wiring/Wiring.h"
+#include "mainwindow/PositionSelection.h"
 #include "reference/DXIOTAModule.h"
 
 #include <QPushButton>
@@ -22,13 +24,13 @@ protected:
             "INSERT INTO Location VALUES ('AS-100', '999', 'Lost Isles', '', '', 10.0, 12.0, 100.0, 102.0);"
             "INSERT INTO Location VALUES ('AN-001', '', 'Ice Shelf', 'verified', '', -70.0, -72.0, 0.0, 2.0);");
         db->Close();
-        Reference::GetHooks().openIotaDatabase = [] { DXIOTAModule::Initialize(); };
-        Reference::GetHooks().closeIotaDatabase = [] { DXIOTAModule::Terminate(); };
+        Wiring::WireReferenceEditor();  // the IOTA database and the IOTA box, as the program joins them
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
         Reference::GetHooks().openIotaDatabase = nullptr;
         Reference::GetHooks().closeIotaDatabase = nullptr;
+        MainWindow::GetPositionSeams().selectIOTATag = nullptr;
         DXIOTAModule::ResetForTests();
     }
     void Enter(const QString& typed) {

@@ -175,6 +175,8 @@ TEST_F(DDEServerTest, PeerInputKeepsTheErrorLogSmall) {
     DDEServerModule::GetState().refusals->Flush();  // the window closes
     EXPECT_EQ(count("plot queue full, commands refused: 499 more"), 1) << errorLog().right(300).toStdString();
     EXPECT_EQ(count("plot queue full"), 2);
+}
+
 TEST_F(DDEServerTest, FullQueueRefusalIsLoggedOncePerBurst) {
     Messaging::GetSeams().plotGrid = [](const QString&) {};
     for (int burst = 1; burst <= 2; ++burst) {

@@ -24,6 +24,11 @@ public:
     virtual void SetDXVisible(bool visible) = 0;
     virtual void SetPath(const Position& from, const Position& to) = 0;
     virtual void SetPointColor(quint32 color) = 0;
+    // Shown at least once and visible now: what every drawing call needs.
+    virtual bool Shown() const = 0;
+    // Marks the grid squares listed in a "Grid.wkd" or "Grid.cfm" file as
+    // worked or confirmed; the empty "Clear" file removes the marks.
+    virtual void LoadSquares(const QString& path) = 0;
 };
 
 // Reports "not installed"; every call does nothing.
@@ -42,6 +47,8 @@ public:
     void SetDXVisible(bool) override {}
     void SetPath(const Position&, const Position&) override {}
     void SetPointColor(quint32) override {}
+    bool Shown() const override { return false; }
+    void LoadSquares(const QString&) override {}
 };
 
 namespace DXAtlasModule {

@@ -16,6 +16,7 @@ void WireAll(TarvelMain& window) {
     // The later subsystems fill the main window's seams before start-up runs.
     WorldMap::InstallHooks();
     Messaging::InstallHooks();
+    WireProgress();
 }
 
 }  // namespace Wiring

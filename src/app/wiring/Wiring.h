@@ -8,4 +8,7 @@ namespace Wiring {
 // Fills every seam; `window` is the main window that start-up will load.
 void WireAll(TarvelMain& window);
 
+// Award progress: the open log, progress grid, logged QSOs, progress plot.
+void WireProgress();
+
 }  // namespace Wiring

@@ -8,6 +8,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "platform/Recordset.h"
 #include "reference/DXCCRecordsets.h"
+#include "reference/ReferenceHooks.h"
 #include "worldmap/LoggedQSOs.h"
 #include "worldmap/ProgressLog.h"
 #include "worldmap/ProgressPlot.h"
@@ -46,7 +47,12 @@ protected:
         TarvelModule::InitializeLoggedQSOTables();
         group = {};
         seed.reset();
+        // The windows first, then the main window whose calls they were given.
+        DXEarth::Unload();
+        TarvelConfig::Unload();
         window.reset();
+        TarvelModule::GetGeodesyHooks() = TarvelModule::GeodesyHooks{};
+        Reference::ResetHooks();
         WorldMapTest::TearDown();
     }
 

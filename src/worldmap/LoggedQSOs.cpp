@@ -193,29 +193,65 @@ void PlotLoggedQSO(const QString& call, const QString& gridSquare, const QString
     });
 }
 
+namespace {
+
+// The world map's four status boxes, read once and again after each pump.
+struct StatusFilters {
+    bool unworked, worked, confirmed, verified;
+    static StatusFilters Read() {
+        DXEarth* map = DXEarth::Instance();
+        const auto f = [map](int n) { return map->ProgressFilter[size_t(n)]->isChecked(); };
+        return {f(1), f(2), f(3), f(4)};
+    }
+    bool Pass(const QString& s) const {
+        if (s.isEmpty()) return unworked;
+        if (s.size() != 1) return true;
+        switch (s[0].unicode()) {
+        case 'W': case 'R': return worked;
+        case 'C': return confirmed;
+        case 'V': return verified;
+        default: return true;
+        }
+    }
+};
+
+}  // namespace
+
 void DisplayLoggedQSOs() {
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayLoggedQSOs start"));
     OuterMap& outer = DXAtlasModule::Provider();
     try {
         outer.StartDisplay();
+        // Labels are built only for an outside map that shows them.
+        const bool outerShown = outer.Shown();
+        StatusFilters filters = StatusFilters::Read();
+        const PaintState& s = Paint();
+        std::vector<WorldMap::Disk>& disks = DrawingLayer(WorldMap::LayerId::Plot).disks;
+        disks.reserve(disks.size() + grid().pool.size());
+        const auto pumped = [&] {
+            if (!PumpEventsSometimes()) return false;
+            filters = StatusFilters::Read();
+            return true;
+        };
         for (int bx = 0; bx < kLoggedQSOBlockColumns; ++bx)
             for (int by = 0; by < kLoggedQSOBlockRows; ++by) {
-                PumpEventsSometimes();
+                pumped();
                 if (!blockAt(bx, by)) continue;
                 for (int k = 0; k < 10; ++k)
                     for (int l = 0; l < 10; ++l) {
                         const int column = 10 * bx + k, row = 10 * by + l;
                         LoggedQSOCell* cell = recordAt(column, row);
                         if (!cell) continue;
-                        cell->Visible = false;
-                        if (!LoggedQSOIsOK(column, row)) continue;
-                        cell->Visible = true;
-                        drawDisk(column, row);
-                        outer.SetSpot(cell->Coord, cell->Call,
-                                      cell->Call + QLatin1Char(' ') + cell->Band + QLatin1Char(' ') + cell->Mode +
-                                          QLatin1Char(' ') + cell->Grid);
+                        cell->Visible = filters.Pass(cell->Status);
+                        if (!cell->Visible) continue;
+                        DrawingLayer(WorldMap::LayerId::Plot)
+                            .disks.push_back({cellCentre(column, row), double(s.LoggedQSODiameter), s.DXColor, s.DXColor});
+                        if (outerShown)
+                            outer.SetSpot(cell->Coord, cell->Call,
+                                          cell->Call + QLatin1Char(' ') + cell->Band + QLatin1Char(' ') + cell->Mode +
+                                              QLatin1Char(' ') + cell->Grid);
                         // A change of plot kind can only come from a pump.
-                        if (PumpEventsSometimes() && !plotKind(1)) {
+                        if (pumped() && !plotKind(1)) {
                             outer.EndDisplay();
                             return;
                         }

@@ -1,5 +1,10 @@
 #include "worldmap/MapLayers.h"
 
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,18 +31,69 @@ void MapLayer::drawStrokes(QPainter& painter, const MapTransform& t, const Layer
     }
 }
 
+namespace {
+
+// Past this many disks a layer stamps each filled disk from an image drawn
+// once per colour and size: a blit is many times cheaper than an
+// antialiased ellipse, and a disk a few pixels wide placed to the nearest
+// pixel looks the same. Smaller layers (spots) keep exact placement.
+constexpr size_t kStampedDisks = 256;
+
+struct DiskStamp {
+    QImage image;
+    QPointF offset;  // from the centre to the image's top left
+};
+
+DiskStamp makeStamp(quint32 fill, double rx, double ry, qreal dpr) {
+    const int w = int(std::ceil(2 * rx)) + 2, h = int(std::ceil(2 * ry)) + 2;
+    DiskStamp stamp;
+    stamp.image = QImage(QSize(w, h) * dpr, QImage::Format_ARGB32_Premultiplied);
+    stamp.image.setDevicePixelRatio(dpr);
+    stamp.image.fill(Qt::transparent);
+    QPainter p(&stamp.image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ColorOf(fill));
+    p.drawEllipse(QPointF(w / 2.0, h / 2.0), rx, ry);
+    stamp.offset = QPointF(-w / 2.0, -h / 2.0);
+    return stamp;
+}
+
+}  // namespace
+
 void MapLayer::drawDisks(QPainter& painter, const MapTransform& t, const LayerData& data) {
     QPen pen;
     pen.setWidthF(1);
+    const bool stamped = data.disks.size() > kStampedDisks;
+    struct Stamped {
+        quint32 fill;
+        double rx, ry;
+        DiskStamp stamp;
+    };
+    std::vector<Stamped> stamps;  // a layer holds a few colours and sizes at most
     for (const Disk& d : data.disks) {
-        painter.setBrush(ColorOf(d.fill));
         if (d.outline == d.fill) {
             // A one-pixel outline of the fill colour is half a pixel more disk;
             // filling alone is much cheaper with antialiasing.
+            const double rx = d.radius * t.kx + 0.5, ry = d.radius * t.ky + 0.5;
+            if (stamped) {
+                auto it = std::find_if(stamps.begin(), stamps.end(), [&](const Stamped& s) {
+                    return s.fill == d.fill && s.rx == rx && s.ry == ry;
+                });
+                if (it == stamps.end()) {
+                    stamps.push_back({d.fill, rx, ry, makeStamp(d.fill, rx, ry, painter.device()->devicePixelRatioF())});
+                    it = stamps.end() - 1;
+                }
+                const QPointF at = t(d.centre) + it->stamp.offset;
+                painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), it->stamp.image);
+                continue;
+            }
+            painter.setBrush(ColorOf(d.fill));
             painter.setPen(Qt::NoPen);
-            painter.drawEllipse(t(d.centre), d.radius * t.kx + 0.5, d.radius * t.ky + 0.5);
+            painter.drawEllipse(t(d.centre), rx, ry);
             continue;
         }
+        painter.setBrush(ColorOf(d.fill));
         pen.setColor(ColorOf(d.outline));
         painter.setPen(pen);
         painter.drawEllipse(t(d.centre), d.radius * t.kx, d.radius * t.ky);

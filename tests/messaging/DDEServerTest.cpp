@@ -1,5 +1,6 @@
 #include "MessagingFixture.h"
 
+#include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
 #include "settings/TarvelConfig.h"
 
@@ -245,4 +246,27 @@ TEST_F(DDEServerTest, ReplyItemsAreServedAndAdvisedReadOnly) {
     EXPECT_FALSE(link.Poke("DXCCPrefix", "X"));
     EXPECT_TRUE(link.Execute("003test"));
     EXPECT_FALSE(link.Execute("003hello"));
+}
+
+TEST_F(DDEServerTest, NewLogThatCannotBeOpenedLeavesNoLogOpen) {
+    MainWindow::Hooks& h = MainWindow::GetHooks();
+    bool open = true;
+    int closes = 0;
+    h.closeLog = [&] { ++closes; };
+    h.setLogOpen = [&](bool o) { open = o; };
+    h.logIsOpen = [&] { return open; };
+    Messaging::GetSeams().openProgressTable = [&](const QString& path) { open = !path.endsWith("refused.mdb"); };
+    const QString missing = home.root() + "/missing.mdb";
+    DDEServerModule::NewLog(missing);  // refused before any open
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(open);
+
+    QFile refused(home.root() + "/refused.mdb");
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.close();
+    open = true;
+    DDEServerModule::NewLog(refused.fileName());  // the open itself refuses it
+    EXPECT_FALSE(open);
+    EXPECT_EQ(closes, 2);
+    h = MainWindow::Hooks{};
 }

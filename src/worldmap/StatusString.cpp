@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <algorithm>
 #include <array>
 
 namespace ProgressTableDefinitions {
@@ -148,7 +149,13 @@ void FormatGrid(QTableWidget* grid, bool bold) {
     across->setMinimumSectionSize(1);
     const int firstWidth = metrics.horizontalAdvance(QStringLiteral("PHONE")) + 10;
     grid->setColumnWidth(0, firstWidth);
-    const int bandWidth = int(1.2 * w + 0.5);
+    // The frame around the grid is laid out for the design font; with a
+    // wider font the band columns narrow rather than run out of the frame.
+    int bandWidth = int(1.2 * w + 0.5);
+    if (const QWidget* frame = grid->parentWidget()) {
+        const int room = frame->width() - 2 * grid->x() - 2 * grid->frameWidth() - firstWidth;
+        if (room > 11 * metrics.horizontalAdvance(QStringLiteral("160M"))) bandWidth = std::min(bandWidth, room / 11);
+    }
     for (int r = 0; r < 5; ++r) grid->setRowHeight(r, rowHeight);
     for (int b = kFirstBandColumn; b <= kLastBandColumn; ++b) {
         const int c = b - 2;

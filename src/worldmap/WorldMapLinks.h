@@ -7,6 +7,7 @@
 // exists, the others do nothing (or answer "nothing there"). Later modules and
 // src/app/main.cpp replace them at start-up; tests replace them freely.
 #include "core/Position.h"
+#include "platform/Seam.h"
 
 #include <QString>
 #include <functional>
@@ -34,6 +35,9 @@ struct Links {
     // Later parts and subsystems.
     std::function<int()> plotQueuedCount;                         // DDEServerModule.GetPlotQueuedCount
     std::function<void(const MapCoord& coord, int shift)> activateSpot;  // TarvelModule.ActivateSpot
+    // TarvelModule.AtlasClick: designates the point of an outside-map click
+    // (decimal degrees, north and east positive).
+    Platform::Seam<void(float latitude, float longitude)> atlasClick{"WorldMap.atlasClick"};
     std::function<void(bool shortPath)> doRotate;                 // DDEServerModule.DoRotate
     std::function<void()> requestPrediction;                      // DDEClientModule.RequestPrediction
     std::function<bool()> logOpen;                                // TarvelModule.LogOpen

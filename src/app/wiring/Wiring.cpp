@@ -17,6 +17,7 @@ void WireAll(TarvelMain& window) {
     WorldMap::InstallHooks();
     Messaging::InstallHooks();
     WireProgress();
+    WireOuterMap();
 }
 
 }  // namespace Wiring

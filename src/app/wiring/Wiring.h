@@ -10,5 +10,7 @@ void WireAll(TarvelMain& window);
 
 // Award progress: the open log, progress grid, logged QSOs, progress plot.
 void WireProgress();
+// The outside world map (DX Atlas): provider, grid-square files, click.
+void WireOuterMap();
 
 }  // namespace Wiring

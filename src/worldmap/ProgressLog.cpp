@@ -10,11 +10,13 @@
 #include "platform/Vb.h"
 #include "settings/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/DXEarth.h"
 #include "worldmap/ProgressPlot.h"
 #include "worldmap/StatusString.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -122,11 +124,37 @@ QString LogFileProblem(const QString& pathname) {
     return {};
 }
 
+namespace {
+
+// The log plots and award-status boxes of both windows work only with a log:
+// enabled as a log opens (the "QSOs" kind waits for QSOs), disabled as it
+// closes, and a log plot that was chosen gives way to the spots.
+void enableLogPlotControls(bool open) {
+    TarvelConfig* c = TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr;
+    DXEarth* map = DXEarth::Exists() ? DXEarth::Instance() : nullptr;
+    const auto enable = [](QAbstractButton* b, bool on) {
+        if (b) b->setEnabled(on);
+    };
+    for (int n = 1; n <= 4; ++n) {
+        if (c) enable(c->ProgressFilter[size_t(n)], open);
+        if (map) enable(map->ProgressFilter[size_t(n)], open);
+    }
+    if (c) enable(c->PlotKind[2], open);
+    if (map) enable(map->PlotKind[2], open);
+    if (open) return;
+    if (c) enable(c->PlotKind[1], false);
+    if (map) enable(map->PlotKind[1], false);
+    if (map && (map->PlotKind[1]->isChecked() || map->PlotKind[2]->isChecked())) map->PlotKind[0]->setChecked(true);
+}
+
+}  // namespace
+
 void SetLogOpen(bool open) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetLogOpen"), [&] {
         storage().LogIsOpen = open;
         if (TarvelMainControls* c = mainControls()) c->ProgressFrame->setEnabled(open);
         AdjustWindowSize();
+        enableLogPlotControls(open);
     });
 }
 

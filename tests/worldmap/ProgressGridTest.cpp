@@ -145,10 +145,15 @@ TEST_F(AwardProgressTest, TransitionsBetweenLogs) {
     showEntity(QStringLiteral("K"), QStringLiteral("291"));
     QGroupBox* frame = window->controls().ProgressFrame;
 
+    DXEarth* map = DXEarth::Instance();
+    map->PlotKind[2]->setEnabled(false);
     OpenProgressTable(a);
     EXPECT_TRUE(LogOpen());
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_EQ(cellText(1, 1), "W");
+    EXPECT_TRUE(map->PlotKind[2]->isEnabled()) << "the entity plot works with a log";
+    EXPECT_TRUE(map->ProgressFilter[1]->isEnabled());
+    map->PlotKind[2]->setChecked(true);
     std::shared_ptr<Platform::Database> first = ProgressLog().ProgressDatabase;
 
     OpenProgressTable(b);
@@ -167,6 +172,9 @@ TEST_F(AwardProgressTest, TransitionsBetweenLogs) {
     EXPECT_FALSE(LogOpen());
     EXPECT_FALSE(frame->isEnabled());
     EXPECT_EQ(frame->title(), "Progress ");
+    EXPECT_FALSE(map->PlotKind[2]->isEnabled());
+    EXPECT_FALSE(map->ProgressFilter[1]->isEnabled());
+    EXPECT_TRUE(map->PlotKind[0]->isChecked()) << "a log plot gives way to the spots";
 
     // Around a regeneration: closed without touching the window, then reopened.
     OpenProgressTable(a);

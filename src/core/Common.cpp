@@ -34,6 +34,8 @@ State& state() {
     static State s;
     return s;
 }
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] State& registered = state();
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -64,7 +66,7 @@ QByteArray line(double when, const QString& text) {
 }
 
 QByteArray header(const State& s) {
-    const QString interop = s.hooks.interopCaption ? s.hooks.interopCaption().trimmed() : QString();
+    const QString interop = s.hooks.interopCaption().trimmed();
     const double t = s.sessionStartUTC;
     QByteArray h = "\n";
     h += line(t, QStringLiteral("Tarvel version ") + Version());
@@ -105,7 +107,7 @@ void writeLine(const QString& text) {
     s.errorLogStarted = true;
     const bool first = !s.errorLogExists;
     s.errorLogExists = true;
-    if (first && s.hooks.errorLogExists) s.hooks.errorLogExists();
+    if (first) s.hooks.errorLogExists();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 // or forge a line. When the program folder cannot be written the log moves,
 // for the rest of the run, to $XDG_STATE_HOME/Ostrin/ErrorLog.txt (default
 // ~/.local/state) and says so in its first lines there. Nothing here throws.
+#include "platform/Seam.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -47,10 +49,10 @@ struct Error : std::runtime_error {
 // The standard words for an error number ("Subscript out of range" for 9).
 QString ErrorDescription(int32_t number);
 
-// Calls upward, set by later subsystems at start-up; no-ops until then.
+// Calls upward, filled by the wiring (src/app/wiring/) at start-up.
 struct Hooks {
-    std::function<void()> errorLogExists;       // the log was first written in this run
-    std::function<QString()> interopCaption;    // " [Corvath,Brindle]" or ""
+    Platform::Seam<void()> errorLogExists{"Common.errorLogExists"};     // the log was first written in this run
+    Platform::Seam<QString()> interopCaption{"Common.interopCaption"};  // " [Corvath,Brindle]" or ""
 };
 Hooks& GetHooks();
 

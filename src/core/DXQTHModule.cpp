@@ -56,10 +56,10 @@ void DesignateQth() {
         st.QTHCoord = st.CurrentCoord;
         st.QTHPosition = st.CurrentPosition;
         st.QTHLongitudeDegrees = longitudeDegrees(st.QTHPosition.Longitude);
-        Seam::SelectLocation(oldQth);
-        Seam::UpdateCaption();
+        TarvelModule::GetGeodesyHooks().selectLocation(oldQth);
+        TarvelModule::GetGeodesyHooks().updateCaption();
         DXQTHModule::UpdateQTHDialog();
-        Seam::RefreshEarthMap();
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
     });
 }
 
@@ -69,8 +69,8 @@ void NoSelectedLocation() { Geodesy().CurrentLocationSelected = false; }
 
 void NoSelectedPosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.NoSelectedPosition"), [] {
-        Seam::SetMainText(QStringLiteral("SelectedLatitude"), QString());
-        Seam::SetMainText(QStringLiteral("SelectedLongitude"), QString());
+        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("SelectedLatitude"), QString());
+        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("SelectedLongitude"), QString());
     });
 }
 
@@ -211,8 +211,8 @@ void UpdateQTHDialog() {
     Common::GuardVoid(QStringLiteral("DXQTHModule.UpdateQTHDialog"), [&] {
         const Position& p = TarvelModule::Geodesy().QTHPosition;
         s.QTHGrid = DXGridModule::GetGridSquare(p);
-        TarvelModule::Seam::SetConfigText(QStringLiteral("Latitude"), TarvelModule::LatitudeString(p));
-        TarvelModule::Seam::SetConfigText(QStringLiteral("Longitude"), TarvelModule::LongitudeString(p));
+        TarvelModule::GetGeodesyHooks().setConfigText(QStringLiteral("Latitude"), TarvelModule::LatitudeString(p));
+        TarvelModule::GetGeodesyHooks().setConfigText(QStringLiteral("Longitude"), TarvelModule::LongitudeString(p));
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
         s.QTHSpecified = true;
     });
@@ -231,8 +231,8 @@ void UpdateQTHPosition() {
         state().QTHSpecified = true;
         state().QTHGrid = DXGridModule::GetGridSquare(p);
         UpdateQTHDialog();
-        TarvelModule::Seam::UpdateCaption();
-        TarvelModule::Seam::RefreshEarthMap();
+        TarvelModule::GetGeodesyHooks().updateCaption();
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
     });
 }
 

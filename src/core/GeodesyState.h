@@ -10,7 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
+#include "platform/Seam.h"
 
 namespace TarvelModule {
 
@@ -41,42 +41,30 @@ struct GeodesyState {
 GeodesyState& Geodesy();
 void ResetGeodesyForTests();
 
-// Controls of windows built by later subsystems, by objectName. Each field is
-// set at start-up by the window's owner and does nothing until then (reads
-// give "" and the unit reads as kilometres), so this module runs alone.
+// Controls of windows built by later subsystems, by objectName. The wiring
+// (src/app/wiring/) fills them at start-up; empty, reads give "" and the unit
+// reads as kilometres. The world map reads and writes the main window's
+// boxes through mainText / setMainText too.
 struct GeodesyHooks {
     // TarvelMain: text of a box or caption of a label; its tooltip; visibility.
-    std::function<void(const QString& control, const QString& text)> setMainText;
-    std::function<QString(const QString& control)> mainText;
-    std::function<void(const QString& control, const QString& tip)> setMainToolTip;
-    std::function<void(const QString& control, bool visible)> setMainVisible;
+    Platform::Seam<void(const QString& control, const QString& text)> setMainText{"TarvelModule.setMainText"};
+    Platform::Seam<QString(const QString& control)> mainText{"TarvelModule.mainText"};
+    Platform::Seam<void(const QString& control, const QString& tip)> setMainToolTip{"TarvelModule.setMainToolTip"};
+    Platform::Seam<void(const QString& control, bool visible)> setMainVisible{"TarvelModule.setMainVisible"};
     // TarvelConfig: text of a box, caption of a label or frame. Writing a box
-    // runs its change handling there.
-    std::function<void(const QString& control, const QString& text)> setConfigText;
-    std::function<QString(const QString& control)> configText;
+    // runs its change handling there. Reading gives the fallback while the
+    // window does not exist.
+    Platform::Seam<void(const QString& control, const QString& text)> setConfigText{"TarvelModule.setConfigText"};
+    Platform::Seam<QString(const QString& control, const QString& fallback)> configText{"TarvelModule.configText"};
     // Item 0 ("Miles") of TarvelConfig.DistanceUnitsButton is selected.
-    std::function<bool()> distanceInMiles;
+    Platform::Seam<bool()> distanceInMiles{"TarvelModule.distanceInMiles"};
     // TarvelModule.SelectLocation, UpdateCaption (main window).
-    std::function<void(const MapCoord& coord)> selectLocation;
-    std::function<void()> updateCaption;
+    Platform::Seam<void(const MapCoord& coord)> selectLocation{"TarvelModule.selectLocation"};
+    Platform::Seam<void()> updateCaption{"TarvelModule.updateCaption"};
     // TarvelModule.RefreshEarthMap (world map).
-    std::function<void()> refreshEarthMap;
+    Platform::Seam<void()> refreshEarthMap{"TarvelModule.refreshEarthMap"};
 };
 GeodesyHooks& GetGeodesyHooks();
-
-// Safe callers of the hooks.
-namespace Seam {
-void SetMainText(const QString& control, const QString& text);
-QString MainText(const QString& control);
-void SetMainToolTip(const QString& control, const QString& tip);
-void SetMainVisible(const QString& control, bool visible);
-void SetConfigText(const QString& control, const QString& text);
-QString ConfigText(const QString& control, const QString& fallback);
-bool DistanceInMiles();
-void SelectLocation(const MapCoord& coord);
-void UpdateCaption();
-void RefreshEarthMap();
-}  // namespace Seam
 
 // The state by the names the rest of the program uses.
 Position& QTHPosition();

@@ -71,9 +71,9 @@ void ComputeVector() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ComputeVector"), [] {
         const GeodesyState& st = Geodesy();
         const PathVector v = SolvePath(st.QTHPosition, st.CurrentPosition);
-        Seam::SetMainText(QStringLiteral("ShortPath"), QString::number(v.shortPath));
-        Seam::SetMainText(QStringLiteral("Longpath"), QString::number(v.longPath));
-        Seam::SetMainText(QStringLiteral("Distance"), QString::number(ShownDistance(v, Seam::DistanceInMiles())));
+        GetGeodesyHooks().setMainText(QStringLiteral("ShortPath"), QString::number(v.shortPath));
+        GetGeodesyHooks().setMainText(QStringLiteral("Longpath"), QString::number(v.longPath));
+        GetGeodesyHooks().setMainText(QStringLiteral("Distance"), QString::number(ShownDistance(v, GetGeodesyHooks().distanceInMiles())));
         ComputeLongpathDX();
     });
 }
@@ -81,10 +81,10 @@ void ComputeVector() {
 void ComputeLongpathDX() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ComputeLongpathDX"), [] {
         bool ok = false;
-        int32_t d = Seam::MainText(QStringLiteral("Distance")).trimmed().toInt(&ok);
+        int32_t d = GetGeodesyHooks().mainText(QStringLiteral("Distance")).trimmed().toInt(&ok);
         if (!ok) d = 0;
-        const int32_t circumference = Seam::DistanceInMiles() ? kCircumferenceMi : kCircumferenceKm;
-        Seam::SetMainText(QStringLiteral("LPDistance"), QString::number(circumference - d));
+        const int32_t circumference = GetGeodesyHooks().distanceInMiles() ? kCircumferenceMi : kCircumferenceKm;
+        GetGeodesyHooks().setMainText(QStringLiteral("LPDistance"), QString::number(circumference - d));
     });
 }
 
@@ -100,14 +100,14 @@ int16_t ShortPath(const Position& pos) {
 
 void UpdateDistanceUnit() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateDistanceUnit"), [] {
-        const bool miles = Seam::DistanceInMiles();
+        const bool miles = GetGeodesyHooks().distanceInMiles();
         const QString unit = miles ? QStringLiteral("mi") : QStringLiteral("km");
         const QString words = miles ? QStringLiteral("miles") : QStringLiteral("kilometers");
-        Seam::SetMainText(QStringLiteral("DistanceLabel"), QStringLiteral("SP DX (%1)").arg(unit));
-        Seam::SetMainText(QStringLiteral("LPDistanceLabel"), QStringLiteral("LP DX (%1)").arg(unit));
-        Seam::SetMainToolTip(QStringLiteral("Distance"),
+        GetGeodesyHooks().setMainText(QStringLiteral("DistanceLabel"), QStringLiteral("SP DX (%1)").arg(unit));
+        GetGeodesyHooks().setMainText(QStringLiteral("LPDistanceLabel"), QStringLiteral("LP DX (%1)").arg(unit));
+        GetGeodesyHooks().setMainToolTip(QStringLiteral("Distance"),
                              QStringLiteral("short path distance (in %1) from your QTH to the designated position").arg(words));
-        Seam::SetMainToolTip(QStringLiteral("LPDistance"),
+        GetGeodesyHooks().setMainToolTip(QStringLiteral("LPDistance"),
                              QStringLiteral("long path distance (in %1) from your QTH to the designated position").arg(words));
         if (Geodesy().CurrentBearingSelected) ComputeVector();
     });
@@ -115,10 +115,10 @@ void UpdateDistanceUnit() {
 
 void SetDistanceKind(bool showShortPath) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetDistanceKind"), [=] {
-        Seam::SetMainVisible(QStringLiteral("Distance"), showShortPath);
-        Seam::SetMainVisible(QStringLiteral("DistanceLabel"), showShortPath);
-        Seam::SetMainVisible(QStringLiteral("LPDistance"), !showShortPath);
-        Seam::SetMainVisible(QStringLiteral("LPDistanceLabel"), !showShortPath);
+        GetGeodesyHooks().setMainVisible(QStringLiteral("Distance"), showShortPath);
+        GetGeodesyHooks().setMainVisible(QStringLiteral("DistanceLabel"), showShortPath);
+        GetGeodesyHooks().setMainVisible(QStringLiteral("LPDistance"), !showShortPath);
+        GetGeodesyHooks().setMainVisible(QStringLiteral("LPDistanceLabel"), !showShortPath);
     });
 }
 

@@ -19,8 +19,8 @@ QString stored(const QString& key, const QString& defaultValue) {
 
 void SetMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetMagneticPolePosition"), [] {
-        Seam::SetConfigText(QStringLiteral("MagPoleLatitude"), stored(kLatitudeKey, kLatitudeDefault));
-        Seam::SetConfigText(QStringLiteral("MagPoleLongitude"), stored(kLongitudeKey, kLongitudeDefault));
+        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLatitude"), stored(kLatitudeKey, kLatitudeDefault));
+        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLongitude"), stored(kLongitudeKey, kLongitudeDefault));
         UpdateMagneticPolePosition();
     });
 }
@@ -28,8 +28,8 @@ void SetMagneticPolePosition() {
 void UpdateMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateMagneticPolePosition"), [] {
         // Until the configuration window is there, its boxes hold the settings.
-        const QString lat = Seam::ConfigText(QStringLiteral("MagPoleLatitude"), stored(kLatitudeKey, kLatitudeDefault));
-        const QString lon = Seam::ConfigText(QStringLiteral("MagPoleLongitude"), stored(kLongitudeKey, kLongitudeDefault));
+        const QString lat = GetGeodesyHooks().configText(QStringLiteral("MagPoleLatitude"), stored(kLatitudeKey, kLatitudeDefault));
+        const QString lon = GetGeodesyHooks().configText(QStringLiteral("MagPoleLongitude"), stored(kLongitudeKey, kLongitudeDefault));
         Position& pole = Geodesy().MagneticPolePosition;
         pole.Latitude = ParseAngle(lat);
         pole.Longitude = ParseAngle(lon);

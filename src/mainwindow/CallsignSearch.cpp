@@ -173,7 +173,7 @@ void TarvelMain::doCallsignLookup(bool ctrlEnter) {
     const QString found = TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
     if (found.isEmpty()) TarvelModule::ClearInfo();
     else if (prefixShift_ == kShift) QRZLookupCmd_Click();
-    else MainWindow::Call(MainWindow::GetHooks().requestQSLInfo, c_.Prefix->text());
+    else TarvelConfig::GetHooks().requestQSLInfo(c_.Prefix->text());
     // Let the panel paint; typed keys wait for the lookup to finish.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (ctrlEnter) LogThePrefix();
@@ -192,7 +192,7 @@ void TarvelMain::GoCmd_Click() {
         if (call != c_.Prefix->text()) c_.Prefix->setText(call);
         const QString found = TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
         if (found.isEmpty()) TarvelModule::ClearInfo();
-        else MainWindow::Call(MainWindow::GetHooks().requestQSLInfo, c_.Prefix->text());
+        else TarvelConfig::GetHooks().requestQSLInfo(c_.Prefix->text());
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (goShift_ == kCtrl) LogThePrefix();
         else if (goShift_ == kShift) QRZLookupCmd_Click();
@@ -274,7 +274,6 @@ void TarvelMain::QRZLookupCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.QRZLookupCmd_Click"), [this] {
         const QString callsign = c_.Prefix->text();
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        if (!hooks.internetLookup) return;
         const MainWindow::Hooks::CallbookFields rec = hooks.internetLookup(callsign);
         if (!rec.state.isEmpty()) {
             const QString st = rec.state.toUpper();
@@ -312,7 +311,7 @@ void TarvelMain::ProgressGrid_Click(int row, int column) {
     Common::GuardVoid(QStringLiteral("TarvelMain.ProgressGrid_Click"), [&] {
         const QTableWidgetItem* cell = c_.ProgressGrid->item(row, column);
         if (c_.DXCC->currentText().isEmpty() || !cell || cell->text().isEmpty()) return;
-        MainWindow::Call(MainWindow::GetHooks().sendProgressFilter, c_.DXCC->currentText(), QString::number(column),
+        MainWindow::GetHooks().sendProgressFilter(c_.DXCC->currentText(), QString::number(column),
                          QString::number(row));
     });
 }
@@ -336,7 +335,6 @@ void TarvelMain::UnlockCmd_Click() {
 void TarvelMain::LogThePrefix() {
     try {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        if (!hooks.encodeField || !hooks.executeOnLogger) return;
         const QString record = hooks.encodeField(QStringLiteral("callsign"), c_.Prefix->text()) +
                                hooks.encodeField(QStringLiteral("rotate"), QStringLiteral("0")) +
                                hooks.encodeField(QStringLiteral("prefix"), c_.DXCC->currentText());
@@ -352,7 +350,6 @@ void TarvelMain::LogTheEntry(const QString& callsign, const QString& frequency, 
                          dxccPrefix + QStringLiteral(", freq = ") + frequency + QStringLiteral(", mode = ") + mode +
                          QStringLiteral(", rotation = ") + QString::number(rotation));
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        if (!hooks.encodeField || !hooks.executeOnLogger) return;
         QString logFilter = QStringLiteral("call");
         if (TarvelConfig::Exists() && TarvelConfig::Instance()->LogFilterButton[0] &&
             !TarvelConfig::Instance()->LogFilterButton[0]->isChecked())

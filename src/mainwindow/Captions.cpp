@@ -1,5 +1,6 @@
 // The captions that run as a clock, the local time of the designated
 // position, the two-minute sun refresh and the main window's stacked layout.
+#include "core/GeodesyState.h"
 #include "core/Common.h"
 #include "mainwindow/DesignGeometry.h"
 #include "mainwindow/DisplayModule.h"
@@ -56,16 +57,16 @@ void UpdateCaption() {
             if (w)
                 w->setWindowTitle(QStringLiteral("Tarvel Info ") + programVersion + QStringLiteral(" @ ") + t +
                                   QStringLiteral(" Z - see error log in ") + log + QLatin1Char(' ') + interop);
-            MainWindow::Call(hooks.setWorldMapCaption, QStringLiteral("see error log in ") + log);
+            hooks.setWorldMapCaption(QStringLiteral("see error log in ") + log);
         } else {
             if (w)
                 w->setWindowTitle(QStringLiteral("Tarvel Info ") + programVersion + QStringLiteral(" @ ") + t +
                                   QStringLiteral(" Z ") + interop);
-            MainWindow::Call(hooks.setWorldMapCaption, QStringLiteral("Tarvel World Map ") + programVersion + solar +
+            hooks.setWorldMapCaption(QStringLiteral("Tarvel World Map ") + programVersion + solar +
                                                            QStringLiteral("   (QTH: ") + qlat + QStringLiteral(", ") +
                                                            qlon + QStringLiteral(", ") + Neighbours::QTHGrid() +
                                                            QLatin1Char(')'));
-            MainWindow::Call(hooks.setSunriseSunsetCaption, QStringLiteral("Tarvel Sunrise/Sunset @ ") +
+            hooks.setSunriseSunsetCaption(QStringLiteral("Tarvel Sunrise/Sunset @ ") +
                                                                 FormatTimeOfDay(now) + QStringLiteral(" Z  (QTH: ") +
                                                                 qlat + QStringLiteral(", ") + qlon + QLatin1Char(')'));
         }
@@ -110,7 +111,7 @@ void UpdateSolarPosition() {
         QRadioButton* current = TarvelConfig::Instance()->SolarUpdateModeButton[0];
         if (!current || !current->isChecked()) return;
         Neighbours::ComputeSolarPosition(UTC::CurrentTime());
-        MainWindow::Call(MainWindow::GetHooks().refreshEarthMap);
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/SettingsStore.h"
+#include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
 #include <QLineEdit>
@@ -44,7 +45,7 @@ void Initialize() {
         TarvelMain* w = TarvelMain::Instance();
 
         s.interopCaption.clear();
-        MainWindow::Call(hooks.resetWorldMapState);
+        hooks.resetWorldMapState();
         SaveCurrentPrefix(QString());
         state = 1;
         s.pathStep = readStep(QStringLiteral("PathStep"));
@@ -70,20 +71,20 @@ void Initialize() {
         state = 8;
         ClearInfo();
         state = 9;
-        MainWindow::Call(hooks.initializeProgressGrid);
+        hooks.initializeProgressGrid();
         state = 12;
-        MainWindow::Call(hooks.initializeRotor);
+        hooks.initializeRotor();
         state = 13;
         Neighbours::SetMagneticPolePosition();
         state = 14;
-        MainWindow::Call(hooks.resetLoggedQSOsLoaded);
+        hooks.resetLoggedQSOsLoaded();
         if (TarvelConfig::Exists() && TarvelConfig::Instance()->PlotKind[0])
             TarvelConfig::Instance()->PlotKind[0]->setChecked(true);
-        MainWindow::Call(hooks.initPlot);
+        hooks.initPlot();
         state = 15;
-        MainWindow::Call(hooks.loadAwardGoals);
+        hooks.loadAwardGoals();
         state = 16;
-        MainWindow::Call(hooks.initializeLoggedQSOTables);
+        hooks.initializeLoggedQSOTables();
         state = 17;
         s.initialized = true;
         if (w) w->StartClock();
@@ -96,9 +97,9 @@ void Terminate() {
     Common::GuardVoid(QStringLiteral("TarvelModule.Terminate"), [] {
         DisplayState& s = storage();
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        MainWindow::Call(hooks.terminateRotor);
+        hooks.terminateRotor();
         SaveCurrentPrefix(QString());
-        if (hooks.logIsOpen && hooks.logIsOpen()) MainWindow::Call(hooks.closeLog);
+        if (hooks.logIsOpen()) Reference::GetHooks().closeLog();
         // Only what the start read is written back: a start that stopped
         // half-way must not overwrite good settings with defaults.
         QList<QPair<QString, QString>> values;

@@ -1,6 +1,7 @@
 // The entity panel: one DXCC entity and one of its locations, taken from the
 // current rows of a cursor group, shown in the main window and made the
 // designated position.
+#include "core/GeodesyState.h"
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
@@ -176,11 +177,11 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
         ignoringErrors([] { UpdateLocalTime(UTC::CurrentTime()); });
 
         // 10.
-        MainWindow::Call(hooks.updateProgressGrid);
+        hooks.updateProgressGrid();
         c.SpotCmd->setEnabled(true);
         c.MapQuestCmd->setEnabled(true);
         c.GoogleCmd->setEnabled(true);
-        MainWindow::Call(hooks.refreshEarthMap);
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
     });
 }
 
@@ -264,7 +265,7 @@ void UpdatePosition(const QString& grid) {
         UpdateSelectedPosition();
         Neighbours::ComputeVector();
         Neighbours::SetCurrentBearingSelected(true);
-        MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+        TarvelConfig::GetHooks().paintEarthMap();
     });
 }
 

@@ -1,58 +1,54 @@
 #pragma once
 // Calls from the main window up into the world map, messaging, rotator and
-// the small windows, which are built on top of this subsystem. Each later
-// module (or src/app/main.cpp) sets its fields at start-up; an empty field is
-// a step that does nothing yet, so the start-up and shutdown orders stay as
-// they are while the rest of the program grows in.
+// the small windows, which are built on top of this subsystem. The wiring
+// (src/app/wiring/) fills them at start-up. Calls also made from lower
+// layers live in their lower struct: paintEarthMap, openPrevLog and
+// requestQSLInfo in TarvelConfigHooks, refreshEarthMap in
+// TarvelModule::GeodesyHooks, closeLog in Reference::Hooks.
 #include <QString>
-#include <functional>
+#include "platform/Seam.h"
 
 namespace MainWindow {
 
 struct Hooks {
     // World map, plotting and award progress.
-    std::function<void()> resetWorldMapState;   // paint and gray-line flags, empty spot table
-    std::function<void()> resetLoggedQSOsLoaded;
-    std::function<void()> initializeEarthMapVisibility;
-    std::function<void()> loadWorldMapWindow;
-    std::function<void(bool)> setLogOpen;
-    std::function<void()> progressTableDefinitions;
-    std::function<void()> initializeProgressGrid;
-    std::function<void()> initPlot;
-    std::function<void()> loadAwardGoals;
-    std::function<void()> initializeLoggedQSOTables;
-    std::function<void()> initializeWorldMaps;
-    std::function<void()> openPrevLog;
-    std::function<void()> terminateWorldMaps;
-    std::function<bool()> logIsOpen;
-    std::function<void()> closeLog;             // progress recordset, then the log database
-    std::function<void()> paintEarthMap;
-    std::function<void()> refreshEarthMap;
-    std::function<void()> updateProgressGrid;
-    std::function<void()> updateDXAtlasGridProgress;
-    std::function<void(const QString&)> setWorldMapCaption;
-    std::function<void()> unloadWorldMapWindow;
-    std::function<void()> unloadPlotDialog;
-    std::function<void()> showWorldMap;         // the chosen world map: built-in window or outside map
-    std::function<void()> clearSpotTable;
+    Platform::Seam<void()> resetWorldMapState{"MainWindow.resetWorldMapState"};   // paint and gray-line flags, empty spot table
+    Platform::Seam<void()> resetLoggedQSOsLoaded{"MainWindow.resetLoggedQSOsLoaded"};
+    Platform::Seam<void()> initializeEarthMapVisibility{"MainWindow.initializeEarthMapVisibility"};
+    Platform::Seam<void()> loadWorldMapWindow{"MainWindow.loadWorldMapWindow"};
+    Platform::Seam<void(bool)> setLogOpen{"MainWindow.setLogOpen"};
+    Platform::Seam<void()> progressTableDefinitions{"MainWindow.progressTableDefinitions"};
+    Platform::Seam<void()> initializeProgressGrid{"MainWindow.initializeProgressGrid"};
+    Platform::Seam<void()> initPlot{"MainWindow.initPlot"};
+    Platform::Seam<void()> loadAwardGoals{"MainWindow.loadAwardGoals"};
+    Platform::Seam<void()> initializeLoggedQSOTables{"MainWindow.initializeLoggedQSOTables"};
+    Platform::Seam<void()> initializeWorldMaps{"MainWindow.initializeWorldMaps"};
+    Platform::Seam<void()> terminateWorldMaps{"MainWindow.terminateWorldMaps"};
+    Platform::Seam<bool()> logIsOpen{"MainWindow.logIsOpen"};
+    Platform::Seam<void()> updateProgressGrid{"MainWindow.updateProgressGrid"};
+    Platform::Seam<void()> updateDXAtlasGridProgress{"MainWindow.updateDXAtlasGridProgress"};
+    Platform::Seam<void(const QString&)> setWorldMapCaption{"MainWindow.setWorldMapCaption"};
+    Platform::Seam<void()> unloadWorldMapWindow{"MainWindow.unloadWorldMapWindow"};
+    Platform::Seam<void()> unloadPlotDialog{"MainWindow.unloadPlotDialog"};
+    Platform::Seam<void()> showWorldMap{"MainWindow.showWorldMap"};         // the chosen world map: built-in window or outside map
+    Platform::Seam<void()> clearSpotTable{"MainWindow.clearSpotTable"};
 
     // Inter-program messaging.
-    std::function<void()> initializeLogIntake;  // the DDE server's cursor groups
-    std::function<void()> loadDDEServer;
-    std::function<void()> loadDDEClient;
-    std::function<void()> connectPeers;         // links to Galvin, Tessaly, Brindle
-    std::function<void()> announceStart;        // start announcements to the suite
-    std::function<void()> terminateDDEClient;
-    std::function<void()> terminateDDEServer;   // stop announcement, then the server
-    std::function<void()> keepFrequencyLink;    // every clock tick
-    std::function<void()> doLog;                // received log records, 1 ms after "log"
-    std::function<void(const QString&)> setMainWindowState;   // reply item "MainWindowState"
-    std::function<void(const QString&)> requestQSLInfo;
-    std::function<void(const QString&, const QString&, const QString&)> sendProgressFilter;
+    Platform::Seam<void()> initializeLogIntake{"MainWindow.initializeLogIntake"};  // the DDE server's cursor groups
+    Platform::Seam<void()> loadDDEServer{"MainWindow.loadDDEServer"};
+    Platform::Seam<void()> loadDDEClient{"MainWindow.loadDDEClient"};
+    Platform::Seam<void()> connectPeers{"MainWindow.connectPeers"};         // links to Galvin, Tessaly, Brindle
+    Platform::Seam<void()> announceStart{"MainWindow.announceStart"};        // start announcements to the suite
+    Platform::Seam<void()> terminateDDEClient{"MainWindow.terminateDDEClient"};
+    Platform::Seam<void()> terminateDDEServer{"MainWindow.terminateDDEServer"};   // stop announcement, then the server
+    Platform::Seam<void()> keepFrequencyLink{"MainWindow.keepFrequencyLink"};    // every clock tick
+    Platform::Seam<void()> doLog{"MainWindow.doLog"};                // received log records, 1 ms after "log"
+    Platform::Seam<void(const QString&)> setMainWindowState{"MainWindow.setMainWindowState"};   // reply item "MainWindowState"
+    Platform::Seam<void(const QString&, const QString&, const QString&)> sendProgressFilter{"MainWindow.sendProgressFilter"};
     // Executes "001" + command + record on the logging program's "DDEServer" topic.
-    std::function<void(const QString&)> executeOnLogger;
+    Platform::Seam<void(const QString&)> executeOnLogger{"MainWindow.executeOnLogger"};
     // One tagged field: "<name:length>value".
-    std::function<QString(const QString&, const QString&)> encodeField;
+    Platform::Seam<QString(const QString&, const QString&)> encodeField{"MainWindow.encodeField"};
 
     // Online callbook (through the callbook program).
     struct CallbookFields {
@@ -60,34 +56,26 @@ struct Hooks {
         int cqZone = -1, ituZone = -1;
         double timeZone = -1;
     };
-    std::function<CallbookFields(const QString& callsign)> internetLookup;
+    Platform::Seam<CallbookFields(const QString& callsign)> internetLookup{"MainWindow.internetLookup"};
 
     // Rotator control.
-    std::function<void()> initializeRotor;
-    std::function<void()> terminateRotor;
-    std::function<void()> issueDelayedRotorCommand;
+    Platform::Seam<void()> initializeRotor{"MainWindow.initializeRotor"};
+    Platform::Seam<void()> terminateRotor{"MainWindow.terminateRotor"};
+    Platform::Seam<void()> issueDelayedRotorCommand{"MainWindow.issueDelayedRotorCommand"};
 
     // Small windows of this subsystem that come with later work.
-    std::function<void()> loadSunriseSunset;
-    std::function<void()> unloadSunriseSunset;
-    std::function<void(const QString&)> setSunriseSunsetCaption;
-    std::function<void()> loadCountryMap;
-    std::function<void()> unloadCountryMap;
-    std::function<void()> showQTHPrompt;
+    Platform::Seam<void()> loadSunriseSunset{"MainWindow.loadSunriseSunset"};
+    Platform::Seam<void()> unloadSunriseSunset{"MainWindow.unloadSunriseSunset"};
+    Platform::Seam<void(const QString&)> setSunriseSunsetCaption{"MainWindow.setSunriseSunsetCaption"};
+    Platform::Seam<void()> loadCountryMap{"MainWindow.loadCountryMap"};
+    Platform::Seam<void()> unloadCountryMap{"MainWindow.unloadCountryMap"};
+    Platform::Seam<void()> showQTHPrompt{"MainWindow.showQTHPrompt"};
 
-    // The last step of shutdown; main.cpp ends the event loop with it.
-    std::function<void(int exitCode)> endProcess;
+    // The last step of shutdown; the wiring ends the event loop with it.
+    Platform::Seam<void(int exitCode)> endProcess{"MainWindow.endProcess"};
 };
 
 Hooks& GetHooks();
 void ResetHooks();
-
-// Runs a hook when it is set; true when it was.
-template <class F, class... A>
-bool Call(const F& hook, A&&... args) {
-    if (!hook) return false;
-    hook(std::forward<A>(args)...);
-    return true;
-}
 
 }  // namespace MainWindow

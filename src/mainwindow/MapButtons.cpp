@@ -15,12 +15,12 @@ void TarvelMain::connectMapButtons() {
 void TarvelMain::EarthMapCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.EarthMapCmd_Click"), [this] {
         Common::DebugLog(QStringLiteral("TarvelMain.EarthMapCmd_Click"));
-        MainWindow::Call(MainWindow::GetHooks().showWorldMap);
+        MainWindow::GetHooks().showWorldMap();
         SafeFocus(c_.Prefix, true);
     });
 }
 
 void TarvelMain::ClearSpotsCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ClearSpotsCmd_Click"),
-                      [] { MainWindow::Call(MainWindow::GetHooks().clearSpotTable); });
+                      [] { MainWindow::GetHooks().clearSpotTable(); });
 }

@@ -1,11 +1,11 @@
 // The main window's lifecycle: the start-up sequence, the shutdown sequence,
 // the window events and the timers.
+#include "core/GeodesyState.h"
 #include "mainwindow/TarvelMain.h"
 
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
-#include "mainwindow/LowerHooks.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
@@ -78,7 +78,6 @@ TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     connectControls();
-    MainWindow::InstallLowerHooks(this);
 }
 
 TarvelMain::~TarvelMain() {
@@ -123,7 +122,7 @@ void TarvelMain::Form_Load() {
     // A close request served by an event pump inside a step ends the start.
     const auto stopped = [this] { return shuttingDown_ || ProcessEnded(); };
     try {
-        MainWindow::Call(hooks.initializeEarthMapVisibility);
+        hooks.initializeEarthMapVisibility();
         c_.DXAtlasTimer->stop();
         c_.DXAtlasTimer->setInterval(1000);
         firstClockTickDone_ = false;
@@ -139,10 +138,10 @@ void TarvelMain::Form_Load() {
                                          windowStateNumber(windowState()));
         measureTitleHeight();
 
-        MainWindow::Call(hooks.loadWorldMapWindow);
+        hooks.loadWorldMapWindow();
         state = 1;
         c_.ProgressFrame->setEnabled(false);
-        MainWindow::Call(hooks.setLogOpen, false);
+        hooks.setLogOpen(false);
         state = 2;
         TarvelModule::AdjustWindowSize();
         state = 3;
@@ -151,16 +150,16 @@ void TarvelMain::Form_Load() {
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
-        MainWindow::Call(hooks.loadSunriseSunset);
+        hooks.loadSunriseSunset();
         state = 100;
 
         if (!dxccData_) dxccData_ = new DXCCdata();
         databaseLoaded_ = true;
         if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
-        MainWindow::Call(hooks.loadCountryMap);
+        hooks.loadCountryMap();
         state = 6;
-        MainWindow::Call(hooks.progressTableDefinitions);
+        hooks.progressTableDefinitions();
         state = 8;
         TarvelModule::Initialize();
         state = 9;
@@ -168,7 +167,7 @@ void TarvelMain::Form_Load() {
         state = 10;
         DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
         state = 11;
-        MainWindow::Call(hooks.initializeLogIntake);
+        hooks.initializeLogIntake();
         c_.DDELogTimer->setInterval(1);
         c_.DDELogTimer->stop();
         state = 12;
@@ -178,18 +177,18 @@ void TarvelMain::Form_Load() {
         QCoreApplication::processEvents();
         if (stopped()) return;
         state = 14;
-        MainWindow::Call(hooks.loadDDEServer);
+        hooks.loadDDEServer();
         state = 15;
-        MainWindow::Call(hooks.loadDDEClient);
+        hooks.loadDDEClient();
         state = 16;
-        MainWindow::Call(hooks.connectPeers);
+        hooks.connectPeers();
         state = 17;
-        MainWindow::Call(hooks.announceStart);
+        hooks.announceStart();
         state = 18;
-        MainWindow::Call(hooks.initializeWorldMaps);
+        hooks.initializeWorldMaps();
         state = 19;
         initializationDone_ = true;
-        MainWindow::Call(hooks.openPrevLog);
+        TarvelConfig::GetHooks().openPrevLog();
         state = 20;
         if (stopped()) return;
         setWindowState(windowStateOf(savedWindowState_));
@@ -217,22 +216,22 @@ void TarvelMain::Form_Unload(int exitCode) {
     stopAllTimers();
     MainWindow::Hooks& hooks = MainWindow::GetHooks();
 
-    ignoringErrors([&] { MainWindow::Call(hooks.terminateWorldMaps); });
+    ignoringErrors([&] { hooks.terminateWorldMaps(); });
     ignoringErrors([&] {
         if (positionRestored_) Neighbours::SaveWindowPosition(this);
     });
-    ignoringErrors([&] { MainWindow::Call(hooks.terminateDDEClient); });
-    ignoringErrors([&] { MainWindow::Call(hooks.terminateDDEServer); });
+    ignoringErrors([&] { hooks.terminateDDEClient(); });
+    ignoringErrors([&] { hooks.terminateDDEServer(); });
     ignoringErrors([&] {
         if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
     });
-    ignoringErrors([&] { MainWindow::Call(hooks.unloadCountryMap); });
-    ignoringErrors([&] { MainWindow::Call(hooks.unloadWorldMapWindow); });
+    ignoringErrors([&] { hooks.unloadCountryMap(); });
+    ignoringErrors([&] { hooks.unloadWorldMapWindow(); });
     ignoringErrors([&] {
         if (dxccData_ && databaseLoaded_) dxccData_->Unload();
     });
-    ignoringErrors([&] { MainWindow::Call(hooks.unloadSunriseSunset); });
-    ignoringErrors([&] { MainWindow::Call(hooks.unloadPlotDialog); });
+    ignoringErrors([&] { hooks.unloadSunriseSunset(); });
+    ignoringErrors([&] { hooks.unloadPlotDialog(); });
     ignoringErrors([&] {
         if (configLoaded_) TarvelConfig::Unload();
     });
@@ -246,7 +245,7 @@ void TarvelMain::EndProcess(int exitCode) {
     exitCode_ = exitCode;
     stopAllTimers();
     hide();
-    MainWindow::Call(MainWindow::GetHooks().endProcess, exitCode);
+    MainWindow::GetHooks().endProcess(exitCode);
 }
 
 void TarvelMain::closeEvent(QCloseEvent* event) {
@@ -276,7 +275,7 @@ void TarvelMain::Form_Resize() {
         ~Clear() { flag = false; }
     } clear{inResize_};
     Common::GuardVoid(QStringLiteral("TarvelMain.Form_Resize"), [this] {
-        MainWindow::Call(MainWindow::GetHooks().setMainWindowState, QString::number(windowStateNumber(windowState())));
+        MainWindow::GetHooks().setMainWindowState(QString::number(windowStateNumber(windowState())));
         TarvelModule::UpdateCaption();
     });
 }
@@ -290,11 +289,11 @@ void TarvelMain::Form_Activate() {
 void TarvelMain::ClockTimer_Timer() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [this] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        ignoringErrors([&] { MainWindow::Call(hooks.keepFrequencyLink); });
+        ignoringErrors([&] { hooks.keepFrequencyLink(); });
         if (!firstClockTickDone_) {
             if (TarvelConfig::Exists() && TarvelConfig::Instance()->WorldMapNativeButton &&
                 TarvelConfig::Instance()->WorldMapNativeButton->isChecked())
-                MainWindow::Call(hooks.paintEarthMap);
+                TarvelConfig::GetHooks().paintEarthMap();
             firstClockTickDone_ = true;
         } else {
             TarvelModule::CheckSolarUpdate();
@@ -307,31 +306,31 @@ void TarvelMain::ClockTimer_Timer() {
 void TarvelMain::GetQTHTimer_Timer() {
     c_.GetQTHTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.GetQTHTimer_Timer"), [] {
-        if (!Neighbours::QTHSpecified()) MainWindow::Call(MainWindow::GetHooks().showQTHPrompt);
+        if (!Neighbours::QTHSpecified()) MainWindow::GetHooks().showQTHPrompt();
     });
 }
 
 void TarvelMain::SpotDisplayTimer_Timer() {
     c_.SpotDisplayTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.SpotDisplayTimer_Timer"),
-                      [] { MainWindow::Call(MainWindow::GetHooks().refreshEarthMap); });
+                      [] { TarvelModule::GetGeodesyHooks().refreshEarthMap(); });
 }
 
 void TarvelMain::DXAtlasTimer_Timer() {
     c_.DXAtlasTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.DXAtlasTimer_Timer"), [] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        MainWindow::Call(hooks.paintEarthMap);
+        TarvelConfig::GetHooks().paintEarthMap();
         if (TarvelConfig::Exists() && TarvelConfig::Instance()->UpdateGridCheck &&
             TarvelConfig::Instance()->UpdateGridCheck->isChecked())
-            MainWindow::Call(hooks.updateDXAtlasGridProgress);
+            hooks.updateDXAtlasGridProgress();
     });
 }
 
 void TarvelMain::RotorCommandTimer_Timer() {
     c_.RotorCommandTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.RotorCommandTimer_Timer"),
-                      [] { MainWindow::Call(MainWindow::GetHooks().issueDelayedRotorCommand); });
+                      [] { MainWindow::GetHooks().issueDelayedRotorCommand(); });
 }
 
 void TarvelMain::ShutdownTimer_Timer() {
@@ -342,7 +341,7 @@ void TarvelMain::ShutdownTimer_Timer() {
 void TarvelMain::DDELogTimer_Timer() {
     c_.DDELogTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.DDELogTimer_Timer"),
-                      [] { MainWindow::Call(MainWindow::GetHooks().doLog); });
+                      [] { MainWindow::GetHooks().doLog(); });
 }
 
 void TarvelMain::connectControls() {

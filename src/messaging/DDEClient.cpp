@@ -259,9 +259,7 @@ void DDEClient::Freq_Change() {
                 if (mhz == LastFreqMHz) return;
                 LastFreqMHz = mhz;
                 Messaging::Seams& s = Messaging::GetSeams();
-                int band = 0;
-                if (s.rotorBandIndex) band = s.rotorBandIndex(Freq->text());
-                else Messaging::SeamMissing(QStringLiteral("rotorBandIndex"), {Freq->text()});
+                const int band = s.rotorBandIndex(Freq->text());
                 TarvelConfig* config = TarvelConfig::Instance();
                 const bool enabled = band >= 0 && band < int(config->RotateBand.size()) &&
                                      config->RotateBand[size_t(band)] && config->RotateBand[size_t(band)]->isChecked();
@@ -301,7 +299,7 @@ void DDEClient::InternetCallbookTimer_Timer() {
     Common::GuardVoid(QStringLiteral("DDEClient.InternetCallbookTimer_Timer"), [this] {
         if (--InternetCallbookCountdown > 0) return;
         InternetCallbookTimer->stop();
-        Messaging::CallSeam(Messaging::GetSeams().abortInternetLookup, "abortInternetLookup");
+        Messaging::GetSeams().abortInternetLookup();
     });
 }
 

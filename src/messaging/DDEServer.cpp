@@ -245,12 +245,12 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::UpdateStatus: {
         DDECommon::ParseRecord(arg);
         const QString id = field(1), status = field(2);
-        Messaging::CallSeam(Messaging::GetSeams().ddeUpdateProgressGrid, "ddeUpdateProgressGrid", id, status);
+        Messaging::GetSeams().ddeUpdateProgressGrid(id, status);
         DDEServerModule::UpdateProgressPlot();
         break;
     }
     case Word::UpdateLogFilter:
-        Messaging::CallSeam(Messaging::GetSeams().updateLogFilter, "updateLogFilter", arg);
+        Messaging::GetSeams().updateLogFilter(arg);
         break;
     case Word::BeaconLookup: {
         DDECommon::ParseRecord(arg);
@@ -283,8 +283,8 @@ bool DDEServer::dispatch(const QString& command) {
         break;
     }
     case Word::NewAwards:
-        MainWindow::Call(MainWindow::GetHooks().loadAwardGoals);
-        MainWindow::Call(MainWindow::GetHooks().updateProgressGrid);
+        MainWindow::GetHooks().loadAwardGoals();
+        MainWindow::GetHooks().updateProgressGrid();
         break;
     }
     return true;
@@ -293,11 +293,11 @@ bool DDEServer::dispatch(const QString& command) {
 void DDEServer::doIconify() {
     TarvelConfig* config = TarvelConfig::Instance();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
-        QWidget* map = Messaging::GetSeams().worldMapWindow ? Messaging::GetSeams().worldMapWindow() : nullptr;
+        QWidget* map = Messaging::GetSeams().worldMapWindow();
         MapWasOpen = map && !map->isMinimized();
     } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
         MapWasOpen = true;
-        Messaging::CallSeam(Messaging::GetSeams().dxAtlasShow, "dxAtlasShow", false);
+        Messaging::GetSeams().dxAtlasShow(false);
     }
     DDECommon::Iconify();
 }
@@ -307,9 +307,9 @@ void DDEServer::doActivate() {
     if (!MapWasOpen) return;
     TarvelConfig* config = TarvelConfig::Instance();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
-        QWidget* map = Messaging::GetSeams().worldMapWindow ? Messaging::GetSeams().worldMapWindow() : nullptr;
+        QWidget* map = Messaging::GetSeams().worldMapWindow();
         if (map) DDECommon::Activate(map);
     } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
-        Messaging::CallSeam(Messaging::GetSeams().dxAtlasShow, "dxAtlasShow", true);
+        Messaging::GetSeams().dxAtlasShow(true);
     }
 }

@@ -55,7 +55,7 @@ DXCCRecordsets& ddeGroup() {
 TarvelMain* mainWindow() { return TarvelMain::Instance(); }
 Messaging::Seams& seams() { return Messaging::GetSeams(); }
 
-QWidget* worldMap() { return seams().worldMapWindow ? seams().worldMapWindow() : nullptr; }
+QWidget* worldMap() { return seams().worldMapWindow(); }
 
 // The prime location of the entity with that prefix in the server's group,
 // "" when the entity table does not hold it.
@@ -262,7 +262,7 @@ void DoPlotPrefix(const QString& prefix) {
     guarded("DoPlotPrefix", [&] {
         const QString location = primeLocationOf(prefix);
         if (location.isEmpty()) return;
-        Messaging::CallSeam(seams().plotLocation, "plotLocation", location, ADIF::DDERecordsets());
+        seams().plotLocation(location, ADIF::DDERecordsets());
     });
 }
 
@@ -270,7 +270,7 @@ void doPlotFullPrefix(const QString& prefix, const QString& band, const QString&
     guarded("doPlotFullPrefix", [&] {
         const QString location = primeLocationOf(prefix);
         if (location.isEmpty()) return;
-        Messaging::CallSeam(seams().plotFullLocation, "plotFullLocation", prefix, location, band, mode, origin,
+        seams().plotFullLocation(prefix, location, band, mode, origin,
                             ADIF::DDERecordsets());
     });
 }
@@ -281,7 +281,7 @@ void doPlotFullCall(const QStringList& f) {
         const QString location = primeLocationOf(at(1));
         if (location.isEmpty()) return;
         const QStringList rest{at(5), at(6), at(7), at(8), at(1), at(9), at(10), at(11)};
-        Messaging::CallSeam(seams().plotFullCall, "plotFullCall", location, at(2), at(3), at(4),
+        seams().plotFullCall(location, at(2), at(3), at(4),
                             ADIF::DDERecordsets(), rest);
     });
 }
@@ -291,18 +291,17 @@ void DoPlotCall(const QString& callsign) {
         DXCCRecordsets& group = ddeGroup();
         if (TarvelModule::GetCallInfo(callsign, group, false).isEmpty()) return;
         const QString location = group.PrefixRecordset->Text(QStringLiteral("Location"));
-        Messaging::CallSeam(seams().plotLocation, "plotLocation", location, group);
+        seams().plotLocation(location, group);
     });
 }
 
 void DoPlotGrid(const QString& grid) {
-    guarded("DoPlotGrid", [&] { Messaging::CallSeam(seams().plotGrid, "plotGrid", grid); });
+    guarded("DoPlotGrid", [&] { seams().plotGrid(grid); });
 }
 
 void DoClearLoggedQSOs() {
     guarded("DoClearLoggedQSOs", [] {
-        if (!MainWindow::Call(MainWindow::GetHooks().initializeLoggedQSOTables))
-            Messaging::SeamMissing(QStringLiteral("initializeLoggedQSOTables"));
+        MainWindow::GetHooks().initializeLoggedQSOTables();
     });
 }
 
@@ -324,11 +323,11 @@ void FillReplyItems(const QString& dxccPrefix) {
 void DoLookup(const QString& callsign) {
     guarded("DoLookup", [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoLookup, theCallsign = ") + Platform::Bus::Printable(callsign));
-        if (auto& blue = Reference::GetHooks().setCallsignBlue) blue(callsign);
+        Reference::GetHooks().setCallsignBlue(callsign);
         if (TarvelModule::GetCallInfo(callsign, ddeGroup(), true).isEmpty()) TarvelModule::ClearInfo();
         TarvelMain* m = mainWindow();
         FillReplyItems(m ? m->controls().DXCC->currentText() : QString());
-        if (m && m->isMinimized()) MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+        if (m && m->isMinimized()) TarvelConfig::GetHooks().paintEarthMap();
         showShortPathDistance();
     });
 }
@@ -357,12 +356,12 @@ void DoGetPrefix(const QString& number) {
 }
 
 void DoClearSpotTable() {
-    guarded("DoClearSpotTable", [] { Messaging::CallSeam(seams().clearSpotTable, "clearSpotTable"); });
+    guarded("DoClearSpotTable", [] { MainWindow::GetHooks().clearSpotTable(); });
 }
 
 void doPlotLoggedQSO(const QStringList& f) {
     guarded("doPlotLoggedQSO", [&] {
-        Messaging::CallSeam(seams().plotLoggedQSO, "plotLoggedQSO", f.value(3), f.value(5), f.value(0), f.value(1),
+        seams().plotLoggedQSO(f.value(3), f.value(5), f.value(0), f.value(1),
                             f.value(2), f.value(6), ADIF::DDERecordsets());
     });
 }
@@ -374,7 +373,7 @@ void doSelectPosition(const QString& latitude, const QString& longitude) {
         const TarvelMainControls& c = mainWindow()->controls();
         c.SelectedLatitude->setText(latitude);
         c.SelectedLongitude->setText(longitude);
-        Messaging::CallSeam(seams().selectLatLong, "selectLatLong");
+        seams().selectLatLong();
         showShortPathDistance();
     });
 }
@@ -383,7 +382,7 @@ void DoShowGrid(const QString& grid) {
     guarded("DoShowGrid", [&] {
         QLineEdit* box = mainWindow()->controls().SelGrid;
         box->setText(grid);
-        Messaging::CallSeam(seams().selectGridSquare, "selectGridSquare", box->text());
+        seams().selectGridSquare(box->text());
         showShortPathDistance();
     });
 }
@@ -403,8 +402,8 @@ void DoShowBeacon(const QString& callsign, const QString& prefix, const QString&
     guarded("DoShowBeacon", [&] {
         TarvelMain* m = mainWindow();
         const TarvelMainControls& c = m->controls();
-        Messaging::CallSeam(seams().showLatLong, "showLatLong", latitude, longitude);
-        if (auto& blue = Reference::GetHooks().setCallsignBlue) blue(callsign);
+        seams().showLatLong(latitude, longitude);
+        Reference::GetHooks().setCallsignBlue(callsign);
         m->SetComboNoClick(c.DXCC, prefix);
         m->SetComboNoClick(c.CountryCombo, entityName);
         c.Location->setText(location + QStringLiteral(" (beacon)"));
@@ -424,7 +423,7 @@ void SelectBearing(const QString& bearing) {
         const double b = DDEServerCommands::LeadingNumber(bearing);
         c.ShortPath->setText(QString::number(DDEServerCommands::RoundHalfEven(b) % 360));
         c.Longpath->setText(QString::number(DDEServerCommands::RoundHalfEven(b + 180) % 360));
-        Messaging::CallSeam(seams().selectBearing, "selectBearing");
+        seams().selectBearing();
     });
 }
 
@@ -434,17 +433,15 @@ void DoRotate(bool shortPath) {
         int heading = 0;
         if (!DDECommon::ParseInt16((shortPath ? c.ShortPath : c.Longpath)->text(), heading)) heading = 0;
         try {
-            Messaging::CallSeam(seams().setAntPath, "setAntPath", heading, shortPath ? 1 : 2, false);
+            seams().setAntPath(heading, shortPath ? 1 : 2, false);
         } catch (...) {
         }
         const QString freq = DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString();
-        int band = 0;
-        if (seams().rotorBandIndex) band = seams().rotorBandIndex(freq);
-        else Messaging::SeamMissing(QStringLiteral("rotorBandIndex"), {freq});
+        const int band = seams().rotorBandIndex(freq);
         TarvelConfig* config = TarvelConfig::Instance();
         if (band >= 0 && band < int(config->RotateBand.size()) && config->RotateBand[size_t(band)] &&
             config->RotateBand[size_t(band)]->isChecked())
-            Messaging::CallSeam(seams().moveRotor, "moveRotor", heading);
+            seams().moveRotor(heading);
     });
 }
 
@@ -453,14 +450,13 @@ void DoRotate(bool shortPath) {
 void DoDisplayLoggedQSOs(const QString& filter) {
     guarded("DoDisplayLoggedQSOs", [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoDisplayLoggedQSOs"));
-        Messaging::CallSeam(seams().initializeLoggedQSODisplay, "initializeLoggedQSODisplay");
+        seams().initializeLoggedQSODisplay();
         TarvelConfig* config = TarvelConfig::Instance();
         const bool grid = config->UpdateGridCheck && config->UpdateGridCheck->isChecked();
         if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
             if (QWidget* map = worldMap()) map->show();
-            else Messaging::SeamMissing(QStringLiteral("worldMapWindow"));
         } else if (grid) {
-            Messaging::CallSeam(seams().dxAtlasClearGrid, "dxAtlasClearGrid");
+            seams().dxAtlasClearGrid();
         }
         setTwinsEnabled(QStringLiteral("PlotKind"), 1, true);
         for (QWidget* w : twins(QStringLiteral("PlotKind"), 1)) {
@@ -474,7 +470,7 @@ void DoDisplayLoggedQSOs(const QString& filter) {
                 option->setToolTip(QStringLiteral("display all QSOs in log"));
             }
         }
-        if (grid) Messaging::CallSeam(seams().dxAtlasCreateGridFiles, "dxAtlasCreateGridFiles");
+        if (grid) seams().dxAtlasCreateGridFiles();
     });
 }
 
@@ -484,9 +480,9 @@ void DoCompleteLoggedQSOs() {
         TarvelConfig* config = TarvelConfig::Instance();
         if (!config->WorldMapDXAtlasButton || !config->WorldMapDXAtlasButton->isChecked()) return;
         if (TarvelMain* m = mainWindow()) m->controls().DXAtlasTimer->stop();
-        MainWindow::Call(MainWindow::GetHooks().paintEarthMap);
+        TarvelConfig::GetHooks().paintEarthMap();
         if (config->UpdateGridCheck && config->UpdateGridCheck->isChecked())
-            Messaging::CallSeam(seams().dxAtlasUpdateGridProgress, "dxAtlasUpdateGridProgress");
+            MainWindow::GetHooks().updateDXAtlasGridProgress();
     });
 }
 
@@ -510,8 +506,8 @@ namespace {
 
 // No log: the log plots and the award-status boxes go, the log is closed.
 void leaveNoLog() {
-    MainWindow::Call(MainWindow::GetHooks().closeLog);
-    MainWindow::Call(MainWindow::GetHooks().setLogOpen, false);
+    Reference::GetHooks().closeLog();
+    MainWindow::GetHooks().setLogOpen(false);
     setLogLabels(QStringLiteral("Log"));
     for (int n = 1; n <= 4; ++n) setTwinsEnabled(QStringLiteral("ProgressFilter"), n, false);
     setTwinsEnabled(QStringLiteral("PlotKind"), 2, false);
@@ -541,19 +537,18 @@ void NewLog(const QString& pathname) {
         setTwinsEnabled(QStringLiteral("PlotKind"), 2, withLog);
         setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
 
-        Messaging::CallSeam(seams().openProgressTable, "openProgressTable", pathname);
-        const auto& logIsOpen = MainWindow::GetHooks().logIsOpen;
-        if (withLog && logIsOpen && !logIsOpen()) {
+        seams().openProgressTable(pathname);
+        if (withLog && !MainWindow::GetHooks().logIsOpen()) {
             leaveNoLog();  // the open failed and said why
             return;
         }
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress table opened"));
         if (worldMapShowsPlotKind(2)) {
-            Messaging::CallSeam(seams().plotProgress, "plotProgress", ADIF::DDERecordsets());
+            seams().plotProgress(ADIF::DDERecordsets());
             Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress plotted"));
         }
-        Messaging::CallSeam(seams().updateLogFilter, "updateLogFilter", QString());
-        MainWindow::Call(MainWindow::GetHooks().loadAwardGoals);
+        seams().updateLogFilter(QString());
+        MainWindow::GetHooks().loadAwardGoals();
         TarvelConfig* config = TarvelConfig::Instance();
         if ((config->PlotKind[1] && config->PlotKind[1]->isChecked()) ||
             (config->PlotKind[2] && config->PlotKind[2]->isChecked())) {
@@ -568,7 +563,7 @@ void ClearLogPlots() {
     guarded("ClearLogPlots", [] {
         TarvelConfig* config = TarvelConfig::Instance();
         if (config->PlotKind[1] && config->PlotKind[1]->isEnabled()) {
-            MainWindow::Call(MainWindow::GetHooks().initializeLoggedQSOTables);
+            MainWindow::GetHooks().initializeLoggedQSOTables();
             setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
         }
         if (config->PlotKind[0]) config->PlotKind[0]->setChecked(true);
@@ -578,8 +573,8 @@ void ClearLogPlots() {
 void UpdateProgressPlot() {
     guarded("UpdateProgressPlot", [] {
         if (!worldMapShowsPlotKind(2)) return;
-        Messaging::CallSeam(seams().updateSpotDiameter, "updateSpotDiameter");
-        Messaging::CallSeam(seams().plotProgress, "plotProgress", ADIF::DDERecordsets());
+        seams().updateSpotDiameter();
+        seams().plotProgress(ADIF::DDERecordsets());
     });
 }
 
@@ -590,11 +585,11 @@ void ResetWindows(int32_t offsetTwips) {
             if (w) w->show();
         };
         if (m) show(m->DatabaseWindow());
-        show(seams().countryMapWindow ? seams().countryMapWindow() : nullptr);
+        show(seams().countryMapWindow());
         show(worldMap());
         show(TarvelConfig::Instance());
         show(m);
-        show(seams().sunriseSunsetWindow ? seams().sunriseSunsetWindow() : nullptr);
+        show(seams().sunriseSunsetWindow());
         constexpr int kTwipsPerPixel = 15;
         const QWidgetList windows = QApplication::topLevelWidgets();
         int i = 0;

@@ -36,7 +36,9 @@ void listen(QPointer<Platform::Bus::WindowTopic>& slot, QWidget* window, const Q
     if (!slot->Listen(&error)) Common::ErrorLog(QStringLiteral("window topic ") + name + QStringLiteral(": ") + error);
 }
 
-void keepFrequencyLink() {
+}  // namespace
+
+void KeepFrequencyLink() {
     if (!DDEClient::Exists() || !DDEClientModule::ServerConnected(0)) return;
     ClientLink* freq = DDEClient::Instance()->LinkOf(QStringLiteral("Freq"));
     if (freq && !freq->IsOpen()) {
@@ -45,8 +47,6 @@ void keepFrequencyLink() {
         freq->Open(true);
     }
 }
-
-}  // namespace
 
 void ServeWindowTopics() {
     WindowTopics& t = windowTopics();
@@ -59,47 +59,6 @@ void CloseWindowTopics() {
     delete t.main.data();
     delete t.config.data();
     t = WindowTopics{};
-}
-
-void InstallHooks() {
-    Platform::Bus::GetHooks().log = [](const QString& line) { Common::ErrorLog(Platform::Bus::Printable(line, 400)); };
-
-    MainWindow::Hooks& h = MainWindow::GetHooks();
-    h.initializeLogIntake = [] { ADIF::Initialize(); };
-    h.loadDDEServer = [] {
-        DDEServerModule::LoadServer();
-        ServeWindowTopics();
-    };
-    h.loadDDEClient = [] { DDEClientModule::LoadClient(); };
-    h.connectPeers = [] { DDEClientModule::Initialize(); };
-    h.announceStart = [] { DDEServerModule::AnnounceStart(); };
-    h.terminateDDEClient = [] { DDEClientModule::Terminate(); };
-    h.terminateDDEServer = [] {
-        CloseWindowTopics();
-        DDEServerModule::Terminate();
-    };
-    h.keepFrequencyLink = [] { keepFrequencyLink(); };
-    h.doLog = [] { ADIF::DoLog(); };
-    h.setMainWindowState = [](const QString& state) {
-        if (DDEServer::Exists()) DDEServer::Instance()->MainWindowState->setText(state);
-    };
-    h.requestQSLInfo = [](const QString& call) { DDEClientModule::RequestQSLInfo(call); };
-    h.sendProgressFilter = [](const QString& prefix, const QString& column, const QString& row) {
-        DDEClientModule::SendProgressFilter(prefix, column, row);
-    };
-    h.executeOnLogger = [](const QString& command) { DDEClientModule::ExecuteOnLogger(command); };
-    h.encodeField = [](const QString& name, const QString& value) { return DDECommon::EncodeField(name, value); };
-
-    Reference::Hooks& r = Reference::GetHooks();
-    r.fillReplyItems = [](const QString& prefix) {
-        Common::GuardVoid(QStringLiteral("DDEServerModule.FillReplyItems"), [&] { DDEServerModule::FillReplyItems(prefix); });
-    };
-    r.doLookup = [](const QString& call) { DDEServerModule::DoLookup(call); };
-
-    WorldMap::Links& w = WorldMap::GetLinks();
-    w.plotQueuedCount = [] { return DDEServerModule::GetPlotQueuedCount(); };
-    w.doRotate = [](bool shortPath) { DDEServerModule::DoRotate(shortPath); };
-    w.requestPrediction = [] { DDEClientModule::RequestPrediction(); };
 }
 
 void Start() {

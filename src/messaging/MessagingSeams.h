@@ -1,13 +1,14 @@
 #pragma once
 // What the command handlers call in parts that are built elsewhere (plotting,
 // logged QSOs, award progress, DX Atlas, the rotator, position selection on
-// the main window). Each field is set by its owner at start-up (or by
-// src/app/main.cpp); until then the call is written to the debug trace as
-// "seam <name>: <arguments>" and does nothing, so every command still runs
-// to its end.
+// the main window). The wiring (src/app/wiring/) fills them at start-up; an
+// empty one is reported by the seam itself and answers its default, so every
+// command still runs to its end. The spot table is cleared through
+// MainWindow::Hooks::clearSpotTable, DX Atlas progress through
+// MainWindow::Hooks::updateDXAtlasGridProgress.
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include "platform/Seam.h"
 
 class QWidget;
 struct DXCCRecordsets;
@@ -16,64 +17,54 @@ namespace Messaging {
 
 struct Seams {
     // Plotting and the spot table.
-    std::function<void(const QString& location, DXCCRecordsets& group)> plotLocation;
-    std::function<void(const QString& prefix, const QString& location, const QString& band, const QString& mode,
-                       const QString& origin, DXCCRecordsets& group)> plotFullLocation;
+    Platform::Seam<void(const QString& location, DXCCRecordsets& group)> plotLocation{"Messaging.plotLocation"};
+    Platform::Seam<void(const QString& prefix, const QString& location, const QString& band, const QString& mode,
+                       const QString& origin, DXCCRecordsets& group)> plotFullLocation{"Messaging.plotFullLocation"};
     // Fields in the order of TarvelModule.PlotFullCall after the group:
     // callsign, frequency, spot time, extra text, prefix, grid, other grid, QSX.
-    std::function<void(const QString& location, const QString& band, const QString& mode, const QString& origin,
-                       DXCCRecordsets& group, const QStringList& rest)> plotFullCall;
+    Platform::Seam<void(const QString& location, const QString& band, const QString& mode, const QString& origin,
+                       DXCCRecordsets& group, const QStringList& rest)> plotFullCall{"Messaging.plotFullCall"};
     // A persistent spot at the south-west corner of the grid square.
-    std::function<void(const QString& grid)> plotGrid;
-    std::function<void()> clearSpotTable;
-    std::function<void()> updateSpotDiameter;
+    Platform::Seam<void(const QString& grid)> plotGrid{"Messaging.plotGrid"};
+    Platform::Seam<void()> updateSpotDiameter{"Messaging.updateSpotDiameter"};
 
     // Logged QSOs.
-    std::function<void(const QString& call, const QString& grid, const QString& prefix, const QString& band,
-                       const QString& mode, const QString& status, DXCCRecordsets& group)> plotLoggedQSO;
-    std::function<void()> initializeLoggedQSODisplay;
+    Platform::Seam<void(const QString& call, const QString& grid, const QString& prefix, const QString& band,
+                       const QString& mode, const QString& status, DXCCRecordsets& group)> plotLoggedQSO{"Messaging.plotLoggedQSO"};
+    Platform::Seam<void()> initializeLoggedQSODisplay{"Messaging.initializeLoggedQSODisplay"};
 
     // Award progress of the open log.
-    std::function<void(const QString& pathname)> openProgressTable;
-    std::function<void(DXCCRecordsets& group)> plotProgress;
-    std::function<void(const QString& filter)> updateLogFilter;
-    std::function<void(const QString& entityNumber, const QString& status)> ddeUpdateProgressGrid;
+    Platform::Seam<void(const QString& pathname)> openProgressTable{"Messaging.openProgressTable"};
+    Platform::Seam<void(DXCCRecordsets& group)> plotProgress{"Messaging.plotProgress"};
+    Platform::Seam<void(const QString& filter)> updateLogFilter{"Messaging.updateLogFilter"};
+    Platform::Seam<void(const QString& entityNumber, const QString& status)> ddeUpdateProgressGrid{"Messaging.ddeUpdateProgressGrid"};
 
     // The world-map window (nullptr while it does not exist) and DX Atlas.
-    std::function<QWidget*()> worldMapWindow;
-    std::function<void(bool show)> dxAtlasShow;
-    std::function<void()> dxAtlasClearGrid;
-    std::function<void()> dxAtlasCreateGridFiles;
-    std::function<void()> dxAtlasUpdateGridProgress;
+    Platform::Seam<QWidget*()> worldMapWindow{"Messaging.worldMapWindow"};
+    Platform::Seam<void(bool show)> dxAtlasShow{"Messaging.dxAtlasShow"};
+    Platform::Seam<void()> dxAtlasClearGrid{"Messaging.dxAtlasClearGrid"};
+    Platform::Seam<void()> dxAtlasCreateGridFiles{"Messaging.dxAtlasCreateGridFiles"};
 
     // Rotator.
-    std::function<void(int heading, int path, bool show)> setAntPath;
-    std::function<int(const QString& frequencyKHz)> rotorBandIndex;
-    std::function<void(int heading)> moveRotor;
+    Platform::Seam<void(int heading, int path, bool show)> setAntPath{"Messaging.setAntPath"};
+    Platform::Seam<int(const QString& frequencyKHz)> rotorBandIndex{"Messaging.rotorBandIndex"};
+    Platform::Seam<void(int heading)> moveRotor{"Messaging.moveRotor"};
 
     // Position selection in the main window.
-    std::function<void()> selectLatLong;              // from SelectedLatitude / SelectedLongitude
-    std::function<void(const QString& grid)> selectGridSquare;
-    std::function<void(const QString& latitude, const QString& longitude)> showLatLong;
-    std::function<void()> selectBearing;               // from ShortPath
+    Platform::Seam<void()> selectLatLong{"Messaging.selectLatLong"};              // from SelectedLatitude / SelectedLongitude
+    Platform::Seam<void(const QString& grid)> selectGridSquare{"Messaging.selectGridSquare"};
+    Platform::Seam<void(const QString& latitude, const QString& longitude)> showLatLong{"Messaging.showLatLong"};
+    Platform::Seam<void()> selectBearing{"Messaging.selectBearing"};               // from ShortPath
 
     // The online callbook lookup gives up waiting (its 30 s time-out).
-    std::function<void()> abortInternetLookup;
+    Platform::Seam<void()> abortInternetLookup{"Messaging.abortInternetLookup"};
 
     // The two small windows that "resetwindows" shows besides the others.
-    std::function<QWidget*()> countryMapWindow;
-    std::function<QWidget*()> sunriseSunsetWindow;
+    Platform::Seam<QWidget*()> countryMapWindow{"Messaging.countryMapWindow"};
+    Platform::Seam<QWidget*()> sunriseSunsetWindow{"Messaging.sunriseSunsetWindow"};
 };
 
 Seams& GetSeams();
 void ResetSeams();
-
-// Runs a seam, or writes its name and arguments to the debug trace.
-void SeamMissing(const QString& name, const QStringList& arguments = {});
-template <class F, class... A>
-void CallSeam(const F& seam, const char* name, A&&... args) {
-    if (seam) seam(std::forward<A>(args)...);
-    else SeamMissing(QString::fromLatin1(name));
-}
 
 }  // namespace Messaging

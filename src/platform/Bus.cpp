@@ -29,6 +29,8 @@ BusState& state() {
     static BusState s;
     return s;
 }
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] BusState& registered = state();
 
 bool validChars(const QString& name, bool items) {
     if (name.isEmpty() || name.size() > kMaxNameLength) return false;
@@ -88,10 +90,7 @@ bool ValidName(const QString& name) { return validChars(name, false); }
 bool ValidItemName(const QString& name) { return validChars(name, true); }
 
 Hooks& GetHooks() { return state().hooks; }
-void Log(const QString& line) {
-    if (state().hooks.log) state().hooks.log(line);
-    else qWarning().noquote() << line;
-}
+void Log(const QString& line) { state().hooks.log(line); }
 void SetTimeoutMs(int ms) { state().timeoutMs = ms > 0 ? ms : 5000; }
 int TimeoutMs() { return state().timeoutMs; }
 void SetExpectedPeerUidForTests(int uid) { state().expectedUid = uid; }

@@ -18,6 +18,7 @@
 // loop) is queued and served when that handler has returned, so one command
 // never runs half-way into another.
 #include "platform/BusFrame.h"
+#include "platform/Seam.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,8 +53,8 @@ QString SocketPath(const QString& app, const QString& topic, QString* error = nu
 QString Printable(const QString& text, int maxLength = 200);
 
 struct Hooks {
-    // Refused peers, malformed frames; default writes to qWarning.
-    std::function<void(const QString& line)> log;
+    // Refused peers, malformed frames (the wiring sends them to the error log).
+    Platform::Seam<void(const QString& line)> log{"Bus.log"};
 };
 Hooks& GetHooks();
 void Log(const QString& line);

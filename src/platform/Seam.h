@@ -100,8 +100,8 @@ public:
         if constexpr (!std::is_void_v<R>) return R{};
     }
 
+    // Only the wiring check and tests ask; callers just call (an empty seam is reported).
     bool Filled() const override { return static_cast<bool>(body_); }
-    explicit operator bool() const { return Filled(); }
     void Clear() override { body_ = nullptr; }
     const Function& Body() const { return body_; }
 

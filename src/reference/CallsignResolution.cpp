@@ -18,19 +18,19 @@ namespace {
 
 Reference::Hooks& hooks() { return Reference::GetHooks(); }
 void clearInfo() {
-    if (hooks().clearInfo) hooks().clearInfo();
+    hooks().clearInfo();
 }
 void checkLotW() {
-    if (hooks().checkLotW) hooks().checkLotW();
+    hooks().checkLotW();
 }
 void selectCallsignText() {
-    if (hooks().selectCallsignText) hooks().selectCallsignText();
+    hooks().selectCallsignText();
 }
 void updateInfo(DXCCRecordsets& group) {
-    if (hooks().updateInfo) hooks().updateInfo(group);
+    hooks().updateInfo(group);
 }
 void fillReplyItems(const QString& dxccPrefix) {
-    if (hooks().fillReplyItems) hooks().fillReplyItems(dxccPrefix);
+    hooks().fillReplyItems(dxccPrefix);
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -45,7 +45,7 @@ bool isInteger(const QString& s) {
 void showFound(DXCCRecordsets& group) {
     DXCCdataModule::SynchronizeDXCCRecordsets(group);
     updateInfo(group);
-    if (hooks().showMasterRow) hooks().showMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
+    hooks().showMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
     selectCallsignText();
 }
 
@@ -147,13 +147,11 @@ QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display
             checkLotW();
             return result;
         }
-        if (hooks().getOveridePrefix) {
-            const QString overide = hooks().getOveridePrefix(call);
-            if (!overide.isEmpty()) {
-                SelectDXCCPrefix(call, overide, group, display, false, true);
-                checkLotW();
-                return overide;
-            }
+        const QString overide = hooks().getOveridePrefix(call);
+        if (!overide.isEmpty()) {
+            SelectDXCCPrefix(call, overide, group, display, false, true);
+            checkLotW();
+            return overide;
         }
         const int slash = call.indexOf(u'/');
         if (slash >= 0 && call.contains(u'-')) return result;  // no search, nothing shown
@@ -205,8 +203,8 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
     try {
         Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix, Callsign = ") + callsign +
                          QStringLiteral(", DXCCPrefix = ") + dxccPrefix);
-        const QString shownPrefix = hooks().shownDXCCPrefix ? hooks().shownDXCCPrefix() : QString();
-        const QString shownCall = hooks().shownCallsign ? hooks().shownCallsign() : QString();
+        const QString shownPrefix = hooks().shownDXCCPrefix();
+        const QString shownCall = hooks().shownCallsign();
         if (!dxccPrefix.trimmed().isEmpty() && checkBypass && dxccPrefix.toUpper() == shownPrefix.toUpper() &&
             callsign.toUpper() == shownCall.toUpper()) {
             Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix: bypassed lookup"));
@@ -215,8 +213,8 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
             return true;
         }
         if (!skipLookup) {
-            if (hooks().doLookup) hooks().doLookup(callsign);
-            const QString now = hooks().shownDXCCPrefix ? hooks().shownDXCCPrefix() : QString();
+            hooks().doLookup(callsign);
+            const QString now = hooks().shownDXCCPrefix();
             if (now == dxccPrefix) {
                 Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix: callsign lookup succeeded"));
                 return true;
@@ -236,7 +234,7 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
             updateInfo(group);
             selectCallsignText();
             fillReplyItems(dxccPrefix);
-            if (hooks().setCallsignBlue) hooks().setCallsignBlue(callsign);
+            hooks().setCallsignBlue(callsign);
         }
         return true;
     } catch (...) {
@@ -254,7 +252,7 @@ void DisplayDXCCPrefix(const QString& dxccPrefix, DXCCRecordsets& group) {
             clearInfo();
             return;
         }
-        if (hooks().setCallsignBlue) hooks().setCallsignBlue(QString());
+        hooks().setCallsignBlue(QString());
         updateInfo(group);
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayDXCCPrefix"));

@@ -44,21 +44,32 @@ DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
+namespace {
+DXCCdata*& loadedWindow() {
+    static DXCCdata* w = nullptr;
+    return w;
+}
+}  // namespace
+
 DXCCdata::~DXCCdata() {
-    if (loaded_) Reference::GetHooks().editorStateChanged = nullptr;
+    if (loadedWindow() == this) loadedWindow() = nullptr;
+}
+
+void DXCCdata::StateChanged() {
+    if (DXCCdata* w = loadedWindow()) w->RefreshLabels();
 }
 
 DXCCdata::LoadResult DXCCdata::Load() {
     Reference::Hooks& hooks = Reference::GetHooks();
-    hooks.editorStateChanged = [this] { RefreshLabels(); };
+    loadedWindow() = this;
     loaded_ = true;
     if (!DXCCdataModule::Initialize()) {
         if (DXCCdataModule::GetState().lockedOut) return LoadResult::Locked;  // shutdown already run
         Platform::MessageSink::Show(QStringLiteral("Tarvel is terminating"), QStringLiteral("Tarvel"));
-        if (hooks.endProgram) hooks.endProgram(1);
+        hooks.endProgram(1);
         return LoadResult::Missing;
     }
-    if (hooks.openIotaDatabase) hooks.openIotaDatabase();
+    hooks.openIotaDatabase();
     RefreshLabels();
     return LoadResult::Ok;
 }
@@ -66,9 +77,9 @@ DXCCdata::LoadResult DXCCdata::Load() {
 void DXCCdata::Unload() {
     if (!loaded_) return;
     Reference::Hooks& hooks = Reference::GetHooks();
-    if (hooks.closeIotaDatabase) hooks.closeIotaDatabase();
+    hooks.closeIotaDatabase();
     DXCCdataModule::Terminate();
-    hooks.editorStateChanged = nullptr;
+    if (loadedWindow() == this) loadedWindow() = nullptr;
     loaded_ = false;
 }
 

@@ -24,6 +24,8 @@ public:
     bool IsLoaded() const { return loaded_; }
     // Refills the labels from DXCCdataModule's editor state.
     void RefreshLabels();
+    // The editor state changed: the loaded window, if any, refills its labels.
+    static void StateChanged();
 
 private:
     bool loaded_ = false;

@@ -6,6 +6,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
+#include "reference/DXCCdata.h"
 #include "reference/ReferenceGuard.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ void pumpEvents() {
 }
 
 void editorChanged() {
-    if (auto& f = Reference::GetHooks().editorStateChanged) f();
+    DXCCdata::StateChanged();
 }
 
 void showLockedMessage() {
@@ -40,7 +41,7 @@ void showLockedMessage() {
                                                "Tarvel cannot proceed, and will terminate"),
                                 kApp);
     GetState().lockedOut = true;
-    if (auto& f = Reference::GetHooks().shutdownProgram) f();
+    Reference::GetHooks().shutdownProgram();
 }
 
 std::unique_ptr<Platform::Recordset> openIndexed(Platform::Database& db, const QString& table) {
@@ -255,7 +256,7 @@ void InitializeCountryCodePrefixArray() {
     };
     std::stable_sort(s.prefixEntries.begin(), s.prefixEntries.end(), bySortedText);
     std::stable_sort(s.nameEntries.begin(), s.nameEntries.end(), bySortedText);
-    if (auto& f = Reference::GetHooks().fillEntityLists) f(s.prefixEntries, s.nameEntries);
+    Reference::GetHooks().fillEntityLists(s.prefixEntries, s.nameEntries);
 }
 
 QString GetCountryCodePrefix(const QString& code) {
@@ -367,7 +368,7 @@ void OpenLotWDatabase() {
         auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
         settings->FindFirst(QStringLiteral("Name"), CompareOp::Equal, QStringLiteral("LastUpdate"));
         if (!settings->NoMatch())
-            if (auto& f = Reference::GetHooks().showLotWVersion) f(settings->Text(QStringLiteral("Value")));
+            Reference::GetHooks().showLotWVersion(settings->Text(QStringLiteral("Value")));
         settings->Close();
         s.lotwOpen = true;
     });

@@ -1,10 +1,10 @@
 #pragma once
 // Calls from the reference databases and callsign resolution up into later
 // subsystems (main window, world map, messaging) and into the configuration
-// window. Each is set by its owner at start-up and does nothing until then,
-// so this library and its tests run without the windows.
+// window. The wiring (src/app/wiring/) fills them at start-up; this library
+// and its tests run without the windows.
 #include <QString>
-#include <functional>
+#include "platform/Seam.h"
 #include <vector>
 
 struct DXCCRecordsets;
@@ -19,55 +19,54 @@ struct EntityListEntry {
 
 struct Hooks {
     // TarvelConfig.GetOveridePrefix: the override entity prefix of a callsign, or "".
-    std::function<QString(const QString& callsign)> getOveridePrefix;
+    Platform::Seam<QString(const QString& callsign)> getOveridePrefix{"Reference.getOveridePrefix"};
 
     // Main window display (TarvelModule.UpdateInfo / ClearInfo / CheckLotW).
-    std::function<void(DXCCRecordsets& group)> updateInfo;
-    std::function<void()> clearInfo;
-    std::function<void()> checkLotW;
+    Platform::Seam<void(DXCCRecordsets& group)> updateInfo{"Reference.updateInfo"};
+    Platform::Seam<void()> clearInfo{"Reference.clearInfo"};
+    Platform::Seam<void()> checkLotW{"Reference.checkLotW"};
     // Texts of TarvelMain.DXCC (prefix list) and TarvelMain.Prefix (callsign box).
-    std::function<QString()> shownDXCCPrefix;
-    std::function<QString()> shownCallsign;
+    Platform::Seam<QString()> shownDXCCPrefix{"Reference.shownDXCCPrefix"};
+    Platform::Seam<QString()> shownCallsign{"Reference.shownCallsign"};
     // Select the whole text of the callsign box.
-    std::function<void()> selectCallsignText;
+    Platform::Seam<void()> selectCallsignText{"Reference.selectCallsignText"};
     // Put text into the callsign box in blue ("" empties it).
-    std::function<void(const QString& text)> setCallsignBlue;
+    Platform::Seam<void(const QString& text)> setCallsignBlue{"Reference.setCallsignBlue"};
     // Fill the DDE server's reply items for this DXCC prefix (DXCCPrefix, and
     // DXCCID, Cont, CQ, ITU, IOTA copied from the main window).
-    std::function<void(const QString& dxccPrefix)> fillReplyItems;
+    Platform::Seam<void(const QString& dxccPrefix)> fillReplyItems{"Reference.fillReplyItems"};
     // DDEServerModule.DoLookup: resolve through the DDE server's own group.
-    std::function<void(const QString& callsign)> doLookup;
+    Platform::Seam<void(const QString& callsign)> doLookup{"Reference.doLookup"};
 
     // The entity lists TarvelMain.DXCC and TarvelMain.CountryCombo, each with
     // its leading blank entry, sorted as the lists show them.
-    std::function<void(const std::vector<EntityListEntry>& prefixes,
-                       const std::vector<EntityListEntry>& names)> fillEntityLists;
+    Platform::Seam<void(const std::vector<EntityListEntry>& prefixes,
+                       const std::vector<EntityListEntry>& names)> fillEntityLists{"Reference.fillEntityLists"};
     // TarvelConfig.LotWDatabaseVersion label.
-    std::function<void(const QString& text)> showLotWVersion;
+    Platform::Seam<void(const QString& text)> showLotWVersion{"Reference.showLotWVersion"};
 
-    // The open log around a regeneration (TarvelModule.CloseLog / ReOpenProgressTable).
-    std::function<void()> closeLog;
-    std::function<void()> reOpenProgressTable;
+    // The open log around a regeneration (TarvelModule.CloseLog / ReOpenProgressTable);
+    // the main window's shutdown closes the log with closeLog too.
+    Platform::Seam<void()> closeLog{"Reference.closeLog"};
+    Platform::Seam<void()> reOpenProgressTable{"Reference.reOpenProgressTable"};
     // Hourglass on the editor window while a regeneration runs.
-    std::function<void(bool busy)> hourglass;
+    Platform::Seam<void(bool busy)> hourglass{"Reference.hourglass"};
     // The editor's grid to Master row n (1 = first, editor order).
-    std::function<void(int masterRecord)> showMasterRow;
-    // The editor's count labels and version boxes changed (DXCCdata refreshes).
-    std::function<void()> editorStateChanged;
+    Platform::Seam<void(int masterRecord)> showMasterRow{"Reference.showMasterRow"};
 
     // IOTA database (its own module), opened after LotW and closed before it.
-    std::function<void()> openIotaDatabase;
-    std::function<void()> closeIotaDatabase;
+    Platform::Seam<void()> openIotaDatabase{"Reference.openIotaDatabase"};
+    Platform::Seam<void()> closeIotaDatabase{"Reference.closeIotaDatabase"};
 
     // TarvelMain.Form_Unload then end of the process with a non-zero status:
     // the DXCC database is held exclusively by another program.
-    std::function<void()> shutdownProgram;
+    Platform::Seam<void()> shutdownProgram{"Reference.shutdownProgram"};
     // End the process at once, no unload (DXCC.mdb missing).
-    std::function<void(int status)> endProgram;
+    Platform::Seam<void(int status)> endProgram{"Reference.endProgram"};
 };
 
 Hooks& GetHooks();
-// Back to no-ops (tests).
+// Every seam empty again (tests).
 void ResetHooks();
 
 }  // namespace Reference

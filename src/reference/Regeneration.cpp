@@ -5,6 +5,7 @@
 // version is stamped inside the same transaction, just before the commit.
 // Compaction writes a new file beside the database and renames it into
 // place, so there is never a moment without a DXCC.mdb.
+#include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXCCSchema.h"
 #include "reference/PrefixExpansion.h"
@@ -228,7 +229,7 @@ void walk(Run& run, Platform::Database& db) {
                 m->MoveNext();
             },
             [&] { return text(*m, "PrefixList") + QStringLiteral(" for ") + piece; });
-        if (auto& f = Reference::GetHooks().editorStateChanged) f();
+        DXCCdata::StateChanged();
     }
     (void)s;
 }
@@ -238,7 +239,7 @@ void setCounts() {
     s.editor.dxccCount = s.dxccTableRecordset ? s.dxccTableRecordset->RecordCount() : 0;
     s.editor.locationCount = s.locationTableRecordset ? s.locationTableRecordset->RecordCount() : 0;
     s.editor.prefixCount = s.prefixTableRecordset ? s.prefixTableRecordset->RecordCount() : 0;
-    if (auto& f = Reference::GetHooks().editorStateChanged) f();
+    DXCCdata::StateChanged();
 }
 
 // Compacts the closed database into a new file renamed into place; keeps the
@@ -268,11 +269,11 @@ bool compact(const QString& pathname) {
 struct BusyGuard {
     BusyGuard() {
         GetState().rebuilding = true;
-        if (auto& f = Reference::GetHooks().hourglass) f(true);
+        Reference::GetHooks().hourglass(true);
     }
     ~BusyGuard() {
         GetState().rebuilding = false;
-        if (auto& f = Reference::GetHooks().hourglass) f(false);
+        Reference::GetHooks().hourglass(false);
     }
 };
 
@@ -335,7 +336,7 @@ RebuildResult RebuildTables(const QString& newVersion) {
     // Committed: close, compact, reopen everything that rests on the database.
     bool reOpenLogFlag = false;
     CloseDXCCDatabase();
-    if (auto& f = Reference::GetHooks().closeLog) f();
+    Reference::GetHooks().closeLog();
     reOpenLogFlag = true;
     if (!compact(s.dxccPathname)) {
         Platform::MessageSink::Show(
@@ -357,7 +358,7 @@ RebuildResult RebuildTables(const QString& newVersion) {
     InitializeDXCCRecordsets(ADIF::DDERecordsets());
     InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
     if (reOpenLogFlag)
-        if (auto& f = Reference::GetHooks().reOpenProgressTable) f();
+        Reference::GetHooks().reOpenProgressTable();
     run.result.completed = true;
     run.result.message = QStringLiteral("The DXCC tables were rebuilt from %1 Master rows").arg(run.result.masterRows);
     if (run.result.skippedRows > 0) {

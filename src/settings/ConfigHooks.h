@@ -1,17 +1,18 @@
 #pragma once
-// What the configuration window calls outside its own subsystem. Every
-// field is filled at start-up by the subsystem that owns the call (or by
-// src/app/main.cpp) and does nothing until then, so the window and its tests
-// run alone.
+// What the configuration window calls outside its own subsystem. The wiring
+// (src/app/wiring/) fills every seam at start-up; the window and its tests
+// run alone. The main window and messaging call paintEarthMap, openPrevLog
+// and requestQSLInfo here too.
 #include <QString>
-#include <functional>
+#include "platform/Seam.h"
 #include <vector>
 
 class QWidget;
 
 // The world-map window's twins of the plot controls (PlotKind, ProgressFilter,
-// QSOsCheck). The world map implements this and registers it in the hooks;
-// each setter runs the twin's own click handling, as a click there would.
+// QSOsCheck). The world map implements this; plotMirror gives it while the
+// world-map window exists. Each setter runs the twin's own click handling,
+// as a click there would.
 class PlotControlMirror {
 public:
     virtual ~PlotControlMirror() = default;
@@ -31,29 +32,29 @@ struct OverideEntity {
 
 struct TarvelConfigHooks {
     // World map.
-    std::function<void()> paintEarthMap;               // TarvelModule.PaintEarthMap
-    std::function<void(quint32 color)> setDXColor;      // TarvelModule.SetDXColor (else the swatches are painted here)
-    std::function<void()> updateMap;                    // DXEarth.UpdateMap (Include Antarctica)
-    std::function<void()> openPrevLog;                  // TarvelModule.OpenPrevLog
-    std::function<void(bool bold)> formatProgressGrid;  // StatusString.FormatGrid on TarvelMain.ProgressGrid
-    PlotControlMirror* plotMirror = nullptr;            // DXEarth's plot-control twins
+    Platform::Seam<void()> paintEarthMap{"TarvelConfig.paintEarthMap"};               // TarvelModule.PaintEarthMap
+    Platform::Seam<void(quint32 color)> setDXColor{"TarvelConfig.setDXColor"};      // TarvelModule.SetDXColor (else the swatches are painted here)
+    Platform::Seam<void()> updateMap{"TarvelConfig.updateMap"};                    // DXEarth.UpdateMap (Include Antarctica)
+    Platform::Seam<void()> openPrevLog{"TarvelConfig.openPrevLog"};                  // TarvelModule.OpenPrevLog
+    Platform::Seam<void(bool bold)> formatProgressGrid{"TarvelConfig.formatProgressGrid"};  // StatusString.FormatGrid on TarvelMain.ProgressGrid
+    Platform::Seam<PlotControlMirror*()> plotMirror{"TarvelConfig.plotMirror"};  // DXEarth's twins, nullptr without it
 
     // Main window.
-    std::function<void()> resetLotW;                    // TarvelModule.ResetLotW
-    std::function<QString()> shownCallsign;             // text of TarvelMain.Prefix
-    std::function<void()> markCallsignLookedUp;         // TarvelMain.Prefix in blue
-    std::function<void()> clearInfo;                    // TarvelModule.ClearInfo
-    std::function<void(const QString& latitude, const QString& longitude)> qthTextChanged;  // SunriseSunset boxes
+    Platform::Seam<void()> resetLotW{"TarvelConfig.resetLotW"};                    // TarvelModule.ResetLotW
+    Platform::Seam<QString()> shownCallsign{"TarvelConfig.shownCallsign"};             // text of TarvelMain.Prefix
+    Platform::Seam<void()> markCallsignLookedUp{"TarvelConfig.markCallsignLookedUp"};         // TarvelMain.Prefix in blue
+    Platform::Seam<void()> clearInfo{"TarvelConfig.clearInfo"};                    // TarvelModule.ClearInfo
+    Platform::Seam<void(const QString& latitude, const QString& longitude)> qthTextChanged{"TarvelConfig.qthTextChanged"};  // SunriseSunset boxes
 
     // Reference databases and resolution (entity overrides).
-    std::function<std::vector<OverideEntity>()> dxccEntities;     // the DXCC table, first row to last
-    std::function<QString(int countryCode)> countryCodePrefix;    // DXCCdataModule.GetCountryCodePrefix
-    std::function<QString(const QString& prefix)> entityNameOfPrefix;  // DXCCName of a DXCCPrefix, "" when none
-    std::function<QString(const QString& callsign)> getCallInfo;  // GetCallInfo on LookupRecordsets, display on
-    std::function<void(const QString& callsign)> requestQSLInfo;  // DDEClientModule.RequestQSLInfo
+    Platform::Seam<std::vector<OverideEntity>()> dxccEntities{"TarvelConfig.dxccEntities"};     // the DXCC table, first row to last
+    Platform::Seam<QString(int countryCode)> countryCodePrefix{"TarvelConfig.countryCodePrefix"};    // DXCCdataModule.GetCountryCodePrefix
+    Platform::Seam<QString(const QString& prefix)> entityNameOfPrefix{"TarvelConfig.entityNameOfPrefix"};  // DXCCName of a DXCCPrefix, "" when none
+    Platform::Seam<QString(const QString& callsign)> getCallInfo{"TarvelConfig.getCallInfo"};  // GetCallInfo on LookupRecordsets, display on
+    Platform::Seam<void(const QString& callsign)> requestQSLInfo{"TarvelConfig.requestQSLInfo"};  // DDEClientModule.RequestQSLInfo
 
     // Rotator control.
-    std::function<void()> updateAntPath;                // DDEClient.UpdateAntPath (a band box changed)
+    Platform::Seam<void()> updateAntPath{"TarvelConfig.updateAntPath"};                // DDEClient.UpdateAntPath (a band box changed)
     // True once rotator control loads and saves section "Rotor" itself;
     // until then this window does, so no rotator setting is lost.
     bool rotorKeysOwnedElsewhere = false;

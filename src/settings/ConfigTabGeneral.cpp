@@ -179,7 +179,7 @@ void TarvelConfig::connectGeneralHandlers() {
 
     auto qthChanged = [this] {
         Common::GuardVoid(QStringLiteral("TarvelConfig.Latitude_Change"), [&] {
-            if (GetHooks().qthTextChanged) GetHooks().qthTextChanged(Latitude->text(), Longitude->text());
+            GetHooks().qthTextChanged(Latitude->text(), Longitude->text());
         });
     };
     connect(Latitude, &QLineEdit::textChanged, this, qthChanged);
@@ -213,13 +213,13 @@ void TarvelConfig::connectGeneralHandlers() {
 
     connect(BoldProgressDataCheck, &QCheckBox::toggled, this, [this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.BoldProgressDataCheck_Click"), [&] {
-            if (GetHooks().formatProgressGrid) GetHooks().formatProgressGrid(on);
+            GetHooks().formatProgressGrid(on);
         });
     });
     connect(OpenPrevLogCheck, &QCheckBox::toggled, this, [=, this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.OpenPrevLogCheck_Click"), [&] {
             saveOnChange(cfg, QStringLiteral("OpenPrevLog"), checkText(on));
-            if (on && GetHooks().openPrevLog) GetHooks().openPrevLog();
+            if (on) GetHooks().openPrevLog();
         });
     });
     connect(DualMonitorCheck, &QCheckBox::toggled, this, [this](bool on) {

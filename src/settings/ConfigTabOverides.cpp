@@ -63,9 +63,8 @@ void TarvelConfig::InitializeEntityOverides() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.InitializeEntityOverides"), [&] {
         const TarvelConfigHooks& h = GetHooks();
         std::vector<OverideEntity> current;
-        if (h.dxccEntities)
-            for (OverideEntity& e : h.dxccEntities())
-                if (e.current) current.push_back(std::move(e));
+        for (OverideEntity& e : h.dxccEntities())
+            if (e.current) current.push_back(std::move(e));
         // Sorted by name without regard to case, as every list shows them.
         std::stable_sort(current.begin(), current.end(), [](const OverideEntity& a, const OverideEntity& b) {
             return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
@@ -100,8 +99,8 @@ void TarvelConfig::InitializeEntityOverides() {
 
             const int code = SettingsLayout::LeadingNumber(
                 Platform::SettingsStore::Get(QStringLiteral("Tarvel"), kOverides, codeKey, siblingCode));
-            overides_[n].OveridePrefix = code != 0 && h.countryCodePrefix ? h.countryCodePrefix(code) : QString();
-            const QString name = overides_[n].OveridePrefix.isEmpty() || !h.entityNameOfPrefix
+            overides_[n].OveridePrefix = code != 0 ? h.countryCodePrefix(code) : QString();
+            const QString name = overides_[n].OveridePrefix.isEmpty()
                                      ? QString()
                                      : h.entityNameOfPrefix(overides_[n].OveridePrefix);
             if (name.isEmpty()) {
@@ -132,7 +131,7 @@ void TarvelConfig::entityOverideComboClick(int row) {
         const int code = combo->itemData(position).toInt();
         saveOnChange(kOverides, QStringLiteral("EntityOveride%1").arg(row), QString::number(code));
         const TarvelConfigHooks& h = GetHooks();
-        overides_[row].OveridePrefix = code != 0 && h.countryCodePrefix ? h.countryCodePrefix(code) : QString();
+        overides_[row].OveridePrefix = code != 0 ? h.countryCodePrefix(code) : QString();
         reResolve(row);
         EntityOveride[row]->setText(QString::number(position));
     });
@@ -142,14 +141,14 @@ void TarvelConfig::entityOverideComboClick(int row) {
 // callsign is looked up again at once.
 void TarvelConfig::reResolve(int row) {
     const TarvelConfigHooks& h = GetHooks();
-    const QString shown = h.shownCallsign ? h.shownCallsign() : QString();
+    const QString shown = h.shownCallsign();
     // Both sides upper-cased: a peer may set a row's text in lower case.
     if (SpecialCall[row]->text().toUpper() != shown.toUpper()) return;
-    if (h.markCallsignLookedUp) h.markCallsignLookedUp();
-    const QString prefix = h.getCallInfo ? h.getCallInfo(shown) : QString();
+    h.markCallsignLookedUp();
+    const QString prefix = h.getCallInfo(shown);
     if (!prefix.isEmpty()) {
-        if (h.requestQSLInfo) h.requestQSLInfo(shown);
-    } else if (h.clearInfo) {
+        h.requestQSLInfo(shown);
+    } else {
         h.clearInfo();
     }
     QCoreApplication::processEvents();

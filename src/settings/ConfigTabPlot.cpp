@@ -185,7 +185,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
 }
 
 void TarvelConfig::repaintEarthMap() {
-    if (GetHooks().paintEarthMap) GetHooks().paintEarthMap();
+    GetHooks().paintEarthMap();
 }
 
 void TarvelConfig::filterCheckClick(const bool& inhibit, const QString& handler) {
@@ -213,7 +213,7 @@ void TarvelConfig::groupCommand(const QString& handler, const std::vector<QCheck
 namespace {
 template <class F>
 void pushToWorldMap(F&& change) {
-    PlotControlMirror* mirror = TarvelConfig::GetHooks().plotMirror;
+    PlotControlMirror* mirror = TarvelConfig::GetHooks().plotMirror();
     if (!mirror) return;
     mirror->SetInhibitPlotControlPropagation(true);
     ScopeExit release([mirror] { mirror->SetInhibitPlotControlPropagation(false); });

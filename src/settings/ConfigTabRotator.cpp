@@ -152,7 +152,7 @@ void TarvelConfig::connectRotatorHandlers() {
             Common::GuardVoid(QStringLiteral("TarvelConfig.RotateBand_Click"), [&] {
                 saveOnChange(QStringLiteral("Rotor"), QStringLiteral("RotorBand%1").arg(i),
                              on ? QStringLiteral("1") : QStringLiteral("0"));
-                if (GetHooks().updateAntPath) GetHooks().updateAntPath();
+                GetHooks().updateAntPath();
             });
         });
     KeyFilter::Install(RotorOffset, KeyFilter::Kind::SignedDigits);

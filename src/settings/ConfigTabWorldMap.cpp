@@ -236,7 +236,7 @@ void TarvelConfig::connectWorldMapHandlers() {
         });
     connect(IncludeAntarcticaCheckbox, &QCheckBox::toggled, this, [this] {
         Common::GuardVoid(QStringLiteral("TarvelConfig.IncludeAntarcticaCheckbox_Click"), [&] {
-            if (GetHooks().updateMap) GetHooks().updateMap();
+            GetHooks().updateMap();
         });
     });
     connect(DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, this, [=, this](bool on) {

@@ -24,6 +24,8 @@ State& state() {
     static State s;
     return s;
 }
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] State& registered = state();
 
 // The window's design size in twips; twips become pixels at 15 a pixel.
 constexpr int kWidthTwips = 7350;

@@ -48,9 +48,8 @@ void TarvelConfig::setControlValue(const Key& key, const QString& value) {
         return;
     }
     if (key.control == QLatin1String("DXSwatch(0)")) {
-        const TarvelConfigHooks& h = GetHooks();
-        if (h.setDXColor) h.setDXColor(quint32(number));
-        else PaintDXSwatches(quint32(number));
+        // The world map keeps the colour and paints the swatches.
+        GetHooks().setDXColor(quint32(number));
         return;
     }
     for (int kind = 0; kind < 2; ++kind) {
@@ -174,7 +173,7 @@ void TarvelConfig::formLoad() {
         step = 13;
         SolarPositionDateTime->setText(Platform::Clock::UtcNow().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         step = 14;
-        if (h.resetLotW) h.resetLotW();
+        h.resetLotW();
         step = 15;
         ConfigTab->setCurrentIndex(0);
         step = 16;

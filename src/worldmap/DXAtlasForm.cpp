@@ -112,7 +112,7 @@ void MapClickedWith(float latitude, float longitude, int modifiers) {
             links.atlasClick(latitude, longitude);
             return;
         }
-        if (links.activateSpot) links.activateSpot(coordOf(latitude, longitude), shift);
+        links.activateSpot(coordOf(latitude, longitude), shift);
     });
 }
 

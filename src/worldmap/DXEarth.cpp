@@ -1,5 +1,6 @@
 #include "worldmap/DXEarth.h"
 
+#include "mainwindow/MainHooks.h"
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "platform/MessageSink.h"
@@ -136,11 +137,9 @@ DXEarth::DXEarth() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::Win
     buildControls();
     connectControls();
     TarvelModule::Paint().sceneChanged = [this] { EarthMap->update(); };
-    TarvelConfig::GetHooks().plotMirror = this;
 }
 
 DXEarth::~DXEarth() {
-    if (TarvelConfig::GetHooks().plotMirror == this) TarvelConfig::GetHooks().plotMirror = nullptr;
     TarvelModule::Paint().sceneChanged = nullptr;
     if (instanceSlot() == this) instanceSlot() = nullptr;
 }
@@ -278,7 +277,7 @@ void DXEarth::Form_Load() {
             Platform::SettingsStore::Get(kApp, QStringLiteral("Windows"), QStringLiteral("DXEarthTop"), unset) != unset;
         if (!placeStored) placeBelowMainWindow();
         Common::RestoreWindowPosition(this);
-        if (!placeStored && (followedMain_ = WorldMap::MainWindowWidget())) {
+        if (!placeStored && (followedMain_ = WorldMap::GetLinks().mainWindow())) {
             followedMain_->installEventFilter(this);
             placeBelowMainWindow();
         }
@@ -301,7 +300,7 @@ void DXEarth::Form_Load() {
 }
 
 void DXEarth::placeBelowMainWindow() {
-    QWidget* main = WorldMap::MainWindowWidget();
+    QWidget* main = WorldMap::GetLinks().mainWindow();
     if (!main) return;
     const QRect frame = main->frameGeometry();
     placedAt_ = QPoint(frame.left(), frame.bottom() + 1);
@@ -514,7 +513,7 @@ void DXEarth::ConfigCmd_Click() {
 void DXEarth::EarthMap_MouseDown(int shift, double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseDown"), [&] {
         MouseShift = int16_t(shift);
-        if (auto& f = WorldMap::GetLinks().setEarthMouse) f(x, y);
+        WorldMap::GetLinks().setEarthMouse(x, y);
     });
 }
 
@@ -534,27 +533,27 @@ void DXEarth::EarthMap_DblClick() {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_DblClick"), [&] {
         PaintTimer->stop();
         double x = 0, y = 0;
-        if (auto& f = WorldMap::GetLinks().earthMouse) f(x, y);
+        WorldMap::GetLinks().earthMouse(x, y);
         MapCoord coord;
         coord.Xoffset = int16_t(std::nearbyint(x - 10800));
         coord.Yoffset = int16_t(std::nearbyint(y - 5400));
-        if (auto& f = WorldMap::GetLinks().activateSpot) f(coord, MouseShift);
+        WorldMap::GetLinks().activateSpot(coord, MouseShift);
     });
 }
 
 void DXEarth::Do_Earthmap_Click() {
     Common::GuardVoid(QStringLiteral("DXEarth.Do_EarthMap_Click"), [&] {
         WorldMap::Links& links = WorldMap::GetLinks();
-        if (links.selectMouseLocation) links.selectMouseLocation(false);
+        links.selectMouseLocation(false);
         switch (MouseShift) {
         case 2:
-            if (links.doRotate) links.doRotate(true);
+            links.doRotate(true);
             break;
         case 4:
-            if (links.doRotate) links.doRotate(false);
+            links.doRotate(false);
             break;
         case 1:
-            if (links.requestPrediction) links.requestPrediction();
+            links.requestPrediction();
             break;
         default: break;  // no key, or several together
         }
@@ -564,7 +563,7 @@ void DXEarth::Do_Earthmap_Click() {
 void DXEarth::EarthMap_MouseMove(double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseMove"), [&] {
         WorldMap::Links& links = WorldMap::GetLinks();
-        if (links.setEarthMouse) links.setEarthMouse(x, y);
+        links.setEarthMouse(x, y);
         MapCoord coord;
         coord.Xoffset = int16_t(std::nearbyint(x - 10800));
         coord.Yoffset = int16_t(std::nearbyint(y - 5400));
@@ -574,9 +573,9 @@ void DXEarth::EarthMap_MouseMove(double x, double y) {
             const TarvelModule::SpotRecord s = TarvelModule::GetClosestVisibleSpot(coord);
             tip = s.InUse ? spotTooltip(s) : QString();
         } else if (PlotKind[1]->isChecked()) {
-            if (WorldMap::LogOpen()) tip = links.loggedQSOTip ? links.loggedQSOTip(coord) : QString();
+            if (MainWindow::GetHooks().logIsOpen()) tip = links.loggedQSOTip(coord);
         } else if (PlotKind[2]->isChecked()) {
-            if (WorldMap::LogOpen()) tip = links.progressTip ? links.progressTip(coord) : QString();
+            if (MainWindow::GetHooks().logIsOpen()) tip = links.progressTip(coord);
         }
         if (tip != before) {
             EarthMap->setToolTip(tip);

@@ -166,7 +166,7 @@ QPolygonF PathPolyline(const Position& from, double headingDegrees, int step, co
 
 void ShowPath() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ShowPath"), [] {
-        const double heading = Platform::Vb::Val(WorldMap::MainText(QStringLiteral("ShortPath")));
+        const double heading = Platform::Vb::Val(TarvelModule::GetGeodesyHooks().mainText(QStringLiteral("ShortPath")));
         float maxLat = 0;
         WorldMap::Stroke path;
         path.points = PathPolyline(Geodesy().QTHPosition, heading, GetPathStep(), Geodesy().MagneticPolePosition,
@@ -180,7 +180,7 @@ void ShowPath() {
             SetSpot(Geodesy().CurrentCoord, kPathColor);
             Paint().target = saved;
         }
-        WorldMap::SetMainText(QStringLiteral("MaxLat"), QString::number(int(std::nearbyint(maxLat))));
+        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("MaxLat"), QString::number(int(std::nearbyint(maxLat))));
     });
 }
 

@@ -125,11 +125,11 @@ void paintOnce() {
         DisplaySpots();
     } else if (plotKind(1)) {
         UpdateLoggedQSODiameter();
-        if (auto& f = WorldMap::GetLinks().displayLoggedQSOs) f();
+        WorldMap::GetLinks().displayLoggedQSOs();
     } else if (plotKind(2)) {
         UpdateLoggedEntityiameter();
         UpdateSpotDiameter();
-        if (auto& f = WorldMap::GetLinks().displayProgress) f();
+        WorldMap::GetLinks().displayProgress();
     }
     ShowSun();
     OuterMap& outer = DXAtlasModule::Provider();
@@ -168,7 +168,7 @@ WorldMap::LayerData& DrawingLayer(LayerId id) {
 void PaintEarthMap() {
     PaintState& s = storage();
     for (;;) {
-        WorldMap::StopSpotDisplayTimer();
+        WorldMap::GetLinks().stopSpotDisplayTimer();
         Common::DebugLog(QStringLiteral("TarvelModule.PaintEarthMap"));
         if (s.PaintInProgress) {
             Common::DebugLog(QStringLiteral("   in progress, deferring"));
@@ -223,7 +223,7 @@ void PaintWith(const std::function<void()>& draw) {
 
 void RefreshEarthMap() {
     Common::GuardVoid(QStringLiteral("TarvelModule.RefreshEarthMap"), [] {
-        if (WorldMap::MainMinimized()) return;
+        if (WorldMap::GetLinks().mainMinimized()) return;
         if (mapVisible()) {
             PaintEarthMap();
             QCoreApplication::processEvents();

@@ -83,7 +83,7 @@ bool plottable(const Position& p, const SpotValues& v, const QString& procedure)
 }
 
 void repaintSoon() {
-    if (WorldMap::PlotQueuedCount() > 0) WorldMap::StartSpotDisplayTimer();
+    if (WorldMap::GetLinks().plotQueuedCount() > 0) WorldMap::GetLinks().startSpotDisplayTimer();
     else RefreshEarthMap();
 }
 
@@ -211,7 +211,7 @@ void AddSpot(const Position& dx, const SpotValues& v) {
             return;
         }
         DrawSpotNow(r.DXCoord, Paint().DXColor);
-        if (DXAtlasModule::Enabled()) WorldMap::StartDXAtlasTimer();
+        if (DXAtlasModule::Enabled()) WorldMap::GetLinks().startDXAtlasTimer();
     });
 }
 

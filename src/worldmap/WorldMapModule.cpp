@@ -178,7 +178,7 @@ void ShowChosenWorldMap() {
 
 void InitPlot() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitPlot"), [] {
-        const bool logOpen = WorldMap::LogOpen();
+        const bool logOpen = MainWindow::GetHooks().logIsOpen();
         DXEarth* map = DXEarth::Instance();
         TarvelConfig* c = TarvelConfig::Instance();
         // A window loaded again after the operator closed it comes with every
@@ -188,7 +188,7 @@ void InitPlot() {
             if (c->PlotKind[k]) map->PlotKind[k]->setEnabled(!c->PlotKind[k]->testAttribute(Qt::WA_Disabled));
         if (logOpen) {
             if (c->LogLabel[1]) map->LogLabel[1]->setText(c->LogLabel[1]->text());
-            const bool loaded = WorldMap::LoggedQSOsLoaded();
+            const bool loaded = WorldMap::GetLinks().loggedQSOsLoaded();
             map->PlotKind[1]->setEnabled(loaded);
             if (c->PlotKind[1]) c->PlotKind[1]->setEnabled(loaded);
             int kind = 0;
@@ -250,7 +250,7 @@ void InitializeWorldMaps() {
             if (readBool(QStringLiteral("WorldMapDXAtlas"), QStringLiteral("false")))
                 Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
         }
-        const bool logOpen = WorldMap::LogOpen();
+        const bool logOpen = MainWindow::GetHooks().logIsOpen();
         enablePlotControls(logOpen);
         DXEarth* map = DXEarth::Instance();
         map->PlotKind[1]->setEnabled(false);
@@ -283,34 +283,3 @@ void ResetWorldMapState() {
 }
 
 }  // namespace TarvelModule
-
-namespace WorldMap {
-
-void InstallHooks() {
-    MainWindow::Hooks& h = MainWindow::GetHooks();
-    h.resetWorldMapState = [] { TarvelModule::ResetWorldMapState(); };
-    h.initializeEarthMapVisibility = [] { TarvelModule::InitializeEarthMapVisibility(); };
-    h.loadWorldMapWindow = [] { DXEarth::Instance(); };
-    h.initPlot = [] { TarvelModule::InitPlot(); };
-    h.initializeWorldMaps = [] { TarvelModule::InitializeWorldMaps(); };
-    h.terminateWorldMaps = [] { TarvelModule::TerminateWorldMaps(); };
-    h.paintEarthMap = [] { TarvelModule::PaintEarthMap(); };
-    h.refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
-    h.setWorldMapCaption = [](const QString& caption) {
-        if (DXEarth::Exists()) DXEarth::Instance()->setWindowTitle(caption);
-    };
-    h.unloadWorldMapWindow = [] { DXEarth::Unload(); };
-    h.showWorldMap = [] { TarvelModule::ShowChosenWorldMap(); };
-    h.clearSpotTable = [] { TarvelModule::ClearSpotTable(); };
-
-    TarvelConfigHooks& c = TarvelConfig::GetHooks();
-    c.paintEarthMap = [] { TarvelModule::PaintEarthMap(); };
-    c.setDXColor = [](quint32 color) { TarvelModule::SetDXColor(color); };
-    c.updateMap = [] {
-        if (DXEarth::Exists()) DXEarth::Instance()->UpdateMap();
-    };
-
-    TarvelModule::GetGeodesyHooks().refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
-}
-
-}  // namespace WorldMap

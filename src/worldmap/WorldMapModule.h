@@ -30,9 +30,3 @@ void TerminateWorldMaps();
 void ResetWorldMapState();
 
 }  // namespace TarvelModule
-
-namespace WorldMap {
-// Fills the world-map calls that the main window, the configuration window
-// and the geodesy make (MainWindow::Hooks, TarvelConfigHooks, GeodesyHooks).
-void InstallHooks();
-}  // namespace WorldMap

@@ -52,7 +52,7 @@ protected:
         h.setMainToolTip = [this](const QString& c, const QString& t) { w.tips[c] = t; };
         h.setMainVisible = [this](const QString& c, bool v) { w.visible[c] = v; };
         h.setConfigText = [this](const QString& c, const QString& t) { w.config[c] = t; };
-        h.configText = [this](const QString& c) { return w.config.value(c); };
+        h.configText = [this](const QString& c, const QString&) { return w.config.value(c); };
         h.distanceInMiles = [this] { return w.miles; };
         h.selectLocation = [this](const MapCoord& c) { w.selected.append(c); };
         h.updateCaption = [this] { ++w.captions; };

@@ -300,7 +300,7 @@ TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(80, 30, -1)));
 
     // Without the configuration window the stored texts are the boxes.
-    TarvelModule::GetGeodesyHooks() = TarvelModule::GeodesyHooks{};
+    TarvelModule::GetGeodesyHooks().configText = [](const QString&, const QString& fallback) { return fallback; };
     ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "MagneticPoleLatitude", "86 N"));
     UpdateMagneticPolePosition();
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(86, 0, -1)));

@@ -163,7 +163,7 @@ TEST_F(SearchTest, CtrlEnterSendsTheCallToTheLoggerEvenWhenNothingIsFound) {
 TEST_F(SearchTest, QslRouteAskedOnlyForAFoundCallAndNotWithShift) {
     QStringList asked;
     int callbook = 0;
-    MainWindow::GetHooks().requestQSLInfo = [&](const QString& call) { asked << call; };
+    TarvelConfig::GetHooks().requestQSLInfo = [&](const QString& call) { asked << call; };
     MainWindow::GetHooks().internetLookup = [&](const QString&) {
         ++callbook;
         return MainWindow::Hooks::CallbookFields{};

@@ -32,13 +32,13 @@ void RecordEveryStep(QStringList& log) {
     h.connectPeers = rec("connectPeers");
     h.announceStart = rec("announceStart");
     h.initializeWorldMaps = rec("initializeWorldMaps");
-    h.openPrevLog = rec("openPrevLog");
+    TarvelConfig::GetHooks().openPrevLog = rec("openPrevLog");
     h.terminateWorldMaps = rec("terminateWorldMaps");
     h.terminateDDEClient = rec("terminateDDEClient");
     h.terminateDDEServer = rec("terminateDDEServer");
     h.terminateRotor = rec("terminateRotor");
     h.logIsOpen = [] { return true; };
-    h.closeLog = rec("closeLog");
+    Reference::GetHooks().closeLog = rec("closeLog");
     h.unloadCountryMap = rec("unloadCountryMap");
     h.unloadWorldMapWindow = rec("unloadWorldMapWindow");
     h.unloadSunriseSunset = rec("unloadSunriseSunset");

@@ -2,6 +2,7 @@
 // The real main window, started on the real seed database in a temporary
 // program folder, with every hook to later subsystems recording its calls.
 #include "TempHome.h"
+#include "app/wiring/Wiring.h"
 #include "core/Common.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
@@ -48,6 +49,8 @@ protected:
         Platform::SettingsStore::DropCache();
         DXCCdataModule::ResetForTests();
         MainWindow::ResetHooks();
+        Reference::ResetHooks();
+        TarvelConfig::ResetHooksForTests();
         TarvelModule::ResetDisplayStateForTests();
         Platform::MessageSink::SetRecorderForTests(
             [this](const QString& text, const QString&) { messages_ << text; });
@@ -55,6 +58,7 @@ protected:
         h.endProcess = [this](int code) { exitCodes_.push_back(code); };
         BeforeStart();
         window_ = std::make_unique<TarvelMain>();
+        Wiring::WireMainWindow(*window_);
         window_->Form_Load();
     }
 
@@ -62,6 +66,8 @@ protected:
         if (window_) window_->Form_Unload();
         window_.reset();
         MainWindow::ResetHooks();
+        Reference::ResetHooks();
+        TarvelConfig::ResetHooksForTests();
         Platform::MessageSink::SetRecorderForTests({});
     }
 

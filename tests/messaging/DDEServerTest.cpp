@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
+#include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
 #include <QComboBox>
@@ -252,7 +253,7 @@ TEST_F(DDEServerTest, NewLogThatCannotBeOpenedLeavesNoLogOpen) {
     MainWindow::Hooks& h = MainWindow::GetHooks();
     bool open = true;
     int closes = 0;
-    h.closeLog = [&] { ++closes; };
+    Reference::GetHooks().closeLog = [&] { ++closes; };
     h.setLogOpen = [&](bool o) { open = o; };
     h.logIsOpen = [&] { return open; };
     Messaging::GetSeams().openProgressTable = [&](const QString& path) { open = !path.endsWith("refused.mdb"); };
@@ -269,4 +270,5 @@ TEST_F(DDEServerTest, NewLogThatCannotBeOpenedLeavesNoLogOpen) {
     EXPECT_FALSE(open);
     EXPECT_EQ(closes, 2);
     h = MainWindow::Hooks{};
+    Reference::GetHooks().closeLog = nullptr;
 }

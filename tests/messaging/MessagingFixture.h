@@ -2,6 +2,7 @@
 // A temp home with an error log, the main window (not loaded) and the
 // command server's window loaded, reset between tests.
 #include "TempHome.h"
+#include "app/wiring/Wiring.h"
 
 #include "core/Common.h"
 #include "mainwindow/TarvelMain.h"
@@ -31,6 +32,7 @@ protected:
         ADIF::ResetForTests();
         Messaging::ResetSeams();
         main = std::make_unique<TarvelMain>();
+        Wiring::WireMainWindow(*main);
         DDEServerModule::LoadServer();
     }
     void TearDown() override {

@@ -38,6 +38,8 @@ protected:
         Platform::SettingsStore::DropCache();
         TarvelConfig::ResetHooksForTests();
         TarvelConfig::GetHooks().paintEarthMap = [this] { ++paints; };
+        // As the world map does: keep the colour and paint the swatches.
+        TarvelConfig::GetHooks().setDXColor = [](quint32 color) { TarvelConfig::Instance()->PaintDXSwatches(color); };
         Common::Initialize();
         Common::ResetWindowServicesForTests();
         DXQTHModule::ResetForTests();

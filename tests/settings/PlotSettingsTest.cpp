@@ -161,7 +161,7 @@ TEST_F(ConfigTest, AFailedRepaintNeverLeavesAFilterDeaf) {
 
 TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
     FakeWorldMap map(paints);
-    TarvelConfig::GetHooks().plotMirror = &map;
+    TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
     TarvelConfig* c = TarvelConfig::Instance();
     paints = 0;
     c->PlotKind[2]->setChecked(true);
@@ -185,7 +185,7 @@ TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
 
 TEST_F(ConfigTest, AProgressFilterClearedInTheWorldMapIsSavedHereAndNotPushedBack) {
     FakeWorldMap map(paints);
-    TarvelConfig::GetHooks().plotMirror = &map;
+    TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
     TarvelConfig* c = TarvelConfig::Instance();
     ASSERT_TRUE(c->ProgressFilter[3]->isChecked());
     map.OperatorSetsProgressFilter(3, false);
@@ -207,7 +207,7 @@ TEST_F(ConfigTest, AProgressFilterClearedInTheWorldMapIsSavedHereAndNotPushedBac
 TEST_F(ConfigTest, TheWorldMapsFlagIsReleasedWhenItsTwinFails) {
     FakeWorldMap map(paints);
     map.throwOnSelect = true;
-    TarvelConfig::GetHooks().plotMirror = &map;
+    TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
     TarvelConfig* c = TarvelConfig::Instance();
     paints = 0;
     c->PlotKind[2]->setChecked(true);

@@ -97,7 +97,7 @@ TEST_F(WorldButtonTest, WorldOpensTheChosenMap) {
         {"neither chosen", true, -1, false, ""},
     };
     const auto hooks = MainWindow::GetHooks();
-    ASSERT_TRUE(hooks.showWorldMap);
+    ASSERT_TRUE(hooks.showWorldMap.Filled());
     for (const Case& t : cases) {
         QStringList log;
         if (t.outerInstalled) DXAtlasModule::SetProvider(std::make_unique<ShownOuterMap>(&log));
@@ -120,7 +120,7 @@ TEST_F(WorldButtonTest, ClearEmptiesTheSpotTable) {
     config()->SpotLifetime->setText(QStringLiteral("1"));
     AddSpot(at(52, 13), spot(QStringLiteral("DL1ABC")));
     ASSERT_NE(SpotTable().First, -1);
-    ASSERT_TRUE(MainWindow::GetHooks().clearSpotTable);
+    ASSERT_TRUE(MainWindow::GetHooks().clearSpotTable.Filled());
     MainWindow::GetHooks().clearSpotTable();
     EXPECT_EQ(SpotTable().First, -1);
     EXPECT_EQ(SpotTable().Last, -1);

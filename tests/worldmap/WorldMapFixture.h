@@ -2,6 +2,7 @@
 // A fresh settings store, configuration window and world-map state per
 // test, with the calls into later subsystems recorded.
 #include "TempHome.h"
+#include "app/wiring/Wiring.h"
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/GeodesyState.h"
@@ -40,11 +41,12 @@ protected:
         TarvelModule::ResetGeodesyForTests();
         TarvelModule::ResetWorldMapState();
         TarvelModule::ResetEarthMapStateForTests();
-        WorldMap::InstallHooks();
+        Wiring::WireWorldMap();
         // The main window's boxes, as text by name.
+        TarvelModule::GeodesyHooks& g = TarvelModule::GetGeodesyHooks();
+        g.mainText = [this](const QString& c) { return mainBoxes.value(c); };
+        g.setMainText = [this](const QString& c, const QString& t) { mainBoxes[c] = t; };
         WorldMap::Links& l = WorldMap::GetLinks();
-        l.mainText = [this](const QString& c) { return mainBoxes.value(c); };
-        l.setMainText = [this](const QString& c, const QString& t) { mainBoxes[c] = t; };
         l.mainMinimized = [this] { return mainMinimized; };
         l.startSpotDisplayTimer = [this] { ++spotTimerStarts; };
         l.stopSpotDisplayTimer = [] {};

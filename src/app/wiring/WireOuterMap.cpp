@@ -22,13 +22,12 @@ void WireOuterMap() {
     seams.dxAtlasShow = [](bool show) { DXAtlasModule::Provider().Show(show); };
     seams.dxAtlasClearGrid = [] { DXAtlasModule::ClearGrid(); };
     seams.dxAtlasCreateGridFiles = [] { DXAtlasModule::CreateGridFiles(); };
-    seams.dxAtlasUpdateGridProgress = [] { DXAtlasModule::UpdateGridProgress(); };
 
     MainWindow::GetHooks().updateDXAtlasGridProgress = [] { DXAtlasModule::UpdateGridProgress(); };
 
     // A click on the outside map designates its point, as a click on the built-in one does.
     WorldMap::GetLinks().atlasClick = [](float latitude, float longitude) {
-        TarvelModule::Seam::SelectLocation(
+        TarvelModule::GetGeodesyHooks().selectLocation(
             TarvelModule::GetCoordinates(DXAtlasModule::PositionOfDegrees(latitude, longitude)));
     };
 }

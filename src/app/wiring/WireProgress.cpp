@@ -29,9 +29,7 @@ void WireProgress() {
     main.loadAwardGoals = [] { LoadAwardGoals(); };
     main.initializeLoggedQSOTables = [] { InitializeLoggedQSOTables(); };
     main.resetLoggedQSOsLoaded = [] { ResetLoggedQSOsLoaded(); };
-    main.openPrevLog = [] { OpenPrevLog(); };
     main.logIsOpen = [] { return LogOpen(); };
-    main.closeLog = [] { CloseLog(); };
     main.updateProgressGrid = [] { UpdateProgressGrid(); };
 
     TarvelConfigHooks& config = TarvelConfig::GetHooks();
@@ -58,7 +56,6 @@ void WireProgress() {
     seams.initializeLoggedQSODisplay = [] { InitializeLoggedQSODisplay(); };
 
     WorldMap::Links& links = WorldMap::GetLinks();
-    links.logOpen = [] { return LogOpen(); };
     links.loggedQSOsLoaded = [] { return LoggedQSOsLoaded(); };
     links.displayLoggedQSOs = [] { DisplayLoggedQSOs(); };
     links.displayProgress = [] { DisplayProgress(LookupRecordsets()); };

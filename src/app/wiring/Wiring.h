@@ -1,6 +1,11 @@
 #pragma once
 // The one place where the subsystems are joined: every seam of every
 // subsystem is filled here, at start-up, before the first window opens.
+// One file per subsystem area, each with one function below, called in
+// order from WireAll. Seams left empty on purpose are listed in
+// SeamGaps.cpp with their reason.
+#include <QStringList>
+
 class TarvelMain;
 
 namespace Wiring {
@@ -8,9 +13,29 @@ namespace Wiring {
 // Fills every seam; `window` is the main window that start-up will load.
 void WireAll(TarvelMain& window);
 
+// An empty seam called: a trace line with its name and arguments each time,
+// and once per name a program error in the error log, or for a deliberate
+// gap a trace line with its reason.
+void WireEmptySeamReport();
+// The end of the process and the end-to-end tests' state file.
+void WireProgram(TarvelMain& window);
+// The main window's boxes and display, for the shared services, the
+// configuration window and the reference databases.
+void WireMainWindow(TarvelMain& window);
+// The world map, for the main window, the configuration window and geodesy.
+void WireWorldMap();
+// Messaging, for the main window, the reference databases, the world map
+// and the bus.
+void WireMessaging();
+
 // Award progress: the open log, progress grid, logged QSOs, progress plot.
 void WireProgress();
 // The outside world map (DX Atlas): provider, grid-square files, click.
 void WireOuterMap();
+
+// The seams deliberately left empty, as "Struct.field" names, and why one
+// is ("" when it is not a deliberate gap).
+QStringList SeamGaps();
+QString SeamGapReason(const QString& seam);
 
 }  // namespace Wiring

@@ -1,4 +1,4 @@
-#include "mainwindow/LowerHooks.h"
+#include "app/wiring/Wiring.h"
 
 #include "core/Common.h"
 #include "core/GeodesyState.h"
@@ -20,7 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace MainWindow {
+namespace Wiring {
 namespace {
 
 void fillReferenceHooks(TarvelMain* w) {
@@ -90,7 +90,6 @@ void fillConfigHooks(TarvelMain* w) {
         }
         return out;
     };
-    h.requestQSLInfo = [](const QString& call) { Call(GetHooks().requestQSLInfo, call); };
 }
 
 // Text of a box, a label or a frame's caption.
@@ -126,18 +125,20 @@ void fillGeodesyHooks(TarvelMain* w) {
     h.setConfigText = [](const QString& name, const QString& text) {
         if (QWidget* c = configControl(name)) setControlText(c, text);
     };
-    h.configText = [](const QString& name) { return controlText(configControl(name)); };
+    h.configText = [](const QString& name, const QString& fallback) {
+        return TarvelConfig::Exists() ? controlText(configControl(name)) : fallback;
+    };
     h.distanceInMiles = [] {
         return TarvelConfig::Exists() && TarvelConfig::Instance()->DistanceUnitsButton[0] &&
                TarvelConfig::Instance()->DistanceUnitsButton[0]->isChecked();
     };
     h.updateCaption = [] { TarvelModule::UpdateCaption(); };
-    h.refreshEarthMap = [] { Call(GetHooks().refreshEarthMap); };
 }
 
 }  // namespace
 
-void InstallLowerHooks(TarvelMain* w) {
+void WireMainWindow(TarvelMain& window) {
+    TarvelMain* w = &window;
     fillReferenceHooks(w);
     fillConfigHooks(w);
     fillGeodesyHooks(w);
@@ -146,4 +147,4 @@ void InstallLowerHooks(TarvelMain* w) {
     common.interopCaption = [] { return TarvelModule::GetInteropCaption(); };
 }
 
-}  // namespace MainWindow
+}  // namespace Wiring

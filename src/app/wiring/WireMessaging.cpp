@@ -1,0 +1,62 @@
+#include "app/wiring/Wiring.h"
+
+#include "core/Common.h"
+#include "mainwindow/MainHooks.h"
+#include "messaging/ADIF.h"
+#include "messaging/DDEClient.h"
+#include "messaging/DDECommon.h"
+#include "messaging/DDEServer.h"
+#include "messaging/DDEServerModule.h"
+#include "messaging/Messaging.h"
+#include "platform/Bus.h"
+#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/WorldMapLinks.h"
+
+#include <QLineEdit>
+
+namespace Wiring {
+
+void WireMessaging() {
+    Platform::Bus::GetHooks().log = [](const QString& line) { Common::ErrorLog(Platform::Bus::Printable(line, 400)); };
+
+    MainWindow::Hooks& h = MainWindow::GetHooks();
+    h.initializeLogIntake = [] { ADIF::Initialize(); };
+    h.loadDDEServer = [] {
+        DDEServerModule::LoadServer();
+        Messaging::ServeWindowTopics();
+    };
+    h.loadDDEClient = [] { DDEClientModule::LoadClient(); };
+    h.connectPeers = [] { DDEClientModule::Initialize(); };
+    h.announceStart = [] { DDEServerModule::AnnounceStart(); };
+    h.terminateDDEClient = [] { DDEClientModule::Terminate(); };
+    h.terminateDDEServer = [] {
+        Messaging::CloseWindowTopics();
+        DDEServerModule::Terminate();
+    };
+    h.keepFrequencyLink = [] { Messaging::KeepFrequencyLink(); };
+    h.doLog = [] { ADIF::DoLog(); };
+    h.setMainWindowState = [](const QString& state) {
+        if (DDEServer::Exists()) DDEServer::Instance()->MainWindowState->setText(state);
+    };
+    h.sendProgressFilter = [](const QString& prefix, const QString& column, const QString& row) {
+        DDEClientModule::SendProgressFilter(prefix, column, row);
+    };
+    h.executeOnLogger = [](const QString& command) { DDEClientModule::ExecuteOnLogger(command); };
+    h.encodeField = [](const QString& name, const QString& value) { return DDECommon::EncodeField(name, value); };
+
+    TarvelConfig::GetHooks().requestQSLInfo = [](const QString& call) { DDEClientModule::RequestQSLInfo(call); };
+
+    Reference::Hooks& r = Reference::GetHooks();
+    r.fillReplyItems = [](const QString& prefix) {
+        Common::GuardVoid(QStringLiteral("DDEServerModule.FillReplyItems"), [&] { DDEServerModule::FillReplyItems(prefix); });
+    };
+    r.doLookup = [](const QString& call) { DDEServerModule::DoLookup(call); };
+
+    WorldMap::Links& w = WorldMap::GetLinks();
+    w.plotQueuedCount = [] { return DDEServerModule::GetPlotQueuedCount(); };
+    w.doRotate = [](bool shortPath) { DDEServerModule::DoRotate(shortPath); };
+    w.requestPrediction = [] { DDEClientModule::RequestPrediction(); };
+}
+
+}  // namespace Wiring

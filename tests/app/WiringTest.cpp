@@ -1,0 +1,85 @@
+// The start-up wiring on a real main window: every seam is filled except the
+// deliberate gaps, and an empty seam called is traced and reported.
+#include "TempHome.h"
+#include "app/wiring/Wiring.h"
+#include "core/Common.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/Seam.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString errorLog() {
+    QFile f(Common::ErrorLogPathname());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(WiringTest, EverySeamIsFilledExceptTheDeliberateGaps) {
+    TempHome home;
+    TarvelMain window;
+    Wiring::WireAll(window);
+
+    const QStringList gaps = Wiring::SeamGaps();
+    QStringList emptyNotListed, listedButFilled, listedButUnknown;
+    for (const Platform::SeamBase* s : Platform::Seams::All()) {
+        const QString name = QLatin1String(s->Name());
+        if (gaps.contains(name)) {
+            if (s->Filled()) listedButFilled << name;
+        } else if (!s->Filled()) {
+            emptyNotListed << name;
+        }
+    }
+    for (const QString& gap : gaps)
+        if (!Platform::Seams::Find(gap)) listedButUnknown << gap;
+    emptyNotListed.sort();
+    EXPECT_TRUE(emptyNotListed.isEmpty()) << "empty and not in SeamGaps.cpp: " << emptyNotListed.join(u' ').toStdString();
+    EXPECT_TRUE(listedButFilled.isEmpty()) << "filled but in SeamGaps.cpp: " << listedButFilled.join(u' ').toStdString();
+    EXPECT_TRUE(listedButUnknown.isEmpty()) << "no such seam: " << listedButUnknown.join(u' ').toStdString();
+    EXPECT_EQ(gaps.size(), QSet<QString>(gaps.begin(), gaps.end()).size()) << "a gap listed twice";
+}
+
+TEST(WiringTest, EmptySeamIsTracedOnEveryCallAndReportedOncePerName) {
+    TempHome home;
+    Common::Initialize();
+    Common::SetDebug(true);
+    Wiring::WireEmptySeamReport();
+    Platform::Seam<int(int, const QString&)> probe{"WiringTest.probe"};
+    Platform::Seam<void()> other{"WiringTest.other"};
+
+    EXPECT_EQ(probe(7, QStringLiteral("JA1")), 0);
+    EXPECT_EQ(probe(8, QStringLiteral("line\nbreak")), 0);
+    other();
+    const QString log = errorLog();
+    EXPECT_EQ(log.count(QStringLiteral("seam WiringTest.probe: 7, \"JA1\"")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("seam WiringTest.probe: 8, ")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("line\nbreak")));  // a peer's text cannot split a log line
+    EXPECT_EQ(log.count(QStringLiteral("in module WiringTest.probe")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("in module WiringTest.other")), 1) << log.toStdString();
+
+    probe = [](int n, const QString&) { return n; };
+    EXPECT_EQ(probe(9, QString()), 9);
+    EXPECT_EQ(errorLog().count(QStringLiteral("seam WiringTest.probe")), 2);
+    Common::SetDebug(false);
+}
+
+TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
+    const QStringList gaps = Wiring::SeamGaps();
+    if (gaps.isEmpty()) GTEST_SKIP() << "no deliberate gaps left";
+    TempHome home;
+    Common::Initialize();
+    Common::SetDebug(true);
+    Wiring::WireEmptySeamReport();
+    const QByteArray name = gaps.first().toLatin1();
+    Platform::Seam<void(bool)> gap{name.constData()};
+    gap(true);
+    gap(false);
+    const QString log = errorLog();
+    const QString notice = QStringLiteral("seam ") + gaps.first() + QStringLiteral(" did nothing: ") +
+                           Wiring::SeamGapReason(gaps.first());
+    EXPECT_EQ(log.count(notice), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("program error"))) << log.toStdString();
+}
+
+}  // namespace

@@ -51,6 +51,16 @@ struct Batch {
     }
 };
 
+// The row's "Valid" field; Null or unreadable counts as not valid.
+bool validRow(const Platform::Recordset& rs) {
+    try {
+        const QString text = rs.Text(ProgressFieldName(2));
+        return !text.isEmpty() && Platform::Vb::CBool(text);
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void ResizeProgressLocations(int count) { locations().assign(size_t(std::max(count, 0)) + 1, ProgressLocation{}); }
@@ -107,8 +117,7 @@ void DisplayProgress(DXCCRecordsets& group) {
             locations()[size_t(n)].Visible = false;
             state = 4;
             bool qualifies = false;
-            if (Platform::Vb::CBool(clone->Text(ProgressFieldName(2)).isEmpty() ? QStringLiteral("0")
-                                                                                : clone->Text(ProgressFieldName(2)))) {
+            if (validRow(*clone)) {
                 for (column = kFirstBandColumn; column <= kLastModeColumn && !qualifies; ++column)
                     qualifies = ProgressColumnFiltered(column) &&
                                 ProgressLetterPasses(clone->Text(ProgressFieldName(column)));

@@ -48,6 +48,26 @@ red_after=$(red_pixels entities)
 echo "red pixels: $red_before before, $red_after with the entities"
 [ "$red_after" -gt $((red_before + 500)) ] || fail "no entity disks drawn"
 
+# The logging program plots its QSOs: the map switches to "QSOs" and draws
+# one disk per cell.
+field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
+[ "$("$DDE" execute Tarvel DDEServer 001displayloggedqsos)" = ACK ] || fail "displayloggedqsos refused"
+sleep 1
+shot qsos_empty
+for q in "DL|20m|CW|DL1ABC|JO31" "JA|15m|SSB|JA1XYZ|PM95" "VK|40m|CW|VK2DEF|QF56" "PY|20m|FT8|PY2GHI|GG66"; do
+  IFS='|' read -r prefix band mode call grid <<<"$q"
+  record="$(field prefix "$prefix")$(field band "$band")$(field mode "$mode")$(field call "$call")$(field qsl N)$(field grid "$grid")$(field status W)"
+  [ "$("$DDE" execute Tarvel DDEServer "001plotloggedqso$record")" = ACK ] || fail "plotloggedqso refused"
+done
+[ "$("$DDE" execute Tarvel DDEServer 001completeloggedqsos)" = ACK ] || fail "completeloggedqsos refused"
+sleep 1
+shot qsos
+red_empty=$(red_pixels qsos_empty)
+red_qsos=$(red_pixels qsos)
+echo "red pixels: $red_empty before the QSOs, $red_qsos with 4 QSOs"
+# Each disk is a few pixels at the default logged-QSO radius.
+[ "$red_qsos" -gt $((red_empty + 8)) ] || fail "no QSO disks drawn"
+
 # A file that is no log: refused, no log open, nothing created.
 if "$DDE" execute Tarvel DDEServer "001newlog$E2E_ROOT/none.mdb" >/dev/null 2>&1; then :; fi
 e2e_wait_for ProgressFrame "(disabled)"

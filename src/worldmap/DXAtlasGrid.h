@@ -4,7 +4,7 @@
 // and the square of its locator), and "Clear", one empty line, in the
 // program folder's "DXAtlas" folder. Lines end in CR LF.
 //
-// The Part's open output files become two line buffers: recording appends to
+// The two files are held as line buffers while open: recording appends to
 // them, and "closing" writes each file whole to a temporary file that is then
 // renamed over the old one, so the outside map never reads half a file.
 #include <QString>

@@ -10,6 +10,7 @@
 #include "ProgressLogFixture.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Recordset.h"
+#include "platform/Seam.h"
 #include "platform/SettingsStore.h"
 #include "reference/DXCCRecordsets.h"
 #include "settings/TarvelConfig.h"
@@ -42,6 +43,8 @@ struct Home {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
         qputenv("TARVEL_UNATTENDED", "1");
         Platform::SettingsStore::DropCache();
+        // The map window's calls into the main window are not wired here.
+        Platform::Seams::SetEmptyHandler([](const QString&, const QStringList&) {});
     }
 };
 

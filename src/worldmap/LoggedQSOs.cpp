@@ -32,6 +32,9 @@ struct GridState {
     int16_t cellHeight = kCellMinutes;
     std::vector<int32_t> cells = std::vector<int32_t>(size_t(kLoggedQSOColumns) * kLoggedQSORows, kNoQSO);
     std::vector<LoggedQSOCell> pool;  // the QSOs in use; cells index into it
+    // Beside the pool, one byte each, so a redraw never reads the records:
+    std::vector<uint8_t> statusClass;  // StatusClass of the QSO's status
+    std::vector<uint8_t> visible;      // drawn by the last drawing of its cell
     std::vector<uint8_t> blocks = std::vector<uint8_t>(size_t(kLoggedQSOBlockColumns) * kLoggedQSOBlockRows, 0);
     bool loaded = false;  // LoggedQSOsLoaded
 };
@@ -43,6 +46,22 @@ GridState& grid() {
 
 int32_t& cellAt(int column, int row) { return grid().cells[size_t(row) * kLoggedQSOColumns + size_t(column)]; }
 uint8_t& blockAt(int bx, int by) { return grid().blocks[size_t(by) * kLoggedQSOBlockColumns + size_t(bx)]; }
+
+// The status filter a letter answers to; "Other" always passes.
+enum StatusClass : uint8_t { Unworked, Worked, Confirmed, Verified, Other };
+uint8_t classOf(const QString& s) {
+    if (s.isEmpty()) return Unworked;
+    if (s == QLatin1String("W") || s == QLatin1String("R")) return Worked;
+    if (s == QLatin1String("C")) return Confirmed;
+    if (s == QLatin1String("V")) return Verified;
+    return Other;
+}
+
+void clearPool() {
+    grid().pool.clear();
+    grid().statusClass.clear();
+    grid().visible.clear();
+}
 
 LoggedQSOCell* recordAt(int column, int row) {
     const int32_t i = cellAt(column, row);
@@ -84,7 +103,7 @@ void releaseFlaggedBlocks() {
             for (int k = 0; k < 10; ++k)
                 for (int l = 0; l < 10; ++l) cellAt(10 * bx + k, 10 * by + l) = kNoQSO;
         }
-    grid().pool.clear();
+    clearPool();
 }
 
 }  // namespace
@@ -123,7 +142,7 @@ void InitializeLoggedQSOTables() {
     g.cellHeight = kCellMinutes;
     std::fill(g.blocks.begin(), g.blocks.end(), 0);
     std::fill(g.cells.begin(), g.cells.end(), kNoQSO);
-    g.pool.clear();
+    clearPool();
     g.loaded = false;
 }
 
@@ -165,6 +184,8 @@ void PlotLoggedQSO(const QString& call, const QString& gridSquare, const QString
             if (!cell) {
                 cellAt(column, row) = int32_t(grid().pool.size());
                 grid().pool.emplace_back();
+                grid().statusClass.push_back(Unworked);
+                grid().visible.push_back(0);
                 cell = &grid().pool.back();
             }
             cell->Call = call;
@@ -173,6 +194,7 @@ void PlotLoggedQSO(const QString& call, const QString& gridSquare, const QString
             cell->Mode = mode;
             cell->Grid = gridSquare;
             cell->Status = status;
+            grid().statusClass[size_t(cellAt(column, row))] = classOf(status);
             cell->DXCCName = name;
             cell->BandIndex = GetBandIndex(band);
             cell->ModeIndex = GetModeIndex(mode);
@@ -180,8 +202,10 @@ void PlotLoggedQSO(const QString& call, const QString& gridSquare, const QString
             cell->InUse = true;
             blockAt(column / 10, row / 10) = 1;
             if (plotKind(1)) {
-                cell->Visible = LoggedQSOIsOK(column, row);
-                if (cell->Visible) {
+                const size_t index = size_t(cellAt(column, row));
+                grid().statusClass[index] = classOf(status);
+                grid().visible[index] = LoggedQSOIsOK(column, row);
+                if (grid().visible[index]) {
                     drawDisk(column, row);
                     if (!Paint().PaintInProgress && Paint().sceneChanged) Paint().sceneChanged();
                     PumpEventsSometimes();
@@ -203,13 +227,12 @@ struct StatusFilters {
         const auto f = [map](int n) { return map->ProgressFilter[size_t(n)]->isChecked(); };
         return {f(1), f(2), f(3), f(4)};
     }
-    bool Pass(const QString& s) const {
-        if (s.isEmpty()) return unworked;
-        if (s.size() != 1) return true;
-        switch (s[0].unicode()) {
-        case 'W': case 'R': return worked;
-        case 'C': return confirmed;
-        case 'V': return verified;
+    bool Pass(StatusClass c) const {
+        switch (c) {
+        case Unworked: return unworked;
+        case Worked: return worked;
+        case Confirmed: return confirmed;
+        case Verified: return verified;
         default: return true;
         }
     }
@@ -226,6 +249,7 @@ void DisplayLoggedQSOs() {
         const bool outerShown = outer.Shown();
         StatusFilters filters = StatusFilters::Read();
         const PaintState& s = Paint();
+        GridState& g = grid();
         std::vector<WorldMap::Disk>& disks = DrawingLayer(WorldMap::LayerId::Plot).disks;
         disks.reserve(disks.size() + grid().pool.size());
         const auto pumped = [&] {
@@ -240,16 +264,19 @@ void DisplayLoggedQSOs() {
                 for (int k = 0; k < 10; ++k)
                     for (int l = 0; l < 10; ++l) {
                         const int column = 10 * bx + k, row = 10 * by + l;
-                        LoggedQSOCell* cell = recordAt(column, row);
-                        if (!cell) continue;
-                        cell->Visible = filters.Pass(cell->Status);
-                        if (!cell->Visible) continue;
+                        const int32_t index = cellAt(column, row);
+                        if (index == kNoQSO) continue;
+                        const bool pass = filters.Pass(StatusClass(g.statusClass[size_t(index)]));
+                        g.visible[size_t(index)] = pass;
+                        if (!pass) continue;
                         DrawingLayer(WorldMap::LayerId::Plot)
                             .disks.push_back({cellCentre(column, row), double(s.LoggedQSODiameter), s.DXColor, s.DXColor});
-                        if (outerShown)
-                            outer.SetSpot(cell->Coord, cell->Call,
-                                          cell->Call + QLatin1Char(' ') + cell->Band + QLatin1Char(' ') + cell->Mode +
-                                              QLatin1Char(' ') + cell->Grid);
+                        if (outerShown) {
+                            const LoggedQSOCell& cell = g.pool[size_t(index)];
+                            outer.SetSpot(cell.Coord, cell.Call,
+                                          cell.Call + QLatin1Char(' ') + cell.Band + QLatin1Char(' ') + cell.Mode +
+                                              QLatin1Char(' ') + cell.Grid);
+                        }
                         // A change of plot kind can only come from a pump.
                         if (pumped() && !plotKind(1)) {
                             outer.EndDisplay();
@@ -270,24 +297,29 @@ void DisplayLoggedQSOs() {
 }
 
 LoggedQSOCell GetClosestLoggedQSOLocation(const MapCoord& point) {
+    const auto visibleCopy = [](const LoggedQSOCell& c) {
+        LoggedQSOCell copy = c;
+        copy.Visible = true;
+        return copy;
+    };
     const int c = roundHalfEven((point.Xoffset + 10800) / double(grid().cellWidth));
     const int r = roundHalfEven((point.Yoffset + 5400) / double(grid().cellHeight));
     const auto found = [](int x, int y) -> const LoggedQSOCell* {
-        const LoggedQSOCell* cell = recordAt(x, y);
-        return cell && cell->Visible ? cell : nullptr;
+        const int32_t index = cellAt(x, y);
+        return index != kNoQSO && grid().visible[size_t(index)] ? &grid().pool[size_t(index)] : nullptr;
     };
     for (int n = 0; n <= 10; ++n) {
         const int x0 = std::clamp(c - n, 0, kLoggedQSOColumns - 1), x1 = std::clamp(c + n, 0, kLoggedQSOColumns - 1);
         const int y0 = std::clamp(r - n, 0, kLoggedQSORows - 1), y1 = std::clamp(r + n, 0, kLoggedQSORows - 1);
         for (int x = x0; x <= x1; ++x)
-            if (auto* cell = found(x, y0)) return *cell;
+            if (auto* cell = found(x, y0)) return visibleCopy(*cell);
         if (n == 0) continue;
         for (int x = x0; x <= x1; ++x)
-            if (auto* cell = found(x, y1)) return *cell;
+            if (auto* cell = found(x, y1)) return visibleCopy(*cell);
         for (int y = y0; y <= y1; ++y)
-            if (auto* cell = found(x0, y)) return *cell;
+            if (auto* cell = found(x0, y)) return visibleCopy(*cell);
         for (int y = y0; y <= y1; ++y)
-            if (auto* cell = found(x1, y)) return *cell;
+            if (auto* cell = found(x1, y)) return visibleCopy(*cell);
     }
     return {};
 }
@@ -305,8 +337,11 @@ void ResetLoggedQSOsLoaded() { grid().loaded = false; }
 
 LoggedQSOCell LoggedQSOAt(int column, int row) {
     if (column < 0 || column >= kLoggedQSOColumns || row < 0 || row >= kLoggedQSORows) return {};
-    const LoggedQSOCell* cell = recordAt(column, row);
-    return cell ? *cell : LoggedQSOCell{};
+    const int32_t index = cellAt(column, row);
+    if (index == kNoQSO) return {};
+    LoggedQSOCell copy = grid().pool[size_t(index)];
+    copy.Visible = grid().visible[size_t(index)];
+    return copy;
 }
 
 bool LoggedQSOBlockFlag(int bx, int by) {

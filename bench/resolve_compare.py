@@ -2,7 +2,12 @@
 """Times callsign resolution: tarvel-resolve against pyhamtools, on the same
 calls and the same country data (data/cty.csv, turned into the plist form
 pyhamtools reads from a local file). Skips pyhamtools when it is missing or
-cannot load the data offline.
+cannot load the data offline (Debian: python3-pyhamtools, for /usr/bin/python3).
+
+tarvel-resolve's figure is a whole run on the calls repeated 200 times (read,
+resolve, entity number, write) less a run on empty input (start-up: program,
+database and tables); pyhamtools' is its get_adif_id on each call in this
+process, its data already loaded. Each side's best of RUNS runs is kept.
 
 usage: bench/resolve_compare.py [BUILD_DIR]   (default: build)
 """
@@ -48,16 +53,21 @@ def realistic_calls(n):
     return calls
 
 
+RUNS = 5  # each side is timed this many times and its best run kept: the machine may be busy
+
+
 def time_tarvel(calls):
     env = dict(os.environ, TARVEL_HOME=os.path.join(BUILD, "Tarvel"))
-    start = time.perf_counter()
-    subprocess.run([RESOLVE], input="", text=True, capture_output=True, env=env, check=True)
-    startup = time.perf_counter() - start
-    repeat = 40  # enough lines that start-up is a small part of the run
+    repeat = 200  # enough lines that start-up is a small part of the run
     data = "\n".join(calls * repeat) + "\n"
-    start = time.perf_counter()
-    out = subprocess.run([RESOLVE], input=data, text=True, capture_output=True, env=env, check=True).stdout
-    total = time.perf_counter() - start
+    startup = total = float("inf")
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        subprocess.run([RESOLVE], input="", text=True, capture_output=True, env=env, check=True)
+        startup = min(startup, time.perf_counter() - start)
+        start = time.perf_counter()
+        out = subprocess.run([RESOLVE], input=data, text=True, capture_output=True, env=env, check=True).stdout
+        total = min(total, time.perf_counter() - start)
     resolved = sum(1 for line in out.splitlines() if line.split("\t")[1] != "0")
     return max(total - startup, 1e-9) / (len(calls) * repeat), resolved // repeat
 
@@ -108,15 +118,18 @@ def time_pyhamtools(calls):
             return None, "pyhamtools cannot load the data offline (%s)" % e
         finally:
             os.chdir(here)
-        resolved = 0
-        start = time.perf_counter()
-        for c in calls:
-            try:
-                info.get_adif_id(c)
-                resolved += 1
-            except Exception:  # noqa: BLE001 - a call it cannot place
-                pass
-        return (time.perf_counter() - start) / len(calls), resolved
+        best = float("inf")
+        for _ in range(RUNS):
+            resolved = 0
+            start = time.perf_counter()
+            for c in calls:
+                try:
+                    info.get_adif_id(c)
+                    resolved += 1
+                except Exception:  # noqa: BLE001 - a call it cannot place
+                    pass
+            best = min(best, time.perf_counter() - start)
+        return best / len(calls), resolved
 
 
 def main():

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Start-up of the real program on the bundled data under Xvfb: time from
-# launch until the main window is mapped, and resident memory once it idles.
+# launch until the main window is mapped, and resident memory once it idles;
+# beside it the same time of a bare Qt program (bench/startup_baseline.cpp).
 # Usage: bench/startup.sh [build dir] [runs]   (defaults: build, 7)
 set -euo pipefail
 BUILD=${1:-build}
@@ -23,21 +24,42 @@ trap 'kill $XVFB 2>/dev/null; rm -rf "$ROOT"' EXIT
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
 sleep 1
 
+# Starts $1 and waits for its first window whose name matches $2: sets
+# LAUNCHED (its process id) and ELAPSED (ms from launch to the window mapped).
+launch() {
+  local start end
+  start=$(date +%s%N)
+  "$1" >/dev/null 2>&1 &
+  LAUNCHED=$!
+  # xdotool's own --sync polls twice a second, too coarse for this figure.
+  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.005; done
+  end=$(date +%s%N)
+  ELAPSED=$(( (end - start) / 1000000 ))
+}
+
+# The bare Qt program of the same size, timed the same way, run by run beside
+# the real one so both meet the same load.
+BASELINE=$BUILD/bench/startup_baseline
 times=()
 rss=()
+bare=()
 for _ in $(seq "$RUNS"); do
-  start=$(date +%s%N)
-  "$PROGRAM" >/dev/null 2>&1 &
-  pid=$!
-  # xdotool's own --sync polls twice a second, too coarse for this figure.
-  until xdotool search --onlyvisible --name '^Tarvel Info' >/dev/null 2>&1; do sleep 0.005; done
-  end=$(date +%s%N)
-  times+=($(( (end - start) / 1000000 )))
+  launch "$PROGRAM" '^Tarvel Info'
+  times+=("$ELAPSED")
   sleep 1.5
-  rss+=($(awk '/^VmRSS/ {print int($2/1024)}' "/proc/$pid/status"))
-  kill -TERM "$pid"; wait "$pid" || true
+  rss+=($(awk '/^VmRSS/ {print int($2/1024)}' "/proc/$LAUNCHED/status"))
+  kill -TERM "$LAUNCHED"; wait "$LAUNCHED" || true
+  if [ -x "$BASELINE" ]; then
+    launch "$BASELINE" '^Baseline Info'
+    bare+=("$ELAPSED")
+    kill -TERM "$LAUNCHED"; wait "$LAUNCHED" || true
+  fi
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "start-up to window shown (ms): ${times[*]}  median $(median "${times[@]}")"
 echo "resident memory after start (MB): ${rss[*]}  median $(median "${rss[@]}")"
+if [ ${#bare[@]} -gt 0 ]; then
+  echo "bare Qt program, 60 controls and a 604x304 picture window (ms): ${bare[*]}  median $(median "${bare[@]}")"
+  awk -v a="$(median "${times[@]}")" -v b="$(median "${bare[@]}")" 'BEGIN {printf "ratio of the medians: %.2f\n", a / b}'
+fi

@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgeographiclib-dev libnova-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
-  python3
+  python3 python3-pyhamtools
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -39,10 +39,13 @@ QString fieldText(const FieldReader& row, const QString& name) {
 
 // Decimal degrees to an angle: whole degrees, minutes rounded half to even
 // (60 can result, as 10.9999 gives 10 degrees 60 minutes), the sign of v.
+// Seconds are cleared: a grid designation before leaves its +-30 there, and
+// the locator shown must not depend on what was designated before.
 void setAngle(Angle& a, float v) {
     const float magnitude = std::fabs(v);
     a.Degrees = int16_t(std::trunc(magnitude));
     a.Minutes = int16_t(std::nearbyint((magnitude - float(a.Degrees)) * 60.0f));
+    a.Seconds = 0;
     a.Sign = int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0));
 }
 

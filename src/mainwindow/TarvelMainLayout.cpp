@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWheelEvent>
 
 using DesignGeometry::Place;
 
@@ -71,8 +73,40 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     return b;
 }
 
+// A drop-down list whose click handling also runs when the operator chooses
+// the entry already shown: QComboBox reports a change only. A choice made in
+// the open list of the entry it opened on is signalled as a change again, as
+// Common::SetCombo does for code; keys and the wheel only ever move.
+class ChoiceList : public QComboBox {
+public:
+    explicit ChoiceList(QWidget* parent) : QComboBox(parent) {
+        connect(this, &QComboBox::activated, this, [this](int index) {
+            const bool same = index == openedOn_;
+            openedOn_ = -1;
+            if (same) Q_EMIT currentIndexChanged(index);
+        });
+    }
+    void showPopup() override {
+        openedOn_ = currentIndex();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        openedOn_ = -1;
+        QComboBox::keyPressEvent(e);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        openedOn_ = -1;
+        QComboBox::wheelEvent(e);
+    }
+
+private:
+    int openedOn_ = -1;
+};
+
 QComboBox* list(QWidget* parent, const char* name, int l, int t, int w) {
-    auto* c = new QComboBox(parent);
+    auto* c = new ChoiceList(parent);
     c->setObjectName(QLatin1String(name));
     c->setEditable(false);
     c->setMaxVisibleItems(20);

@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/Bus.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/ReferenceHooks.h"
@@ -44,10 +45,8 @@ bool ParseLogRecord(const QString& record) {
     ParsedLogRecord parsed = ParseLogRecordText(record);
     GetState().LogFields = std::move(parsed.fields);
     if (parsed.result == LogParseResult::EndedWithEOR) return true;
-    // The record is peer text; the log line keeps it on one line.
-    QString oneLine = record;
-    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-    Common::ErrorLog(LogParseFailureLine(parsed.result, oneLine));
+    // The record is peer text: one line, cut short, as the bus logs peer text.
+    Common::ErrorLog(LogParseFailureLine(parsed.result, Platform::Bus::Printable(record)));
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Controls.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
+#include "platform/RepeatLimiter.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
@@ -203,7 +204,12 @@ bool Enqueue(const QString& command, const QString& record) {
     guarded("Enqueue", [&] {
         State& s = GetState();
         if (s.PlotQueuedCount >= kPlotQueueSize) {
-            Common::ErrorLog(QStringLiteral("DDEServerModule.Enqueue: plot queue full, ") + command + QStringLiteral(" refused"));
+            // A peer flooding a full queue is counted, not logged line by line.
+            if (!s.refusals) s.refusals = std::make_shared<Platform::RepeatLimiter>(60000);
+            s.refusals->Log(QStringLiteral("DDEServerModule.Enqueue: plot queue full, commands refused"),
+                          QStringLiteral("DDEServerModule.Enqueue: plot queue full, ") +
+                              Platform::Bus::Printable(command) + QStringLiteral(" refused"),
+                          [](const QString& line) { Common::ErrorLog(line); });
             return;
         }
         s.PlotQueue[size_t(s.PlotQueueInPtr - 1)] = {command, record};

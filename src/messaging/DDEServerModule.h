@@ -8,6 +8,11 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
+
+namespace Platform {
+class RepeatLimiter;
+}
 
 namespace DDEServerModule {
 
@@ -23,6 +28,8 @@ struct State {
     int PlotQueueInPtr = 1;
     int PlotQueueOutPtr = 1;
     int PlotQueuedCount = 0;
+    // Refusals while the queue is full: the first logged, the rest counted.
+    std::shared_ptr<Platform::RepeatLimiter> refusals;
 };
 State& GetState();
 void ResetForTests();

@@ -1,6 +1,9 @@
 #include "platform/Bus.h"
 
+#include "platform/RepeatLimiter.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -20,10 +23,24 @@ namespace {
 
 constexpr int kMaxNameLength = 64;
 
+// A peer that left a conversation unanswered, as its socket was then: until
+// the hold ends or the peer binds its socket anew, opening it fails at once.
+struct SocketId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 changedNs = 0;  // an inode number may be reused; its change time is new
+    bool operator==(const SocketId&) const = default;
+};
+struct Silent {
+    SocketId id;
+    qint64 untilMs = 0;
+};
+
 struct BusState {
     Hooks hooks;
     int timeoutMs = 5000;
     int expectedUid = -1;
+    QHash<QString, Silent> silent;  // by socket path
 };
 BusState& state() {
     static BusState s;
@@ -31,6 +48,40 @@ BusState& state() {
 }
 // Made at load time, so its seams are registered before the wiring runs.
 [[maybe_unused]] BusState& registered = state();
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// Peer floods (refused connections, bad frames) would otherwise write one
+// log line each.
+void logLimited(const QString& kind, const QString& line) {
+    static RepeatLimiter* limiter = new RepeatLimiter(60000);
+    limiter->Log(kind, line, [](const QString& l) { Log(l); });
+}
+
+bool socketIdentity(const QString& path, SocketId& id) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+bool heldAsSilent(const QString& path) {
+    auto it = state().silent.find(path);
+    if (it == state().silent.end()) return false;
+    SocketId now;
+    if (nowMs() < it->untilMs && socketIdentity(path, now) && now == it->id) return true;
+    state().silent.erase(it);
+    return false;
+}
+
+void holdAsSilent(const QString& path) {
+    Silent s;
+    if (!socketIdentity(path, s.id)) return;
+    s.untilMs = nowMs() + kSilentPeerHoldMs;
+    state().silent.insert(path, s);
+}
 
 bool validChars(const QString& name, bool items) {
     if (name.isEmpty() || name.size() > kMaxNameLength) return false;
@@ -150,6 +201,8 @@ struct Topic::Connection {
     QByteArray buffer;
     bool greeted = false;
     QSet<QString> advised;  // lower-cased
+    int pending = 0;        // requests queued, not yet served
+    QTimer* frameTimer = nullptr;  // runs while a frame is incomplete
 };
 
 Topic::Topic(const QString& app, const QString& topic, QObject* parent) : QObject(parent), app_(app), topic_(topic) {}
@@ -228,14 +281,35 @@ void Topic::onNewConnection() {
             socket->deleteLater();
             continue;
         }
+        if (int(connections_.size()) >= kMaxConnections) {
+            logLimited(QStringLiteral("bus: connections refused on %1.%2").arg(app_, topic_),
+                       QStringLiteral("bus: %1 connections on %2.%3 already, another refused")
+                           .arg(kMaxConnections).arg(app_, topic_));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto c = std::make_unique<Connection>();
         c->socket = socket;
         Connection* raw = c.get();
+        c->frameTimer = new QTimer(socket);
+        c->frameTimer->setSingleShot(true);
         connections_[socket] = std::move(c);
+        connect(raw->frameTimer, &QTimer::timeout, this, [this, socket] {
+            if (Connection* open = find(socket)) closeConnection(open, QStringLiteral("a frame left incomplete"));
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
         connect(socket, &QLocalSocket::disconnected, this, [this, raw] { onDisconnected(raw); });
         if (socket->bytesAvailable() > 0) onReadyRead(raw);
     }
+}
+
+void Topic::closeConnection(Connection* c, const QString& why) {
+    logLimited(QStringLiteral("bus: connections closed on %1.%2 for %3").arg(app_, topic_, why),
+               QStringLiteral("bus: %1 on %2.%3, connection closed").arg(why, app_, topic_));
+    QLocalSocket* socket = c->socket;
+    socket->abort();  // emits disconnected, which forgets c
+    if (find(socket)) onDisconnected(c);
 }
 
 void Topic::onDisconnected(Connection* c) {
@@ -256,40 +330,50 @@ void Topic::onReadyRead(Connection* c) {
     for (;;) {
         Frame frame;
         const DecodeResult r = DecodeFrame(c->buffer, frame);
-        if (r == DecodeResult::NeedMore) return;
-        if (r != DecodeResult::Ok) {
-            Log(QStringLiteral("bus: %1 frame on %2.%3, connection closed")
-                    .arg(r == DecodeResult::TooLarge ? QStringLiteral("oversized") : QStringLiteral("malformed"),
-                         app_, topic_));
-            QLocalSocket* socket = c->socket;
-            socket->abort();  // emits disconnected, which forgets c
-            if (find(socket)) onDisconnected(c);
+        if (r == DecodeResult::NeedMore) {
+            // A peer that starts a frame and never ends it would hold its buffer for good.
+            if (c->buffer.isEmpty()) c->frameTimer->stop();
+            else if (!c->frameTimer->isActive()) c->frameTimer->start(2 * TimeoutMs());
             return;
         }
+        if (r != DecodeResult::Ok) {
+            closeConnection(c, r == DecodeResult::TooLarge ? QStringLiteral("oversized frame")
+                                                           : QStringLiteral("malformed frame"));
+            return;
+        }
+        c->frameTimer->stop();
         if (observer_) {
             QPointer<QLocalSocket> alive(c->socket);
             observer_(frame);
             if (!alive || !find(alive)) return;
         }
         if (!c->greeted) {
+            if (frame.serial == 0) {  // serial 0 is reserved for pushed changes
+                closeConnection(c, TypeName(frame.type) + QStringLiteral(" with serial 0"));
+                return;
+            }
             const bool ok = frame.type == FrameType::Hello && frame.fields.at(0).compare(topic_, Qt::CaseInsensitive) == 0;
+            QLocalSocket* socket = c->socket;
             if (!ok) {
-                send(c->socket, Frame{FrameType::Nack, frame.serial, {QStringLiteral("no such topic")}});
-                QLocalSocket* socket = c->socket;
-                socket->disconnectFromServer();
+                send(socket, Frame{FrameType::Nack, frame.serial, {QStringLiteral("no such topic")}});
+                if (find(socket)) socket->disconnectFromServer();
                 return;
             }
             c->greeted = true;
-            send(c->socket, Frame{FrameType::Ack, frame.serial, {}});
+            send(socket, Frame{FrameType::Ack, frame.serial, {}});
+            if (!find(socket)) return;
             continue;
         }
         const FrameType t = frame.type;
         if (t == FrameType::Hello || t == FrameType::Ack || t == FrameType::Nack || t == FrameType::Data ||
             frame.serial == 0) {
-            Log(QStringLiteral("bus: unexpected %1 on %2.%3, connection closed").arg(TypeName(t), app_, topic_));
-            QLocalSocket* socket = c->socket;
-            socket->abort();
-            if (find(socket)) onDisconnected(c);
+            closeConnection(c, QStringLiteral("unexpected ") + TypeName(t));
+            return;
+        }
+        // A client asks one thing at a time; one that piles up requests while
+        // a handler runs would fill the queue without limit.
+        if (++c->pending > kMaxPendingRequests) {
+            closeConnection(c, QStringLiteral("too many requests waiting"));
             return;
         }
         QPointer<QLocalSocket> socket(c->socket);
@@ -304,6 +388,7 @@ void Topic::onReadyRead(Connection* c) {
 
 void Topic::serve(QPointer<QLocalSocket> socket, Frame frame) {
     if (!socket || !find(socket)) return;  // the asker left while it waited
+    --find(socket)->pending;
     const uint32_t serial = frame.serial;
     const QString first = frame.fields.value(0);
     Frame reply{FrameType::Ack, serial, {}};
@@ -357,6 +442,9 @@ void Topic::send(QLocalSocket* socket, const Frame& frame) {
         socket->write(bytes);
     }
     socket->flush();
+    // A client that never reads would have its answers kept for it without end.
+    if (socket->bytesToWrite() > kMaxUnsentBytes)
+        if (Connection* c = find(socket)) closeConnection(c, QStringLiteral("a client not reading its answers"));
 }
 
 void Topic::Changed(const QString& item, const QString& value) {
@@ -364,7 +452,8 @@ void Topic::Changed(const QString& item, const QString& value) {
     std::vector<QLocalSocket*> targets;
     for (const auto& [socket, c] : connections_)
         if (c->advised.contains(key)) targets.push_back(socket);
-    for (QLocalSocket* s : targets) send(s, Frame{FrameType::Data, 0, {item, value}});
+    for (QLocalSocket* s : targets)
+        if (find(s)) send(s, Frame{FrameType::Data, 0, {item, value}});
 }
 
 // ---- Client ----
@@ -407,10 +496,15 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
         if (error) *error = QStringLiteral("no program serves %1|%2").arg(app, topic);
         return false;
     }
+    if (heldAsSilent(path)) {
+        if (error) *error = QStringLiteral("%1|%2 is not answering").arg(app, topic);
+        return false;
+    }
+    const int helloMs = std::min(TimeoutMs(), kHelloTimeoutMs);
     socket_ = new QLocalSocket(this);
     socket_->connectToServer(path);
     // A local socket connects at once or not at all; the wait is a bound.
-    if (socket_->state() != QLocalSocket::ConnectedState && !socket_->waitForConnected(TimeoutMs())) {
+    if (socket_->state() != QLocalSocket::ConnectedState && !socket_->waitForConnected(helloMs)) {
         if (error) *error = QStringLiteral("no program serves %1|%2").arg(app, topic);
         drop();
         return false;
@@ -424,7 +518,7 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
     }
     connect(socket_, &QLocalSocket::readyRead, this, &Link::onReadyRead);
     connect(socket_, &QLocalSocket::disconnected, this, &Link::onDisconnected);
-    const std::optional<Frame> reply = transact(Frame{FrameType::Hello, 0, {topic}}, error);
+    const std::optional<Frame> reply = transact(Frame{FrameType::Hello, 0, {topic}}, error, helloMs);
     if (!reply || reply->type != FrameType::Ack) {
         if (reply && error) *error = reply->fields.value(0);
         drop();
@@ -433,7 +527,7 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
     return true;
 }
 
-std::optional<Frame> Link::transact(Frame frame, QString* error) {
+std::optional<Frame> Link::transact(Frame frame, QString* error, int timeoutMs) {
     if (!IsOpen()) {
         if (error) *error = QStringLiteral("link not open");
         return std::nullopt;
@@ -455,12 +549,22 @@ std::optional<Frame> Link::transact(Frame frame, QString* error) {
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
-    timer.start(TimeoutMs());
+    timer.start(timeoutMs);
     if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!self) return std::nullopt;  // destroyed by a handler while waiting
     waiters_.erase(serial);
     if (!waiter.reply) {
-        if (error) *error = IsOpen() ? QStringLiteral("no answer") : QStringLiteral("conversation closed");
+        if (!IsOpen()) {
+            if (error) *error = QStringLiteral("conversation closed");
+            return std::nullopt;
+        }
+        if (error) *error = QStringLiteral("no answer");
+        // A late answer would be taken for the next one; the conversation is over.
+        Log(QStringLiteral("bus: %1.%2 is not answering (%3 unanswered after %4 ms); link closed")
+                .arg(app_, topic_, TypeName(frame.type))
+                .arg(timeoutMs));
+        if (socket_) holdAsSilent(socket_->fullServerName());
+        drop();
         return std::nullopt;
     }
     return waiter.reply;
@@ -512,11 +616,11 @@ bool acked(const std::optional<Frame>& r, QString* error) {
 }  // namespace
 
 bool Link::Execute(const QString& command, QString* error) {
-    return acked(transact(Frame{FrameType::Execute, 0, {command}}, error), error);
+    return acked(transact(Frame{FrameType::Execute, 0, {command}}, error, TimeoutMs()), error);
 }
 
 std::optional<QString> Link::Request(const QString& item, QString* error) {
-    const std::optional<Frame> r = transact(Frame{FrameType::Request, 0, {item}}, error);
+    const std::optional<Frame> r = transact(Frame{FrameType::Request, 0, {item}}, error, TimeoutMs());
     if (!r) return std::nullopt;
     if (r->type == FrameType::Data) return r->fields.value(1);
     if (error) *error = r->type == FrameType::Nack ? r->fields.value(0) : QStringLiteral("unexpected answer");
@@ -524,15 +628,15 @@ std::optional<QString> Link::Request(const QString& item, QString* error) {
 }
 
 bool Link::Poke(const QString& item, const QString& value, QString* error) {
-    return acked(transact(Frame{FrameType::Poke, 0, {item, value}}, error), error);
+    return acked(transact(Frame{FrameType::Poke, 0, {item, value}}, error, TimeoutMs()), error);
 }
 
 bool Link::Advise(const QString& item, QString* error) {
-    return acked(transact(Frame{FrameType::Advise, 0, {item}}, error), error);
+    return acked(transact(Frame{FrameType::Advise, 0, {item}}, error, TimeoutMs()), error);
 }
 
 bool Link::Unadvise(const QString& item, QString* error) {
-    return acked(transact(Frame{FrameType::Unadvise, 0, {item}}, error), error);
+    return acked(transact(Frame{FrameType::Unadvise, 0, {item}}, error, TimeoutMs()), error);
 }
 
 }  // namespace Platform::Bus

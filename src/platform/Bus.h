@@ -13,6 +13,18 @@
 // closes (EOF) is a close notice; a malformed or oversized frame closes that
 // connection only.
 //
+// What a local peer can make the server hold is bounded: at most
+// kMaxConnections per topic, kMaxPendingRequests queued per connection,
+// kMaxUnsentBytes of answers a client has not read, and a frame left
+// incomplete for twice the answer time-out; past any of these the connection
+// is closed and logged (like lines counted, not written each).
+//
+// A client waits at most kHelloTimeoutMs for the answer to its HELLO (a
+// live peer answers at once) and TimeoutMs() for any other. A peer that
+// leaves a conversation unanswered is logged, the link is closed, and for
+// kSilentPeerHoldMs opening that peer's socket again fails at once, so a
+// silent program costs one wait rather than one per attempt.
+//
 // The requests of all topics of one application are served one after
 // another: a request that arrives while a handler runs (its nested event
 // loop) is queued and served when that handler has returned, so one command
@@ -58,6 +70,12 @@ struct Hooks {
 };
 Hooks& GetHooks();
 void Log(const QString& line);
+
+constexpr int kMaxConnections = 32;
+constexpr int kMaxPendingRequests = 4;
+constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+constexpr int kHelloTimeoutMs = 500;
+constexpr int kSilentPeerHoldMs = 30000;
 
 // How long a client waits for an answer (default 5000 ms).
 void SetTimeoutMs(int ms);
@@ -107,6 +125,7 @@ private:
     void onNewConnection();
     void onReadyRead(Connection* c);
     void onDisconnected(Connection* c);
+    void closeConnection(Connection* c, const QString& why);
     void serve(QPointer<QLocalSocket> socket, Frame frame);
     void send(QLocalSocket* socket, const Frame& frame);
     Connection* find(QLocalSocket* socket) const;
@@ -149,7 +168,7 @@ Q_SIGNALS:
     void closed();
 
 private:
-    std::optional<Frame> transact(Frame frame, QString* error);
+    std::optional<Frame> transact(Frame frame, QString* error, int timeoutMs);
     void onReadyRead();
     void onDisconnected();
     void drop();

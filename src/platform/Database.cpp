@@ -192,20 +192,35 @@ void DatabaseImpl::Exec(const QString& sql) {
 }
 
 // Notices a commit of another connection: the copies are then read again.
-void DatabaseImpl::EnsureFresh() {
-    if (inTransaction) return;
-    // The coarse clock is a few nanoseconds; this runs on every seek.
+namespace {
+// The coarse clock is a few nanoseconds; it is read on every seek.
+std::chrono::steady_clock::time_point coarseNow() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    const auto now = std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+}  // namespace
+
+void DatabaseImpl::EnsureFresh() {
+    if (inTransaction) return;
+    const auto now = coarseNow();
     if (now - lastFreshCheck < std::chrono::milliseconds(Database::kFreshnessCheckMs)) return;
     lastFreshCheck = now;
     sqlite3_stmt* st = Prepare(QStringLiteral("PRAGMA data_version"));
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
+        // Still locked after the busy wait: the copies hold the last commit
+        // this connection saw, a consistent state, and serve on until the
+        // next check. A table without a copy cannot be read meanwhile.
+        if (DbErrorFromSqlite(rc) == kDbTableLocked) {
+            lockedAtFreshCheck = true;
+            lastFreshCheck = coarseNow();  // the next wait no sooner than the interval after this one
+            return;
+        }
         Fail(rc, QStringLiteral("data_version"));
     }
+    lockedAtFreshCheck = false;
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
     if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
@@ -268,6 +283,8 @@ std::shared_ptr<TableCache> DatabaseImpl::Table(const QString& name) {
 void DatabaseImpl::Load(TableCache& cache) {
     EnsureFresh();
     if (cache.loaded) return;
+    // The busy wait was spent on the check just now: no second wait.
+    if (lockedAtFreshCheck) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;

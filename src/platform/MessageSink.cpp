@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QtDebug>
 
 namespace Platform::MessageSink {
 namespace {
@@ -68,6 +69,10 @@ Answer Show(const QString& text, const QString& title, Buttons buttons, Icon ico
 }
 
 void SetLogHook(std::function<void(const QString&)> hook) { state().log = std::move(hook); }
+void Log(const QString& line) {
+    if (state().log) state().log(line);
+    else qWarning().noquote() << line;
+}
 void SetRecorderForTests(std::function<void(const QString&, const QString&)> recorder) {
     state().recorder = std::move(recorder);
 }

@@ -16,6 +16,9 @@ Answer Show(const QString& text, const QString& title, Buttons buttons = Buttons
 
 // Where unattended boxes are written (core sets the error log here).
 void SetLogHook(std::function<void(const QString&)> hook);
+// One line to the same log, for platform layers with nothing to show (qWarning
+// before the hook is set).
+void Log(const QString& line);
 // Every box shown, for tests; an empty function stops recording.
 void SetRecorderForTests(std::function<void(const QString& text, const QString& title)> recorder);
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
@@ -265,10 +266,15 @@ bool flatKeyIs(const FlatEntry& e, const char* p, size_t n) {
 }
 }  // namespace
 
+// Which bit of the filter a hash sets: other bits of it than the slot's.
+size_t filterBit(uint64_t h, size_t bits) { return size_t(h >> 24) & (bits - 1); }
+
 void TableCache::buildExact() {
     size_t capacity = 16;
     while (capacity < 2 * flat.size()) capacity *= 2;
     exact.assign(capacity, HashSlot{0, 0});
+    exactFilter.assign(std::max<size_t>(1, capacity / 32), 0);  // two bits a slot: four a key at least
+    const size_t filterBits = exactFilter.size() * 64;
     const size_t mask = capacity - 1;
     const std::string* previous = nullptr;
     for (size_t i = 0; i < flat.size(); ++i) {
@@ -277,6 +283,8 @@ void TableCache::buildExact() {
         if (previous && *previous == k) continue;
         previous = &k;
         const uint64_t h = keyHash(k.data(), k.size());
+        const size_t bit = filterBit(h, filterBits);
+        exactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
         size_t slot = size_t(h) & mask;
         while (exact[slot].tag) slot = (slot + 1) & mask;
         exact[slot] = HashSlot{tagOf(h), uint32_t(i)};
@@ -285,6 +293,8 @@ void TableCache::buildExact() {
 
 IndexIterator TableCache::FlatFindExact(const std::string& probe) {
     const uint64_t h = keyHash(probe.data(), probe.size());
+    const size_t bit = filterBit(h, exactFilter.size() * 64);
+    if (!(exactFilter[bit / 64] >> (bit % 64) & 1)) return index.end();
     const uint32_t tag = tagOf(h);
     const size_t mask = exact.size() - 1;
     for (size_t slot = size_t(h) & mask; exact[slot].tag; slot = (slot + 1) & mask) {
@@ -292,6 +302,26 @@ IndexIterator TableCache::FlatFindExact(const std::string& probe) {
         if (s.tag == tag && flatKeyIs(flat[s.flatIndex], probe.data(), probe.size())) return flat[s.flatIndex].it;
     }
     return index.end();
+}
+
+int TableCache::LongestTextKey(char16_t first) {
+    if (longestVersion != version) {
+        longestByFirst.fill(0);
+        longestAny = 0;
+        for (const auto& [key, row] : index) {
+            const std::string& b = key.bytes;
+            // A text key is the type byte, the folded text (escaped: never
+            // shorter than its characters) and two terminating bytes.
+            const uint16_t length = uint16_t(std::min<size_t>(b.size() >= 3 ? b.size() - 3 : b.size(), 0xffff));
+            longestAny = std::max(longestAny, length);
+            if (b.size() >= 2 && b[0] == '\x03' && uint8_t(b[1]) < 128)
+                longestByFirst[uint8_t(b[1])] = std::max(longestByFirst[uint8_t(b[1])], length);
+        }
+        longestVersion = version;
+    }
+    if (first >= 128) return longestAny;
+    const char16_t folded = first >= u'A' && first <= u'Z' ? char16_t(first - u'A' + u'a') : first;
+    return longestByFirst[folded];
 }
 
 IndexIterator TableCache::FlatLowerBound(const std::string& probe, int bias) {
@@ -572,6 +602,15 @@ void Recordset::Seek(SeekOp op, QStringView key) {
 }
 
 bool Recordset::NoMatch() const { return impl_->noMatch; }
+
+int Recordset::LongestKeyStartingWith(QChar c) {
+    RecordsetImpl& r = *impl_;
+    r.Refresh();
+    r.CheckSeek(1);
+    const TableInfo& info = r.cache->info;
+    if (info.keyColumns.size() != 1 || info.numeric[size_t(info.keyColumns[0])]) return std::numeric_limits<int>::max();
+    return r.cache->LongestTextKey(c.unicode());
+}
 
 namespace {
 

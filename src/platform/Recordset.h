@@ -5,7 +5,10 @@
 // A Database is one SQLite file opened shared (read and write), exclusive
 // (the lock is held until close) or read-only. A missing file is an error,
 // never created; a file busy or locked by another connection is reported as
-// DbError 3261 after a short bounded wait, never waited on forever.
+// DbError 3261 after a short bounded wait (kBusyWaitMs), never waited on
+// forever. That is the one policy for locks: reads of tables already copied
+// go on from the copies (the last commit seen) while the lock lasts, each
+// freshness check waiting that long once.
 //
 // A table recordset walks one table in the order of its index "PrimaryKey"
 // (the table's primary key; text compared without case, ASCII folding as
@@ -156,6 +159,10 @@ public:
     void Seek(SeekOp op, const char (&key)[N]) { Seek(op, QString::fromUtf8(key, qsizetype(qstrnlen(key, N)))); }
     void Seek(const QString& op, const QVariant& key) { Seek(ParseSeekOp(op), key); }
     bool NoMatch() const;
+    // For a table on a one-column text index: no key whose text begins with
+    // c (without regard to case) is longer than this many characters (0: no
+    // such key). A longest-prefix search need not seek longer texts.
+    int LongestKeyStartingWith(QChar c);
 
     // Dynasets (and tables, in index order): the first/next/last/previous row
     // where column op value holds; text compares without case, Null matches

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <chrono>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -105,7 +106,17 @@ struct TableCache {
     // instead of a binary search (the longest-prefix search seeks "=" once
     // per character of a callsign).
     std::vector<HashSlot> exact;  // size a power of two, at most half full
+    // One bit per two slots, set for each key's hash: most probes of a
+    // longest-prefix search miss, and this small filter answers them
+    // without touching the slots.
+    std::vector<uint64_t> exactFilter;
     uint64_t flatVersion = 0;
+    // LongestTextKey's figures: characters of the longest text key by its
+    // first (ASCII, folded) character, and of any key; valid for longestVersion.
+    std::array<uint16_t, 128> longestByFirst{};
+    uint16_t longestAny = 0;
+    uint64_t longestVersion = 0;
+    int LongestTextKey(char16_t first);
     int seeksSinceChange = 0;
     uint64_t seekVersion = 0;
     RowKey KeyOf(const Row& row) const;
@@ -136,6 +147,7 @@ struct DatabaseImpl {
     std::set<RecordsetImpl*> recordsets;
     std::chrono::steady_clock::time_point lastFreshCheck{};
     qint64 dataVersion = -1;
+    bool lockedAtFreshCheck = false;  // the last check met another connection's lock
     int failWriteCountdown = 0;
     bool failWritePersistent = false;
     bool failWriteTripped = false;

@@ -1,14 +1,20 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/MessageSink.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Platform::SettingsStore {
@@ -143,11 +149,53 @@ QHash<QString, File>& cache() {
     return files;
 }
 
+// The file a save replaces: a symlinked settings file is written through to
+// its target, so the link the operator made stays a link.
+QString writeTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// A file the operator made read-only (or cannot write) is left as it is.
+bool readOnly(const QString& target) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(target);
+    if (::stat(native.constData(), &st) != 0) return false;  // not there yet: created
+    return (st.st_mode & S_IWUSR) == 0 || ::access(native.constData(), W_OK) != 0;
+}
+
+// Temp files of saves that never reached their rename ("<file>.XXXXXX"). A
+// save holds a lock on its temp file while it writes, so a live one is kept.
+void removeStaleTempFiles(const QString& target) {
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + u'.';
+    QDirIterator it(info.absolutePath(), {prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString temp = it.next();
+        const QString suffix = QFileInfo(temp).fileName().mid(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            continue;
+        const QByteArray native = QFile::encodeName(temp);
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(native.constData());
+        ::close(fd);
+    }
+}
+
 File& load(const QString& app) {
     const QString path = FilePath(app);
     const Stamp stamp = stampOf(path);
     File& f = cache()[app.toLower()];
     if (f.loaded && f.stamp == stamp) return f;
+    if (!f.loaded && IsWritable(app)) {
+        removeStaleTempFiles(path);
+        const QString target = writeTarget(path);
+        if (target != path) removeStaleTempFiles(target);
+    }
     f.lines.clear();
     f.tooLarge = stamp.size > kMaxFileSize;
     if (!f.tooLarge) {
@@ -202,12 +250,21 @@ bool writeAll(int fd, const QByteArray& data) {
 // the folder: a crash at any point leaves the old file or the new one.
 bool writeFile(const QString& app, File& f) {
     const QString path = FilePath(app);
-    const QByteArray target = QFile::encodeName(path);
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString targetPath = writeTarget(path);
+    if (readOnly(targetPath)) {
+        static QSet<QString> logged;
+        if (!logged.contains(targetPath))
+            MessageSink::Log(QStringLiteral("settings: %1 is read-only; settings are not saved to it").arg(targetPath));
+        logged.insert(targetPath);
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(targetPath);
+    const QString folder = QFileInfo(targetPath).absolutePath();
     if (!QDir().mkpath(folder)) return false;
     QByteArray temp = target + ".XXXXXX";
     const int fd = stepOk() ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
     if (fd < 0) return false;
+    ::flock(fd, LOCK_EX);  // marks the temp file as in use until it is closed
     struct stat old {};
     if (::stat(target.constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     bool ok = stepOk() && writeAll(fd, serialize(f.lines));
@@ -276,6 +333,8 @@ QString FilePath(const QString& app) {
     if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/Ostrin/") + app + QStringLiteral(".ini");
 }
+
+bool FileIsReadOnly(const QString& app) { return validApp(app) && readOnly(writeTarget(FilePath(app))); }
 
 bool IsWritable(const QString& app) { return app.compare(QLatin1String("Tarvel"), Qt::CaseInsensitive) == 0; }
 

@@ -8,7 +8,10 @@
 // and backslash in values are escaped so one value can never become two keys.
 // The files of sibling programs (Corvath, Brindle, ...) are read, never
 // written. Lines that cannot be parsed read as absent and are kept verbatim
-// until a key of the file is saved.
+// until a key of the file is saved. A read-only file is never replaced (the
+// save fails, logged once); a symlinked file is written through to its
+// target. Temp files left by a save that died before its rename are removed
+// when the store first reads Tarvel's file.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -23,6 +26,9 @@ bool Save(const QString& app, const QString& section, const QString& key, const 
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
 
 bool IsWritable(const QString& app);   // only Tarvel's own file is written
+// The application's file exists and the operator made it read-only: every
+// save fails, and says so once in the log.
+bool FileIsReadOnly(const QString& app);
 QString FilePath(const QString& app);  // where the application's file lives
 // Forget what was read, so the next Get reads the files again (tests, and
 // after another program may have changed a sibling's file).

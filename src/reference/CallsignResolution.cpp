@@ -2,6 +2,7 @@
 #include "reference/CallsignResolution.h"
 
 #include "core/Common.h"
+#include "platform/Recordset.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/PrefixExpansion.h"
@@ -33,6 +34,24 @@ void fillReplyItems(const QString& dxccPrefix) {
     hooks().fillReplyItems(dxccPrefix);
 }
 
+// Called in a catch handler. A lock of another program that outlasts the
+// recordset layer's busy wait is no program error: it is logged as what it
+// is, and the lookup gives nothing.
+void reportFailure(const QString& location, const QString& subject) {
+    try {
+        throw;
+    } catch (const Platform::DbError& e) {
+        if (e.number != Platform::kDbTableLocked) {
+            Common::ReportCurrentException(location);
+            return;
+        }
+        Common::ErrorLog(location + QStringLiteral(": the DXCC database is locked by another program; ") + subject +
+                         QStringLiteral(" was not looked up"));
+    } catch (...) {
+        Common::ReportCurrentException(location);
+    }
+}
+
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isInteger(const QString& s) {
     if (s.isEmpty()) return false;
@@ -62,7 +81,9 @@ bool exactKey(const QString& call, DXCCRecordsets& group, bool display, QString&
     } else {
         rs.Seek(SeekOp::Equal, QChar(DXCCdataModule::kExactCallMarker) + call);
     }
-    if (rs.NoMatch() && call.contains(u'/')) rs.Seek(SeekOp::Equal, call);
+    // No key that long begins with the call's letter: no seek.
+    if (rs.NoMatch() && call.contains(u'/') && rs.LongestKeyStartingWith(call[0]) >= call.size())
+        rs.Seek(SeekOp::Equal, call);
     if (rs.NoMatch()) return false;
     result = rs.Text(QStringLiteral("DXCCPrefix"));
     if (display) showFound(group);
@@ -119,22 +140,44 @@ QString resolveSlashed(const QString& call, int slash, DXCCRecordsets& group, bo
 bool IsOperatingSuffix(const QString& suffix) {
     // Portable, mobile, alternative, beacon, QRP, maritime and aeronautical
     // mobile, lighthouse: none of them names a location.
-    static const QStringList suffixes = {"P", "M", "A", "B", "QRP", "QRPP", "MM", "AM", "MOBILE", "LH", "LGT", "BCN"};
-    return suffixes.contains(suffix, Qt::CaseInsensitive);
+    static constexpr QLatin1StringView suffixes[] = {
+        QLatin1StringView("P"),  QLatin1StringView("M"),  QLatin1StringView("A"),      QLatin1StringView("B"),
+        QLatin1StringView("QRP"), QLatin1StringView("QRPP"), QLatin1StringView("MM"), QLatin1StringView("AM"),
+        QLatin1StringView("MOBILE"), QLatin1StringView("LH"), QLatin1StringView("LGT"), QLatin1StringView("BCN")};
+    // Compared only where the lengths agree: this runs for every part of
+    // every call with "/".
+    for (const QLatin1StringView s : suffixes)
+        if (s.size() == suffix.size() && suffix.compare(s, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 QString NormalizeCallsign(const QString& text) {
-    const QString call = text.trimmed().toUpper();
+    // Most text is a callsign as it stands: upper-case letters, digits, "/"
+    // and "-" without blanks. It is then its own normal form, and neither
+    // trimmed nor upper-cased copies are made.
+    bool asItStands = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || isDigit(c) || u == u'/' || u == u'-')) {
+            asItStands = false;
+            break;
+        }
+    }
+    const QString call = asItStands ? text : text.trimmed().toUpper();
     if (call.isEmpty() || call.size() > kMaxCallsignLength) return QString();
     bool letter = false;
+    QChar previous;
     for (const QChar c : call) {
         const bool isLetter = c >= u'A' && c <= u'Z';
         if (!isLetter && !isDigit(c) && c != u'/' && c != u'-') return QString();
+        // No empty part between two "/".
+        if (c == u'/' && previous == u'/') return QString();
         letter = letter || isLetter;
+        previous = c;
     }
     if (!letter) return QString();
-    // No empty part between, before or after a "/".
-    if (call.front() == u'/' || call.back() == u'/' || call.contains(QLatin1String("//"))) return QString();
+    // Nor before or after one.
+    if (call.front() == u'/' || call.back() == u'/') return QString();
     return call;
 }
 
@@ -170,7 +213,7 @@ QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display
         checkLotW();
         return result;
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.GetCallInfo"));
+        reportFailure(QStringLiteral("TarvelModule.GetCallInfo"), callsign);
         return result;
     }
 }
@@ -180,7 +223,9 @@ QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
     try {
         Platform::Recordset& rs = *group.PrefixRecordset;
         bool found = false;
-        for (qsizetype n = text.size();
+        // Lengths beyond the longest key of the text's first letter cannot match.
+        const qsizetype longest = text.isEmpty() ? 0 : rs.LongestKeyStartingWith(text[0]);
+        for (qsizetype n = std::min(text.size(), longest);
              n >= 1 && !found; --n) {
             rs.Seek(SeekOp::Equal, QStringView(text).left(n));
             found = !rs.NoMatch();
@@ -193,7 +238,7 @@ QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
         }
         return result;
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.GetPrefix"));
+        reportFailure(QStringLiteral("TarvelModule.GetPrefix"), text);
         return result;
     }
 }
@@ -238,7 +283,7 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
         }
         return true;
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.SelectDXCCPrefix"));
+        reportFailure(QStringLiteral("TarvelModule.SelectDXCCPrefix"), dxccPrefix);
         return false;
     }
 }
@@ -255,7 +300,7 @@ void DisplayDXCCPrefix(const QString& dxccPrefix, DXCCRecordsets& group) {
         hooks().setCallsignBlue(QString());
         updateInfo(group);
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayDXCCPrefix"));
+        reportFailure(QStringLiteral("TarvelModule.DisplayDXCCPrefix"), dxccPrefix);
     }
 }
 

@@ -93,6 +93,17 @@ bool Initialize() {
         state = 2;
         OpenDXCCDatabase();
         if (s.lockedOut) return false;
+        // A file that opens without its tables would let the program run and
+        // find nothing; it is as good as missing.
+        if (!s.masterRecordset || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset) {
+            CloseDXCCDatabase();
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname +
+                             QStringLiteral(" is damaged or is no DXCC database"));
+            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname +
+                                            QStringLiteral(" is damaged - download it from ") + kDownloadSite,
+                                        kApp);
+            return false;
+        }
         state = 3;
         InitializeCountryCodePrefixArray();
         state = 4;

@@ -5,6 +5,7 @@
 #include "core/DXQTHModule.h"
 #include "core/GreatCircle.h"
 #include "core/MagneticPole.h"
+#include "platform/SettingsStore.h"
 #include "settings/ColorSwatch.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/SettingsLayout.h"
@@ -167,7 +168,9 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
 }
 
 void TarvelConfig::saveOnChange(const QString& section, const QString& key, const QString& value) {
-    if (!SettingsLayout::Write(SettingsLayout::Find(section, key), value))
+    // A read-only file is logged once by the store, not once per key.
+    if (!SettingsLayout::Write(SettingsLayout::Find(section, key), value) &&
+        !Platform::SettingsStore::FileIsReadOnly(QStringLiteral("Tarvel")))
         Common::ErrorLog(QStringLiteral("TarvelConfig: could not save %1\\%2").arg(section, key));
 }
 

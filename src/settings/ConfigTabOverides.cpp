@@ -39,7 +39,9 @@ void TarvelConfig::buildOveridesTab(QWidget* tab) {
         SpecialCall[n]->setMaxLength(64);
         EntityOverideCombo[n] = Named(new QComboBox(tab), ArrayName(QStringLiteral("EntityOverideCombo"), n),
                                       QStringLiteral("DXCC entity associate with callsign"));
-        EntityOverideCombo[n]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        // Its size policy is set at the window's first show: setting it
+        // builds the list's popup at once, sixteen of them before the first
+        // paint of the program.
         EntityOverideCombo[n]->setMinimumContentsLength(24);
         EntityOveride[n] = Text(tab, ArrayName(QStringLiteral("EntityOveride"), n));
         EntityOveride[n]->setVisible(false);

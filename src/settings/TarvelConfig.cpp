@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QScrollBar>
@@ -97,7 +99,10 @@ TarvelConfig::TarvelConfig() : QDialog(nullptr) {
     connectRotatorHandlers();
     connectWorldMapHandlers();
     connectOverideHandlers();
-    fixWindowSize();
+    // The design size now; what the layouts need beyond it only once the
+    // window is first shown: laying out five hidden tabs was a sixteenth of
+    // the program's start.
+    setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
 }
 
 TarvelConfig::~TarvelConfig() {
@@ -111,6 +116,16 @@ void TarvelConfig::fixWindowSize() {
     layout()->activate();
     const QSize design(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
     setFixedSize(design.expandedTo(layout()->totalSizeHint()));
+}
+
+void TarvelConfig::showEvent(QShowEvent* event) {
+    if (!sizeFixed_) {
+        sizeFixed_ = true;
+        for (QComboBox* combo : EntityOverideCombo)
+            if (combo) combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        fixWindowSize();
+    }
+    QDialog::showEvent(event);
 }
 
 // The close box only hides the window: every value stays live.

@@ -191,6 +191,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TarvelConfig();
@@ -245,6 +246,7 @@ private:
     mutable QHash<QString, QList<QWidget*>> controlsByName_;
     QSet<QString> loadedKeys_;  // Path() of every key the load read; the save writes no other
     bool unloaded_ = false;
+    bool sizeFixed_ = false;  // the layouts' own size is taken at the first show
 };
 
 template <std::size_t N>

@@ -417,16 +417,26 @@ bool DXEarth::DisplayMap(int16_t kind) {
     return Common::Guard(QStringLiteral("DXEarth.DisplayMap"), [&] {
         if (kind < 0 || kind >= kMapKinds) {
             EarthMap->renderer().setBaseMap(QImage());
+            shownMapPath_.clear();
             EarthMap->update();
             return true;
         }
         const QString path = QDir::toNativeSeparators(mapsPath_ + MapFileName(kind));
+        const QFileInfo file(path);
+        if (file.exists() && path == shownMapPath_ && file.lastModified() == shownMapModified_ &&
+            file.size() == shownMapSize_) {
+            EarthMap->update();  // the picture holds this bitmap already
+            return true;
+        }
         QImage bitmap;
-        if (!QFileInfo::exists(path) || !bitmap.load(path)) {
+        if (!file.exists() || !bitmap.load(path)) {
             Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
             return false;
         }
         EarthMap->renderer().setBaseMap(bitmap);
+        shownMapPath_ = path;
+        shownMapModified_ = file.lastModified();
+        shownMapSize_ = file.size();
         EarthMap->update();
         return true;
     });

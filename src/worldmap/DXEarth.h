@@ -9,6 +9,7 @@
 // operator closes it or the program ends, and is created again on next use.
 #include "settings/ConfigHooks.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
@@ -115,6 +116,11 @@ private:
     void placeBelowMainWindow();
 
     QString mapsPath_;
+    // The bitmap last read and what its file was then: the start selects the
+    // same map twice, and reading a bitmap again costs a twentieth of it.
+    QString shownMapPath_;
+    QDateTime shownMapModified_;
+    qint64 shownMapSize_ = -1;
     QPointer<QWidget> followedMain_;
     QPoint placedAt_;
     bool placementQueued_ = false;

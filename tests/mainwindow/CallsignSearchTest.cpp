@@ -4,6 +4,7 @@
 #include "mainwindow/ControlColors.h"
 #include "reference/DXCCSchema.h"
 
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -136,6 +137,57 @@ TEST_F(SearchTest, SetComboNoClickSelectsWithoutLookingUp) {
     // The next real pick runs its click again.
     c().DXCC->setCurrentIndex(c().DXCC->findText(QStringLiteral("DL")));
     EXPECT_EQ(c().Prefix->text(), QString());
+}
+
+// Chooses an entry in the open list as the operator does: open, move, Enter.
+void ChooseInOpenList(QComboBox* list, const QString& entry) {
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    view->setCurrentIndex(list->model()->index(list->findText(entry), 0));
+    PressKey(view, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+}
+
+TEST_F(SearchTest, ChoosingTheEntryShownRunsTheClickHandlingToo) {
+    LookUp(QStringLiteral("DL1ABC"));
+    ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("DL"));
+    ChooseInOpenList(c().DXCC, QStringLiteral("DL"));
+    EXPECT_EQ(c().Prefix->text(), QString());  // the entity shown by prefix empties the callsign box
+    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("DL"));
+
+    LookUp(QStringLiteral("DL1ABC"));
+    c().DXCCID->setText(QStringLiteral("12"));
+    ChooseInOpenList(c().CountryCombo, QStringLiteral("Fed. Rep. of Germany"));
+    EXPECT_EQ(c().DXCCID->text(), QStringLiteral("230"));
+    EXPECT_EQ(c().Prefix->text(), QString());
+
+    // Another entry runs the handling once, as before: the entity shown by
+    // prefix once, not again for the choice.
+    int shown = 0;
+    auto& blue = Reference::GetHooks().setCallsignBlue;
+    blue = [&shown, wired = blue](const QString& text) {
+        ++shown;
+        if (wired) wired(text);
+    };
+    ChooseInOpenList(c().DXCC, QStringLiteral("JA"));
+    EXPECT_EQ(shown, 1);
+    ChooseInOpenList(c().DXCC, QStringLiteral("JA"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(c().CountryCombo->currentText(), QStringLiteral("Japan"));
+}
+
+// The designated position of an entity lookup is whole minutes, whatever a
+// grid designation left in the position before.
+TEST_F(SearchTest, EntityGridDoesNotDependOnTheGridDesignatedBefore) {
+    const std::pair<const char*, const char*> cases[] = {{"YL2ABC", "KO27ha"}, {"T52ABC", "LJ22qa"}};
+    for (const auto& [call, grid] : cases) {
+        SCOPED_TRACE(call);
+        LookUp(QLatin1String(call));
+        EXPECT_EQ(c().SelGrid->text(), QLatin1String(grid));
+        TarvelModule::UpdatePosition(QStringLiteral("FN31pr"));
+        EXPECT_EQ(c().SelGrid->text(), QStringLiteral("FN31pr"));
+        LookUp(QLatin1String(call));
+        EXPECT_EQ(c().SelGrid->text(), QLatin1String(grid));
+    }
 }
 
 TEST_F(SearchTest, AltLettersRunTheirActionOrNothing) {

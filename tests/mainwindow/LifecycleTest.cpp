@@ -117,8 +117,10 @@ protected:
 TEST_F(MissingDatabaseTest, StartEndsWithTheMessageAndANonZeroStatus) {
     EXPECT_TRUE(window_->ProcessEnded());
     EXPECT_NE(window_->ExitCode(), 0);
-    EXPECT_FALSE(messages_.isEmpty());
-    EXPECT_FALSE(messages_.join(QLatin1Char('\n')).isEmpty());
+    ASSERT_FALSE(messages_.isEmpty());
+    EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("DXCC database ")) &&
+                messages_.front().contains(QStringLiteral("/Databases/DXCC.mdb does not exist")))
+        << messages_.front().toStdString();
     EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("DXCC")));
     EXPECT_FALSE(window_->controls().ClockTimer->isActive());
 }

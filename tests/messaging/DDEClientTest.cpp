@@ -2,7 +2,10 @@
 
 #include "mainwindow/DisplayModule.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -128,6 +131,64 @@ TEST_F(DDEClientTest, AnnouncementConnectsAndCloseNoticeEarnsOneRetry) {
     DDEClient::Instance()->ServerRetryTimer_Timer();
     EXPECT_FALSE(s.ServerConnected[0]);
     EXPECT_FALSE(s.DeadServer[0]);  // stays down until it announces itself
+}
+
+// A sibling that accepts the connection and never answers holds nothing:
+// its announcement is answered, another client is served meanwhile, and the
+// sibling is logged as not answering.
+TEST_F(DDEClientTest, SilentSiblingHoldsNeitherTheBusNorTheAnnouncer) {
+    using namespace Platform::Bus;
+    SetTimeoutMs(5000);
+    GetHooks().log = [](const QString& line) { Common::ErrorLog(line); };  // as the program logs the bus
+    QLocalServer silent;  // the callbook program's topic; nothing is ever read
+    ASSERT_TRUE(silent.listen(SocketPath("Tessaly", "DDEServer")));
+    struct Client {
+        QLocalSocket socket;
+        QByteArray buffer;
+        std::optional<Frame> answer;
+        qint64 answeredAt = -1;
+    };
+    Client announcer, asker;
+    QElapsedTimer clock;
+    clock.start();
+    for (Client* c : {&announcer, &asker}) {
+        c->socket.connectToServer(SocketPath("Tarvel", "DDEClient"));
+        ASSERT_TRUE(c->socket.waitForConnected(1000));
+        QObject::connect(&c->socket, &QLocalSocket::readyRead, [c, &clock] {
+            c->buffer += c->socket.readAll();
+            Frame f;
+            while (DecodeFrame(c->buffer, f) == DecodeResult::Ok)
+                if (f.serial == 2) {
+                    c->answer = f;
+                    c->answeredAt = clock.elapsed();
+                }
+        });
+    }
+    const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEClient"}});
+    announcer.socket.write(hello + EncodeFrame({FrameType::Execute, 2, {"002start"}}));
+    // Asked while the announcement is being handled.
+    const qint64 askedAt = 200;
+    QTimer::singleShot(int(askedAt), [&] {
+        asker.socket.write(hello + EncodeFrame({FrameType::Request, 2, {"RequestDDEConnection"}}));
+    });
+    for (int i = 0; i < 800 && !(announcer.answer && asker.answer); ++i) spin(10);
+    ASSERT_TRUE(announcer.answer && asker.answer);
+    EXPECT_EQ(announcer.answer->type, FrameType::Ack);
+    EXPECT_EQ(asker.answer->type, FrameType::Data);
+    EXPECT_LT(announcer.answeredAt, 1500);  // the HELLO bound, with room for a loaded machine
+    EXPECT_LT(asker.answeredAt - askedAt, 1500);
+    EXPECT_FALSE(DDEClientModule::ServerConnected(2));
+    EXPECT_EQ(count("Tessaly.DDEServer is not answering"), 1);
+
+    // Announced again while still silent: no second wait.
+    QElapsedTimer again;
+    again.start();
+    Link peer;
+    ASSERT_TRUE(peer.Open("Tarvel", "DDEClient"));
+    EXPECT_TRUE(peer.Execute("002start"));
+    EXPECT_LT(again.elapsed(), 200);
+    EXPECT_EQ(count("Tessaly.DDEServer is not answering"), 1);
+    GetHooks().log = nullptr;
 }
 
 TEST_F(DDEClientTest, CallbookVersionGatesTheQrzButton) {

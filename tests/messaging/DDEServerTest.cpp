@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
+#include "platform/RepeatLimiter.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
@@ -158,6 +159,24 @@ TEST_F(DDEServerTest, PlotQueueWrapsAndRefusesWhenFull) {
     EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), DDEServerModule::kPlotQueueSize);
     DDEServerModule::Dequeue();
     EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
+}
+
+// Peer input cannot grow the error log without limit: a record is cut in its
+// log line, and refusals of a full queue are counted rather than each written.
+TEST_F(DDEServerTest, PeerInputKeepsTheErrorLogSmall) {
+    const QString record = "<CALL:4>ABCD\r\n" + QString(30000, u'x');  // no <EOR>
+    EXPECT_FALSE(ADIF::ParseLogRecord(record));
+    const QStringList lines = errorLog().split(u'\n').filter("no <EOR> in log record");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_LT(lines[0].size(), 400);
+    EXPECT_TRUE(lines[0].contains("<CALL:4>ABCD\\x0d\\x0axxx")) << lines[0].left(100).toStdString();
+
+    for (int i = 0; i < DDEServerModule::kPlotQueueSize; ++i) ASSERT_TRUE(DDEServerModule::Enqueue("plotgrid", "C"));
+    for (int i = 0; i < 500; ++i) EXPECT_FALSE(DDEServerModule::Enqueue("plotgrid", "D"));
+    EXPECT_EQ(count("plot queue full"), 1);
+    DDEServerModule::GetState().refusals->Flush();  // the window closes
+    EXPECT_EQ(count("plot queue full, commands refused: 499 more"), 1) << errorLog().right(300).toStdString();
+    EXPECT_EQ(count("plot queue full"), 2);
 }
 
 TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {

@@ -216,6 +216,7 @@ TEST_F(BusTest, BadFrameClosesOnlyThatConnection) {
         {"unknown type", QByteArray("\x00\x00\x00\x05\x63\x00\x00\x00\x01", 9)},
         {"request before hello", EncodeFrame({FrameType::Request, 1, {"Value"}})},
         {"answer sent to a server", EncodeFrame({FrameType::Hello, 1, {"DDEServer"}}) + EncodeFrame({FrameType::Ack, 2, {}})},
+        {"hello with the serial of pushed changes", EncodeFrame({FrameType::Hello, 0, {"DDEServer"}})},
     };
     for (const Case& c : cases) {
         QLocalSocket bad;
@@ -295,6 +296,131 @@ TEST_F(BusTest, RequestArrivingDuringAHandlerWaitsForIt) {
     }
     spin(600);
     EXPECT_EQ(order, QStringList({"begin first", "end first", "begin second", "end second"}));
+}
+
+// A peer that accepts the connection and never answers costs one wait of
+// the HELLO bound, is logged, and is not waited on again until it binds its
+// socket anew.
+TEST_F(BusTest, SilentPeerCostsOneBoundedWaitAndIsLogged) {
+    SetTimeoutMs(5000);
+    auto silent = std::make_unique<QLocalServer>();
+    ASSERT_TRUE(silent->listen(SocketPath("Peer", "Silent")));  // never reads a byte
+    Link link;
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(link.Open("Peer", "Silent", &error));
+    EXPECT_GE(t.elapsed(), kHelloTimeoutMs - 50);
+    EXPECT_LT(t.elapsed(), kHelloTimeoutMs + 500);
+    EXPECT_EQ(logged.filter("Peer.Silent is not answering").size(), 1) << logged.join("\n").toStdString();
+
+    t.restart();
+    EXPECT_FALSE(link.Open("Peer", "Silent", &error));
+    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_TRUE(error.contains("not answering")) << error.toStdString();
+    EXPECT_EQ(logged.filter("Peer.Silent").size(), 1);
+
+    silent.reset();
+    auto topic = echoTopic("Peer", "Silent");  // the program started again
+    EXPECT_TRUE(link.Open("Peer", "Silent", &error)) << error.toStdString();
+    EXPECT_TRUE(link.Execute("back"));
+}
+
+namespace {
+// A client that writes with plain system calls and never reads what it is sent.
+struct RawClient {
+    explicit RawClient(const QString& path) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof addr.sun_path - 1);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { ::close(fd); }
+    void send(const QByteArray& bytes) const { ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    // True when the server has closed its end (EOF or reset after the unread data).
+    bool closedByServer() const {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+            if (n < 0) return false;
+        }
+    }
+    int fd = -1;
+    bool connected = false;
+};
+}  // namespace
+
+// What a local peer can make the server hold stays bounded: each limit closes
+// the connection that passes it, logs it once, and leaves the others served.
+TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
+    SetTimeoutMs(200);
+    value = QString(200 * 1024, u'x');
+    std::function<void()> whileSlow;
+    auto topic = echoTopic();
+    topic->SetExecuteHandler([&](const QString& cmd, QString*) {
+        if (cmd == "slow") {
+            if (whileSlow) whileSlow();
+            waitMs(400);
+        }
+        return true;
+    });
+    const QString path = SocketPath("Peer", "DDEServer");
+    const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
+    const auto waitClosed = [&](const RawClient& c) {
+        for (int i = 0; i < 200 && !c.closedByServer(); ++i) spin(10);
+        return c.closedByServer();
+    };
+
+    // Clients that ask for large answers and never read them.
+    for (int round = 0; round < 2; ++round) {
+        RawClient greedy(path);
+        ASSERT_TRUE(greedy.connected);
+        QByteArray asks = hello;
+        for (int i = 0; i < 12; ++i) asks += EncodeFrame({FrameType::Request, uint32_t(2 + i), {"Value"}});
+        greedy.send(asks);
+        EXPECT_TRUE(waitClosed(greedy)) << round;
+    }
+    EXPECT_EQ(logged.filter("not reading").size(), 1) << logged.join("\n").toStdString();
+
+    // A frame started and never finished.
+    {
+        RawClient half(path);
+        half.send(hello + QByteArray("\x00\x00\x10", 3));
+        spin(100);
+        EXPECT_FALSE(half.closedByServer()) << "closed before its time";
+        EXPECT_TRUE(waitClosed(half));
+        EXPECT_EQ(logged.filter("incomplete").size(), 1);
+    }
+
+    // Requests piled up while a handler runs.
+    {
+        RawClient first(path), flood(path);
+        QByteArray many = hello;
+        for (int i = 0; i < kMaxPendingRequests + 2; ++i) many += EncodeFrame({FrameType::Execute, uint32_t(2 + i), {"x"}});
+        whileSlow = [&] { flood.send(many); };
+        first.send(hello + EncodeFrame({FrameType::Execute, 2, {"slow"}}));
+        EXPECT_TRUE(waitClosed(flood));
+        EXPECT_EQ(logged.filter("too many requests").size(), 1);
+        spin(500);
+        EXPECT_FALSE(first.closedByServer());
+    }
+
+    // More connections than the cap: the extra ones are refused, logged once.
+    {
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < kMaxConnections + 3; ++i) held.push_back(std::make_unique<RawClient>(path));
+        spin(200);
+        EXPECT_EQ(topic->ConnectionCount(), kMaxConnections);
+        EXPECT_EQ(logged.filter("another refused").size(), 1) << logged.join("\n").toStdString();
+        held.clear();
+        spin(200);
+    }
+    value = "42";
+    Link good;
+    ASSERT_TRUE(good.Open("Peer", "DDEServer"));
+    EXPECT_EQ(good.Request("Value"), std::optional<QString>("42"));
 }
 
 TEST_F(BusTest, StaleSocketIsReplacedButALiveOneIsNot) {

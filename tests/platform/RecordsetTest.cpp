@@ -56,6 +56,34 @@ protected:
     std::shared_ptr<Database> db;
 };
 
+TEST_F(RecordsetTest, LongestKeyByFirstLetterBoundsEveryKeyAndFollowsChanges) {
+    auto t = table();
+    EXPECT_EQ(t->LongestKeyStartingWith('K'), 3);  // KH6
+    EXPECT_EQ(t->LongestKeyStartingWith('k'), 3);  // without regard to case
+    EXPECT_EQ(t->LongestKeyStartingWith('A'), 2);
+    EXPECT_EQ(t->LongestKeyStartingWith('Q'), 0);
+    add(*t, "=ab1cd", "x", 0);
+    add(*t, "q", "x", 0);
+    EXPECT_EQ(t->LongestKeyStartingWith('='), 6);
+    EXPECT_EQ(t->LongestKeyStartingWith('Q'), 1);
+    EXPECT_EQ(t->LongestKeyStartingWith('A'), 2);
+    // A key that is not ASCII: any character that is not either gets a bound
+    // no key exceeds.
+    add(*t, QString::fromUtf8("\xc3\x84rger"), "x", 0);
+    EXPECT_GE(t->LongestKeyStartingWith(QChar(0xc4)), 5);
+    // And seeks of every length up to the bound still find their key, the
+    // hashed probe included (it is used once a table has been sought often).
+    for (int i = 0; i < 40; ++i) t->Seek(SeekOp::Equal, QStringLiteral("KH6"));
+    for (const char* k : {"KH6", "A", "K", "B", "AB", "=AB1CD", "Q"}) {
+        t->Seek(SeekOp::Equal, QString::fromLatin1(k));
+        EXPECT_FALSE(t->NoMatch()) << k;
+    }
+    for (const char* k : {"KH", "KH6X", "AB1CD", "C"}) {
+        t->Seek(SeekOp::Equal, QString::fromLatin1(k));
+        EXPECT_TRUE(t->NoMatch()) << k;
+    }
+}
+
 TEST_F(RecordsetTest, SeekComparisonsFollowTheCaselessKeyOrder) {
     struct Case {
         const char* op;

@@ -1,11 +1,15 @@
 #include "platform/SettingsStore.h"
+#include "platform/MessageSink.h"
 
 #include "TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -198,4 +202,59 @@ TEST_F(SettingsStoreTest, ExistingFileModeIsKept) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(tarvelIni()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A read-only file is the operator's decision: saves leave it byte for byte
+// and say so once in the log.
+TEST_F(SettingsStoreTest, ReadOnlyFileIsLeftAloneAndLoggedOnce) {
+    QStringList logged;
+    MessageSink::SetLogHook([&](const QString& line) { logged << line; });
+    writeRaw(tarvelIni(), "[A]\nk=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tarvelIni()).constData(), 0444), 0);
+    EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+    EXPECT_FALSE(SettingsStore::SaveMany("Tarvel", "B", {{"x", "1"}}));
+    MessageSink::SetLogHook({});
+    EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\n");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "1");
+    EXPECT_EQ(logged.filter("read-only").size(), 1) << logged.join("\n").toStdString();
+    EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"});
+    EXPECT_TRUE(SettingsStore::FileIsReadOnly("Tarvel"));
+    // Made writable again, it is saved again.
+    ASSERT_EQ(::chmod(QFile::encodeName(tarvelIni()).constData(), 0644), 0);
+    EXPECT_FALSE(SettingsStore::FileIsReadOnly("Tarvel"));
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "3"));
+}
+
+// A symlinked file stays a link; the save replaces the file it points to.
+TEST_F(SettingsStoreTest, SymlinkedFileIsWrittenThroughToItsTarget) {
+    const QString elsewhere = home.root() + "/dotfiles";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString target = elsewhere + "/tarvel-settings.ini";
+    writeRaw(target, "[A]\nk=1\n");
+    ASSERT_TRUE(QFile::link("../../dotfiles/tarvel-settings.ini", tarvelIni()));
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+    EXPECT_TRUE(QFileInfo(tarvelIni()).isSymLink());
+    EXPECT_EQ(readAll(target), "[A]\nk=2\n");
+    SettingsStore::DropCache();
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "2");
+    EXPECT_EQ(filesIn(elsewhere), QStringList{"tarvel-settings.ini"});
+}
+
+// Temp files of saves killed before their rename go at start; a save in
+// progress (its temp file locked), other names and siblings' files stay.
+TEST_F(SettingsStoreTest, StaleTempFilesOfTheStoreAreRemovedAtStart) {
+    writeRaw(tarvelIni(), "[A]\nk=1\n");
+    const QString folder = home.configFolder();
+    for (const char* name : {"Tarvel.ini.Ab12Cd", "Tarvel.ini.zz9900", "Tarvel.ini.bak", "Tarvel.ini.Ab12Cde",
+                             "Corvath.ini.Ab12Cd", "Tarvel.ini.InUse1"})
+        writeRaw(folder + "/" + name, "[A]\nk=half\n");
+    const int inUse = ::open(QFile::encodeName(folder + "/Tarvel.ini.InUse1").constData(), O_RDONLY);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "1");
+    ::close(inUse);
+    QStringList left = filesIn(folder);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"Corvath.ini.Ab12Cd", "Tarvel.ini", "Tarvel.ini.Ab12Cde", "Tarvel.ini.InUse1",
+                                 "Tarvel.ini.bak"}));
 }

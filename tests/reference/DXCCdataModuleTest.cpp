@@ -3,6 +3,8 @@
 #include "platform/SettingsStore.h"
 #include "reference/DXCCdata.h"
 
+#include <functional>
+
 using namespace DXCCdataModule;
 using Platform::SeekOp;
 
@@ -10,6 +12,15 @@ namespace {
 
 class DXCCdataModuleTest : public ReferenceTest {
 protected:
+    void writeFile(const QByteArray& bytes) const {
+        QFile f(dxccPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray readFile() const {
+        QFile f(dxccPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     void makeBuilt() {
         makeDatabase({
             {"DL", 1, 230, "DL", "Germany", "Germany"},
@@ -48,6 +59,48 @@ TEST_F(DXCCdataModuleTest, MissingDatabaseStopsWithItsMessageAndIsNotCreated) {
     EXPECT_EQ(messages[1], "Tarvel is terminating");
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(QFile::exists(dxccPath()));
+}
+
+// A damaged file stops the program as a missing one does, and is left as it was.
+TEST_F(DXCCdataModuleTest, DamagedDatabaseStopsWithItsMessage) {
+    ASSERT_TRUE(home.copySeedDatabase());
+    QFile seed(dxccPath());
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    const QByteArray whole = seed.readAll();
+    seed.close();
+    const auto wrongTables = [this] {
+        auto db = Platform::Database::Create(dxccPath());
+        db->ExecuteScript("CREATE TABLE Master (DXCCPrefix TEXT, DXCCSort INTEGER); CREATE TABLE Other (x INTEGER);");
+        db->Close();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"empty", [&] { writeFile(""); }},
+        {"cut short", [&] { writeFile(whole.left(whole.size() / 2)); }},
+        {"not a database", [&] { writeFile(QByteArray("[QTH]\nLatDeg=51\n").repeated(200)); }},
+        {"wrong tables", wrongTables},
+    };
+    for (const Case& c : cases) {
+        DXCCdataModule::ResetForTests();
+        messages.clear();
+        QFile::remove(dxccPath());
+        c.make();
+        const QByteArray before = readFile();
+        int ended = -1;
+        Reference::GetHooks().endProgram = [&](int status) { ended = status; };
+        DXCCdata window;
+        EXPECT_EQ(window.Load(), DXCCdata::LoadResult::Missing) << c.what;
+        ASSERT_EQ(messages.size(), 2) << c.what;
+        EXPECT_TRUE(messages[0].startsWith("DXCC database " + dxccPath() + " is damaged - download it from ")) << c.what;
+        EXPECT_EQ(messages[1], "Tarvel is terminating");
+        EXPECT_EQ(ended, 1) << c.what;
+        EXPECT_TRUE(errorLog().contains(dxccPath() + " is damaged")) << c.what;
+        EXPECT_EQ(readFile(), before) << c.what;
+        window.Unload();
+    }
 }
 
 TEST_F(DXCCdataModuleTest, ExclusiveHolderGivesItsMessageAndTheShutdown) {

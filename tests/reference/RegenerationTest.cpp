@@ -9,13 +9,15 @@ namespace {
 
 class RegenerationTest : public ReferenceTest {
 protected:
-    // Two entities; DL has three locations, the second shares one with F.
+    // Two entities; DL has three locations, the second shares one with F's
+    // second row (five Master rows, four location names).
     void makeStandard() {
         makeDatabase({
             {"dl", 1, 230, "DA,DL", "Germany", "Germany"},
             {"DL", 2, 230, "DB?", "Germany", "Heligoland"},
             {"DL", 3, 230, "DR#", "Germany", "Ruegen"},
             {"F", 1, 227, "F,TM", "France", "France", "eu"},
+            {"F", 2, 227, "TV", "France", "Heligoland"},
         });
     }
     void openAndRegister() {
@@ -38,8 +40,11 @@ TEST_F(RegenerationTest, BuildsEntityLocationAndPrefixRows) {
     const RebuildResult r = RebuildTables("2.0");
     ASSERT_TRUE(r.completed) << qPrintable(r.message);
     EXPECT_EQ(GetState().editor.dxccCount, 2);
-    EXPECT_EQ(GetState().editor.locationCount, 4);
-    EXPECT_EQ(GetState().editor.prefixCount, 2 + 26 + 10 + 2);
+    EXPECT_EQ(GetState().editor.locationCount, 4);  // Heligoland once for two rows
+    EXPECT_EQ(GetState().editor.prefixCount, 2 + 26 + 10 + 2 + 1);
+    EXPECT_EQ(derived("Prefix", "TV", "Location").toString(), "Heligoland");
+    EXPECT_EQ(derived("Prefix", "DBX", "Location").toString(), "Heligoland");
+    EXPECT_EQ(derived("Prefix", "TV", "MasterRecord").toInt(), 5);
     EXPECT_EQ(derived("DXCC", "DL", "PrimeLocation").toString(), "Germany");
     EXPECT_EQ(derived("DXCC", "DL", "DXCCPrefix").toString(), "DL");  // upper-cased
     EXPECT_EQ(derived("Location", "France", "Continent").toString(), "EU");

@@ -3,6 +3,11 @@
 
 #include "reference/CallsignResolution.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <chrono>
+#include <thread>
+
 using namespace DXCCdataModule;
 using Platform::SeekOp;
 
@@ -84,6 +89,130 @@ TEST_F(SeedTest, CallsResolveByTheRules) {
     for (const Case& c : cases) EXPECT_EQ(resolve(c.call), c.prefix) << c.call << " " << c.note;
 }
 
+// Each rule on a call where it changes the answer: without the rule the call
+// would resolve as the third column says.
+TEST_F(SeedTest, EachRuleChangesTheAnswerOfItsCall) {
+    struct Case {
+        const char* call;
+        const char* prefix;
+        const char* withoutTheRule;
+        const char* rule;
+    } cases[] = {
+        {"3Y0J/P", "3Y-B", "3Y-P", "portable: Bouvet's exact call stays on Bouvet, not Peter 1"},
+        {"JD1ABC/M", "JD-O", "JD-M", "mobile: Ogasawara, not Minami Torishima"},
+        {"SV1ABC/A", "SV", "SV-A", "alternative address: Greece, not Mount Athos"},
+        {"3Y0X/B", "3Y-P", "3Y-B", "beacon: Peter 1, not Bouvet"},
+        {"W1AW/MM", "K", "GM", "maritime mobile: not the prefix MM of Scotland"},
+        {"W1AW/QRP", "K", "", "QRP: not a prefix of its own"},
+        {"KP4ABC/2", "KP2", "KP4", "call area: the digit replaces the call's own"},
+        {"3D2ABC/R", "3D2-R", "3D2", "one letter: a sub-entity of the call's entity"},
+        {"FO5ABC/C", "FO-C", "FO", "one letter: Clipperton of French Polynesia"},
+        {"E51ABC/N", "E5-N", "E5-S", "one letter: replaces the letter of a sub-entity"},
+        {"SV1ABC/Z", "SV", "", "one letter naming no sub-entity: the entity itself"},
+        {"F/DL1ABC", "F", "DL", "prefix before"},
+        {"DL1ABC/VE3", "VE", "DL", "prefix after"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolve(c.call), c.prefix) << c.call << ": " << c.rule;
+        EXPECT_NE(QString::fromLatin1(c.prefix), QString::fromLatin1(c.withoutTheRule)) << c.call;
+    }
+}
+
+// Every exact call of the country file, the WAE-only rows' among them,
+// resolves to the entity number the file gives it.
+TEST_F(SeedTest, EveryExactCallOfTheCountryFileResolvesToItsEntity) {
+    QFile file(QStringLiteral(TARVEL_SOURCE_DIR "/data/cty.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    int calls = 0;
+    QStringList wrong;
+    while (!file.atEnd()) {
+        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u',');
+        if (f.size() != 10) continue;
+        QString list = f[9];
+        for (const QString& token : list.remove(u';').split(u' ', Qt::SkipEmptyParts)) {
+            if (!token.startsWith(u'=')) continue;
+            const QString call = token.mid(1).section(QRegularExpression(QStringLiteral("[\\(\\[<{~]")), 0, 0);
+            ++calls;
+            const QString prefix = resolve(call);
+            int code = -1;
+            if (!prefix.isEmpty()) {
+                group().EntityRecordset->Seek(SeekOp::Equal, prefix);
+                if (!group().EntityRecordset->NoMatch()) code = group().EntityRecordset->Field("CountryCode").toInt();
+            }
+            if (code != f[2].toInt()) wrong << QStringLiteral("%1 (%2): %3 %4").arg(call, f[1], prefix).arg(code);
+        }
+    }
+    EXPECT_GT(calls, 18000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong, first: " << qPrintable(wrong.mid(0, 10).join("; "));
+    // The calls that the WAE-only rows hold, by name.
+    for (const char* call : {"IT9CKA/CA", "IT9GDS/WLK", "IT9YBL/SG", "IT9CLY/JZK"}) EXPECT_EQ(resolve(call), "I") << call;
+    EXPECT_EQ(resolve("TC50TRAC/17G"), "TA");
+    EXPECT_EQ(resolve("IT9ABC"), "I");  // and their prefixes
+}
+
+// SelectDXCCPrefix: the bypass when the entity and call are shown already,
+// the full lookup through the main window, and the seek of the entity.
+class SelectTest : public SeedTest {
+protected:
+    void SetUp() override {
+        SeedTest::SetUp();
+        Reference::Hooks& h = Reference::GetHooks();
+        h.shownDXCCPrefix = [this] { return shownPrefix; };
+        h.shownCallsign = [this] { return shownCall; };
+        h.selectCallsignText = [this] { calls << "select"; };
+        h.fillReplyItems = [this](const QString& p) { calls << "reply " + p; };
+        h.updateInfo = [this](DXCCRecordsets& g) {
+            calls << "update " + g.EntityRecordset->Text("DXCCPrefix") + " " + g.LocationRecordset->Text("Location");
+        };
+        h.clearInfo = [this] { calls << "clear"; };
+        h.setCallsignBlue = [this](const QString& c) { calls << "blue " + c; };
+        h.doLookup = [this](const QString& c) {
+            calls << "lookup " + c;
+            shownPrefix = lookupShows;
+        };
+    }
+    QString shownPrefix, shownCall, lookupShows;
+    QStringList calls;
+};
+
+TEST_F(SelectTest, BypassWhenTheEntityAndCallAreShownAlready) {
+    shownPrefix = "DL";
+    shownCall = "DL1ABC";
+    EXPECT_TRUE(TarvelModule::SelectDXCCPrefix("dl1abc", "dl", group(), true, true, false));
+    EXPECT_EQ(calls, (QStringList{"select", "reply dl"}));  // no lookup, no seek, no display
+    // Another call, or no bypass asked: the entity is shown again.
+    calls.clear();
+    EXPECT_TRUE(TarvelModule::SelectDXCCPrefix("DL2XYZ", "DL", group(), true, true, true));
+    EXPECT_EQ(calls, (QStringList{"update DL Fed. Rep. of Germany", "select", "reply DL", "blue DL2XYZ"}));
+    calls.clear();
+    EXPECT_TRUE(TarvelModule::SelectDXCCPrefix("DL1ABC", "DL", group(), true, false, true));
+    EXPECT_TRUE(calls.contains("update DL Fed. Rep. of Germany"));
+}
+
+TEST_F(SelectTest, FullLookupThatShowsTheEntityEndsThere) {
+    lookupShows = "JA";
+    EXPECT_TRUE(TarvelModule::SelectDXCCPrefix("JA1XYZ", "JA", group(), true, true, false));
+    EXPECT_EQ(calls, (QStringList{"lookup JA1XYZ"}));
+    // A lookup that shows another entity: the given one is sought and shown.
+    calls.clear();
+    lookupShows = "JA";
+    EXPECT_TRUE(TarvelModule::SelectDXCCPrefix("JA1XYZ", "KH6", group(), true, true, false));
+    EXPECT_EQ(calls, (QStringList{"lookup JA1XYZ", "update KH6 Hawaii", "select", "reply KH6", "blue JA1XYZ"}));
+}
+
+TEST_F(SelectTest, SeekMovesTheCursorsAndShowsOnlyWhenAsked) {
+    EXPECT_TRUE(TarvelModule::SelectDXCCPrefix("K1ABC", "VP8", group(), false, false, true));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(group().EntityRecordset->Text("DXCCPrefix"), "VP8");
+    EXPECT_EQ(group().LocationRecordset->Text("Location"), group().EntityRecordset->Text("PrimeLocation"));
+    // An entity the database does not have.
+    EXPECT_FALSE(TarvelModule::SelectDXCCPrefix("K1ABC", "NOPE", group(), true, false, true));
+    EXPECT_EQ(calls, QStringList{"clear"});
+    calls.clear();
+    EXPECT_FALSE(TarvelModule::SelectDXCCPrefix("K1ABC", "NOPE", group(), false, false, true));
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(SeedTest, ExactCallsWithSlashAreFoundBeforeTheRules) {
     struct Case {
         const char* call;
@@ -162,6 +291,47 @@ TEST_F(SeedTest, DisplayMovesTheCursorsAndShowsOrClears) {
     resolve("VK2ABC");
     EXPECT_FALSE(group().EntityRecordset->HasCurrent());  // as the failed seek of NOPE left it
     EXPECT_EQ(group().PrefixRecordset->Text("DXCCPrefix"), "VK");
+}
+
+// Another program holding DXCC.mdb locked (a sibling writing it).
+class LockedSeedTest : public SeedTest {
+protected:
+    std::shared_ptr<Platform::Database> lockIt() { return Platform::Database::Open(dxccPath(), Platform::Database::Mode::Exclusive); }
+};
+
+TEST_F(LockedSeedTest, AFirstLookupWaitsBrieflyThenReportsTheLock) {
+    auto holder = lockIt();
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(resolve("DL1ABC"), "");
+    EXPECT_GE(waited.elapsed(), Platform::Database::kBusyWaitMs - 20);
+    EXPECT_TRUE(errorLog().contains("TarvelModule.GetCallInfo: the DXCC database is locked by another program; DL1ABC "
+                                    "was not looked up"))
+        << qPrintable(errorLog());
+    EXPECT_FALSE(errorLog().contains("program error"));
+    holder->Close();
+    EXPECT_EQ(resolve("DL1ABC"), "DL");
+}
+
+TEST_F(LockedSeedTest, ALockReleasedWithinTheWaitCostsNothing) {
+    auto holder = lockIt();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Platform::Database::kBusyWaitMs / 3));
+        holder->Close();
+    });
+    EXPECT_EQ(resolve("JA1XYZ"), "JA");
+    release.join();
+    EXPECT_TRUE(errorLog().isEmpty()) << qPrintable(errorLog());
+}
+
+TEST_F(LockedSeedTest, TablesReadBeforeServeWhileTheLockLasts) {
+    ASSERT_EQ(resolve("DL1ABC"), "DL");
+    ASSERT_TRUE(TarvelModule::SelectDXCCPrefix("", "JA", group(), false, false, true));
+    auto holder = lockIt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * Platform::Database::kFreshnessCheckMs));
+    EXPECT_EQ(resolve("JA1XYZ"), "JA");
+    EXPECT_EQ(resolve("VK2ABC/P"), "VK");
+    EXPECT_TRUE(errorLog().isEmpty()) << qPrintable(errorLog());
 }
 
 }  // namespace

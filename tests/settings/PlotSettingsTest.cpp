@@ -63,8 +63,6 @@ private:
     }
     void plotKindClick(int index) {
         if (!inhibit) push([&](TarvelConfig* c) { c->PlotKind[index]->setChecked(true); });
-        TarvelConfig* c = TarvelConfig::Instance();
-        for (QGroupBox* f : {c->BandFilterFrame, c->ModeFilterFrame, c->OriginFilterFrame}) f->setEnabled(index != 1);
         ++paints_;
     }
     int& paints_;
@@ -169,12 +167,12 @@ TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
     EXPECT_EQ(map.setFromConfig, 1);
     EXPECT_EQ(map.pushedBack, 0);
     EXPECT_EQ(paints, 1);
-    EXPECT_TRUE(c->BandFilterFrame->isEnabled());
     EXPECT_FALSE(map.inhibit);
+    // The filter frames follow the plot kind by the world map's own click
+    // handling: DXEarthTest checks them against the real window.
 
     c->PlotKind[1]->setChecked(true);
-    EXPECT_FALSE(c->ModeFilterFrame->isEnabled());
-    EXPECT_FALSE(c->OriginFilterFrame->isEnabled());
+    EXPECT_EQ(map.plotKind, 1);
 
     // And from the world map's side.
     map.OperatorSelectsPlotKind(0);

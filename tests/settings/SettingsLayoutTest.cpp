@@ -84,3 +84,140 @@ TEST(SettingsLayout, FlagsAndLeadingNumbersReadAsTheOtherProgramsWriteThem) {
     } leads[] = {{"230", 230}, {"12abc", 12}, {"abc", 0}, {"", 0}, {" 7", 7}, {"-3", -3}, {"99999999999999", 999999999}};
     for (const Lead& l : leads) EXPECT_EQ(SettingsLayout::LeadingNumber(l.text), l.value) << l.text;
 }
+
+// The layout as written down for the program, key by key: a misspelt key, a
+// wrong default or a key that should not be there fails here, not only
+// against the table itself.
+TEST(SettingsLayout, KeysAndDefaultsAreTheDocumentedOnes) {
+    struct Row {
+        const char* app;
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+    };
+    std::vector<Row> rows = {
+        {"Tarvel", "Configuration", "DiagMode", "0"},
+        {"Tarvel", "Configuration", "SpotLifetime", "1"},
+        {"Tarvel", "Configuration", "XCVRSplit", "1"},
+        {"Tarvel", "Configuration", "RTTYMode", "0"},
+        {"Tarvel", "Configuration", "CWMode", "0"},
+        {"Tarvel", "Configuration", "SSBviaFD", "0"},
+        {"Tarvel", "Configuration", "FMviaFD", "0"},
+        {"Tarvel", "Configuration", "SMviaFD", "0"},
+        {"Tarvel", "Configuration", "DistanceUnit", "0"},
+        {"Tarvel", "Configuration", "DXSpotDiameter", "100"},
+        {"Tarvel", "Configuration", "LoggedQSODiameter", "50"},
+        {"Tarvel", "Configuration", "LoggedEntityDiameter", "75"},
+        {"Tarvel", "Configuration", "QSOLineWidth", "2"},
+        {"Tarvel", "Configuration", "OriginSpotDiameter", "40"},
+        {"Tarvel", "Configuration", "BrowserPathname", ""},
+        {"Tarvel", "Configuration", "OpenPrevLog", "0"},
+        {"Tarvel", "Configuration", "QTHLocation", "0"},
+        {"Tarvel", "Configuration", "Antarctica", "0"},
+        {"Tarvel", "Configuration", "SpotCountryPopup", "0"},
+        {"Tarvel", "Configuration", "BoldProgressData", "0"},
+        {"Tarvel", "Configuration", "LogFilter", "0"},
+        {"Tarvel", "Configuration", "DisplayLabelDetails", "1"},
+        {"Tarvel", "Configuration", "DisplayLabels", "0"},
+        {"Tarvel", "Configuration", "UpdateGrid", "0"},
+        {"Tarvel", "Configuration", "MapQuestZoom", "1"},
+        {"Tarvel", "Configuration", "GoogleZoom", "10"},
+        {"Tarvel", "Configuration", "ProgressFilter1", "1"},
+        {"Tarvel", "Configuration", "ProgressFilter2", "1"},
+        {"Tarvel", "Configuration", "ProgressFilter3", "1"},
+        {"Tarvel", "Configuration", "ProgressFilter4", "1"},
+        {"Tarvel", "Configuration", "MagneticPoleLatitude", "82 18' N"},
+        {"Tarvel", "Configuration", "MagneticPoleLongitude", "113 24' W"},
+        {"Tarvel", "Configuration", "PrevLog", ""},
+        {"Tarvel", "Configuration", "EarthMapVisibility", "-1"},
+        {"Tarvel", "Configuration", "WorldMapNative", "true"},
+        {"Tarvel", "Configuration", "WorldMapDXAtlas", "false"},
+        {"Tarvel", "Colors", "DXColor", "255"},
+        {"Tarvel", "Colors", "CallsignBackground0", "16777215"},
+        {"Tarvel", "Colors", "CallsignBackground1", "65535"},
+        {"Tarvel", "General", "PathStep", "5"},
+        {"Tarvel", "General", "TerminatorStep", "5"},
+        {"Tarvel", "General", "Kindex", ""},
+        {"Tarvel", "General", "CurrentDXCCID", ""},
+        {"Tarvel", "General", "ShowToolTips", "True"},
+        {"Tarvel", "Windows", "DualMonitor", "False"},
+        {"Tarvel", "QTH", "LatDeg", "1000"},
+        {"Tarvel", "QTH", "LatMin", "0"},
+        {"Tarvel", "QTH", "LatSign", "1"},
+        {"Tarvel", "QTH", "LonDeg", "1000"},
+        {"Tarvel", "QTH", "LonMin", "0"},
+        {"Tarvel", "QTH", "LonSign", "1"},
+        {"Tarvel", "Rotor", "RotorEnable", "0"},
+        {"Tarvel", "Rotor", "RotorPort", "0"},
+        {"Tarvel", "Rotor", "RotorPortSpeed", "1"},
+        {"Tarvel", "Rotor", "RotorPortParity", "0"},
+        {"Tarvel", "Rotor", "RotorPortWordlen", "4"},
+        {"Tarvel", "Rotor", "RotorPortStopbits", "0"},
+        {"Tarvel", "Rotor", "RotorModel", "0"},
+        {"Tarvel", "Rotor", "RotorOffset", "0"},
+        {"Tarvel", "Rotor", "RotorSpeed", "2"},
+        {"Tarvel", "Rotor", "HygainEndpoint", "0"},
+        {"Tarvel", "Rotor", "HygainOvershoot", "0"},
+        {"Tarvel", "Rotor", "HygainUnstick", "0"},
+        {"Tarvel", "Map", "CurrentMap", "0"},
+        {"Tarvel", "Plot", "Aurora", "0"},
+        {"Tarvel", "Plot", "QSOs", "1"},
+        {"Tarvel", "DXCCDatabase", "DXCCDatabasePathname", ""},
+        {"Tarvel", "LotWDatabase", "LotWDatabasePathname", ""},
+        {"Corvath", "Award", "Award160M", "1"},
+        {"Corvath", "Award", "Award80M", "1"},
+        {"Corvath", "Award", "Award40M", "1"},
+        {"Corvath", "Award", "Award30M", "1"},
+        {"Corvath", "Award", "Award20M", "1"},
+        {"Corvath", "Award", "Award17M", "1"},
+        {"Corvath", "Award", "Award15M", "1"},
+        {"Corvath", "Award", "Award12M", "1"},
+        {"Corvath", "Award", "Award10M", "1"},
+        {"Corvath", "Award", "Award6M", "1"},
+        {"Corvath", "Award", "Award2M", "1"},
+        {"Corvath", "Award", "AwardPhone", "1"},
+        {"Corvath", "Award", "AwardCW", "1"},
+        {"Corvath", "Award", "AwardRTTY", "1"},
+        {"Corvath", "Award", "AwardPSK31", "1"},
+    };
+    // Numbered keys: the number in decimal without leading zeros.
+    struct Series {
+        const char* app;
+        const char* section;
+        const char* stem;
+        int first, last;
+        const char* defaultValue;
+    };
+    const Series series[] = {
+        {"Tarvel", "Filters", "BandFilter", 0, 11, "1"},       {"Tarvel", "Filters", "ModeFilter", 0, 32, "1"},
+        {"Tarvel", "Filters", "OriginFilter", 0, 8, "1"},      {"Tarvel", "Overides", "SpecialCall", 0, 15, ""},
+        {"Tarvel", "Overides", "EntityOveride", 0, 15, "0"},   {"Tarvel", "Rotor", "RotorBand", 0, 16, "1"},
+        {"Brindle", "Overides", "SpecialCall", 0, 15, ""},     {"Brindle", "Overides", "EntityOveride", 0, 15, "0"},
+    };
+    std::vector<std::string> names;  // keeps the series' key texts alive
+    names.reserve(200);
+    for (const Series& s : series)
+        for (int n = s.first; n <= s.last; ++n) {
+            names.push_back(s.stem + std::to_string(n));
+            rows.push_back({s.app, s.section, names.back().c_str(), s.defaultValue});
+        }
+
+    QSet<QString> documented;
+    for (const Row& r : rows) {
+        const QString key = QString::fromUtf8(r.key);
+        documented.insert(QStringLiteral("%1/%2\\%3").arg(r.app, r.section, key));
+        const SettingsLayout::Key* k = nullptr;
+        for (const auto& candidate : SettingsLayout::All())
+            if (candidate.app == QLatin1String(r.app) && candidate.section == QLatin1String(r.section) &&
+                candidate.key == key)  // spelt exactly, case and all
+                k = &candidate;
+        if (!k) {
+            ADD_FAILURE() << r.app << " " << r.section << "\\" << r.key << " is missing or misspelt";
+            continue;
+        }
+        EXPECT_EQ(k->defaultValue, QString::fromUtf8(r.defaultValue)) << r.section << "\\" << r.key;
+    }
+    for (const auto& k : SettingsLayout::All())
+        EXPECT_TRUE(documented.contains(k.app + '/' + k.Path()))
+            << k.app.toStdString() << " " << k.Path().toStdString() << " is not a documented key";
+}

@@ -87,6 +87,24 @@ TEST_F(DXEarthTest, AMissingBitmapKeepsTheOldMapAndSaysSoEachTime) {
     EXPECT_EQ(messages.size(), 2);
 }
 
+TEST_F(DXEarthTest, AMapChosenAgainIsReadAgainWhenItsFileChanged) {
+    writeMaps({"world.bmp", "cqzones.bmp"});
+    DXEarth* m = DXEarth::Instance();
+    m->MapSelect[2]->setChecked(true);
+    ASSERT_EQ(m->EarthMap->renderer().baseMap().pixelColor(0, 0), QColor(Qt::green));
+    // Another bitmap of another size under the same name.
+    QImage red(80, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(home_->programFolder() + QStringLiteral("/Maps/cqzones.bmp"), "BMP"));
+    m->MapSelect[0]->setChecked(true);
+    m->MapSelect[2]->setChecked(true);
+    EXPECT_EQ(m->EarthMap->renderer().baseMap().pixelColor(0, 0), QColor(Qt::red));
+    // And one that went missing is said to be missing, not shown from before.
+    QFile::remove(home_->programFolder() + QStringLiteral("/Maps/world.bmp"));
+    m->MapSelect[0]->setChecked(true);
+    EXPECT_EQ(messages.size(), 1);
+}
+
 TEST_F(DXEarthTest, IncludeAntarcticaPicksTheContinentMap) {
     writeMaps({"world.bmp", "continents7.bmp", "continents6.bmp"});
     config()->IncludeAntarcticaCheckbox->setChecked(true);
@@ -118,7 +136,14 @@ TEST_F(DXEarthTest, PlotKindChosenInTheConfigurationIsMirroredOnce) {
     m->PlotKind[2]->setChecked(true);  // and back the other way
     EXPECT_TRUE(c->PlotKind[2]->isChecked());
     EXPECT_TRUE(c->BandFilterFrame->isEnabled());
+    EXPECT_TRUE(c->ModeFilterFrame->isEnabled());
     EXPECT_TRUE(c->OriginFilterFrame->isEnabled());
+    c->PlotKind[1]->setChecked(true);
+    EXPECT_FALSE(c->ModeFilterFrame->isEnabled());
+    m->PlotKind[0]->setChecked(true);  // spots enable the filters again
+    EXPECT_TRUE(c->PlotKind[0]->isChecked());
+    EXPECT_TRUE(c->BandFilterFrame->isEnabled());
+    EXPECT_TRUE(c->ModeFilterFrame->isEnabled());
 }
 
 TEST_F(DXEarthTest, QSOsAndProgressChecksMirrorAndSave) {

@@ -3,6 +3,7 @@
 
 #include "worldmap/GeoMag.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace TarvelModule;
@@ -149,6 +150,58 @@ TEST(AuroralOvals, FourCirclesAroundBothPolesNorthernShiftedToTheNight) {
     ASSERT_GT(nSouth, 100);
     EXPECT_LT(north / nNorth, 2400);          // beyond 50 N on average
     EXPECT_GT(south / nSouth, 10800 - 2400);  // beyond 50 S
+
+    // The shift itself: with the sun on the pole's meridian the northern
+    // centres move across the geographic pole (away from the sun), and with
+    // the sun on the opposite meridian toward the equator.
+    const Position savedSun = Geodesy().SunPosition;
+    Geodesy().SunPosition = position(0, -113.4);
+    EXPECT_NEAR(northOf(GeoMagModule::GetOvalCenter(pole, 4, 1)), 86.3, 0.02);
+    EXPECT_NEAR(northOf(GeoMagModule::GetOvalCenter(pole, 7, 1)), 89.3, 0.02);
+    Geodesy().SunPosition = position(0, 66.6);
+    EXPECT_NEAR(northOf(GeoMagModule::GetOvalCenter(pole, 4, 1)), 78.3, 0.02);
+    Geodesy().SunPosition = savedSun;
+}
+
+// Great-circle distance in degrees between two north/east-positive points.
+double distance(double lat1, double lon1, double lat2, double lon2) {
+    const double r = M_PI / 180;
+    const double c = std::sin(lat1 * r) * std::sin(lat2 * r) + std::cos(lat1 * r) * std::cos(lat2 * r) * std::cos((lon1 - lon2) * r);
+    return std::acos(std::clamp(c, -1.0, 1.0)) / r;
+}
+
+TEST(AuroralOvals, CentresAndRadiiAreTheFormulasAtTwoKIndexes) {
+    // Sun at noon on the pole's meridian. The centres, worked out by hand from
+    // the centre formula: north 4 and 7 degrees across the pole, south 4 and
+    // 7.7 degrees toward the meridian 90 degrees east of the sun. Outer radius
+    // 81.5 minus the boundary of K: 60.4 at K 3, 52.2 at K 7.
+    const Position pole = position(82.3, -113.4);
+    const Position sun = position(0, -113.4);
+    struct Circle {
+        double lat, lon, radius;
+    };
+    for (const auto& [k, outer] : {std::pair{3, 21.1}, std::pair{7, 29.3}}) {
+        SCOPED_TRACE(k);
+        const Circle circles[] = {
+            {86.3, -113.4, 12}, {89.3, -113.4, outer}, {-79.397, 110.649, 12}, {-76.711, 108.104, outer}};
+        int onCircle[4] = {};
+        int points = 0;
+        for (const QPolygonF& piece : GeoMagModule::AuroralOvals(pole, sun, k))
+            for (const QPointF& p : piece) {
+                ++points;
+                const double lon = p.x() / 60 - 180, lat = 90 - p.y() / 60;
+                bool placed = false;
+                for (int i = 0; i < 4; ++i)
+                    if (std::fabs(distance(lat, lon, circles[i].lat, circles[i].lon) - circles[i].radius) <= 1.5) {
+                        ++onCircle[i];
+                        placed = true;
+                    }
+                EXPECT_TRUE(placed) << "a point at " << lat << "," << lon << " on none of the four circles";
+            }
+        EXPECT_EQ(points, 4 * 73);
+        // Each circle's 73 points (moved to the whole degree) lie on it.
+        for (int i = 0; i < 4; ++i) EXPECT_GE(onCircle[i], 73) << "circle " << i;
+    }
 }
 
 TEST(GeoMagArcSine, LimitsAndValues) {

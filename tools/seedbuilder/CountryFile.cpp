@@ -38,111 +38,160 @@ std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize
     static const QRegularExpression tokenRe(QStringLiteral(
         R"(^(=?)([A-Z0-9/]+)((?:\(\d+\)|\[\d+\]|<-?[\d.]+/-?[\d.]+>|\{[A-Z]{2}\}|~-?[\d.]+~)*)$)"));
     static const QRegularExpression overrideRe(QStringLiteral(R"(\((\d+)\)|\[(\d+)\]|<(-?[\d.]+)/(-?[\d.]+)>|\{([A-Z]{2})\}|~(-?[\d.]+)~)"));
-    std::vector<MasterRow> rows;
-    QSet<QString> seen;
-    QSet<QString> locations;
+
+    struct Line {
+        int number = 0;
+        QStringList fields;
+        QStringList tokens;
+        Attributes base;
+        int code = 0;
+        bool wae = false;
+    };
+    std::vector<Line> lines;
     int lineNo = 0;
     for (const QString& rawLine : text.split(u'\n')) {
         ++lineNo;
         const QString line = rawLine.trimmed();
         if (line.isEmpty()) continue;
-        const QStringList f = line.split(u',');
+        Line l;
+        l.number = lineNo;
+        l.fields = line.split(u',');
+        const QStringList& f = l.fields;
         if (f.size() != 10) {
             report.badLines << QStringLiteral("line %1: %2 fields").arg(lineNo).arg(f.size());
             continue;
         }
-        const QStringList tokens = f[9].trimmed().remove(u';').split(u' ', Qt::SkipEmptyParts);
-        if (f[0].startsWith(u'*')) {
-            report.droppedRows << QStringLiteral("%1 (%2): %3 tokens").arg(f[0], f[1]).arg(tokens.size());
-            continue;
-        }
+        l.tokens = f[9].trimmed().remove(u';').split(u' ', Qt::SkipEmptyParts);
+        l.wae = f[0].startsWith(u'*');
         bool ok1, ok2, ok3, ok4, ok5, ok6;
-        Attributes base;
-        const int code = f[2].toInt(&ok1);
-        base.continent = f[3].trimmed().toUpper();
-        base.cq = f[4].toInt(&ok2);
-        base.itu = f[5].toInt(&ok3);
-        base.lat = f[6].toDouble(&ok4);
-        base.lon = -f[7].toDouble(&ok5);  // the file counts longitude west positive
-        base.tz = f[8].toDouble(&ok6);
-        if (!(ok1 && ok2 && ok3 && ok4 && ok5 && ok6) || code < 0 || code > 1023 || !kContinents.contains(base.continent)) {
+        l.code = f[2].toInt(&ok1);
+        l.base.continent = f[3].trimmed().toUpper();
+        l.base.cq = f[4].toInt(&ok2);
+        l.base.itu = f[5].toInt(&ok3);
+        l.base.lat = f[6].toDouble(&ok4);
+        l.base.lon = -f[7].toDouble(&ok5);  // the file counts longitude west positive
+        l.base.tz = f[8].toDouble(&ok6);
+        if (!(ok1 && ok2 && ok3 && ok4 && ok5 && ok6) || l.code < 0 || l.code > 1023 ||
+            !kContinents.contains(l.base.continent)) {
             report.badLines << QStringLiteral("line %1: bad entity values for %2").arg(lineNo).arg(f[0]);
             continue;
         }
+        lines.push_back(std::move(l));
+    }
+
+    // A WAE-only row ("*IT9", Sicily) is a part of the DXCC entity with its
+    // number: its prefixes and exact calls go to that entity, as a location
+    // of its own named after the row.
+    QSet<int> entityCodes;
+    for (const Line& l : lines)
+        if (!l.wae) entityCodes.insert(l.code);
+    for (const Line& l : lines)
+        if (l.wae && !entityCodes.contains(l.code))
+            report.droppedRows << QStringLiteral("%1 (%2): %3 tokens, no entity %4")
+                                      .arg(l.fields[0], l.fields[1])
+                                      .arg(l.tokens.size())
+                                      .arg(l.code);
+
+    std::vector<MasterRow> rows;
+    QSet<QString> seen;
+    QSet<QString> locations;
+    QSet<int> joined;
+    for (const Line& l : lines) {
+        if (l.wae) continue;
         ++report.entities;
+        const QStringList& f = l.fields;
         const QString dxccPrefix = entityPrefix(f[0]);
         const QString name = f[1].trimmed();
-        // Groups in order of first appearance; the entity's own attributes first.
+        // Groups in order of first appearance; the entity's own attributes
+        // first. A group is its attributes and the name of the row it came
+        // from ("" for the entity's own row).
         QHash<QString, int> groupIndex;
         std::vector<Attributes> groups;
+        std::vector<QString> groupSource;
         std::vector<QStringList> groupPrefixes;
-        auto groupOf = [&](const Attributes& a) {
-            const QString k = a.Key();
+        auto groupOf = [&](const Attributes& a, const QString& source) {
+            const QString k = source + u'|' + a.Key();
             auto it = groupIndex.find(k);
             if (it != groupIndex.end()) return *it;
             groupIndex.insert(k, int(groups.size()));
             groups.push_back(a);
+            groupSource.push_back(source);
             groupPrefixes.emplace_back();
             return int(groups.size()) - 1;
         };
-        groupOf(base);
+        groupOf(l.base, QString());
         if (dxccPrefix.contains(u'-') && !seen.contains(dxccPrefix)) {
             // The sub-entity key itself, so "CALL/x" finds the sub-entity.
             seen.insert(dxccPrefix);
             groupPrefixes[0] << dxccPrefix;
         }
-        for (const QString& token : tokens) {
-            ++report.tokens;
-            const auto m = tokenRe.match(token);
-            if (!m.hasMatch()) {
-                report.unplaced << QStringLiteral("%1 (%2): not a prefix or callsign").arg(token, name);
-                continue;
+        const auto place = [&](const QStringList& tokens, const Attributes& base, const QString& source) {
+            for (const QString& token : tokens) {
+                ++report.tokens;
+                const auto m = tokenRe.match(token);
+                if (!m.hasMatch()) {
+                    report.unplaced << QStringLiteral("%1 (%2): not a prefix or callsign").arg(token, name);
+                    continue;
+                }
+                const bool exact = !m.captured(1).isEmpty();
+                const QString call = m.captured(2);
+                // An exact call keeps its "=" in the list and as its key: it must
+                // match the whole callsign only, never as the prefix of another.
+                const QString prefix = exact ? u'=' + call : call;
+                if (exact) ++report.exactCalls;
+                if (prefix.size() > prefixFieldSize) {
+                    report.unplaced << QStringLiteral("%1 (%2): longer than %3 characters").arg(token, name).arg(prefixFieldSize);
+                    continue;
+                }
+                if (call.split(u'/').contains(QString())) {
+                    report.unplaced << QStringLiteral("%1 (%2): empty part between '/'").arg(token, name);
+                    continue;
+                }
+                const QString folded = prefix.toUpper();
+                if (seen.contains(folded)) {
+                    ++report.duplicates;
+                    continue;
+                }
+                seen.insert(folded);
+                Attributes a = base;
+                auto it = overrideRe.globalMatch(m.captured(3));
+                while (it.hasNext()) {
+                    const auto o = it.next();
+                    if (!o.captured(1).isEmpty()) a.cq = o.captured(1).toInt();
+                    else if (!o.captured(2).isEmpty()) a.itu = o.captured(2).toInt();
+                    else if (!o.captured(3).isEmpty()) {
+                        a.lat = o.captured(3).toDouble();
+                        a.lon = -o.captured(4).toDouble();
+                    } else if (!o.captured(5).isEmpty()) a.continent = o.captured(5);
+                    else if (!o.captured(6).isEmpty()) a.tz = o.captured(6).toDouble();
+                }
+                groupPrefixes[size_t(groupOf(a, source))] << prefix;
             }
-            const bool exact = !m.captured(1).isEmpty();
-            const QString call = m.captured(2);
-            // An exact call keeps its "=" in the list and as its key: it must
-            // match the whole callsign only, never as the prefix of another.
-            const QString prefix = exact ? u'=' + call : call;
-            if (exact) ++report.exactCalls;
-            if (prefix.size() > prefixFieldSize) {
-                report.unplaced << QStringLiteral("%1 (%2): longer than %3 characters").arg(token, name).arg(prefixFieldSize);
-                continue;
+        };
+        place(l.tokens, l.base, QString());
+        if (!joined.contains(l.code)) {
+            joined.insert(l.code);
+            for (const Line& w : lines) {
+                if (!w.wae || w.code != l.code) continue;
+                place(w.tokens, w.base, w.fields[1].trimmed());
+                report.joinedRows << QStringLiteral("%1 (%2): %3 tokens to %4")
+                                         .arg(w.fields[0], w.fields[1])
+                                         .arg(w.tokens.size())
+                                         .arg(dxccPrefix);
             }
-            if (call.split(u'/').contains(QString())) {
-                report.unplaced << QStringLiteral("%1 (%2): empty part between '/'").arg(token, name);
-                continue;
-            }
-            const QString folded = prefix.toUpper();
-            if (seen.contains(folded)) {
-                ++report.duplicates;
-                continue;
-            }
-            seen.insert(folded);
-            Attributes a = base;
-            auto it = overrideRe.globalMatch(m.captured(3));
-            while (it.hasNext()) {
-                const auto o = it.next();
-                if (!o.captured(1).isEmpty()) a.cq = o.captured(1).toInt();
-                else if (!o.captured(2).isEmpty()) a.itu = o.captured(2).toInt();
-                else if (!o.captured(3).isEmpty()) {
-                    a.lat = o.captured(3).toDouble();
-                    a.lon = -o.captured(4).toDouble();
-                } else if (!o.captured(5).isEmpty()) a.continent = o.captured(5);
-                else if (!o.captured(6).isEmpty()) a.tz = o.captured(6).toDouble();
-            }
-            groupPrefixes[size_t(groupOf(a))] << prefix;
         }
         for (size_t g = 0; g < groups.size(); ++g) {
             if (g > 0 && groupPrefixes[g].isEmpty()) continue;
             const Attributes& a = groups[g];
+            const bool ownRow = groupSource[g].isEmpty();
             MasterRow row;
             row.dxccPrefix = dxccPrefix;
             row.sort = int(g) + 1;
-            row.countryCode = code;
+            row.countryCode = l.code;
             row.prefixes = groupPrefixes[g];
             row.name = name;
-            QString location = cleanName(name);
-            if (g > 0) location += QStringLiteral(" (CQ %1, ITU %2)").arg(a.cq).arg(a.itu);
+            QString location = cleanName(ownRow ? name : groupSource[g]);
+            if (g > 0 && ownRow) location += QStringLiteral(" (CQ %1, ITU %2)").arg(a.cq).arg(a.itu);
             location = location.left(56);
             QString unique = location;
             for (int n = 2; locations.contains(unique.toLower()); ++n) unique = location + QStringLiteral(" %1").arg(n);

@@ -1,7 +1,8 @@
 #pragma once
-// Reading the country file (cty.csv) into Master rows: one row per entity
-// and one per group of prefixes that override the entity's zones, position,
-// continent or UTC offset.
+// Reading the country file (cty.csv) into Master rows: one row per entity,
+// one per group of prefixes that override the entity's zones, position,
+// continent or UTC offset, and one per WAE-only row ("*IT9") of the entity's
+// number, which holds that row's prefixes and exact calls.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,7 +30,8 @@ struct Report {
     int tokens = 0;
     int exactCalls = 0;
     int duplicates = 0;             // tokens already listed (without case)
-    QStringList droppedRows;        // WAE-only rows with their token counts
+    QStringList joinedRows;         // WAE-only rows given to the entity of their number
+    QStringList droppedRows;        // WAE-only rows whose number no entity has
     QStringList unplaced;           // tokens that fit no prefix list, with why
     QStringList badLines;
 };

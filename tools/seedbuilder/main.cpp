@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     std::printf("tarvel-seedbuilder: %d entities, %zu Master rows, %d tokens (%d exact calls), %d repeated tokens "
                 "merged\n",
                 report.entities, rows.size(), report.tokens, report.exactCalls, report.duplicates);
+    for (const QString& j : report.joinedRows) std::printf("  WAE-only row %s\n", qPrintable(j));
     for (const QString& d : report.droppedRows) std::printf("  dropped WAE-only row %s\n", qPrintable(d));
     if (report.unplaced.isEmpty()) std::printf("  every other token is in a prefix list\n");
     for (const QString& u : report.unplaced) std::printf("  token not placed: %s\n", qPrintable(u));

@@ -1,0 +1,36 @@
+#include "platform/RepeatLimiter.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <utility>
+
+namespace Platform {
+
+RepeatLimiter::RepeatLimiter(int windowMs, QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    timer_->setInterval(windowMs);
+    connect(timer_, &QTimer::timeout, this, &RepeatLimiter::Flush);
+}
+
+void RepeatLimiter::Log(const QString& kind, const QString& line, const Writer& write) {
+    auto it = runs_.find(kind);
+    if (it != runs_.end()) {
+        ++it->suppressed;
+        return;
+    }
+    runs_.insert(kind, Run{0, write});
+    write(line);
+    // Without an event loop (command line tools) nothing would close the window.
+    if (QCoreApplication::instance() && !timer_->isActive()) timer_->start();
+    else if (!QCoreApplication::instance()) runs_.remove(kind);
+}
+
+void RepeatLimiter::Flush() {
+    timer_->stop();
+    const QHash<QString, Run> runs = std::exchange(runs_, {});
+    for (auto it = runs.begin(); it != runs.end(); ++it)
+        if (it->suppressed > 0)
+            it->write(QStringLiteral("%1: %2 more in the last %3 s").arg(it.key()).arg(it->suppressed).arg(timer_->interval() / 1000));
+}
+
+}  // namespace Platform

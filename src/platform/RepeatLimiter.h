@@ -1,0 +1,33 @@
+#pragma once
+// Keeps a log from growing with peer input: the first line of a kind is
+// written, the like lines that follow within the window are only counted, and
+// the count is written as one line when the window closes.
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTimer;
+
+namespace Platform {
+
+class RepeatLimiter : public QObject {
+public:
+    using Writer = std::function<void(const QString& line)>;
+    explicit RepeatLimiter(int windowMs = 60000, QObject* parent = nullptr);
+
+    // kind groups like lines ("plot queue full"); line is what is written.
+    void Log(const QString& kind, const QString& line, const Writer& write);
+    // Writes the counts of the open window now and closes it.
+    void Flush();
+
+private:
+    struct Run {
+        int suppressed = 0;
+        Writer write;
+    };
+    QHash<QString, Run> runs_;
+    QTimer* timer_;
+};
+
+}  // namespace Platform

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgeographiclib-dev libnova-dev
+  libgeographiclib-dev libnova-dev libgif-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   python3 python3-pyhamtools
 )

@@ -283,11 +283,14 @@ void InvokeHelp(const QString& page) {
             return;
         }
         const QString address = HTTPFilename(path);
-        if (!state().browserPathname.isEmpty()) {
-            RunShellExecute(QStringLiteral("Open"), state().browserPathname, address, QString(), 1);
-        } else {
-            RunShellExecute(QStringLiteral("Open"), address, QString(), QString(), 1);
-        }
+        const bool opened = !state().browserPathname.isEmpty()
+                                ? RunShellExecute(QStringLiteral("Open"), state().browserPathname, address, QString(), 1)
+                                : RunShellExecute(QStringLiteral("Open"), address, QString(), QString(), 1);
+        // Without a browser or a desktop handler the operator still learns
+        // where the page is.
+        if (!opened)
+            Platform::MessageSink::Show(QStringLiteral("no web browser could open the help file ") + path,
+                                        QStringLiteral("Tarvel"));
     });
 }
 

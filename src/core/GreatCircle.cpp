@@ -109,7 +109,9 @@ void UpdateDistanceUnit() {
                              QStringLiteral("short path distance (in %1) from your QTH to the designated position").arg(words));
         GetGeodesyHooks().setMainToolTip(QStringLiteral("LPDistance"),
                              QStringLiteral("long path distance (in %1) from your QTH to the designated position").arg(words));
-        if (Geodesy().CurrentBearingSelected) ComputeVector();
+        // After a bare bearing there is no point to measure to: recomputing
+        // would overwrite the typed heading with the previous point's.
+        if (Geodesy().CurrentBearingSelected && Geodesy().CurrentLocationSelected) ComputeVector();
     });
 }
 

@@ -127,33 +127,42 @@ SolarTransitions GetSolarTransitions(int16_t day, int16_t month, int16_t year, d
             st.AlwaysDay = decl * latitude > 0;
             return;
         }
-        const double t = std::tan(decl * kRadiansPerDegree) * std::tan(latitude * kRadiansPerDegree);
-        // The sun only touches the horizon when t is exactly +-1: that is
-        // still a day without rise or set, not a division by zero.
-        if (t * t >= 1) {
-            st.AlwaysDay = t > 0;
+        // The hour angle at which the sun's upper limb, lifted by refraction,
+        // meets the horizon. Polar day and night are judged on this horizon,
+        // not the geometric one: the short form of the correction below runs
+        // past the half night near the polar circles and once put sunrise
+        // after its own sunset under the midnight sun (21 June 2007 at 66 N
+        // read as 23.6 hours of night).
+        const double cosDecl = cosd(decl);
+        const double cosH0 = (sind(-0.835608) - sind(latitude) * sind(decl)) / (cosd(latitude) * cosDecl);
+        if (!(cosH0 > -1 && cosH0 < 1)) {
+            st.AlwaysDay = cosH0 <= -1;
             return;
         }
         st.HasTransitions = true;
-        double asinT = 0;
-        arcSine(t, asinT);
-        const double halfDay = (1.5708 - asinT) / (15 * kRadiansPerDegree);
+        double sunriseLocal = 12 - std::acos(cosH0) / kRadiansPerDegree / 15;  // hours after local midnight
 
-        // Refraction and semi-diameter. A step that fails (only at the edge of
-        // polar day or night) leaves the correction at 0 rather than feeding a
-        // half-done value into the next steps.
-        double c = 0;
-        const double cosDecl = cosd(decl);
-        double x = 0, y = 0;
-        if (cosDecl != 0 && arcSine(std::sin(latitude * kRadiansPerDegree) / cosDecl, x)) {
+        // Where the geometric sun crosses too, the short form of the
+        // correction keeps the figures as they always were, unless it is
+        // outside its range: more than twice the direct correction (it grows
+        // without bound towards the polar circles) or longer than the night.
+        const double t = std::tan(decl * kRadiansPerDegree) * std::tan(latitude * kRadiansPerDegree);
+        double asinT = 0, x = 0, y = 0;
+        if (t * t < 1 && arcSine(t, asinT) && cosDecl != 0 &&
+            arcSine(std::sin(latitude * kRadiansPerDegree) / cosDecl, x)) {
+            const double halfDay = (1.5708 - asinT) / (15 * kRadiansPerDegree);
             x = 1.5708 - x;
             const double sx = std::sin(x);
-            if (sx != 0 && arcSine(sind(0.835608) / sx, y)) c = 240 * (y / kRadiansPerDegree) / (3600 * cosDecl);
+            if (sx != 0 && arcSine(sind(0.835608) / sx, y)) {
+                const double c = 240 * (y / kRadiansPerDegree) / (3600 * cosDecl);
+                const double direct = halfDay - sunriseLocal;
+                if (halfDay - c > 0 && c <= 2 * direct) sunriseLocal = halfDay - c;
+            }
         }
 
         const double lon = longitude / 15;
-        st.Sunrise = hhmm(wrapHours(lon + halfDay - c + e));
-        st.Sunset = hhmm(wrapHours(lon - halfDay + c + e));
+        st.Sunrise = hhmm(wrapHours(lon + sunriseLocal + e));
+        st.Sunset = hhmm(wrapHours(lon - sunriseLocal + e));
     });
     return st;
 }

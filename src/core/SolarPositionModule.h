@@ -6,8 +6,9 @@
 // within 2 degrees (the sine's equinoxes are days off the real ones) and
 // subsolar longitude within 1 degree; sunrise and sunset within 6 minutes up
 // to 45 degrees of latitude, 8 up to 60 and 22 up to 70. Polar day and night
-// are judged on the geometric horizon, so within weeks of a solstice near the
-// polar circles a day the sun really stays up may still get a sunset.
+// are judged on the refracted horizon that the times use: at the solstices
+// they agree with the full theory at the polar circles; weeks from a solstice
+// the cheap declination may still misjudge a day within 3 degrees of them.
 #include "core/Position.h"
 
 #include <cstdint>

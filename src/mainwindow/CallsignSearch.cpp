@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
+#include "mainwindow/KeyCodes.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
@@ -26,28 +27,8 @@
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kCtrlEnter = 10;
-constexpr int kBackspace = 8;
-constexpr int kCtrlC = 3;
-constexpr int kCtrlV = 22;
-constexpr int kCtrlX = 24;
-constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
-
-// The character a key press types, as the key-press handlers see it; -1 for
-// keys that type nothing (arrows, Delete, Tab, function keys).
-int characterOf(const QKeyEvent* k) {
-    const int key = k->key();
-    const bool ctrl = k->modifiers() & Qt::ControlModifier;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) return ctrl ? kCtrlEnter : kEnter;
-    if (key == Qt::Key_Backspace) return kBackspace;
-    if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) return key - Qt::Key_A + 1;
-    const QString text = k->text();
-    if (text.isEmpty()) return -1;
-    const int ch = text.at(0).unicode();
-    if (ch == '\t' || ch == 127) return -1;
-    return ch;
-}
+using namespace KeyCodes;
+int characterOf(const QKeyEvent* k) { return KeyCodes::CharacterOf(k); }
 
 bool isAsciiLetterOrDigit(int ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -87,6 +68,7 @@ void TarvelMain::connectSearchControls() {
 }
 
 bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
+    if (bool eaten = false; !shuttingDown_ && positionFieldEvent(watched, event, eaten)) return eaten;
     if (event->type() == QEvent::MouseButtonPress && watched == c_.GoCmd) {
         GoCmd_MouseDown(shiftState(static_cast<QMouseEvent*>(event)->modifiers()));
         return false;
@@ -99,7 +81,7 @@ bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
         Prefix_KeyDown(k->key(), shift);
         if (shift & kAlt) return true;  // Alt combinations type nothing
         const int ch = characterOf(k);
-        if (ch < 0) return false;
+        if (ch < 0 || KeyCodes::IsEditingShortcut(k, ch)) return false;
         if (!Prefix_KeyPress(ch)) return true;
         if (ch >= 'a' && ch <= 'z') {  // letters go in upper case
             c_.Prefix->insert(QChar(ch).toUpper());
@@ -114,7 +96,7 @@ bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         const int ch = characterOf(k);
-        if (ch < 0) return false;
+        if (ch < 0 || KeyCodes::IsEditingShortcut(k, ch)) return false;
         return !DXCCID_KeyPress(ch);
     }
     // The boxes around the designated position share the Alt letters.

@@ -2,6 +2,9 @@
 // the window events and the timers.
 #include "core/GeodesyState.h"
 #include "mainwindow/TarvelMain.h"
+#include "mainwindow/DXCCMap.h"
+#include "mainwindow/FirstRunPlacement.h"
+#include "mainwindow/SunriseSunset.h"
 
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
@@ -147,17 +150,23 @@ void TarvelMain::Form_Load() {
         state = 3;
         TarvelConfig* config = TarvelConfig::Instance();
         configLoaded_ = true;
+        MainWindow::PlaceBesideMainOnFirstShow(config, this, 0);
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
         hooks.loadSunriseSunset();
+        MainWindow::PlaceBesideMainOnFirstShow(SunriseSunset::Instance(), this, 1);
         state = 100;
 
-        if (!dxccData_) dxccData_ = new DXCCdata();
+        if (!dxccData_) {
+            dxccData_ = new DXCCdata();
+            MainWindow::PlaceBesideMainOnFirstShow(dxccData_, this, 2);
+        }
         databaseLoaded_ = true;
         if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
         hooks.loadCountryMap();
+        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Instance(), this, 3);
         state = 6;
         hooks.progressTableDefinitions();
         state = 8;
@@ -354,4 +363,5 @@ void TarvelMain::connectControls() {
     connect(c_.DDELogTimer, &QTimer::timeout, this, &TarvelMain::DDELogTimer_Timer);
     connectSearchControls();
     connectMapButtons();
+    connectPositionFields();
 }

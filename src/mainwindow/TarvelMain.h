@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "core/Position.h"
 #include "reference/ReferenceHooks.h"
 
 class QComboBox;
@@ -145,6 +146,26 @@ public:
     // Map frame: "World" and "Clear".
     void EarthMapCmd_Click();
     void ClearSpotsCmd_Click();
+    // Map frame: "Country", "Plot", the two web maps; "Sun".
+    void DXCCMapCmd_Click();
+    void SpotCmd_Click();
+    void MapQuestCmd_Click();
+    void GoogleCmd_Click();
+    void SunCmd_Click();
+    // The web addresses of the designated position.
+    static QString GoogleAddress(const Position& p, const QString& callsign, int zoom);
+    static QString MapQuestAddress(const Position& p, int zoom);
+
+    // Typed fields around the designated position. Key presses by character
+    // code; each returns whether the character is kept.
+    bool PositionBox_KeyPress(QLineEdit* box, int character);
+    void ShortPath_KeyUp();
+    void LongPath_KeyUp();
+    void ShortCmd_Click();
+    void LongCmd_Click();
+    void ToggleDistanceKindCmd_Click();
+    void K_Change();
+    void K_LostFocus();
     void LogThePrefix();
     void LogTheEntry(const QString& callsign, const QString& frequency, const QString& mode, int rotation,
                      const QString& dxccPrefix, const QString& grid);
@@ -191,6 +212,13 @@ private:
     void connectControls();
     void connectSearchControls();
     void connectMapButtons();
+    void connectPositionFields();
+    // Key presses, key releases, focus and button presses of the position
+    // fields; true when the event is theirs, with eaten telling whether it stops.
+    bool positionFieldEvent(QObject* watched, QEvent* event, bool& eaten);
+    void bearingMirror(QLineEdit* typed, QLineEdit* other);
+    void rotate(QLineEdit* heading, int path);
+    void typingClear();
     void measureTitleHeight();
     void Form_Resize();
     void Form_Activate();
@@ -217,6 +245,7 @@ private:
     int goShift_ = 0;
     int prefixShift_ = 0;
     int plotShift_ = 0;
+    bool inKChange_ = false;
 
     // What the start loaded, so the shutdown saves and unloads only that.
     bool positionRestored_ = false;

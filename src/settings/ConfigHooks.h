@@ -41,6 +41,7 @@ struct TarvelConfigHooks {
 
     // Main window.
     Platform::Seam<void()> resetLotW{"TarvelConfig.resetLotW"};                    // TarvelModule.ResetLotW
+    Platform::Seam<void()> checkLotW{"TarvelConfig.checkLotW"};  // TarvelModule.CheckLotW (a background colour changed)
     Platform::Seam<QString()> shownCallsign{"TarvelConfig.shownCallsign"};             // text of TarvelMain.Prefix
     Platform::Seam<void()> markCallsignLookedUp{"TarvelConfig.markCallsignLookedUp"};         // TarvelMain.Prefix in blue
     Platform::Seam<void()> clearInfo{"TarvelConfig.clearInfo"};                    // TarvelModule.ClearInfo

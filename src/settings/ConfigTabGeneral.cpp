@@ -1,16 +1,25 @@
 // Tab 0 "General": QTH panel, distance unit, magnetic pole, options,
 // guidance and browser, callsign background colours, database versions.
+#include "core/Angles.h"
 #include "core/Common.h"
+#include "core/CommonText.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
+#include "core/GeodesyState.h"
 #include "core/GreatCircle.h"
 #include "core/MagneticPole.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "settings/ColorSwatch.h"
+#include "settings/KeyFilter.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -187,6 +196,35 @@ void TarvelConfig::connectGeneralHandlers() {
     };
     connect(Latitude, &QLineEdit::textChanged, this, qthChanged);
     connect(Longitude, &QLineEdit::textChanged, this, qthChanged);
+    KeyFilter::Install(Latitude, KeyFilter::Kind::Latitude);
+    KeyFilter::Install(Longitude, KeyFilter::Kind::Longitude);
+    // Enter and leaving the box apply it, edited or not.
+    connect(Latitude, &QLineEdit::returnPressed, this, [this] { ApplyQTHBox(true); });
+    connect(Longitude, &QLineEdit::returnPressed, this, [this] { ApplyQTHBox(false); });
+    connect(Latitude, &QLineEdit::editingFinished, this, [this] {
+        if (!Latitude->hasFocus()) ApplyQTHBox(true);
+    });
+    connect(Longitude, &QLineEdit::editingFinished, this, [this] {
+        if (!Longitude->hasFocus()) ApplyQTHBox(false);
+    });
+    connect(SetCmd, &QPushButton::clicked, this, &TarvelConfig::SetCmd_Click);
+    connect(RecallCmd, &QPushButton::clicked, this, &TarvelConfig::RecallCmd_Click);
+    connect(StoreCmd, &QPushButton::clicked, this, &TarvelConfig::StoreCmd_Click);
+    connect(BrowserSelectCmd, &QPushButton::clicked, this, &TarvelConfig::BrowserSelectCmd_Click);
+    for (int i = 0; i < 2; ++i)
+        connect(BackgroundSwatch[i], &ColorSwatch::clicked, this, [this, i] { BackgroundSwatch_Click(i); });
+    connect(HelpCmd, &QPushButton::clicked, this, [] { Common::InvokeHelp(QStringLiteral("Configuration.htm")); });
+    connect(ShowErrorLogCmd, &QPushButton::clicked, this, &TarvelConfig::ShowErrorLogCmd_Click);
+    chooseColor = [this](quint32& color) {
+        const QColor c = QColorDialog::getColor(ColorFromValue(color), this);
+        if (!c.isValid()) return false;
+        color = ValueFromColor(c);
+        return true;
+    };
+    chooseProgram = [this](const QString& folder) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Select the browser"), folder,
+                                            QStringLiteral("Application (*)"));
+    };
 
     for (int i = 0; i <= 8; ++i)
         connect(QTHLocationButton[i], &QRadioButton::toggled, this, [this, i](bool on) {
@@ -248,5 +286,96 @@ void TarvelConfig::connectGeneralHandlers() {
             Common::SetBrowserPathname(text);
             saveOnChange(cfg, QStringLiteral("BrowserPathname"), text);
         });
+    });
+}
+
+void TarvelConfig::ApplyQTHBox(bool latitude) {
+    Common::GuardVoid(latitude ? QStringLiteral("TarvelConfig.Latitude_LostFocus") : QStringLiteral("TarvelConfig.Longitude_LostFocus"), [&] {
+        if (DXQTHModule::GetState().UpdatingQTHDialog) return;
+        QLineEdit* box = latitude ? Latitude : Longitude;
+        const int limit = latitude ? 90 : 180;
+        const Angle a = TarvelModule::ParseAngle(box->text());
+        // The parser refuses minutes beyond 59, degrees beyond the axis and a
+        // letter of the other axis; taking its 0 for them would move the QTH
+        // to the equator or the prime meridian.
+        const QString upper = box->text().toUpper();
+        const bool otherAxis = latitude ? (upper.contains(u'E') || upper.contains(u'W'))
+                                        : (upper.contains(u'N') || upper.contains(u'S'));
+        if (TarvelModule::GetAngleError() || otherAxis || a.Degrees + a.Minutes / 60.0 > limit) {
+            box->setText(QStringLiteral("0"));
+        } else if (latitude) {
+            TarvelModule::UpdateQTHLatitude(a);
+        } else {
+            TarvelModule::UpdateQTHLongitude(a);
+        }
+        DXQTHModule::UpdateQTHPosition();
+    });
+}
+
+void TarvelConfig::SetCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.SetCmd_Click"), [] { TarvelModule::DesignateQth(); });
+}
+
+void TarvelConfig::RecallCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.RecallCmd_Click"), [] {
+        const MapCoord oldQth = TarvelModule::GetCoordinates(TarvelModule::GetQthPosition());
+        const MapCoord oldCurrent = TarvelModule::GetCoordinates(TarvelModule::GetCurrentPosition());
+        const bool selected = TarvelModule::IsCurrentLocationSelected();
+        if (!DXQTHModule::LoadQTHData()) return;
+        DXQTHModule::UpdateQTHDialog();
+        DXQTHModule::UpdateQTHPosition();
+        const MapCoord recalled = TarvelModule::GetCoordinates(TarvelModule::GetQthPosition());
+        const auto same = [](const MapCoord& a, const MapCoord& b) { return a.Xoffset == b.Xoffset && a.Yoffset == b.Yoffset; };
+        if (selected) TarvelModule::GetGeodesyHooks().selectLocation(same(recalled, oldCurrent) ? oldQth : oldCurrent);
+        else if (!same(recalled, oldQth)) TarvelModule::GetGeodesyHooks().selectLocation(oldQth);
+        TarvelModule::GetGeodesyHooks().refreshEarthMap();
+    });
+}
+
+void TarvelConfig::StoreCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.StoreCmd_Click"), [] {
+        using namespace Platform::MessageSink;
+        if (!DXQTHModule::QTHSpecified()) {
+            Show(QStringLiteral("You must specify a QTH location before you can save it"), QStringLiteral("Tarvel"));
+            return;
+        }
+        DXQTHModule::UpdateQTHPosition();
+        const Answer a = Show(QStringLiteral("Save the current QTH position for use by subsequent Tarvel  sessions?"),
+                              QStringLiteral("Tarvel"), Buttons::YesNo, Icon::Question, Answer::Yes);
+        if (a == Answer::Yes) DXQTHModule::SaveQTHData();
+    });
+}
+
+void TarvelConfig::BrowserSelectCmd_Click() {
+    try {
+        if (!chooseProgram) return;
+        const QString file = chooseProgram(Common::ContainingDirectory(Platform::ProgramFolder()));
+        if (file.isEmpty()) return;  // Cancel changes nothing
+        Common::SetBrowserPathname(file);
+        BrowserPathname->setText(file);
+        saveOnChange(QStringLiteral("Configuration"), QStringLiteral("BrowserPathname"), BrowserPathname->text());
+    } catch (...) {
+        // A chooser that fails is a Cancel: nothing changed, nothing to report.
+    }
+}
+
+void TarvelConfig::BackgroundSwatch_Click(int index) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.BackgroundSwatch_Click"), [&] {
+        if (index < 0 || index > 1) Common::Raise(Common::kSubscriptOutOfRange);
+        quint32 color = BackgroundSwatch[std::size_t(index)]->ColorValue();
+        if (!chooseColor || !chooseColor(color)) return;
+        BackgroundSwatch[std::size_t(index)]->SetColorValue(color);
+        CallsignBackground[std::size_t(index)] = color;
+        saveOnChange(QStringLiteral("Colors"), QStringLiteral("CallsignBackground") + QString::number(index),
+                     QString::number(color));
+        GetHooks().checkLotW();
+    });
+}
+
+void TarvelConfig::ShowErrorLogCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.ShowErrorLogCmd_Click"), [] {
+        const QString path = Common::ErrorLogPathname();
+        if (!QFileInfo::exists(path) || !Common::RunShellExecute(QStringLiteral("Open"), path))
+            Platform::MessageSink::Show(QStringLiteral("unable to display the error log ") + path, QStringLiteral("Tarvel"));
     });
 }

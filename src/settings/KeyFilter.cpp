@@ -21,6 +21,11 @@ bool KeyFilter::Accepts(Kind kind, QChar typed, const QString& text, QChar separ
         case Kind::SignedDigits: return digit || typed == u'-';
         case Kind::Lifetime: return digit || (typed == separator && !text.contains(separator));
         case Kind::UpperCase: return true;
+        case Kind::Latitude:
+        case Kind::Longitude: {
+            const QString letters = kind == Kind::Latitude ? QStringLiteral("NSns") : QStringLiteral("EWew");
+            return digit || typed == u'.' || typed == u' ' || typed == u'\'' || letters.contains(typed);
+        }
     }
     return false;
 }
@@ -28,6 +33,13 @@ bool KeyFilter::Accepts(Kind kind, QChar typed, const QString& text, QChar separ
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != box_ || event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // Enter applies a position box; the dialog must not take it as a click
+    // of its default button.
+    if ((kind_ == Kind::Latitude || kind_ == Kind::Longitude) &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        Q_EMIT box_->returnPressed();
+        return true;
+    }
     const QString typed = key->text();
     // Shortcuts and keys that type nothing (arrows, Delete, Tab) are not ours.
     if (typed.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The configuration window: the operator's five-tab settings dialog and, at
 // the same time, the live store of settings for the whole program. Other
 // subsystems read the current value of a setting straight from the control
@@ -63,6 +64,21 @@ public:
     const EntityOverideSlot& EntityOverides(int slot) const;
     // Paints both DXSwatch swatches (what TarvelModule.SetDXColor shows here).
     void PaintDXSwatches(quint32 color);
+
+    // General tab: the QTH panel and the buttons beside it.
+    // Applies the latitude (or longitude) box to the QTH: a text that is no
+    // angle of that axis is refused, the box then shows the QTH again.
+    void ApplyQTHBox(bool latitude);
+    void SetCmd_Click();
+    void RecallCmd_Click();
+    void StoreCmd_Click();
+    void BrowserSelectCmd_Click();
+    void BackgroundSwatch_Click(int index);
+    void ShowErrorLogCmd_Click();
+    // The choosers, replaceable in tests: a colour (false on Cancel) and a
+    // program file ("" on Cancel) starting in a folder.
+    std::function<bool(quint32& color)> chooseColor;
+    std::function<QString(const QString& folder)> chooseProgram;
 
     // Members that are not controls.
     std::array<quint32, 2> CallsignBackground{16777215, 65535};

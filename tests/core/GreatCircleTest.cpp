@@ -92,7 +92,7 @@ TEST_F(GreatCircleTest, LongPathDistanceReadsTheDistanceBox) {
     }
 }
 
-TEST_F(GreatCircleTest, DistanceUnitSetsCaptionsAndRecomputesOnlyWithABearing) {
+TEST_F(GreatCircleTest, DistanceUnitSetsCaptionsAndRecomputesOnlyWithAPoint) {
     QTHPosition() = PosOf(0, 0);
     CurrentPosition() = PosOf(0, 90);
     w.miles = true;
@@ -103,7 +103,14 @@ TEST_F(GreatCircleTest, DistanceUnitSetsCaptionsAndRecomputesOnlyWithABearing) {
     EXPECT_EQ(w.tips["LPDistance"], "long path distance (in miles) from your QTH to the designated position");
     EXPECT_FALSE(w.main.contains("Distance"));  // nothing selected: captions only
 
+    // A bare bearing has no point to measure to: the typed heading stays.
     CurrentBearingSelected() = true;
+    w.main["ShortPath"] = "123";
+    UpdateDistanceUnit();
+    EXPECT_FALSE(w.main.contains("Distance"));
+    EXPECT_EQ(w.main["ShortPath"], "123");
+
+    CurrentLocationSelected() = true;
     w.miles = false;
     UpdateDistanceUnit();
     EXPECT_EQ(w.main["DistanceLabel"], "SP DX (km)");

@@ -282,6 +282,58 @@ TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
     EXPECT_LT(bands[2].set, 23);
 }
 
+// Near the polar circles at the solstices and equinoxes the day is either
+// as libnova has it ("day"/"night" exactly where the sun does not cross the
+// horizon) or its times are within the bound of the cheap formulae. A
+// correction once pushed sunrise past sunset at 65.8-66.5 N on 21 June,
+// which read as 23.6 hours of night under the midnight sun.
+TEST_F(SolarTest, PolarCirclesAgreeWithLibnova) {
+    const double lats[] = {64, 65, 65.5, 66, 66.25, 66.5, 67, 68};
+    const Day dates[] = {{2007, 3, 20}, {2007, 6, 21}, {2007, 9, 23}, {2007, 12, 21},
+                         {2026, 3, 20}, {2026, 6, 21}, {2026, 9, 23}, {2026, 12, 21}};
+    double worst = 0;
+    for (double north : lats) {
+        for (double lat : {north, -north}) {
+            for (double lonW : {0.0, -25.0, 147.5}) {
+                for (const Day& d : dates) {
+                    SCOPED_TRACE(std::to_string(lat) + " " + std::to_string(d.y) + "-" + std::to_string(d.m) + "-" +
+                                 std::to_string(d.d));
+                    const SolarTransitions t = GetSolarTransitions(int16_t(d.d), int16_t(d.m), int16_t(d.y), lat, lonW);
+                    ln_lnlat_posn observer{-lonW, lat};
+                    const double jd0 = julianDay(d.y, d.m, d.d);
+                    ln_rst_time rst[3];
+                    int kind = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const int r = ln_get_body_rst_horizon(jd0 + k - 1, &observer, sunOfDate, LN_SOLAR_STANDART_HORIZON, &rst[k]);
+                        if (k == 1) kind = r;
+                    }
+                    ASSERT_EQ(t.HasTransitions, kind == 0);
+                    if (kind != 0) {
+                        EXPECT_EQ(t.AlwaysDay, kind == 1);
+                        continue;
+                    }
+                    auto nearest = [&](double hhmm, double ln_rst_time::*field) {
+                        const double target = jd0 + minutesOf(hhmm) / 1440;
+                        double best = 1e9;
+                        for (const ln_rst_time& r : rst)
+                            best = std::min(best, std::fabs(std::remainder((r.*field - target) * 1440, 1440.0)));
+                        return best;
+                    };
+                    worst = std::max({worst, nearest(t.Sunrise, &ln_rst_time::rise), nearest(t.Sunset, &ln_rst_time::set)});
+                    // Sunrise before its own sunset by the length of the day, not after it.
+                    const double dayMinutes = std::fmod(minutesOf(t.Sunset) - minutesOf(t.Sunrise) + 1440, 1440);
+                    double oracleDay = 1e9;
+                    for (const ln_rst_time& r : rst)
+                        if (r.set > rst[1].rise) oracleDay = std::min(oracleDay, (r.set - rst[1].rise) * 1440);
+                    EXPECT_NEAR(dayMinutes, oracleDay, 40);
+                }
+            }
+        }
+    }
+    if (measuring()) std::printf("polar circles: worst %.1f min\n", worst);
+    EXPECT_LT(worst, 21);  // measured 19.2: the cheap declination is up to a degree off near the equinoxes
+}
+
 TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
     TempHome home;
     Platform::SettingsStore::DropCache();

@@ -164,7 +164,7 @@ TEST_F(SearchTest, ChoosingTheEntryShownRunsTheClickHandlingToo) {
     // prefix once, not again for the choice.
     int shown = 0;
     auto& blue = Reference::GetHooks().setCallsignBlue;
-    blue = [&shown, wired = blue](const QString& text) {
+    blue = [&shown, wired = blue.Body()](const QString& text) {
         ++shown;
         if (wired) wired(text);
     };

@@ -8,6 +8,7 @@ void WireAll(TarvelMain& window) {
     WireMainWindow(window);
     WireWorldMap();
     WireMessaging();
+    WireQth();
     WireProgress();
     WireOuterMap();
 }

@@ -27,6 +27,8 @@ void WireWorldMap();
 // Messaging, for the main window, the reference databases, the world map
 // and the bus.
 void WireMessaging();
+// The QTH, position selection, sunrise/sunset and country-map windows.
+void WireQth();
 
 // Award progress: the open log, progress grid, logged QSOs, progress plot.
 void WireProgress();

@@ -1,0 +1,71 @@
+// The QTH, position selection and the small windows of the main window:
+// the QTH prompt, the sunrise/sunset table and the country map.
+#include "app/wiring/Wiring.h"
+
+#include "core/GeodesyState.h"
+#include "mainwindow/DXCCMap.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/GetQTH.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PositionSelection.h"
+#include "mainwindow/SunriseSunset.h"
+#include "messaging/MessagingSeams.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/WorldMapLinks.h"
+
+#include <QLineEdit>
+
+namespace Wiring {
+
+void WireQth() {
+    MainWindow::Hooks& main = MainWindow::GetHooks();
+    main.showQTHPrompt = [] { MainWindow::ShowQTHPrompt(); };
+    main.loadSunriseSunset = [] { SunriseSunset::Instance()->Form_Load(); };
+    main.unloadSunriseSunset = [] {
+        if (!SunriseSunset::Exists()) return;
+        SunriseSunset::Instance()->Form_Unload();
+        SunriseSunset::Instance()->close();
+    };
+    main.setSunriseSunsetCaption = [](const QString& caption) { SunriseSunset::Instance()->setWindowTitle(caption); };
+    main.loadCountryMap = [] { DXCCMap::Instance()->Form_Load(); };
+    main.unloadCountryMap = [] {
+        if (!DXCCMap::Exists()) return;
+        DXCCMap::Instance()->Form_Unload();
+        DXCCMap::Instance()->close();
+    };
+
+    TarvelModule::GetGeodesyHooks().selectLocation = [](const MapCoord& coord) { TarvelModule::SelectLocation(coord); };
+
+    TarvelConfigHooks& config = TarvelConfig::GetHooks();
+    config.qthTextChanged = [](const QString& latitude, const QString& longitude) {
+        SunriseSunset* sun = SunriseSunset::Instance();
+        sun->QTHLatitude->setText(latitude);
+        sun->QTHLongitude->setText(longitude);
+    };
+    config.checkLotW = [] { TarvelModule::CheckLotW(); };
+
+    Messaging::Seams& bus = Messaging::GetSeams();
+    bus.selectLatLong = [] { TarvelModule::SelectLatLong(); };
+    bus.selectGridSquare = [](const QString& grid) { TarvelModule::SelectGridSquare(grid); };
+    bus.showLatLong = [](const QString& latitude, const QString& longitude) {
+        TarvelModule::ShowLatLong(latitude, longitude);
+    };
+    bus.selectBearing = [] { TarvelModule::SelectBearing(); };
+    bus.countryMapWindow = []() -> QWidget* { return DXCCMap::Instance(); };
+    bus.sunriseSunsetWindow = []() -> QWidget* { return SunriseSunset::Instance(); };
+
+    WorldMap::Links& map = WorldMap::GetLinks();
+    map.setEarthMouse = [](double x, double y) { TarvelModule::SetEarthMouse(x, y); };
+    map.earthMouse = [](double& x, double& y) {
+        x = TarvelModule::EarthMouseX();
+        y = TarvelModule::EarthMouseY();
+    };
+    map.selectMouseLocation = [](bool setFocus) { TarvelModule::SelectMouseLocation(setFocus); };
+
+    // The SP and LP buttons turn the antenna through the rotator's own calls.
+    MainWindow::PositionSeams& fields = MainWindow::GetPositionSeams();
+    fields.moveRotor = [](int heading) { Messaging::GetSeams().moveRotor(heading); };
+    fields.setAntPath = [](int heading, int path, bool show) { Messaging::GetSeams().setAntPath(heading, path, show); };
+}
+
+}  // namespace Wiring

@@ -1,0 +1,74 @@
+#include "mainwindow/DXCCMap.h"
+
+#include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+DXCCMap*& instance() {
+    static DXCCMap* w = nullptr;
+    return w;
+}
+}  // namespace
+
+DXCCMap* DXCCMap::Instance() {
+    if (!instance()) instance() = new DXCCMap;
+    return instance();
+}
+bool DXCCMap::Exists() { return instance() != nullptr; }
+void DXCCMap::DestroyForTests() {
+    delete instance();
+    instance() = nullptr;
+}
+
+DXCCMap::DXCCMap() : QWidget(nullptr, Qt::Window) {
+    setObjectName(QStringLiteral("DXCCMap"));
+    map = new QLabel(this);
+    map->setObjectName(QStringLiteral("map"));
+    map->move(0, 0);
+}
+
+void DXCCMap::Form_Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    Common::GuardVoid(QStringLiteral("DXCCMap.Form_Load"), [this] { Common::RestoreWindowPosition(this); });
+}
+
+void DXCCMap::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Common::GuardVoid(QStringLiteral("DXCCMap.Form_Unload"), [this] {
+        if (loaded_) Common::SaveWindowPosition(this);
+    });
+}
+
+bool DXCCMap::ShowPicture(const QString& path, const QString& caption) {
+    QImageReader reader(path);
+    const QImage picture = reader.read();
+    if (picture.isNull()) return false;
+    map->setPixmap(QPixmap::fromImage(picture));
+    map->resize(picture.size());
+    setWindowState(Qt::WindowNoState);
+    setWindowTitle(caption);
+    // The window is the picture box and a small border (80 by 300 twips
+    // with a title bar, which the window system draws here).
+    resize(picture.width() + Platform::Twips::ToPixels(80) / 2, picture.height() + Platform::Twips::ToPixels(80) / 2);
+    show();
+    raise();
+    setWindowState(Qt::WindowNoState);
+    return true;
+}
+
+void DXCCMap::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous() && !unloaded_) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

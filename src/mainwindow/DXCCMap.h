@@ -1,0 +1,30 @@
+#pragma once
+// The country-map window: the current entity's picture from Maps/, captioned
+// with the entity's name. Closing it by hand only hides it.
+#include <QWidget>
+
+class QLabel;
+
+class DXCCMap : public QWidget {
+    Q_OBJECT
+public:
+    static DXCCMap* Instance();  // made on first use
+    static bool Exists();
+    static void DestroyForTests();
+
+    void Form_Load();
+    void Form_Unload();
+    // Shows the picture under the caption; false, and nothing shown, when
+    // the file cannot be read as a picture.
+    bool ShowPicture(const QString& path, const QString& caption);
+
+    QLabel* map = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    DXCCMap();
+    bool loaded_ = false;
+    bool unloaded_ = false;
+};

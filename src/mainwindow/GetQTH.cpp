@@ -1,0 +1,198 @@
+#include "mainwindow/GetQTH.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "core/DXGridModule.h"
+#include "core/DXQTHModule.h"
+#include "mainwindow/KeyCodes.h"
+#include "mainwindow/PositionSelection.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/MessageSink.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+using Platform::Twips::ToPixels;
+
+QRect twips(int left, int top, int width, int height) {
+    return {ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height)};
+}
+
+const QString kTitle = QStringLiteral("Tarvel");
+
+void say(const QString& text) { Platform::MessageSink::Show(text, kTitle); }
+
+QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+    auto* f = new QGroupBox(caption, parent);
+    f->setObjectName(QLatin1String(name));
+    f->setGeometry(place);
+    f->setStyleSheet(QStringLiteral("QGroupBox { color: #0000ff; font-weight: bold; }"));
+    return f;
+}
+
+QLineEdit* box(QGroupBox* parent, const char* name, const QRect& place, const QString& tip, const QString& below) {
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(place);
+    b->setToolTip(tip);
+    b->setStyleSheet(QStringLiteral("QLineEdit { color: #0000ff; font-weight: bold; }"));
+    auto* l = new QLabel(below, parent);
+    l->setGeometry(place.translated(0, place.height()));
+    l->setStyleSheet(QStringLiteral("color: black; font-weight: normal;"));
+    return b;
+}
+
+QPushButton* button(QGroupBox* parent, const char* name, const QRect& place, const QString& tip) {
+    auto* b = new QPushButton(QStringLiteral("Set"), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(place);
+    b->setToolTip(tip);
+    b->setStyleSheet(QStringLiteral("color: black; font-weight: normal;"));
+    return b;
+}
+
+bool passes(int ch, char upper, char other) {
+    using namespace KeyCodes;
+    if (ch >= '0' && ch <= '9') return true;
+    if (ch == '.' || ch == ' ' || ch == '\'' || ch == kBackspace || ch == kCtrlC || ch == kCtrlV || ch == kCtrlX)
+        return true;
+    return ch == upper || ch == upper + 32 || ch == other || ch == other + 32;
+}
+
+// An angle the QTH can take on that axis: it parses, carries no letter of
+// the other axis and lies within the axis' range. The position selection
+// would turn anything else silently into 0 degrees and store that.
+bool validAxis(const QString& text, int limit, const char* otherLetters) {
+    TarvelModule::ParseAngle(text);
+    if (TarvelModule::GetAngleError()) return false;
+    const QString upper = text.toUpper();
+    for (const char* c = otherLetters; *c; ++c)
+        if (upper.contains(QLatin1Char(*c))) return false;
+    const Angle a = TarvelModule::ParseAngle(text);
+    return a.Degrees + a.Minutes / 60.0 <= limit;
+}
+
+QPointer<GetQTH>& openDialog() {
+    static QPointer<GetQTH> d;
+    return d;
+}
+
+}  // namespace
+
+GetQTH::GetQTH(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::CustomizeWindowHint) {
+    setObjectName(QStringLiteral("GetQTH"));
+    setWindowTitle(QStringLiteral("Tarvel: specify your QTH location"));
+    setFixedSize(ToPixels(4110), ToPixels(2535));
+    setModal(false);
+
+    QGroupBox* f1 = frame(this, "Frame1", QStringLiteral("Set QTH from Gridsquare"), twips(120, 120, 3855, 1095));
+    Grid = box(f1, "Grid", twips(120, 360, 900, 285), QStringLiteral("your QTH's Maidenhead gridsquare"),
+               QStringLiteral("grid"));
+    GridSetCmd = button(f1, "GridSetCmd", twips(2880, 360, 855, 285),
+                        QStringLiteral("click to set your QTH location from this grid square"));
+
+    QGroupBox* f2 = frame(this, "Frame2", QStringLiteral("Set QTH from Latitude && Longitude"), twips(120, 1320, 3855, 1095));
+    Latitude = box(f2, "Latitude", twips(120, 360, 900, 285), QStringLiteral("your QTH's latitude (e.g. 42 23' N)"),
+                   QStringLiteral("latitude"));
+    Longitude = box(f2, "Longitude", twips(1125, 360, 1020, 285),
+                    QStringLiteral("your QTH's longitude (e.g. 151 27' E)"), QStringLiteral("longitude"));
+    LatLogSetCmd = button(f2, "LatLogSetCmd", twips(2880, 360, 855, 285),
+                          QStringLiteral("click to set your QTH location from this latitude and longitude"));
+
+    Latitude->installEventFilter(this);
+    Longitude->installEventFilter(this);
+    connect(GridSetCmd, &QPushButton::clicked, this, &GetQTH::GridSetCmd_Click);
+    connect(LatLogSetCmd, &QPushButton::clicked, this, &GetQTH::LatLogSetCmd_Click);
+}
+
+bool GetQTH::LatitudeKeyPasses(int ch) { return passes(ch, 'N', 'S'); }
+bool GetQTH::LongitudeKeyPasses(int ch) { return passes(ch, 'E', 'W'); }
+
+bool GetQTH::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == Latitude || watched == Longitude)) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        // Enter would otherwise press the dialog's default button.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return true;
+        return KeyCodes::Dropped(k, watched == Latitude ? &GetQTH::LatitudeKeyPasses : &GetQTH::LongitudeKeyPasses);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void GetQTH::GridSetCmd_Click() {
+    Common::GuardVoid(QStringLiteral("GetQTH.GridSetCmd_Click"), [this] {
+        const QString square = Grid->text();
+        if (!DXGridModule::IsGridSquare(square)) {
+            say(square + QStringLiteral(" is not a valid Maidenhead gridsquare"));
+            return;
+        }
+        TarvelModule::SelectGridSquare(square);
+        TarvelModule::DesignateQth();
+        DXQTHModule::SaveQTHData();
+        DXQTHModule::SetQTHSpecified(true);
+        finish();
+    });
+}
+
+void GetQTH::LatLogSetCmd_Click() {
+    Common::GuardVoid(QStringLiteral("GetQTH.LatLogSetCmd_Click"), [this] {
+        const QString lat = Latitude->text(), lon = Longitude->text();
+        if (!validAxis(lat, 90, "EW")) {
+            say(lat + QStringLiteral(" is not a valid latitude; a correct example is 30 14' S"));
+            return;
+        }
+        if (!validAxis(lon, 180, "NS")) {
+            say(lon + QStringLiteral(" is not a valid longitude; a correct example is 151 27' E"));
+            return;
+        }
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w) return;
+        w->controls().SelectedLatitude->setText(lat);
+        w->controls().SelectedLongitude->setText(lon);
+        TarvelModule::SelectLatLong();
+        TarvelModule::DesignateQth();
+        DXQTHModule::SaveQTHData();
+        DXQTHModule::SetQTHSpecified(true);
+        finish();
+    });
+}
+
+void GetQTH::finish() { close(); }
+
+void GetQTH::closeEvent(QCloseEvent* event) {
+    Common::GuardVoid(QStringLiteral("GetQTH.Form_QueryUnload"), [this] {
+        if (DXQTHModule::QTHSpecified() || warned_) return;
+        warned_ = true;
+        say(QStringLiteral("until you specify and then save the position of your QTH, a latitude and longitude of 0 "
+                           "will be assumed"));
+    });
+    event->accept();  // closing is never refused
+}
+
+void GetQTH::reject() { close(); }
+
+namespace MainWindow {
+
+void ShowQTHPrompt() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.ShowQTHPrompt"), [] {
+        if (openDialog()) return;
+        auto* d = new GetQTH(TarvelMain::Instance());
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        openDialog() = d;
+        d->show();
+        d->raise();
+        d->activateWindow();
+    });
+}
+
+GetQTH* QTHPromptWindow() { return openDialog(); }
+
+}  // namespace MainWindow

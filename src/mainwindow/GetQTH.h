@@ -1,0 +1,42 @@
+#pragma once
+// "Tarvel: specify your QTH location": asks for the station's own position
+// when none is stored, from a grid square or from latitude and longitude.
+// It computes nothing itself: the input goes through the main window's
+// position selection, the designated position becomes the QTH and is stored.
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class GetQTH : public QDialog {
+    Q_OBJECT
+public:
+    explicit GetQTH(QWidget* parent = nullptr);
+
+    void GridSetCmd_Click();
+    void LatLogSetCmd_Click();
+    // Whether a character typed into the latitude (longitude) box passes.
+    static bool LatitudeKeyPasses(int character);
+    static bool LongitudeKeyPasses(int character);
+
+    QLineEdit* Grid = nullptr;
+    QPushButton* GridSetCmd = nullptr;
+    QLineEdit* Latitude = nullptr;
+    QLineEdit* Longitude = nullptr;
+    QPushButton* LatLogSetCmd = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish();
+    bool warned_ = false;
+};
+
+namespace MainWindow {
+// Opens the dialog, modeless and on top; once a run.
+void ShowQTHPrompt();
+GetQTH* QTHPromptWindow();  // nullptr when it is not open
+}  // namespace MainWindow

@@ -1,0 +1,240 @@
+// The typed fields around the designated position: latitude, longitude,
+// grid and IOTA boxes, the two heading boxes and their rotator buttons, the
+// distance switch, the K index, and their mirrors into the sunrise/sunset
+// window. Key filters drop characters only; editing keys always work.
+#include "core/Common.h"
+#include "core/DXQTHModule.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/KeyCodes.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/Neighbours.h"
+#include "mainwindow/PositionSelection.h"
+#include "mainwindow/SunriseSunset.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/Vb.h"
+#include "settings/TarvelConfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace KeyCodes;
+
+namespace {
+
+bool digit(int ch) { return ch >= '0' && ch <= '9'; }
+bool clipboard(int ch) { return ch == kCtrlC || ch == kCtrlV || ch == kCtrlX; }
+
+// Latitude (N, S) or longitude (E, W) text.
+bool angleCharacter(int ch, char a, char b) {
+    return digit(ch) || ch == '.' || ch == ' ' || ch == '\'' || ch == kBackspace || clipboard(ch) || ch == a ||
+           ch == a + 32 || ch == b || ch == b + 32;
+}
+
+bool rotorEnabled() {
+    return TarvelConfig::Exists() && TarvelConfig::Instance()->RotorEnableCheckbox &&
+           TarvelConfig::Instance()->RotorEnableCheckbox->isChecked();
+}
+
+bool nativeMapChosen() {
+    return TarvelConfig::Exists() && TarvelConfig::Instance()->WorldMapNativeButton &&
+           TarvelConfig::Instance()->WorldMapNativeButton->isChecked();
+}
+
+}  // namespace
+
+void TarvelMain::connectPositionFields() {
+    for (QWidget* w : {static_cast<QWidget*>(c_.MaxLat), static_cast<QWidget*>(c_.RotorHeading),
+                       static_cast<QWidget*>(c_.IOTAStatus), static_cast<QWidget*>(c_.ShortCmd),
+                       static_cast<QWidget*>(c_.LongCmd)})
+        w->installEventFilter(this);
+    connect(c_.ShortPath, &QLineEdit::textChanged, this, [this] {
+        if (rotorEnabled()) c_.ShortCmd->setEnabled(true);
+    });
+    connect(c_.Longpath, &QLineEdit::textChanged, this, [this] {
+        if (rotorEnabled()) c_.LongCmd->setEnabled(true);
+    });
+    connect(c_.ShortCmd, &QPushButton::clicked, this, &TarvelMain::ShortCmd_Click);
+    connect(c_.LongCmd, &QPushButton::clicked, this, &TarvelMain::LongCmd_Click);
+    connect(c_.ToggleDistanceKindCmd, &QPushButton::clicked, this, &TarvelMain::ToggleDistanceKindCmd_Click);
+    connect(c_.K, &QLineEdit::textChanged, this, &TarvelMain::K_Change);
+    connect(c_.SelectedLatitude, &QLineEdit::textChanged, this, [](const QString& text) {
+        Common::GuardVoid(QStringLiteral("TarvelMain.SelectedLatitude_Change"),
+                          [&] { SunriseSunset::Instance()->DXLatitude->setText(text); });
+    });
+    connect(c_.SelectedLongitude, &QLineEdit::textChanged, this, [](const QString& text) {
+        Common::GuardVoid(QStringLiteral("TarvelMain.SelectedLongitude_Change"),
+                          [&] { SunriseSunset::Instance()->DXLongitude->setText(text); });
+    });
+    connect(c_.Location, &QLineEdit::textChanged, this, [](const QString& text) {
+        Common::GuardVoid(QStringLiteral("TarvelMain.Location_Change"), [&] {
+            SunriseSunset::Instance()->LocationFrame->setTitle(text.isEmpty() ? QStringLiteral("DX")
+                                                                              : QStringLiteral("DX: ") + text);
+        });
+    });
+}
+
+bool TarvelMain::positionFieldEvent(QObject* watched, QEvent* event, bool& eaten) {
+    eaten = false;
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* box = qobject_cast<QLineEdit*>(watched);
+            const QLineEdit* boxes[] = {c_.SelectedLatitude, c_.SelectedLongitude, c_.SelGrid, c_.IOTA,  c_.ShortPath,
+                                        c_.Longpath,         c_.K,                 c_.MaxLat,  c_.RotorHeading, c_.IOTAStatus};
+            if (!box || std::find(std::begin(boxes), std::end(boxes), box) == std::end(boxes)) return false;
+            const auto* k = static_cast<QKeyEvent*>(event);
+            if (shiftState(k->modifiers()) == kAlt) return false;  // the Alt letters
+            eaten = KeyCodes::Dropped(k, [&](int ch) { return PositionBox_KeyPress(box, ch); });
+            return true;
+        }
+        case QEvent::KeyRelease:
+            if (watched == c_.ShortPath) ShortPath_KeyUp();
+            else if (watched == c_.Longpath) LongPath_KeyUp();
+            return false;
+        case QEvent::FocusIn:
+            if (watched == c_.IOTAStatus) {
+                QTimer::singleShot(0, this, [this] { SafeFocus(c_.Prefix, false); });
+                return false;
+            }
+            if (watched == c_.K) QTimer::singleShot(0, this, [this] {
+                if (!c_.K->text().isEmpty()) c_.K->selectAll();
+            });
+            return false;
+        case QEvent::FocusOut:
+            if (watched == c_.K) K_LostFocus();
+            return false;
+        case QEvent::MouseButtonPress: {
+            const int shift = shiftState(static_cast<QMouseEvent*>(event)->modifiers());
+            if (watched == c_.ShortCmd || watched == c_.LongCmd) rotateShift_ = shift;
+            else if (watched == c_.SpotCmd) plotShift_ = shift;
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            if (watched == c_.K && !c_.K->text().isEmpty()) QTimer::singleShot(0, this, [this] { c_.K->selectAll(); });
+            return false;
+        default: return false;
+    }
+}
+
+bool TarvelMain::PositionBox_KeyPress(QLineEdit* box, int ch) {
+    const QString name = box->objectName();
+    return Common::Guard(
+        QStringLiteral("TarvelMain.") + name + QStringLiteral("_KeyPress"),
+        [&]() -> bool {
+            if (box == c_.SelectedLatitude || box == c_.SelectedLongitude) {
+                if (ch == kEnter) {
+                    TarvelModule::SelectLatLong();
+                    SafeFocus(c_.Prefix, false);
+                    return false;
+                }
+                const bool latitude = box == c_.SelectedLatitude;
+                if (!angleCharacter(ch, latitude ? 'N' : 'E', latitude ? 'S' : 'W')) return false;
+                typingClear();
+                return true;
+            }
+            if (box == c_.SelGrid || box == c_.IOTA) {
+                if (ch != kEnter) return true;
+                if (box == c_.SelGrid) TarvelModule::SelectGridSquare(box->text());
+                else MainWindow::GetPositionSeams().selectIOTATag(box->text());
+                SafeFocus(c_.Prefix, false);
+                return false;
+            }
+            if (box == c_.ShortPath || box == c_.Longpath) return digit(ch) || ch == kBackspace || clipboard(ch);
+            if (box == c_.K) {
+                if (ch == kEnter) {
+                    K_Change();
+                    return false;
+                }
+                return digit(ch) || ch == kBackspace || clipboard(ch);
+            }
+            return false;  // MaxLat, RotorHeading, IOTAStatus take no typing
+        },
+        false);
+}
+
+void TarvelMain::typingClear() {
+    SetComboNoClick(c_.DXCC, QString());
+    SetComboNoClick(c_.CountryCombo, QString());
+    for (QLineEdit* b : {c_.Prefix, c_.ShortPath, c_.Longpath, c_.Distance, c_.LPDistance, c_.SelGrid, c_.Location, c_.IOTA,
+                         c_.Map, c_.Search, c_.Continent, c_.CQ, c_.ITU, c_.TimeZone})
+        b->clear();
+    c_.LocationFrame->setTitle(QStringLiteral("Location"));
+    TarvelModule::ResetIotaStatusBox();
+    Neighbours::SetDistanceKind(true);
+}
+
+void TarvelMain::bearingMirror(QLineEdit* typed, QLineEdit* other) {
+    Neighbours::NoSelectedPosition();
+    const int32_t v = Platform::Vb::CLng(Platform::Vb::Val(typed->text()));
+    const int32_t w = v % 360;
+    const QString text = QString::number(w);
+    if (typed->text() != text) typed->setText(text);
+    other->setText(QString::number((w + 180) % 360));
+    Neighbours::SetDistanceKind(true);
+    Neighbours::SetCurrentBearingSelected(true);
+    TarvelConfig::GetHooks().paintEarthMap();
+    SafeFocus(typed, false);
+}
+
+void TarvelMain::ShortPath_KeyUp() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.ShortPath_KeyUp"), [this] { bearingMirror(c_.ShortPath, c_.Longpath); });
+}
+
+void TarvelMain::LongPath_KeyUp() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.LongPath_KeyUp"), [this] { bearingMirror(c_.Longpath, c_.ShortPath); });
+}
+
+void TarvelMain::rotate(QLineEdit* heading, int path) {
+    MainWindow::PositionSeams& seams = MainWindow::GetPositionSeams();
+    if (rotateShift_ == kCtrl) {
+        seams.stopRotor();
+    } else {
+        int h = 0;
+        try {
+            h = Platform::Vb::CInt(heading->text());
+        } catch (...) {
+            h = 0;  // a heading that is no number turns the antenna to 0
+        }
+        seams.moveRotor(h);
+        seams.setAntPath(h, path, true);
+    }
+    SafeFocus(c_.Prefix, true);
+}
+
+void TarvelMain::ShortCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.ShortCmd_Click"), [this] { rotate(c_.ShortPath, 1); });
+}
+
+void TarvelMain::LongCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.LongCmd_Click"), [this] { rotate(c_.Longpath, 2); });
+}
+
+void TarvelMain::ToggleDistanceKindCmd_Click() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.ToggleDistanceKindCmd_Click"), [this] {
+        Neighbours::SetDistanceKind(!c_.LPDistance->isHidden());
+        SafeFocus(c_.Prefix, false);
+    });
+}
+
+void TarvelMain::K_Change() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.K_Change"), [this] {
+        if (Platform::Vb::CInt(Platform::Vb::Val(c_.K->text())) > 9) {
+            c_.K->setText(QStringLiteral("9"));  // runs this handler once more
+            return;
+        }
+        if (nativeMapChosen()) TarvelConfig::GetHooks().paintEarthMap();
+    });
+}
+
+void TarvelMain::K_LostFocus() {
+    Common::GuardVoid(QStringLiteral("TarvelMain.K_LostFocus"), [this] {
+        if (c_.K->text().isEmpty()) c_.K->setText(QStringLiteral("0"));
+    });
+}

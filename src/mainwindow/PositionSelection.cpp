@@ -1,0 +1,232 @@
+#include "mainwindow/PositionSelection.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/Neighbours.h"
+#include "mainwindow/TarvelMain.h"
+#include "settings/TarvelConfig.h"
+#include "core/GeodesyState.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+namespace MainWindow {
+PositionSeams& GetPositionSeams() {
+    static PositionSeams seams;
+    return seams;
+}
+}  // namespace MainWindow
+
+namespace TarvelModule {
+namespace {
+
+struct EarthMouse {
+    int16_t x = 0, y = 0;
+};
+EarthMouse& earthMouse() {
+    static EarthMouse m;
+    return m;
+}
+
+// Which writer clears: the rows of the selection clear differ only here.
+enum class Writer { Bearing, Grid, LatLong, Pointer };
+
+// Half to even, as the platform's rounding of a single-precision value.
+int16_t roundEven(double v) { return int16_t(std::nearbyint(float(v))); }
+
+void selectionClear(Writer writer) {
+    TarvelMain* w = TarvelMain::Instance();
+    if (!w) return;
+    TarvelMainControls& c = w->controls();
+    ResetLotW();
+    c.Prefix->clear();
+    w->SetComboNoClick(c.DXCC, QString());
+    w->SetComboNoClick(c.CountryCombo, QString());
+    if (writer != Writer::Bearing) {
+        c.ShortPath->clear();
+        c.Longpath->clear();
+    }
+    c.Distance->clear();
+    c.LPDistance->clear();
+    if (writer != Writer::Grid) c.SelGrid->clear();
+    for (QLineEdit* box : {c.Location, c.IOTA, c.Map, c.Search, c.Continent, c.CQ, c.ITU, c.TimeZone}) box->clear();
+    c.LocationFrame->setTitle(QStringLiteral("Location"));
+    ResetIotaStatusBox();
+    c.DXCCMapCmd->setEnabled(false);
+    const bool point = writer != Writer::Bearing;
+    for (QPushButton* b : {c.SpotCmd, c.MapQuestCmd, c.GoogleCmd}) b->setEnabled(point);
+    Neighbours::SetDistanceKind(true);
+}
+
+// Steps 2 to 6 of the designate steps, CurrentCoord already set.
+void designateFromCoord(bool refreshOnly = false) {
+    Neighbours::SetCurrentLocationSelected(true);
+    UpdateSelectedPosition();
+    Neighbours::ComputeVector();
+    Neighbours::SetCurrentBearingSelected(true);
+    if (refreshOnly) TarvelModule::GetGeodesyHooks().refreshEarthMap();
+    else TarvelConfig::GetHooks().paintEarthMap();
+}
+
+void designate(bool refreshOnly = false) {
+    Neighbours::CurrentCoord() = Neighbours::GetCoordinates(Neighbours::CurrentPosition());
+    designateFromCoord(refreshOnly);
+}
+
+void focusCallsign(bool onlyWhenVisible = false) {
+    TarvelMain* w = TarvelMain::Instance();
+    if (!w || (onlyWhenVisible && !w->isVisible())) return;
+    w->SafeFocus(w->controls().Prefix, false);
+}
+
+// Minutes of 60 or more drop; a value beyond the axis' limit is no angle.
+Angle repaired(Angle a, int limit) {
+    if (a.Minutes >= 60) a.Minutes = 0;
+    const float v = float(a.Degrees) + float(a.Minutes) / 60.0f;
+    if (v < 0 || v > float(limit)) a = Angle{0, 0, 0, 1};
+    return a;
+}
+
+Angle angleOfDegrees(double value) {
+    const float v = float(value);
+    Angle a;
+    const float m = std::fabs(v);
+    int deg = int(std::trunc(m));
+    int min = int(std::nearbyint((m - float(deg)) * 60.0f));
+    // Within half a minute below a whole degree: carried, so the text never
+    // reads 60 minutes.
+    if (min >= 60) {
+        deg += 1;
+        min -= 60;
+    }
+    a.Degrees = int16_t(deg);
+    a.Minutes = int16_t(min);
+    a.Sign = int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0));
+    return a;
+}
+
+// A map coordinate is whole minutes: the seconds a grid corner carried
+// (half a minute) must not move a point designated from the map.
+void wholeMinutes(Position& p) {
+    p.Latitude.Seconds = 0;
+    p.Longitude.Seconds = 0;
+}
+
+void latLong(const QString& latText, const QString& longText) {
+    Position& p = Neighbours::CurrentPosition();
+    p.Latitude = repaired(ParseAngle(latText), 90);
+    p.Longitude = repaired(ParseAngle(longText), 180);
+    designate();
+}
+
+}  // namespace
+
+void SetEarthMouse(double x, double y) {
+    earthMouse().x = roundEven(x);
+    earthMouse().y = roundEven(y);
+}
+int16_t EarthMouseX() { return earthMouse().x; }
+int16_t EarthMouseY() { return earthMouse().y; }
+void ResetEarthMouseForTests() { earthMouse() = EarthMouse{}; }
+
+Position PositionOfDegrees(double latitude, double longitude) {
+    Position p = Neighbours::CurrentPosition();
+    const int16_t latSeconds = p.Latitude.Seconds, lonSeconds = p.Longitude.Seconds;
+    p.Latitude = angleOfDegrees(-latitude);
+    p.Longitude = angleOfDegrees(longitude);
+    p.Latitude.Seconds = latSeconds;
+    p.Longitude.Seconds = lonSeconds;
+    return p;
+}
+
+void SelectLatLong() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SelectLatLong"), [] {
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w) return;
+        const QString lat = w->controls().SelectedLatitude->text();
+        const QString lon = w->controls().SelectedLongitude->text();
+        selectionClear(Writer::LatLong);
+        latLong(lat, lon);
+        focusCallsign();
+    });
+}
+
+void ShowLatLong(const QString& latText, const QString& longText) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ShowLatLong"), [&] { latLong(latText, longText); });
+}
+
+void SelectGridSquare(const QString& theSquare) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SelectGridSquare, theSquare = ") + theSquare, [&] {
+        selectionClear(Writer::Grid);
+        Neighbours::GridLocation(theSquare, Neighbours::CurrentPosition());
+        designate();
+        focusCallsign();
+    });
+}
+
+void SelectBearing() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SelectBearing"), [] {
+        selectionClear(Writer::Bearing);
+        Neighbours::SetCurrentBearingSelected(true);
+        Neighbours::SetCurrentLocationSelected(false);
+        TarvelConfig::GetHooks().paintEarthMap();
+    });
+}
+
+void SelectMouseLocation(bool setFocus) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SelectMouseLocation"), [&] {
+        selectionClear(Writer::Pointer);
+        MapCoord& coord = Neighbours::CurrentCoord();
+        coord.Xoffset = int16_t(earthMouse().x - 10800);
+        coord.Yoffset = int16_t(earthMouse().y - 5400);
+        wholeMinutes(Neighbours::CurrentPosition());
+        GetPosition(coord, Neighbours::CurrentPosition());
+        designateFromCoord();
+        if (setFocus) focusCallsign(true);
+    });
+}
+
+void AtlasClick(double latitude, double longitude) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.AtlasClick"), [&] {
+        selectionClear(Writer::Pointer);
+        Neighbours::CurrentPosition() = PositionOfDegrees(latitude, longitude);
+        designate();
+    });
+}
+
+void SelectLocation(const MapCoord& theCoord) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SelectLocation, theCoord.Xoffset = %1, theCoord.Yoffset = %2")
+                          .arg(theCoord.Xoffset)
+                          .arg(theCoord.Yoffset),
+                      [&] {
+                          Neighbours::CurrentCoord() = theCoord;
+                          wholeMinutes(Neighbours::CurrentPosition());
+                          GetPosition(theCoord, Neighbours::CurrentPosition());
+                          designateFromCoord();
+                          focusCallsign();
+                      });
+}
+
+void DisplayInfo(const QString& dxccPrefix, const QString& entityName, const QString& regionText, double latitude,
+                 double longitude) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.DisplayInfo"), [&] {
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w) return;
+        TarvelMainControls& c = w->controls();
+        w->SetComboNoClick(c.DXCC, dxccPrefix);
+        w->SetComboNoClick(c.CountryCombo, entityName);
+        c.Location->setText(regionText);
+        Neighbours::CurrentPosition() = PositionOfDegrees(latitude, longitude);
+        designate(true);
+        // The editor passes no map name: the Country button would show the
+        // previous entity's picture under this one's name.
+        c.DXCCMapCmd->setEnabled(false);
+    });
+}
+
+}  // namespace TarvelModule

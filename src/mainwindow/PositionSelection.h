@@ -1,0 +1,53 @@
+#pragma once
+// Designating a position by every road except a callsign or IOTA lookup:
+// typed latitude and longitude, grid square, bare bearing, a click on either
+// world map, a row of the database editor, a beacon, a map coordinate.
+// Each writer ends in the same designate steps: map coordinate, flags, the
+// panel's position boxes, headings and distances, the repaint.
+//
+// Every procedure reports an unexpected failure as "TarvelModule.<name>".
+#include "core/Position.h"
+#include "platform/Seam.h"
+
+#include <QString>
+
+namespace TarvelModule {
+
+// The last pointer point over the built-in world map, in map units (0..21600
+// east from 180 W, 0..10800 south from 90 N), rounded half to even.
+void SetEarthMouse(double x, double y);
+int16_t EarthMouseX();
+int16_t EarthMouseY();
+
+void SelectLatLong();
+void ShowLatLong(const QString& latText, const QString& longText);
+void SelectGridSquare(const QString& theSquare);
+void SelectBearing();
+void SelectMouseLocation(bool setFocus);
+void AtlasClick(double latitude, double longitude);
+void SelectLocation(const MapCoord& theCoord);
+void DisplayInfo(const QString& dxccPrefix, const QString& entityName, const QString& regionText, double latitude,
+                 double longitude);
+
+// Decimal degrees (north and east positive) as an Angle pair; Seconds untouched.
+Position PositionOfDegrees(double latitude, double longitude);
+
+void ResetIotaStatusBox();
+void ResetEarthMouseForTests();
+
+}  // namespace TarvelModule
+
+namespace MainWindow {
+
+// Calls of the position fields into later subsystems.
+struct PositionSeams {
+    Platform::Seam<void(const QString& tag)> selectIOTATag{"MainWindow.selectIOTATag"};  // TarvelModule.SelectIOTATag
+    Platform::Seam<void(int heading)> moveRotor{"MainWindow.moveRotor"};                  // TarvelModule.MoveRotor
+    Platform::Seam<void()> stopRotor{"MainWindow.stopRotor"};                             // TarvelModule.StopRotor
+    Platform::Seam<void(int heading, int path, bool show)> setAntPath{"MainWindow.setAntPath"};
+    Platform::Seam<void()> showPlotDialog{"MainWindow.showPlotDialog"};          // PlotForm, modeless
+    Platform::Seam<void()> spotCurrentPosition{"MainWindow.spotCurrentPosition"};  // TarvelModule.SpotCurrentPosition
+};
+PositionSeams& GetPositionSeams();
+
+}  // namespace MainWindow

@@ -1,0 +1,266 @@
+#include "mainwindow/SunriseSunset.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "core/SolarPositionModule.h"
+#include "platform/MessageSink.h"
+#include "platform/Twips.h"
+#include "platform/Vb.h"
+
+#include <QCloseEvent>
+#include <algorithm>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimeZone>
+
+namespace {
+
+using Platform::Twips::ToPixels;
+
+SunriseSunset*& instance() {
+    static SunriseSunset* w = nullptr;
+    return w;
+}
+
+QRect twips(int left, int top, int width, int height) {
+    return {ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height)};
+}
+
+// Captions with the trailing blanks that size their columns.
+const char* const kColumns[5] = {"Date        ", "QTH Sunrise   ", "QTH Sunset    ", "DX Sunrise   ", "DX Sunset    "};
+
+QLineEdit* positionBox(QWidget* parent, const char* name, const QRect& place, const QString& tip) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(place);
+    box->setAlignment(Qt::AlignRight);
+    box->setToolTip(tip);
+    return box;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(place);
+    return l;
+}
+
+struct Transition {
+    QString rise, set;
+};
+
+Transition transitionText(const QDate& d, double latitude, double longitude) {
+    const SolarTransitions t = SolarPositionModule::GetSolarTransitions(int16_t(d.day()), int16_t(d.month()),
+                                                                         int16_t(d.year()), latitude, longitude);
+    if (t.HasTransitions) return {SunriseSunset::DisplayTime(t.Sunrise), SunriseSunset::DisplayTime(t.Sunset)};
+    const QString word = t.AlwaysDay ? QStringLiteral("day") : QStringLiteral("night");
+    return {word, word};
+}
+
+QString todayText() {
+    return Platform::Vb::FormatDate(UTC::CurrentTime(), QStringLiteral("dd-mmm-yyyy"));
+}
+
+}  // namespace
+
+SunriseSunset* SunriseSunset::Instance() {
+    if (!instance()) instance() = new SunriseSunset;
+    return instance();
+}
+bool SunriseSunset::Exists() { return instance() != nullptr; }
+void SunriseSunset::DestroyForTests() {
+    delete instance();
+    instance() = nullptr;
+}
+
+SunriseSunset::SunriseSunset() : QWidget(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("SunriseSunset"));
+    setWindowTitle(QStringLiteral("Tarvel Sunrise/Sunset"));
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+    buildControls();
+    resize(ToPixels(6855), ToPixels(6615));
+}
+
+void SunriseSunset::buildControls() {
+    LocationFrame = new QGroupBox(QStringLiteral("DX"), this);
+    LocationFrame->setObjectName(QStringLiteral("LocationFrame"));
+    LocationFrame->setGeometry(twips(0, 240, 3855, 1095));
+    DXLatitude = positionBox(LocationFrame, "DXLatitude", twips(120, 360, 1695, 285),
+                             QStringLiteral("Station A's latitude (-90 to +90)"));
+    DXLongitude = positionBox(LocationFrame, "DXLongitude", twips(2040, 360, 1695, 285),
+                              QStringLiteral("station A's longitude (-180 to +180)"));
+    label(LocationFrame, "Label2", QStringLiteral("Latitude"), twips(120, 660, 1695, 285));
+    label(LocationFrame, "Label1", QStringLiteral("Longitude"), twips(2040, 660, 1695, 285));
+
+    UTCDate = new QLineEdit(this);
+    UTCDate->setObjectName(QStringLiteral("UTCDate"));
+    // Wide enough for "30-Sep-2026" in the window's bold font.
+    UTCDate->setGeometry(twips(4200, 600, 1215, 285)
+                             .adjusted(0, 0, std::max(0, UTCDate->fontMetrics().horizontalAdvance(QStringLiteral("30-Sep-2026")) + 12 - ToPixels(1215)), 0));
+    UTCDate->setToolTip(QStringLiteral("starting UTC date"));
+    UTCDate->installEventFilter(this);
+    label(this, "UTCDateLabel", QStringLiteral("UTC Date"), twips(4200, 900, 1215, 285));
+
+    CalcCmd = new QPushButton(QStringLiteral("Calculate"), this);
+    CalcCmd->setObjectName(QStringLiteral("CalcCmd"));
+    CalcCmd->setGeometry(twips(5760, 600, 975, 375));
+    CalcCmd->setToolTip(QStringLiteral("Click to calculate sunrise and sunset times for the specified locations"));
+
+    // Hidden: the configuration window keeps them at the QTH.
+    QTHLatitude = positionBox(this, "QTHLatitude", twips(-3000, 0, 1695, 285),
+                              QStringLiteral("Station A's latitude (-90 to +90)"));
+    QTHLongitude = positionBox(this, "QTHLongitude", twips(-3000, 300, 1695, 285),
+                               QStringLiteral("station A's longitude (-180 to +180)"));
+    QTHLatitude->hide();
+    QTHLongitude->hide();
+
+    Display = new QTableWidget(this);
+    Display->setObjectName(QStringLiteral("Display"));
+    Display->setToolTip(QStringLiteral("Sunrise and sunset times"));
+    Display->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Display->verticalHeader()->hide();
+    Display->verticalHeader()->setDefaultSectionSize(Display->fontMetrics().height() + 4);
+    Display->setSelectionMode(QAbstractItemView::NoSelection);
+    Display->setColumnCount(5);
+    Display->setRowCount(1);  // the data rows below the fixed header row
+    for (int col = 0; col < 5; ++col) {
+        auto* head = new QTableWidgetItem(QString::fromLatin1(kColumns[col]).trimmed());
+        head->setTextAlignment(col == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignRight | Qt::AlignVCenter));
+        Display->setHorizontalHeaderItem(col, head);
+    }
+
+    connect(DXLatitude, &QLineEdit::textChanged, this, [this] { CalcCmd->setEnabled(true); });
+    connect(DXLongitude, &QLineEdit::textChanged, this, [this] { CalcCmd->setEnabled(true); });
+    connect(UTCDate, &QLineEdit::textChanged, this, [this] { CalcCmd->setEnabled(true); });
+    connect(CalcCmd, &QPushButton::clicked, this, &SunriseSunset::CalcCmd_Click);
+}
+
+void SunriseSunset::Form_Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    Common::GuardVoid(QStringLiteral("SunriseSunset.Form_Load"), [this] {
+        Common::RestoreWindowPosition(this);
+        fixedWidth_ = ToPixels(5760 + 975 + 2 * 120);
+        const int rowHeight = Display->horizontalHeader()->sizeHint().height();
+        minimumHeight_ = ToPixels(1560) + 5 * rowHeight;
+        // The columns share the width as their padded captions do.
+        int chars = 0;
+        for (const char* c : kColumns) chars += int(qstrlen(c));
+        const int inner = fixedWidth_ - 2 * Display->frameWidth() - 18;  // room for the scroll bar
+        for (int col = 0; col < 5; ++col)
+            Display->setColumnWidth(col, inner * int(qstrlen(kColumns[col])) / chars);
+        setMinimumHeight(minimumHeight_);
+        setFixedWidth(fixedWidth_);
+        layoutDisplay();
+        UTCDate->setText(todayText());
+    });
+}
+
+void SunriseSunset::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Common::GuardVoid(QStringLiteral("SunriseSunset.Form_Unload"), [this] {
+        if (loaded_) Common::SaveWindowPosition(this);
+    });
+}
+
+void SunriseSunset::closeEvent(QCloseEvent* event) {
+    // The operator's close only hides; the program's own close goes ahead.
+    if (event->spontaneous() && !unloaded_) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void SunriseSunset::layoutDisplay() {
+    const int top = ToPixels(1560);
+    const int rowHeight = Display->horizontalHeader()->sizeHint().height();
+    Display->setGeometry(0, top, width(), std::max(rowHeight, height() - top - rowHeight / 2));
+}
+
+void SunriseSunset::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (inResize_ || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+    inResize_ = true;
+    Common::GuardVoid(QStringLiteral("SunriseSunset.Form_Resize"), [this] { layoutDisplay(); });
+    inResize_ = false;
+}
+
+bool SunriseSunset::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == UTCDate && event->type() == QEvent::MouseButtonDblClick) {
+        Common::GuardVoid(QStringLiteral("SunriseSunset.UTCDate_DblClick"), [this] { UTCDate->setText(todayText()); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString SunriseSunset::DisplayTime(double time) {
+    const QString t = QStringLiteral("%1").arg(qint64(time), 4, 10, QLatin1Char('0'));
+    return t.left(2) + QLatin1Char(':') + t.mid(2, 2);
+}
+
+QDate SunriseSunset::ParseDate(const QString& text) {
+    const QString s = text.trimmed();
+    // The window's own form, in English month names as it writes them, then
+    // the operator's regional forms.
+    for (const char* pattern : {"d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "yyyy-MM-dd"}) {
+        const QDate d = QLocale::c().toDate(s, QLatin1String(pattern));
+        if (d.isValid()) return d;
+    }
+    const QLocale local;
+    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDate d = local.toDate(s, f);
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+void SunriseSunset::CalcCmd_Click() {
+    Common::GuardVoid(QStringLiteral("SunriseSunset.CalcCmd_Click"), [this] {
+        const QDate start = ParseDate(UTCDate->text());
+        if (!start.isValid()) {
+            Platform::MessageSink::Show(QStringLiteral("Illegal UTC date"), QStringLiteral("Tarvel"));
+            Common::DebugLog(QStringLiteral("SunriseSunset.CalcCmd_Click: illegal UTC date: ") + UTCDate->text());
+            return;
+        }
+        Calculate(start);
+    });
+}
+
+bool SunriseSunset::Calculate(const QDate& start) {
+    if (!start.isValid()) return false;
+    using SolarPositionModule::Magnitude;
+    using TarvelModule::ParseAngle;
+    const double qthLat = Magnitude(ParseAngle(QTHLatitude->text()));
+    const double qthLon = Magnitude(ParseAngle(QTHLongitude->text()));
+    const bool dx = !DXLatitude->text().isEmpty() && !DXLongitude->text().isEmpty();
+    const double dxLat = dx ? Magnitude(ParseAngle(DXLatitude->text())) : 0;
+    const double dxLon = dx ? Magnitude(ParseAngle(DXLongitude->text())) : 0;
+
+    Display->setRowCount(0);
+    QDate d = start;
+    for (int row = 0; row < 31; ++row, d = d.addDays(1)) {
+        Display->insertRow(row);
+        const Transition qth = transitionText(d, qthLat, qthLon);
+        const Transition far = dx ? transitionText(d, dxLat, dxLon) : Transition{};
+        const QString cells[5] = {Common::MonthName(int16_t(d.month())) + QLatin1Char(' ') + QString::number(d.day()),
+                                  qth.rise, qth.set, far.rise, far.set};
+        for (int col = 0; col < 5; ++col) {
+            auto* item = new QTableWidgetItem(cells[col]);
+            item->setTextAlignment(col == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignRight | Qt::AlignVCenter));
+            Display->setItem(row, col, item);
+        }
+    }
+    CalcCmd->setEnabled(false);
+    return true;
+}

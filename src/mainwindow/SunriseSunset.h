@@ -1,0 +1,58 @@
+#pragma once
+// "Tarvel Sunrise/Sunset": 31 days of UTC sunrise and sunset at the QTH and
+// at the designated position, "day" or "night" where the sun does not cross
+// the horizon. Other windows keep its position boxes filled; closing it by
+// hand only hides it.
+#include <QDate>
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class SunriseSunset : public QWidget {
+    Q_OBJECT
+public:
+    // The one window of the run, made on first use (the configuration window
+    // mirrors the QTH into it before its own load step).
+    static SunriseSunset* Instance();
+    static bool Exists();
+    static void DestroyForTests();
+
+    void Form_Load();
+    void Form_Unload();
+    void CalcCmd_Click();
+    // The table from a start date; false (nothing changed) for no date.
+    bool Calculate(const QDate& start);
+    // HHMM number as "hh:mm": 615 gives "06:15".
+    static QString DisplayTime(double time);
+    // The date a text names, as this window reads its date box; invalid when none.
+    static QDate ParseDate(const QString& text);
+
+    QGroupBox* LocationFrame = nullptr;
+    QLineEdit* DXLatitude = nullptr;
+    QLineEdit* DXLongitude = nullptr;
+    QLineEdit* UTCDate = nullptr;
+    QPushButton* CalcCmd = nullptr;
+    QLineEdit* QTHLatitude = nullptr;
+    QLineEdit* QTHLongitude = nullptr;
+    QTableWidget* Display = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SunriseSunset();
+    void buildControls();
+    void layoutDisplay();
+
+    int fixedWidth_ = 0;     // pixels
+    int minimumHeight_ = 0;  // pixels
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool inResize_ = false;
+};

@@ -1,0 +1,68 @@
+#!/bin/bash
+# First start with no QTH stored: the QTH prompt opens, a grid square typed
+# there and Set write [QTH]; a lookup over the bus then measures from that
+# QTH; the sunrise/sunset window and the country map open beside the main
+# window. With E2E_SHOTS set to a folder, screenshots are left there.
+source "$(dirname "$0")/lib.bash"
+rm -f "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"   # an empty settings store
+cp -r "$TARVEL_OUTPUT_DIR/Help/." "$TARVEL_HOME/Help/" 2>/dev/null || true
+
+DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
+INI="$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"
+fail() { echo "$*" >&2; exit 1; }
+shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/$1.png" || true; }
+find_window() {  # the first visible window whose name matches, waiting up to 10 s
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+geometry() { xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2}'; }
+
+e2e_start_display
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+PROMPT=$(find_window '^Tarvel: specify your QTH location$') || fail "no QTH prompt on a first start"
+shot qth_prompt
+
+xdotool windowfocus "$PROMPT"
+sleep 0.3
+xdotool type --delay 30 "fn31pr"
+xdotool key Tab space          # from the grid box to its Set button
+for _ in $(seq 100); do grep -q '^LatDeg=' "$INI" 2>/dev/null && break; sleep 0.1; done
+for kv in LatDeg=41 LatMin=42 LatSign=-1 LonDeg=72 LonMin=45 LonSign=-1; do
+  grep -qx "$kv" "$INI" || fail "[QTH] lacks $kv: $(sed -n '/^\[QTH\]/,/^\[/p' "$INI")"
+done
+for _ in $(seq 50); do [ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ] && break; sleep 0.1; done
+[ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ] || fail "the prompt stayed open after Set"
+
+[ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
+e2e_wait_for DXCC JA
+# From 41 42' N, 72 45' W to Japan's position (36 24' N, 138 23' E).
+[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = 335 ] || fail "short path $("$DDE" request Tarvel TarvelMain ShortPath)"
+[ "$("$DDE" request Tarvel TarvelMain Longpath)" = 155 ] || fail "long path $("$DDE" request Tarvel TarvelMain Longpath)"
+DIST=$("$DDE" request Tarvel TarvelMain Distance)
+[ "$DIST" -gt 6600 ] && [ "$DIST" -lt 6800 ] || fail "distance $DIST miles"
+
+xdotool windowfocus "$TARVEL_WINDOW"
+sleep 0.3
+xdotool key alt+u
+SUN=$(find_window '^Tarvel Sunrise/Sunset') || fail "no sunrise/sunset window"
+xdotool key alt+y
+COUNTRY=$(find_window '^Japan$') || fail "no country map of Japan"
+sleep 0.5
+shot qth_sun_country
+read -r mx my mw mh <<<"$(geometry "$TARVEL_WINDOW")"
+read -r sx sy _ _ <<<"$(geometry "$SUN")"
+[ "$sx" -ge $((mx + mw)) ] || fail "the sunrise/sunset window at $sx,$sy covers the main window ($mx,$my ${mw}x$mh)"
+read -r _ _ cw ch <<<"$(geometry "$COUNTRY")"
+[ "$cw" -ge 100 ] && [ "$ch" -ge 100 ] || fail "country map ${cw}x$ch"
+
+python3 "$(dirname "$0")/wm_delete.py" "$TARVEL_WINDOW"
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
+e2e_no_program_error
+echo "QTH first-run e2e passed"

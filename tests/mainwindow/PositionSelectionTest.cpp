@@ -1,0 +1,372 @@
+// Designating a position on the real main window: typed latitude and
+// longitude, grid squares, bare bearings, map clicks with each modifier,
+// the key filters of the typed fields (which must never block editing keys)
+// and the web-map addresses built from the designated position.
+#include "MainWindowFixture.h"
+
+#include "core/Angles.h"
+#include "core/GeodesyState.h"
+#include "mainwindow/DXCCMap.h"
+#include "mainwindow/PositionSelection.h"
+#include "mainwindow/SunriseSunset.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/WorldMapLinks.h"
+
+#include <QCheckBox>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QImage>
+#include <QLabel>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+Angle A(int deg, int min, int sign) { return Angle{int16_t(deg), int16_t(min), 0, int16_t(sign)}; }
+bool Same(const Angle& a, const Angle& b) {
+    const int sa = a.Sign == 0 ? 1 : a.Sign, sb = b.Sign == 0 ? 1 : b.Sign;
+    return a.Degrees == b.Degrees && a.Minutes == b.Minutes && (sa == sb || (a.Degrees == 0 && a.Minutes == 0));
+}
+
+class PositionTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        TarvelConfig::GetHooks().paintEarthMap = [this] { ++paints_; };
+        MainWindow::PositionSeams& s = MainWindow::GetPositionSeams();
+        s.moveRotor = [this](int h) { rotor_ << QStringLiteral("move %1").arg(h); };
+        s.stopRotor = [this] { rotor_ << QStringLiteral("stop"); };
+        s.setAntPath = [this](int h, int path, bool) { rotor_ << QStringLiteral("path %1 %2").arg(h).arg(path); };
+        s.selectIOTATag = [this](const QString& tag) { rotor_ << QStringLiteral("iota ") + tag; };
+        TarvelModule::ResetEarthMouseForTests();
+    }
+    void TearDown() override {
+        MainWindow::PositionSeams& s = MainWindow::GetPositionSeams();
+        for (Platform::SeamBase* seam : std::initializer_list<Platform::SeamBase*>{&s.moveRotor, &s.stopRotor, &s.setAntPath, &s.selectIOTATag})
+            seam->Clear();
+        MainWindowFixture::TearDown();
+        SunriseSunset::DestroyForTests();
+    }
+    void Enter(QLineEdit* box) { PressKey(box, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
+    void Retype(QLineEdit* box, const QString& text) {
+        box->clear();
+        TypeText(box, text);
+    }
+    const Position& Current() { return TarvelModule::CurrentPosition(); }
+
+    int paints_ = 0;
+    QStringList rotor_;
+};
+
+TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
+    ASSERT_EQ(window_->LoadState(), 21);
+    struct Row {
+        const char* lat;
+        const char* lon;
+        Angle wantLat, wantLon;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"41 30' N", "74 0' W", A(41, 30, -1), A(74, 0, -1), "plain"},
+        {"41 30' n", "74 0' w", A(41, 30, -1), A(74, 0, -1), "hemisphere letters in lower case"},
+        {"41 30'", "74 0'", A(41, 30, 1), A(74, 0, 1), "no letter: south and east"},
+        {"90 0' N", "180 0' W", A(90, 0, -1), A(180, 0, -1), "the bounds pass"},
+        {"90 1' N", "180 1' W", A(0, 0, 1), A(0, 0, 1), "beyond the bounds: 0"},
+        {"45 75' N", "10 0' E", A(0, 0, 1), A(10, 0, 1), "minutes beyond 59 are no angle"},
+        {"xyz", "10 5' e", A(0, 0, 1), A(10, 5, 1), "text that is no angle"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        c().SelectedLatitude->setText(QString::fromLatin1(r.lat));
+        c().SelectedLongitude->setText(QString::fromLatin1(r.lon));
+        const int before = paints_;
+        Enter(c().SelectedLatitude);
+        EXPECT_TRUE(Same(Current().Latitude, r.wantLat)) << Current().Latitude.Degrees << " " << Current().Latitude.Minutes;
+        EXPECT_TRUE(Same(Current().Longitude, r.wantLon)) << Current().Longitude.Degrees << " " << Current().Longitude.Minutes;
+        EXPECT_EQ(c().SelectedLatitude->text(), TarvelModule::LatitudeString(Current()));
+        EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+        EXPECT_TRUE(TarvelModule::CurrentBearingSelected());
+        EXPECT_FALSE(c().ShortPath->text().isEmpty());
+        EXPECT_FALSE(c().SelGrid->text().isEmpty());
+        EXPECT_TRUE(c().SpotCmd->isEnabled());
+        EXPECT_FALSE(c().DXCCMapCmd->isEnabled());
+        EXPECT_EQ(paints_, before + 1);
+        // Mirrored into the sunrise/sunset window.
+        EXPECT_EQ(SunriseSunset::Instance()->DXLatitude->text(), c().SelectedLatitude->text());
+    }
+}
+
+TEST_F(PositionTest, GridSquaresDesignateTheirCorner) {
+    c().SelGrid->setText(QStringLiteral("FN31"));
+    Enter(c().SelGrid);
+    EXPECT_TRUE(Same(Current().Latitude, A(41, 0, -1)));
+    EXPECT_TRUE(Same(Current().Longitude, A(74, 0, -1)));
+    EXPECT_EQ(c().SelGrid->text(), QStringLiteral("FN31aa"));
+
+    // No grid square: the panel is cleared, the point stays and is shown again.
+    c().Prefix->setText(QStringLiteral("W1AW"));
+    c().SelGrid->setText(QStringLiteral("XYZ"));
+    Enter(c().SelGrid);
+    EXPECT_TRUE(Same(Current().Latitude, A(41, 0, -1)));
+    EXPECT_EQ(c().SelGrid->text(), QStringLiteral("FN31aa"));
+    EXPECT_EQ(c().Prefix->text(), QString());
+}
+
+// Which characters each filtered box keeps, typed one by one.
+TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
+    struct Row {
+        QLineEdit* TarvelMainControls::*box;
+        const char* typed;
+        const char* kept;
+    };
+    const Row rows[] = {
+        {&TarvelMainControls::SelectedLatitude, "4a5 3-0' nE", "45 30' n"},
+        {&TarvelMainControls::SelectedLongitude, "12 3' Nw", "12 3' w"},
+        {&TarvelMainControls::SelGrid, "fn31-x", "fn31-x"},
+        {&TarvelMainControls::K, "a3-", "3"},
+        {&TarvelMainControls::MaxLat, "12", ""},
+    };
+    for (const Row& r : rows) {
+        QLineEdit* box = c().*r.box;
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->clear();
+        TypeText(box, QString::fromLatin1(r.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(r.kept));
+    }
+}
+
+TEST_F(PositionTest, EditingKeysWorkInFilteredBoxes) {
+    struct Row {
+        QLineEdit* box;
+        const char* before;
+        const char* typed;
+        const char* after;
+    };
+    const Row rows[] = {{c().SelectedLatitude, "12", "3", "312"}, {c().ShortPath, "12", "3", "312"}, {c().K, "1", "0", "01"},
+                        {c().Prefix, "12", "K", "K12"},          {c().DXCCID, "12", "3", "312"}};
+    for (const Row& r : rows) {
+        QLineEdit* box = r.box;
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setText(QString::fromLatin1(r.before));
+        box->setCursorPosition(int(box->text().size()));
+        PressKey(box, Qt::Key_Home);
+        TypeText(box, QString::fromLatin1(r.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(r.after));
+        PressKey(box, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+        EXPECT_TRUE(box->hasSelectedText() || box == c().ShortPath);  // the heading box rewrites itself on release
+    }
+    c().SelectedLatitude->setText(QStringLiteral("41 N"));
+    c().SelectedLatitude->selectAll();
+    PressKey(c().SelectedLatitude, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    EXPECT_EQ(c().SelectedLatitude->text(), QString());
+    PressKey(c().SelectedLatitude, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    EXPECT_EQ(c().SelectedLatitude->text(), QStringLiteral("41 N"));  // undone
+}
+
+TEST_F(PositionTest, TypingAPositionClearsThePanelAtOnce) {
+    LookUp(QStringLiteral("JA1XYZ"));
+    ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+    const int paints = paints_;
+    TypeText(c().SelectedLatitude, QStringLiteral("4"));
+    EXPECT_EQ(c().Prefix->text(), QString());
+    EXPECT_EQ(c().DXCC->currentText(), QString());
+    EXPECT_EQ(c().ShortPath->text(), QString());
+    EXPECT_EQ(c().CQ->text(), QString());
+    EXPECT_EQ(paints_, paints);  // the map keeps the old designation until Enter
+    EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+}
+
+TEST_F(PositionTest, HeadingBoxesMirrorABearing) {
+    struct Row {
+        bool longPath;
+        const char* typed;
+        const char* sp;
+        const char* lp;
+    };
+    const Row rows[] = {{false, "400", "40", "220"}, {true, "90", "270", "90"}, {false, "360", "0", "180"},
+                        {false, "007", "7", "187"}};
+    for (const Row& r : rows) {
+        QLineEdit* box = r.longPath ? c().Longpath : c().ShortPath;
+        box->clear();
+        TypeText(box, QString::fromLatin1(r.typed));
+        EXPECT_EQ(c().ShortPath->text(), QString::fromLatin1(r.sp)) << r.typed;
+        EXPECT_EQ(c().Longpath->text(), QString::fromLatin1(r.lp)) << r.typed;
+    }
+    c().ShortPath->selectAll();
+    PressKey(c().ShortPath, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    EXPECT_EQ(c().ShortPath->text(), QStringLiteral("0"));
+    EXPECT_EQ(c().Longpath->text(), QStringLiteral("180"));
+    EXPECT_TRUE(c().SelectedLatitude->text().isEmpty());
+    EXPECT_TRUE(TarvelModule::CurrentBearingSelected());
+}
+
+// After a bare bearing there is no point: a change of the distance unit must
+// not write the previous point's heading over the typed one.
+TEST_F(PositionTest, DistanceUnitKeepsABareBearing) {
+    LookUp(QStringLiteral("JA1XYZ"));
+    TarvelModule::SelectBearing();  // as "selectbearing" after writing the boxes
+    c().ShortPath->setText(QStringLiteral("123"));
+    TarvelConfig* config = TarvelConfig::Instance();
+    QRadioButton* other = config->DistanceUnitsButton[0]->isChecked() ? config->DistanceUnitsButton[1]
+                                                                        : config->DistanceUnitsButton[0];
+    other->setChecked(true);
+    EXPECT_EQ(c().ShortPath->text(), QStringLiteral("123"));
+    EXPECT_FALSE(c().SpotCmd->isEnabled());
+    EXPECT_FALSE(TarvelModule::CurrentLocationSelected());
+}
+
+TEST_F(PositionTest, RotatorButtonsByModifier) {
+    c().ShortPath->setText(QStringLiteral("45"));
+    c().Longpath->setText(QStringLiteral("225"));
+    auto press = [&](QPushButton* b, Qt::KeyboardModifiers mods) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(b, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, mods);
+        QApplication::sendEvent(b, &up);
+    };
+    c().ShortCmd->setEnabled(true);
+    c().LongCmd->setEnabled(true);
+    press(c().ShortCmd, Qt::NoModifier);
+    EXPECT_EQ(rotor_, (QStringList{"move 45", "path 45 1"}));
+    rotor_.clear();
+    press(c().LongCmd, Qt::ControlModifier);
+    EXPECT_EQ(rotor_, QStringList{"stop"});
+    rotor_.clear();
+    c().ShortCmd->click();  // Alt+R: no press of its own, the last one counts
+    EXPECT_EQ(rotor_, QStringList{"stop"});
+    rotor_.clear();
+    press(c().ShortCmd, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rotor_, (QStringList{"move 45", "path 45 1"}));
+    rotor_.clear();
+    c().Longpath->setText(QStringLiteral("x"));
+    press(c().LongCmd, Qt::NoModifier);
+    EXPECT_EQ(rotor_, (QStringList{"move 0", "path 0 2"}));  // a heading that is no number
+}
+
+TEST_F(PositionTest, IotaEnterAsksTheLookup) {
+    c().IOTA->setText(QStringLiteral("oc001"));
+    Enter(c().IOTA);
+    EXPECT_EQ(rotor_, QStringList{"iota oc001"});
+}
+
+TEST_F(PositionTest, KIndexIsClampedAndRestored) {
+    c().K->clear();
+    TypeText(c().K, QStringLiteral("12"));
+    EXPECT_EQ(c().K->text(), QStringLiteral("9"));
+    c().K->clear();
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(c().K, &out);
+    EXPECT_EQ(c().K->text(), QStringLiteral("0"));
+}
+
+TEST_F(PositionTest, PointerPositionsDesignateMapPoints) {
+    struct Row {
+        double x, y;
+        Angle lat, lon;
+    };
+    const Row rows[] = {{10800, 5400, A(0, 0, 0), A(0, 0, 0)},
+                        {0, 5400, A(0, 0, 0), A(180, 0, -1)},
+                        {21600, 2700, A(45, 0, -1), A(180, 0, 1)},
+                        {10800 + 90.4, 5400 + 30, A(0, 30, 1), A(1, 30, 1)}};
+    for (const Row& r : rows) {
+        TarvelModule::SetEarthMouse(r.x, r.y);
+        TarvelModule::SelectMouseLocation(false);
+        EXPECT_TRUE(Same(Current().Latitude, r.lat)) << r.x << "," << r.y;
+        EXPECT_TRUE(Same(Current().Longitude, r.lon)) << r.x << "," << r.y;
+    }
+    TarvelModule::SetEarthMouse(100.5, 101.5);
+    EXPECT_EQ(TarvelModule::EarthMouseX(), 100);  // halves to the even neighbour
+    EXPECT_EQ(TarvelModule::EarthMouseY(), 102);
+    // The centre reads as "S" and "E" with both signs 0.
+    TarvelModule::SetEarthMouse(10800, 5400);
+    TarvelModule::SelectMouseLocation(false);
+    EXPECT_EQ(c().SelectedLatitude->text().right(1), QStringLiteral("S"));
+    EXPECT_EQ(c().SelectedLongitude->text().right(1), QStringLiteral("E"));
+}
+
+// A click on the built-in map designates the pointer point and, by the
+// modifier held at the press, turns the antenna or asks for a prediction.
+TEST_F(PositionTest, MapClickByModifier) {
+    WorldMap::Links& links = WorldMap::GetLinks();
+    links.setEarthMouse = [](double x, double y) { TarvelModule::SetEarthMouse(x, y); };
+    links.earthMouse = [](double& x, double& y) {
+        x = TarvelModule::EarthMouseX();
+        y = TarvelModule::EarthMouseY();
+    };
+    links.selectMouseLocation = [](bool focus) { TarvelModule::SelectMouseLocation(focus); };
+    QStringList after;
+    links.doRotate = [&](bool sp) { after << (sp ? "rotate SP" : "rotate LP"); };
+    links.requestPrediction = [&] { after << "prediction"; };
+    struct Row {
+        int shift;
+        QStringList expected;
+    };
+    const Row rows[] = {{0, {}}, {1, {"prediction"}}, {2, {"rotate SP"}}, {4, {"rotate LP"}}, {3, {}}, {6, {}}};
+    DXEarth* map = DXEarth::Instance();
+    int x = 12000;
+    for (const Row& r : rows) {
+        after.clear();
+        map->EarthMap_MouseDown(r.shift, x, 3000);
+        map->EarthMap_Click();
+        map->PaintTimer_Timer();
+        EXPECT_EQ(after, r.expected) << "shift " << r.shift;
+        EXPECT_EQ(TarvelModule::CurrentCoord().Xoffset, x - 10800) << "shift " << r.shift;
+        EXPECT_EQ(TarvelModule::CurrentCoord().Yoffset, 3000 - 5400);
+        x += 60;
+    }
+    WorldMap::ResetLinks();
+    DXEarth::Unload();
+}
+
+TEST_F(PositionTest, WebAddressesOfThePosition) {
+    Position p{A(33, 45, 1), A(151, 15, 1)};
+    const QUrl google(TarvelMain::GoogleAddress(p, QStringLiteral(" VK2/W1 AW "), 10));
+    EXPECT_TRUE(google.isValid());
+    EXPECT_EQ(google.scheme(), QStringLiteral("https"));
+    const QString q = QUrlQuery(google).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    EXPECT_EQ(q, QStringLiteral("-33.75,151.25+(VK2/W1 AW)"));
+    EXPECT_EQ(QUrlQuery(google).queryItemValue(QStringLiteral("z")), QStringLiteral("10"));
+    EXPECT_EQ(QUrlQuery(google).queryItemValue(QStringLiteral("t")), QStringLiteral("h"));
+    EXPECT_FALSE(TarvelMain::GoogleAddress(p, QString(), 3).contains(QStringLiteral("(")));
+
+    // A decimal comma in the locale changes nothing.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_TRUE(TarvelMain::GoogleAddress(p, QString(), 10).contains(QStringLiteral("q=-33.75,151.25&")));
+    QLocale::setDefault(QLocale::c());
+
+    const QUrlQuery mq(QUrl(TarvelMain::MapQuestAddress(p, 1)));
+    EXPECT_EQ(mq.queryItemValue(QStringLiteral("latdeg")), QStringLiteral("-33"));
+    EXPECT_EQ(mq.queryItemValue(QStringLiteral("latmin")), QStringLiteral("45"));
+    EXPECT_EQ(mq.queryItemValue(QStringLiteral("latsec")), QStringLiteral("0"));
+    EXPECT_EQ(mq.queryItemValue(QStringLiteral("longdeg")), QStringLiteral("151"));
+    EXPECT_EQ(mq.queryItemValue(QStringLiteral("longmin")), QStringLiteral("15"));
+    EXPECT_EQ(mq.queryItemValue(QStringLiteral("zoom")), QStringLiteral("1"));
+    // Half a degree west keeps its sign on the degrees.
+    const QUrlQuery west(QUrl(TarvelMain::MapQuestAddress(Position{A(0, 30, -1), A(0, 30, -1)}, 1)));
+    EXPECT_EQ(west.queryItemValue(QStringLiteral("latdeg")), QStringLiteral("0"));
+    EXPECT_EQ(west.queryItemValue(QStringLiteral("longdeg")), QStringLiteral("-0"));
+}
+
+TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {
+    LookUp(QStringLiteral("JA1XYZ"));
+    ASSERT_FALSE(c().Map->text().isEmpty());
+    const QString picture = TarvelModule::MapFilename();
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture, "PNG"));  // the reader goes by content
+    c().DXCCMapCmd->setEnabled(true);
+    c().DXCCMapCmd->click();
+    ASSERT_TRUE(DXCCMap::Exists());
+    EXPECT_TRUE(DXCCMap::Instance()->isVisible());
+    EXPECT_EQ(DXCCMap::Instance()->windowTitle(), QStringLiteral("Japan"));
+    EXPECT_EQ(DXCCMap::Instance()->map->size(), QSize(40, 30));
+    DXCCMap::Instance()->hide();
+
+    QFile::remove(picture);
+    c().DXCCMapCmd->click();
+    EXPECT_FALSE(DXCCMap::Instance()->isVisible());
+    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("Unable to display map file: ") + picture));
+    DXCCMap::DestroyForTests();
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// Setting the QTH: the first-run dialog and the General tab of the
+// configuration window write section [QTH] only for input that is a
+// position, and the sunrise/sunset window tabulates the QTH's days against
+// an independent solar theory.
+#include "MainWindowFixture.h"
+
+#include "core/Angles.h"
+#include "core/DXQTHModule.h"
+#include "core/GeodesyState.h"
+#include "core/SolarPositionModule.h"
+#include "mainwindow/GetQTH.h"
+#include "mainwindow/PositionSelection.h"
+#include "mainwindow/SunriseSunset.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <libnova/julian_day.h>
+#include <libnova/precession.h>
+#include <libnova/rise_set.h>
+#include <libnova/solar.h>
+
+namespace {
+
+const char* const kKeys[] = {"LatDeg", "LatMin", "LatSign", "LonDeg", "LonMin", "LonSign"};
+
+class QthTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        TarvelModule::GetGeodesyHooks();  // the main window fills these at its load
+        TarvelConfig::GetHooks().qthTextChanged = [](const QString& lat, const QString& lon) {
+            SunriseSunset::Instance()->QTHLatitude->setText(lat);
+            SunriseSunset::Instance()->QTHLongitude->setText(lon);
+        };
+    }
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        // What the wiring gives DesignateQth: the old QTH becomes the designated position.
+        TarvelModule::GetGeodesyHooks().selectLocation = [](const MapCoord& c) { TarvelModule::SelectLocation(c); };
+    }
+    void TearDown() override {
+        TarvelConfig::GetHooks().qthTextChanged = nullptr;
+        MainWindowFixture::TearDown();
+        SunriseSunset::DestroyForTests();
+    }
+    QStringList StoredQth() {
+        QStringList out;
+        for (const char* k : kKeys) out << Stored(QStringLiteral("QTH"), QLatin1String(k));
+        return out;
+    }
+    const QStringList kNone{"<none>", "<none>", "<none>", "<none>", "<none>", "<none>"};
+};
+
+TEST_F(QthTest, DialogStoresAGridSquareOrRefusesIt) {
+    ASSERT_FALSE(DXQTHModule::QTHSpecified());
+    struct Row {
+        const char* grid;
+        bool accepted;
+        QStringList stored;
+    };
+    const Row rows[] = {
+        {"FN31p", false, {}},
+        {" FN31", false, {}},
+        {"SS00", false, {}},  // fields end at R
+        {"fn31pr", true, {"41", "42", "-1", "72", "45", "-1"}},
+    };
+    for (const Row& r : rows) {
+        messages_.clear();
+        GetQTH dialog;
+        dialog.show();
+        dialog.Grid->setText(QString::fromLatin1(r.grid));
+        dialog.GridSetCmd->click();
+        if (!r.accepted) {
+            EXPECT_EQ(messages_, QStringList{QString::fromLatin1(r.grid) + " is not a valid Maidenhead gridsquare"});
+            EXPECT_EQ(StoredQth(), kNone) << r.grid;
+            EXPECT_TRUE(dialog.isVisible());
+            continue;
+        }
+        EXPECT_EQ(StoredQth(), r.stored);
+        EXPECT_TRUE(DXQTHModule::QTHSpecified());
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();  // no closing warning
+        // The configuration window and the sunrise/sunset window follow.
+        EXPECT_EQ(TarvelConfig::Instance()->Latitude->text().simplified(), QStringLiteral("41 42' N"));
+        EXPECT_EQ(SunriseSunset::Instance()->QTHLatitude->text(), TarvelConfig::Instance()->Latitude->text());
+    }
+}
+
+TEST_F(QthTest, DialogStoresALatitudeAndLongitudeOrRefusesThem) {
+    struct Row {
+        const char* lat;
+        const char* lon;
+        const char* message;  // "" when accepted
+    };
+    const Row rows[] = {
+        {"95 0' N", "10 0' E", "95 0' N is not a valid latitude; a correct example is 30 14' S"},
+        {"30 75' S", "10 0' E", "30 75' S is not a valid latitude; a correct example is 30 14' S"},
+        {"30 N S", "10 0' E", "30 N S is not a valid latitude; a correct example is 30 14' S"},
+        {"30 14' E", "10 0' E", "30 14' E is not a valid latitude; a correct example is 30 14' S"},
+        {"95", "10 0' E", "95 is not a valid latitude; a correct example is 30 14' S"},
+        {"30 14' S", "181 0' E", "181 0' E is not a valid longitude; a correct example is 151 27' E"},
+        {"30 14' S", "151 27' N", "151 27' N is not a valid longitude; a correct example is 151 27' E"},
+        {"30 14' s", "151 27' e", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.lat) + " / " + r.lon);
+        messages_.clear();
+        GetQTH dialog;
+        dialog.show();
+        dialog.Latitude->setText(QString::fromLatin1(r.lat));
+        dialog.Longitude->setText(QString::fromLatin1(r.lon));
+        dialog.LatLogSetCmd->click();
+        if (*r.message) {
+            EXPECT_EQ(messages_, QStringList{QString::fromLatin1(r.message)});
+            EXPECT_EQ(StoredQth(), kNone);
+            continue;
+        }
+        EXPECT_EQ(StoredQth(), (QStringList{"30", "14", "1", "151", "27", "1"}));
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
+    struct Row {
+        int ch;
+        bool latitude, longitude;
+    };
+    const Row rows[] = {{'4', true, true},  {'.', true, true},   {'\'', true, true}, {' ', true, true},
+                        {8, true, true},    {3, true, true},     {22, true, true},   {24, true, true},
+                        {'N', true, false}, {'s', true, false},  {'E', false, true}, {'w', false, true},
+                        {'-', false, false}, {'x', false, false}, {13, false, false}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(GetQTH::LatitudeKeyPasses(r.ch), r.latitude) << r.ch;
+        EXPECT_EQ(GetQTH::LongitudeKeyPasses(r.ch), r.longitude) << r.ch;
+    }
+    GetQTH dialog;
+    dialog.show();
+    TypeText(dialog.Latitude, QStringLiteral("42x 2-3' nE"));
+    EXPECT_EQ(dialog.Latitude->text(), QStringLiteral("42 23' n"));
+    PressKey(dialog.Latitude, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(dialog.isVisible());  // Enter does nothing
+    PressKey(dialog.Latitude, Qt::Key_Home);
+    PressKey(dialog.Latitude, Qt::Key_Delete);
+    EXPECT_EQ(dialog.Latitude->text(), QStringLiteral("2 23' n"));  // editing keys work
+
+    messages_.clear();
+    dialog.close();
+    EXPECT_EQ(messages_, QStringList{"until you specify and then save the position of your QTH, a latitude and "
+                                     "longitude of 0 will be assumed"});
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(StoredQth(), kNone);
+}
+
+TEST_F(QthTest, PromptOpensOnceWhenNoQthIsStored) {
+    window_->GetQTHTimer_Timer();  // the start-up timer's tick; its hook is the wiring's
+    MainWindow::ShowQTHPrompt();
+    GetQTH* d = MainWindow::QTHPromptWindow();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Tarvel: specify your QTH location"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    MainWindow::ShowQTHPrompt();
+    EXPECT_EQ(MainWindow::QTHPromptWindow(), d);
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MainWindow::QTHPromptWindow(), nullptr);
+}
+
+TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
+    TarvelConfig* cfg = TarvelConfig::Instance();
+    struct Row {
+        bool latitude;
+        const char* text;
+        const char* shown;  // the box afterwards, blanks squeezed
+    };
+    const Row rows[] = {
+        {true, "42 23' n", "42 23' N"},   {false, "122 13' W", "122 13' W"},
+        {true, "95 0' N", "42 23' N"},    {true, "42 75' N", "42 23' N"},  // refused: the QTH stays
+        {false, "180 1' E", "122 13' W"}, {true, "30 0' E", "42 23' N"},
+        {true, "90 0' S", "90 0' S"},     {false, "180 0' E", "180 0' E"},
+    };
+    for (const Row& r : rows) {
+        QLineEdit* box = r.latitude ? cfg->Latitude : cfg->Longitude;
+        box->setText(QString::fromLatin1(r.text));
+        cfg->ApplyQTHBox(r.latitude);
+        EXPECT_EQ(box->text().simplified(), QString::fromLatin1(r.shown)) << r.text;
+        EXPECT_FALSE(TarvelModule::CurrentLocationSelected());
+    }
+    EXPECT_EQ(StoredQth(), kNone);  // only Save stores
+
+    messages_.clear();
+    cfg->StoreCmd_Click();  // unattended boxes answer Yes
+    EXPECT_EQ(StoredQth(), (QStringList{"90", "0", "1", "180", "0", "1"}));
+
+    // Recall brings the stored QTH back over an edit.
+    cfg->Latitude->setText(QStringLiteral("10 0' N"));
+    cfg->ApplyQTHBox(true);
+    cfg->RecallCmd_Click();
+    EXPECT_EQ(cfg->Latitude->text().simplified(), QStringLiteral("90 0' S"));
+}
+
+TEST_F(QthTest, GeneralTabSaveNeedsAQth) {
+    messages_.clear();
+    TarvelConfig::Instance()->StoreCmd_Click();
+    EXPECT_EQ(messages_, QStringList{"You must specify a QTH location before you can save it"});
+    EXPECT_EQ(StoredQth(), kNone);
+}
+
+TEST_F(QthTest, GeneralTabKeyFilterKeepsEditingKeys) {
+    QLineEdit* lat = TarvelConfig::Instance()->Latitude;
+    lat->clear();
+    TypeText(lat, QStringLiteral("4e2 N w"));
+    EXPECT_EQ(lat->text(), QStringLiteral("42 N "));
+    PressKey(lat, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    EXPECT_TRUE(lat->hasSelectedText());
+}
+
+// libnova's sun for the oracle, referred to the equinox of the date.
+void sunOfDate(double jd, ln_equ_posn* out) {
+    ln_equ_posn j2000;
+    ln_get_solar_equ_coords(jd, &j2000);
+    ln_get_equ_prec(&j2000, jd, out);
+}
+
+// What libnova says of a day at a place: "day", "night" or "rises".
+QString oracleDay(int y, int m, int d, double latNorth, double lonEast) {
+    ln_date date{y, m, d, 0, 0, 0.0};
+    ln_lnlat_posn observer{lonEast, latNorth};
+    ln_rst_time rst;
+    const int r = ln_get_body_rst_horizon(ln_get_julian_day(&date), &observer, sunOfDate, LN_SOLAR_STANDART_HORIZON, &rst);
+    return r == 1 ? QStringLiteral("day") : r == -1 ? QStringLiteral("night") : QStringLiteral("rises");
+}
+
+TEST_F(QthTest, SunriseSunsetRowsHoldToLibnovaAtThePolarCircles) {
+    SunriseSunset* sun = SunriseSunset::Instance();
+    sun->Form_Load();
+    const double lats[] = {64, 65, 65.5, 66, 66.25, 66.5, 67, 68};
+    const QDate dates[] = {QDate(2007, 3, 20), QDate(2007, 6, 21), QDate(2007, 9, 23), QDate(2007, 12, 21)};
+    for (double lat : lats) {
+        const Position qth{Angle{int16_t(lat), int16_t(std::lround((lat - int(lat)) * 60)), 0, -1}, Angle{15, 0, 0, 1}};
+        const Position dx{Angle{qth.Latitude.Degrees, qth.Latitude.Minutes, 0, 1}, Angle{15, 0, 0, 1}};
+        sun->QTHLatitude->setText(TarvelModule::LatitudeString(qth));
+        sun->QTHLongitude->setText(TarvelModule::LongitudeString(qth));
+        sun->DXLatitude->setText(TarvelModule::LatitudeString(dx));  // the southern mirror
+        sun->DXLongitude->setText(TarvelModule::LongitudeString(dx));
+        for (const QDate& d : dates) {
+            SCOPED_TRACE(std::to_string(lat) + " " + d.toString(Qt::ISODate).toStdString());
+            ASSERT_TRUE(sun->Calculate(d));
+            const QString north = oracleDay(d.year(), d.month(), d.day(), lat, 15);
+            const QString south = oracleDay(d.year(), d.month(), d.day(), -lat, 15);
+            const auto cell = [&](int col) { return sun->Display->item(0, col)->text(); };
+            for (int col : {1, 2}) {
+                if (north == "rises") EXPECT_TRUE(cell(col).contains(u':')) << cell(col).toStdString();
+                else EXPECT_EQ(cell(col), north);
+            }
+            for (int col : {3, 4}) {
+                if (south == "rises") EXPECT_TRUE(cell(col).contains(u':')) << cell(col).toStdString();
+                else EXPECT_EQ(cell(col), south);
+            }
+        }
+    }
+}
+
+TEST_F(QthTest, SunriseSunsetTableRows) {
+    SunriseSunset* sun = SunriseSunset::Instance();
+    sun->Form_Load();
+    sun->QTHLatitude->setText(QStringLiteral("51 30' N"));
+    sun->QTHLongitude->setText(QStringLiteral("0 7' W"));
+    sun->DXLatitude->setText(QStringLiteral("35 40' N"));
+    sun->DXLongitude->clear();  // one DX box empty: no DX position
+    struct Row {
+        QDate start;
+        QStringList firstDates;
+        const char* last;
+    };
+    const Row rows[] = {
+        {QDate(2006, 12, 30), {"Dec 30", "Dec 31", "Jan 1"}, "Jan 29"},
+        {QDate(2008, 2, 27), {"Feb 27", "Feb 28", "Feb 29", "Mar 1"}, "Mar 28"},
+        {QDate(2007, 2, 27), {"Feb 27", "Feb 28", "Mar 1"}, "Mar 29"},
+        {QDate(2007, 4, 30), {"Apr 30", "May 1"}, "May 30"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(sun->Calculate(r.start));
+        ASSERT_EQ(sun->Display->rowCount(), 31);
+        for (int i = 0; i < r.firstDates.size(); ++i) EXPECT_EQ(sun->Display->item(i, 0)->text(), r.firstDates[i]);
+        EXPECT_EQ(sun->Display->item(30, 0)->text(), QString::fromLatin1(r.last));
+        for (int row = 0; row < 31; ++row) {
+            EXPECT_TRUE(sun->Display->item(row, 1)->text().contains(u':'));
+            EXPECT_TRUE(sun->Display->item(row, 3)->text().isEmpty());
+            EXPECT_TRUE(sun->Display->item(row, 4)->text().isEmpty());
+        }
+        EXPECT_FALSE(sun->CalcCmd->isEnabled());
+    }
+    // 21 June at London: the times the solar module gives, as hh:mm.
+    ASSERT_TRUE(sun->Calculate(QDate(2007, 6, 21)));
+    const SolarTransitions t = SolarPositionModule::GetSolarTransitions(21, 6, 2007, 51.5, 0.1167);
+    EXPECT_EQ(sun->Display->item(0, 1)->text(), SunriseSunset::DisplayTime(t.Sunrise));
+    EXPECT_EQ(SunriseSunset::DisplayTime(615), QStringLiteral("06:15"));
+    EXPECT_EQ(SunriseSunset::DisplayTime(1742), QStringLiteral("17:42"));
+
+    // A date that is none: the message, the table as it was.
+    messages_.clear();
+    const QString before = sun->Display->item(0, 0)->text();
+    for (const char* bad : {"31-Apr-2007", "no date"}) {
+        sun->UTCDate->setText(QString::fromLatin1(bad));
+        sun->CalcCmd_Click();
+        EXPECT_EQ(sun->Display->item(0, 0)->text(), before);
+    }
+    EXPECT_EQ(messages_, (QStringList{"Illegal UTC date", "Illegal UTC date"}));
+    EXPECT_TRUE(sun->CalcCmd->isEnabled());
+    sun->UTCDate->setText(QStringLiteral("21-Jun-2007"));
+    sun->CalcCmd_Click();
+    EXPECT_EQ(sun->Display->item(0, 0)->text(), QStringLiteral("Jun 21"));
+}
+
+}  // namespace

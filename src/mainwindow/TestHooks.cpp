@@ -3,7 +3,11 @@
 #include "mainwindow/TarvelMain.h"
 #include "platform/ProgramFolder.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTimer>
@@ -35,6 +39,27 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
         line("SelectedLongitude", c.SelectedLongitude->text());
         line("SelGrid", c.SelGrid->text());
         line("LoadState", QString::number(window->LoadState()));
+        line("ProgressFrame", c.ProgressFrame->isEnabled() ? c.ProgressFrame->title() : QStringLiteral("(disabled)"));
+        for (int r = 1; r <= 4; ++r) {
+            QStringList cells;
+            for (int col = 0; col < c.ProgressGrid->columnCount(); ++col)
+                cells << (c.ProgressGrid->item(r, col) ? c.ProgressGrid->item(r, col)->text() : QString());
+            const QByteArray name = "ProgressRow" + QByteArray::number(r);
+            line(name.constData(), cells.join(QLatin1Char('|')));
+        }
+        {
+            const QPoint at = c.EarthMapCmd->mapToGlobal(c.EarthMapCmd->rect().center());
+            line("EarthMapCmdAt", QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
+        }
+        // Where the world map's plot-kind options are on the screen, for clicks.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (int k = 0; k < 3; ++k)
+                if (QWidget* option = top->findChild<QWidget*>(QStringLiteral("PlotKind(%1)").arg(k));
+                    option && top->objectName() == QLatin1String("DXEarth") && option->isVisible()) {
+                    const QPoint at = option->mapToGlobal(QPoint(8, option->height() / 2));
+                    const QByteArray name = "PlotKindAt" + QByteArray::number(k);
+                    line(name.constData(), QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
+                }
         QSaveFile f(Platform::ProgramFolder() + QStringLiteral("/TestState.txt"));
         if (f.open(QIODevice::WriteOnly)) {
             f.write(text.toUtf8());

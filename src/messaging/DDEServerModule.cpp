@@ -512,6 +512,20 @@ QString LogDatabaseProblem(const QString& pathname) {
     return {};
 }
 
+namespace {
+
+// No log: the log plots and the award-status boxes go, the log is closed.
+void leaveNoLog() {
+    Reference::GetHooks().closeLog();
+    MainWindow::GetHooks().setLogOpen(false);
+    setLogLabels(QStringLiteral("Log"));
+    for (int n = 1; n <= 4; ++n) setTwinsEnabled(QStringLiteral("ProgressFilter"), n, false);
+    setTwinsEnabled(QStringLiteral("PlotKind"), 2, false);
+    setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
+}
+
+}  // namespace
+
 void NewLog(const QString& pathname) {
     guarded("NewLog", [&] {
         const QString shown = Platform::Bus::Printable(pathname, 400);
@@ -522,6 +536,8 @@ void NewLog(const QString& pathname) {
             if (!problem.isEmpty()) {
                 Common::ErrorLog(QStringLiteral("DDEServerModule.NewLog: cannot open log ") + shown + QStringLiteral(": ") +
                                  problem);
+                // As after any open that fails: the previous log is closed, none is open.
+                leaveNoLog();
                 Common::Raise(Common::kFileNotFound);
             }
         }
@@ -532,6 +548,10 @@ void NewLog(const QString& pathname) {
         setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
 
         seams().openProgressTable(pathname);
+        if (withLog && !MainWindow::GetHooks().logIsOpen()) {
+            leaveNoLog();  // the open failed and said why
+            return;
+        }
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress table opened"));
         if (worldMapShowsPlotKind(2)) {
             seams().plotProgress(ADIF::DDERecordsets());

@@ -456,6 +456,13 @@ bool Database::TableExists(const QString& table) const {
 
 QStringList Database::ColumnNames(const QString& table) const { return impl_->Table(table)->info.columns; }
 
+QStringList Database::KeyColumns(const QString& table) const {
+    auto t = impl_->Table(table);
+    QStringList names;
+    for (int c : t->info.keyColumns) names << t->info.columns[c];
+    return names;
+}
+
 int Database::FieldSize(const QString& table, const QString& column) const {
     auto t = impl_->Table(table);
     const int c = t->info.ColumnIndex(column);

@@ -94,6 +94,8 @@ public:
 
     bool TableExists(const QString& table) const;
     QStringList ColumnNames(const QString& table) const;  // physical order; throws 3078
+    // The primary key's columns in key order (empty when it has none); throws 3078.
+    QStringList KeyColumns(const QString& table) const;
     // Declared width of a text column ("TEXT(12)" gives 12), 0 when none.
     int FieldSize(const QString& table, const QString& column) const;
 

@@ -1,5 +1,10 @@
 #include "worldmap/MapLayers.h"
 
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>

@@ -24,6 +24,19 @@ public:
     virtual void SetDXVisible(bool visible) = 0;
     virtual void SetPath(const Position& from, const Position& to) = 0;
     virtual void SetPointColor(quint32 color) = 0;
+    // The outside map's own settings file ("" is its default one).
+    virtual void LoadSettings() = 0;
+    virtual void SaveSettings() = 0;
+    // The labels of the current batch and the single hover popup.
+    virtual void SetLabelVisibility(bool visible) = 0;
+    virtual void SetPopupVisibility(bool visible) = 0;
+    // The popup at decimal degrees (north and east positive).
+    virtual void SetPopupData(float latitude, float longitude, const QString& text) = 0;
+    // Shown at least once and visible now: what every drawing call needs.
+    virtual bool Shown() const = 0;
+    // Marks the grid squares listed in a "Grid.wkd" or "Grid.cfm" file as
+    // worked or confirmed; the empty "Clear" file removes the marks.
+    virtual void LoadSquares(const QString& path) = 0;
 };
 
 // Reports "not installed"; every call does nothing.
@@ -42,6 +55,13 @@ public:
     void SetDXVisible(bool) override {}
     void SetPath(const Position&, const Position&) override {}
     void SetPointColor(quint32) override {}
+    void LoadSettings() override {}
+    void SaveSettings() override {}
+    void SetLabelVisibility(bool) override {}
+    void SetPopupVisibility(bool) override {}
+    void SetPopupData(float, float, const QString&) override {}
+    bool Shown() const override { return false; }
+    void LoadSquares(const QString&) override {}
 };
 
 namespace DXAtlasModule {
@@ -52,4 +72,10 @@ void SetProvider(std::unique_ptr<OuterMap> provider);
 
 inline bool Installed() { return Provider().Installed(); }
 inline bool Enabled() { return Provider().Enabled(); }
+
+// Start-up: the provider's own start, then, when it is installed, the
+// grid-square files' folder under the program folder.
+void Initialize();
+// What the operator reads on choosing the outside map where there is none.
+QString NotInstalledMessage();
 }  // namespace DXAtlasModule

@@ -203,6 +203,33 @@ void PaintEarthMap() {
     }
 }
 
+void PaintWith(const std::function<void()>& draw) {
+    PaintState& s = storage();
+    if (s.PaintInProgress) {
+        s.PaintDeferred = true;
+        return;
+    }
+    s.PaintInProgress = true;
+    s.building = {};
+    s.target = LayerId::Plot;
+    try {
+        draw();
+    } catch (...) {
+        s.PaintInProgress = false;
+        s.target = LayerId::Plot;
+        commitScene();
+        throw;
+    }
+    s.PaintInProgress = false;
+    s.target = LayerId::Plot;
+    commitScene();
+    ++s.completedPaints;
+    if (s.PaintDeferred) {
+        s.PaintDeferred = false;
+        PaintEarthMap();
+    }
+}
+
 void RefreshEarthMap() {
     Common::GuardVoid(QStringLiteral("TarvelModule.RefreshEarthMap"), [] {
         if (WorldMap::GetLinks().mainMinimized()) return;

@@ -40,6 +40,10 @@ PaintState& Paint();
 void ResetPaintState();
 
 void PaintEarthMap();
+// A paint with its own drawing in place of the full pipeline (the reduced
+// repaint of the entity-progress plot): the scene is built by draw and shown
+// when it differs. While a paint runs the request is deferred like any other.
+void PaintWith(const std::function<void()>& draw);
 void RefreshEarthMap();
 void SetDXColor(quint32 color);
 void UpdateSpotDiameter();

@@ -3,9 +3,12 @@
 #include "core/Common.h"
 #include "core/GeodesyState.h"
 #include "mainwindow/MainHooks.h"
+#include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 #include "platform/Vb.h"
 #include "settings/TarvelConfig.h"
+#include "settings/ColorSwatch.h"
+#include "worldmap/DXAtlasGrid.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/GrayLine.h"
 #include "worldmap/OuterMap.h"
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace TarvelModule {
 namespace {
@@ -56,16 +60,46 @@ void nativeMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapNativeButton_Click"), [] {
         TarvelConfig* c = TarvelConfig::Instance();
         if (c->WorldMapDXAtlasButton && c->WorldMapDXAtlasButton->isChecked()) c->WorldMapDXAtlasButton->setChecked(false);
-        if (DXAtlasModule::Installed()) DXAtlasModule::Provider().Show(false);
+        if (DXAtlasModule::Installed()) {
+            DXAtlasModule::Provider().SaveSettings();
+            DXAtlasModule::Provider().Show(false);
+        }
         SetEarthMapVisibility(true, 0);
         PaintEarthMap();
     });
 }
 
+// Back to the built-in option without its handling: the map stays as it is
+// and nothing is stored.
+void keepNativeChoice(TarvelConfig* c) {
+    const QSignalBlocker quietNative(c->WorldMapNativeButton);
+    const QSignalBlocker quietOuter(c->WorldMapDXAtlasButton);
+    c->WorldMapNativeButton->setChecked(true);
+}
+
 void outerMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"), [] {
+        TarvelConfig* c = TarvelConfig::Instance();
+        OuterMap& outer = DXAtlasModule::Provider();
+        if (!outer.Installed()) {
+            keepNativeChoice(c);
+            Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
+            return;
+        }
         SetEarthMapVisibility(false, 0);
-        DXAtlasModule::Provider().Show(true);
+        outer.LoadSettings();
+        outer.Show(true);
+        if (c->UpdateGridCheck && c->UpdateGridCheck->isChecked()) DXAtlasModule::ClearGrid();
+        if (c->DXSwatch[1]) outer.SetPointColor(c->DXSwatch[1]->ColorValue());
+    });
+}
+
+void displayLabelsChanged(bool on) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.DXAtlasDisplayLabelsCheck_Click"), [&] {
+        OuterMap& outer = DXAtlasModule::Provider();
+        outer.SetLabelVisibility(on);
+        outer.SetPopupVisibility(!on);
+        outer.SetPopupData(0, 0, QString());
     });
 }
 
@@ -79,6 +113,8 @@ void connectMapChoice(TarvelConfig* c) {
     QObject::connect(c->WorldMapDXAtlasButton, &QRadioButton::toggled, c, [](bool on) {
         if (on) outerMapChosen();
     });
+    if (c->DXAtlasDisplayLabelsCheck)
+        QObject::connect(c->DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, c, [](bool on) { displayLabelsChanged(on); });
 }
 
 void enablePlotControls(bool logOpen) {
@@ -181,7 +217,7 @@ void InitializeWorldMaps() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitializeWorldMaps"), [] {
         Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps"));
         OuterMap& outer = DXAtlasModule::Provider();
-        outer.Initialize();
+        DXAtlasModule::Initialize();
         EarthMapState& s = storage();
         TarvelConfig* c = TarvelConfig::Instance();
         connectMapChoice(c);
@@ -207,7 +243,12 @@ void InitializeWorldMaps() {
             // Selecting an option already selected runs nothing, so a window
             // the operator closed in the previous run stays closed.
             c->WorldMapNativeButton->setChecked(true);
-            c->WorldMapDXAtlasButton->setEnabled(false);
+            // Choosing the outside map explains why there is none; a stored
+            // choice of it is kept for a computer that has it.
+            c->WorldMapDXAtlasButton->setEnabled(true);
+            c->WorldMapDXAtlasButton->setToolTip(DXAtlasModule::NotInstalledMessage());
+            if (readBool(QStringLiteral("WorldMapDXAtlas"), QStringLiteral("false")))
+                Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
         }
         const bool logOpen = MainWindow::GetHooks().logIsOpen();
         enablePlotControls(logOpen);
@@ -224,12 +265,14 @@ void TerminateWorldMaps() {
     Common::GuardVoid(QStringLiteral("TarvelModule.TerminateWorldMaps"), [] {
         DXAtlasModule::Provider().Finalize();
         if (!TarvelConfig::Exists()) return;
+        // Without the outside map the operator could not choose: the stored
+        // choice stays what it was.
+        if (!DXAtlasModule::Installed()) return;
         TarvelConfig* c = TarvelConfig::Instance();
         Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("WorldMapNative"),
                                       boolText(c->WorldMapNativeButton->isChecked()));
-        Platform::SettingsStore::Save(
-            kApp, kConfiguration, QStringLiteral("WorldMapDXAtlas"),
-            DXAtlasModule::Installed() ? boolText(c->WorldMapDXAtlasButton->isChecked()) : QStringLiteral("false"));
+        Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("WorldMapDXAtlas"),
+                                      boolText(c->WorldMapDXAtlasButton->isChecked()));
     });
 }
 

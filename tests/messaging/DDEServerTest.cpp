@@ -1,7 +1,9 @@
 #include "MessagingFixture.h"
 
+#include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
 #include "platform/RepeatLimiter.h"
+#include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
 #include <QComboBox>
@@ -290,4 +292,28 @@ TEST_F(DDEServerTest, ReplyItemsAreServedAndAdvisedReadOnly) {
     EXPECT_FALSE(link.Poke("DXCCPrefix", "X"));
     EXPECT_TRUE(link.Execute("003test"));
     EXPECT_FALSE(link.Execute("003hello"));
+}
+
+TEST_F(DDEServerTest, NewLogThatCannotBeOpenedLeavesNoLogOpen) {
+    MainWindow::Hooks& h = MainWindow::GetHooks();
+    bool open = true;
+    int closes = 0;
+    Reference::GetHooks().closeLog = [&] { ++closes; };
+    h.setLogOpen = [&](bool o) { open = o; };
+    h.logIsOpen = [&] { return open; };
+    Messaging::GetSeams().openProgressTable = [&](const QString& path) { open = !path.endsWith("refused.mdb"); };
+    const QString missing = home.root() + "/missing.mdb";
+    DDEServerModule::NewLog(missing);  // refused before any open
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(open);
+
+    QFile refused(home.root() + "/refused.mdb");
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.close();
+    open = true;
+    DDEServerModule::NewLog(refused.fileName());  // the open itself refuses it
+    EXPECT_FALSE(open);
+    EXPECT_EQ(closes, 2);
+    h = MainWindow::Hooks{};
+    Reference::GetHooks().closeLog = nullptr;
 }

@@ -258,12 +258,14 @@ TEST_F(DXEarthTest, ClosingTheWindowIsRememberedAndTheMapChoiceSaved) {
     Platform::SettingsStore::Save(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                   QStringLiteral("WorldMapDXAtlas"), QStringLiteral("true"));
     TerminateWorldMaps();
+    // Without the outside map the operator could not choose: a stored choice
+    // of it is kept, and nothing is written for the built-in one.
     EXPECT_EQ(Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                            QStringLiteral("WorldMapDXAtlas"), QString()),
-              QStringLiteral("false"));
+              QStringLiteral("true"));
     EXPECT_EQ(Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                            QStringLiteral("WorldMapNative"), QString()),
-              QStringLiteral("True"));
+              QString());
 }
 
 TEST_F(DXEarthTest, StartUpChoiceShowsTheMapOnlyWhenItWasShown) {
@@ -277,7 +279,8 @@ TEST_F(DXEarthTest, StartUpChoiceShowsTheMapOnlyWhenItWasShown) {
         InitializeWorldMaps();
         EXPECT_EQ(DXEarth::Instance()->isVisible(), wasShown);
         EXPECT_TRUE(config()->WorldMapNativeButton->isChecked());
-        EXPECT_FALSE(config()->WorldMapDXAtlasButton->isEnabled());
+        // Enabled, so that choosing it can say why there is no outside map.
+        EXPECT_TRUE(config()->WorldMapDXAtlasButton->isEnabled());
     }
 }
 

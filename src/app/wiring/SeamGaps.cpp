@@ -3,6 +3,8 @@
 // it is filled or does not exist: fill a seam, remove its line.
 #include "app/wiring/Wiring.h"
 
+#include <vector>
+
 namespace Wiring {
 namespace {
 
@@ -11,35 +13,9 @@ struct Gap {
     const char* reason;
 };
 
-const Gap kGaps[] = {
-    {"MainWindow.initializeLoggedQSOTables",  "award progress and logged QSOs not built yet"},
-    {"MainWindow.initializeProgressGrid",     "award progress and logged QSOs not built yet"},
-    {"MainWindow.loadAwardGoals",             "award progress and logged QSOs not built yet"},
-    {"MainWindow.logIsOpen",                  "award progress and logged QSOs not built yet"},
-    {"MainWindow.progressTableDefinitions",   "award progress and logged QSOs not built yet"},
-    {"MainWindow.resetLoggedQSOsLoaded",      "award progress and logged QSOs not built yet"},
-    {"MainWindow.setLogOpen",                 "award progress and logged QSOs not built yet"},
-    {"MainWindow.updateProgressGrid",         "award progress and logged QSOs not built yet"},
-    {"Messaging.ddeUpdateProgressGrid",       "award progress and logged QSOs not built yet"},
-    {"Messaging.initializeLoggedQSODisplay",  "award progress and logged QSOs not built yet"},
-    {"Messaging.openProgressTable",           "award progress and logged QSOs not built yet"},
-    {"Messaging.plotLoggedQSO",               "award progress and logged QSOs not built yet"},
-    {"Messaging.plotProgress",                "award progress and logged QSOs not built yet"},
-    {"Messaging.updateLogFilter",             "award progress and logged QSOs not built yet"},
-    {"Reference.closeLog",                    "award progress and logged QSOs not built yet"},
-    {"Reference.reOpenProgressTable",         "award progress and logged QSOs not built yet"},
-    {"TarvelConfig.formatProgressGrid",       "award progress and logged QSOs not built yet"},
-    {"TarvelConfig.openPrevLog",              "award progress and logged QSOs not built yet"},
-    {"WorldMap.displayLoggedQSOs",            "award progress and logged QSOs not built yet"},
-    {"WorldMap.displayProgress",              "award progress and logged QSOs not built yet"},
-    {"WorldMap.loggedQSOTip",                 "award progress and logged QSOs not built yet"},
-    {"WorldMap.loggedQSOsLoaded",             "award progress and logged QSOs not built yet"},
-    {"WorldMap.progressTip",                  "award progress and logged QSOs not built yet"},
-    {"MainWindow.updateDXAtlasGridProgress",  "DX Atlas bridge not built yet"},
-    {"Messaging.dxAtlasShow",                 "DX Atlas bridge not built yet"},
-    {"Messaging.dxAtlasClearGrid",            "DX Atlas bridge not built yet"},
-    {"Messaging.dxAtlasCreateGridFiles",      "DX Atlas bridge not built yet"},
-};
+// Empty: every seam of the program is filled. A seam whose other side
+// cannot exist here would be listed as {"Struct.field", "why"}.
+const std::vector<Gap> kGaps = {};
 
 }  // namespace
 

@@ -12,6 +12,8 @@ void WireAll(TarvelMain& window) {
     WirePlotting();
     WireRotator();
     WireReferenceEditor();
+    WireProgress();
+    WireOuterMap();
 }
 
 }  // namespace Wiring

@@ -35,6 +35,11 @@ void WireRotator();
 // The DXCC database editor, the IOTA database and the online callbook.
 void WireReferenceEditor();
 
+// Award progress: the open log, progress grid, logged QSOs, progress plot.
+void WireProgress();
+// The outside world map (DX Atlas): provider, grid-square files, click.
+void WireOuterMap();
+
 // The seams deliberately left empty, as "Struct.field" names, and why one
 // is ("" when it is not a deliberate gap).
 QStringList SeamGaps();

@@ -1,0 +1,177 @@
+#include "worldmap/DXAtlasForm.h"
+
+#include "core/Angles.h"
+#include "core/Common.h"
+#include "platform/Vb.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/EarthMapPicture.h"
+#include "worldmap/EntityLocation.h"
+#include "worldmap/LoggedQSOs.h"
+#include "worldmap/OuterMap.h"
+#include "worldmap/ProgressLog.h"
+#include "worldmap/ProgressPlot.h"
+#include "worldmap/SpotTable.h"
+#include "worldmap/WorldMapLinks.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace DXAtlasModule {
+
+float GetLatitude(const Position& p) {
+    return float((p.Latitude.Degrees + p.Latitude.Minutes / 60.0) * -p.Latitude.Sign);
+}
+float GetLongitude(const Position& p) {
+    return float((p.Longitude.Degrees + p.Longitude.Minutes / 60.0) * p.Longitude.Sign);
+}
+
+Position PositionOfDegrees(float latitude, float longitude) {
+    Position p;
+    p.Latitude = TarvelModule::AngleOfDegrees(-double(latitude));
+    p.Longitude = TarvelModule::AngleOfDegrees(double(longitude));
+    return p;
+}
+
+}  // namespace DXAtlasModule
+
+namespace DXAtlasForm {
+namespace {
+
+constexpr int kPopupDelayMs = 500;
+
+bool checked(QAbstractButton* b) { return b && b->isChecked(); }
+
+bool labelsShown() { return TarvelConfig::Exists() && checked(TarvelConfig::Instance()->DXAtlasDisplayLabelsCheck); }
+
+MapCoord coordOf(float latitude, float longitude) {
+    return TarvelModule::GetCoordinates(DXAtlasModule::PositionOfDegrees(latitude, longitude));
+}
+
+QString spotBody(const MapCoord& point) {
+    const TarvelModule::SpotRecord s = TarvelModule::GetClosestVisibleSpot(point);
+    if (!s.InUse) return {};
+    const bool country = TarvelConfig::Exists() && checked(TarvelConfig::Instance()->SpotCountryCheck);
+    QString split;
+    if (Platform::Vb::Val(s.QSXFrequency) != 0) {
+        const double d = Platform::Vb::CDbl(s.QSXFrequency) - Platform::Vb::CDbl(s.Frequency);
+        split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
+                      : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
+    }
+    QString time;
+    if (!s.SpotTime.isEmpty()) {
+        double when = 0;
+        if (!TarvelModule::ParseSpotTime(s.SpotTime, when)) Common::Raise(Common::kTypeMismatch);
+        time = QLatin1Char(' ') + Platform::Vb::FormatDate(when, QStringLiteral("hhnn")) + QLatin1Char('Z');
+    }
+    return s.SpotCall + (country ? QStringLiteral("   ") + s.LocationName : QString()) + QLatin1Char(' ') +
+           s.Frequency + split + QLatin1Char(' ') + TarvelModule::GetModeString(s.ModeIndex) + time +
+           (s.Grid.isEmpty() ? QString() : QStringLiteral("   ") + s.Grid) + QStringLiteral(" SP: ") +
+           QString::number(s.ShortPathBearing);
+}
+
+}  // namespace
+
+FormState& State() {
+    static FormState s;
+    return s;
+}
+
+QTimer* PopupTimer() {
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        t->setObjectName(QStringLiteral("PopupTimer"));
+        t->setSingleShot(true);
+        t->setInterval(kPopupDelayMs);
+        QObject::connect(t, &QTimer::timeout, t, [] { PopupTimer_Timer(); });
+        return t;
+    }();
+    return timer;
+}
+
+void ResetForTests() {
+    State() = FormState{};
+    PopupTimer()->stop();
+}
+
+void Atlas_MapClicked(float latitude, float longitude) { MapClickedWith(latitude, longitude, WorldMap::ModifierMask()); }
+
+void MapClickedWith(float latitude, float longitude, int modifiers) {
+    Common::GuardVoid(QStringLiteral("DXAtlasForm.Atlas_MapClicked"), [&] {
+        WorldMap::Links& links = WorldMap::GetLinks();
+        // Exactly one key held activates the spot; none, or more than one, designates.
+        int shift = -1;
+        switch (modifiers & 7) {
+        case 2: shift = 2; break;  // Ctrl: short path
+        case 4: shift = 4; break;  // Alt: long path
+        case 1: shift = 0; break;  // Shift: no rotation
+        default: break;
+        }
+        if (shift < 0) {
+            links.atlasClick(latitude, longitude);
+            return;
+        }
+        links.activateSpot(coordOf(latitude, longitude), shift);
+    });
+}
+
+void Atlas_mousemoved(float latitude, float longitude) {
+    Common::GuardVoid(QStringLiteral("DXAtlasForm.Atlas_mousemoved"), [&] {
+        FormState& s = State();
+        if (latitude == s.LastLatitude && longitude == s.LastLongitude) return;
+        s.LastLatitude = latitude;
+        s.LastLongitude = longitude;
+        if (labelsShown()) return;
+        QTimer* t = PopupTimer();
+        t->stop();
+        DXAtlasModule::Provider().SetPopupVisibility(false);
+        t->setInterval(kPopupDelayMs);
+        t->start();
+    });
+}
+
+void PopupTimer_Timer() {
+    PopupTimer()->stop();
+    Common::GuardVoid(QStringLiteral("DXAtlasForm.PopupTimer_Timer"), [] { DisplayPopup(); });
+}
+
+QString PopupBody(const MapCoord& point) {
+    if (!TarvelConfig::Exists()) return {};
+    TarvelConfig* c = TarvelConfig::Instance();
+    if (checked(c->PlotKind[0])) return spotBody(point);
+    if (checked(c->PlotKind[1])) {
+        if (!TarvelModule::LogOpen()) return {};
+        const TarvelModule::LoggedQSOCell q = TarvelModule::GetClosestLoggedQSOLocation(point);
+        if (!q.InUse || !q.Visible) return {};
+        return q.Call + QLatin1Char(' ') + q.DXCCName + QLatin1Char(' ') + q.Band + QLatin1Char(' ') + q.Mode +
+               (q.Grid.isEmpty() ? QString() : QLatin1Char(' ') + q.Grid);
+    }
+    if (checked(c->PlotKind[2])) {
+        if (!TarvelModule::LogOpen()) return {};
+        const TarvelModule::ProgressLocation p = TarvelModule::GetClosestProgressLocation(point);
+        return p.Visible ? p.Prefix + QLatin1Char(' ') + p.DXCCName : QString();
+    }
+    return {};
+}
+
+void DisplayPopup() {
+    OuterMap& outer = DXAtlasModule::Provider();
+    try {
+        const FormState& s = State();
+        const QString body = PopupBody(coordOf(s.LastLatitude, s.LastLongitude));
+        if (!body.isEmpty()) {
+            outer.SetPopupData(s.LastLatitude, s.LastLongitude, QLatin1Char(' ') + body + QLatin1Char(' '));
+            outer.SetPopupVisibility(true);
+        }
+        QCoreApplication::processEvents();
+    } catch (...) {
+        Common::ReportCurrentException(QStringLiteral("DXAtlasForm.DisplayPopup"));
+        try {
+            outer.SetPopupVisibility(false);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace DXAtlasForm

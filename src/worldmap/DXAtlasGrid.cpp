@@ -1,0 +1,115 @@
+#include "worldmap/DXAtlasGrid.h"
+
+#include "core/Common.h"
+#include "worldmap/OuterMap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace DXAtlasModule {
+namespace {
+
+GridFileState& storage() {
+    static GridFileState s;
+    return s;
+}
+
+QByteArray readWhole(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void appendSquare(QByteArray& lines, const QString& gridSquare) {
+    lines += gridSquare.left(2).toUtf8() + "\r\n" + gridSquare.left(4).toUtf8() + "\r\n";
+}
+
+// "Closes" the two files: each is written whole, atomically.
+void writeOpenFiles() {
+    GridFileState& s = storage();
+    if (!WriteFileAtomically(s.WorkedFilePath, s.worked) || !WriteFileAtomically(s.ConfirmedFilePath, s.confirmed))
+        Common::Raise(Common::kPathAccessError);
+}
+
+}  // namespace
+
+GridFileState& GridFiles() { return storage(); }
+void ResetGridFilesForTests() { storage() = GridFileState{}; }
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data) {
+    if (path.isEmpty()) return false;
+    QSaveFile file(path);  // a temporary file beside the target, renamed over it on commit
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool InitializeGridFiles(const QString& programFolder) {
+    return Common::Guard(QStringLiteral("DXAtlasModule.Initialize"), [&] {
+        GridFileState& s = storage();
+        const QString folder = programFolder + QStringLiteral("/DXAtlas");
+        if (!QDir().mkpath(folder)) Common::Raise(Common::kPathAccessError);
+        s.AtlasFolder = folder;
+        s.ClearFilePath = folder + QStringLiteral("/Clear");
+        if (!WriteFileAtomically(s.ClearFilePath, QByteArrayLiteral("\r\n"))) Common::Raise(Common::kPathAccessError);
+        s.WorkedFilePath = folder + QStringLiteral("/Grid.wkd");
+        s.ConfirmedFilePath = folder + QStringLiteral("/Grid.cfm");
+        s.GridFilesOpen = false;
+        return true;
+    }, false);
+}
+
+void CreateGridFiles() {
+    Common::GuardVoid(QStringLiteral("DXAtlasModule.CreateGridFiles"), [] {
+        Common::DebugLog(QStringLiteral("DXAtlasModule.CreateGridFiles"));
+        GridFileState& s = storage();
+        // Not installed: no folder, so nothing is deleted or created.
+        if (s.WorkedFilePath.isEmpty()) Common::Raise(Common::kFileNotFound);
+        s.GridFilesOpen = false;
+        s.worked.clear();
+        s.confirmed.clear();
+        writeOpenFiles();
+        s.GridFilesOpen = true;
+    });
+}
+
+void RecordGridProgress(const QString& gridSquare, const QString& status) {
+    Common::GuardVoid(QStringLiteral("DXAtlasModule.RecordGridProgress"), [&] {
+        Common::DebugLog(QStringLiteral("DXAtlasModule.RecordGridProgress"));
+        if (!Provider().Shown()) return;
+        GridFileState& s = storage();
+        if (!s.GridFilesOpen) {
+            // Opened for appending: the squares of an earlier plot stay.
+            s.worked = readWhole(s.WorkedFilePath);
+            s.confirmed = readWhole(s.ConfirmedFilePath);
+            s.GridFilesOpen = true;
+        }
+        if (status == QLatin1String("W") || status == QLatin1String("R")) appendSquare(s.worked, gridSquare);
+        else if (status == QLatin1String("C") || status == QLatin1String("V")) appendSquare(s.confirmed, gridSquare);
+    });
+}
+
+void UpdateGridProgress() {
+    Common::GuardVoid(QStringLiteral("DXAtlasModule.UpdateGridProgress"), [] {
+        Common::DebugLog(QStringLiteral("DXAtlasModule.UpdateGridProgress"));
+        if (!Provider().Shown()) return;
+        GridFileState& s = storage();
+        if (s.GridFilesOpen) writeOpenFiles();
+        s.GridFilesOpen = false;
+        Provider().LoadSquares(s.WorkedFilePath);
+        Provider().LoadSquares(s.ConfirmedFilePath);
+    });
+}
+
+void ClearGrid() {
+    Common::GuardVoid(QStringLiteral("DXAtlasModule.ClearGrid"), [] {
+        Common::DebugLog(QStringLiteral("DXAtlasModule.ClearGrid"));
+        if (!Provider().Shown()) return;
+        Provider().LoadSquares(storage().ClearFilePath);
+    });
+}
+
+}  // namespace DXAtlasModule

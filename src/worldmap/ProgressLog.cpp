@@ -1,0 +1,350 @@
+#include "worldmap/ProgressLog.h"
+
+#include "core/Common.h"
+#include "core/CommonText.h"
+#include "mainwindow/DisplayModule.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/MessageSink.h"
+#include "platform/Recordset.h"
+#include "platform/SettingsStore.h"
+#include "platform/Vb.h"
+#include "settings/SettingsLayout.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/ProgressPlot.h"
+#include "worldmap/StatusString.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <filesystem>
+#include <system_error>
+
+namespace TarvelModule {
+namespace {
+
+using namespace ProgressTableDefinitions;
+
+const QString kTable = QStringLiteral("Progress");
+const QString kKey = QStringLiteral("CountryCode");
+// The smallest SQLite database file is one page of 512 bytes.
+constexpr std::uintmax_t kSmallestDatabase = 512;
+
+ProgressLogState& storage() {
+    static ProgressLogState s;
+    return s;
+}
+
+TarvelMainControls* mainControls() {
+    TarvelMain* w = TarvelMain::Instance();
+    return w ? &w->controls() : nullptr;
+}
+
+void setFrameCaption(const QString& caption) {
+    if (TarvelMainControls* c = mainControls()) c->ProgressFrame->setTitle(caption);
+}
+
+// Recordset, then database; a failure to close is of no consequence here.
+void closeQuietly() {
+    ProgressLogState& s = storage();
+    try {
+        if (s.ProgressRecordset) s.ProgressRecordset->Close();
+    } catch (...) {
+    }
+    s.ProgressRecordset.reset();
+    try {
+        if (s.ProgressDatabase) s.ProgressDatabase->Close();
+    } catch (...) {
+    }
+    s.ProgressDatabase.reset();
+}
+
+// The log could not be opened: a reason the operator can read, and the
+// error number the report carries.
+struct LogRefused {
+    int32_t number;
+    QString reason;
+};
+
+void checkTable(Platform::Database& db) {
+    if (!db.TableExists(kTable)) throw LogRefused{Platform::kDbTableNotFound, QStringLiteral("no table Progress")};
+    const QStringList columns = db.ColumnNames(kTable);
+    QStringList missing;
+    for (int c = 0; c < kFieldCount; ++c)
+        if (!columns.contains(ProgressFieldName(c), Qt::CaseInsensitive)) missing << ProgressFieldName(c);
+    if (!missing.isEmpty())
+        throw LogRefused{Platform::kDbItemNotFound,
+                         QStringLiteral("table Progress lacks the fields ") + missing.join(QStringLiteral(", "))};
+    const QStringList key = db.KeyColumns(kTable);
+    if (key.size() != 1 || key.first().compare(kKey, Qt::CaseInsensitive) != 0)
+        throw LogRefused{Platform::kDbNotAnIndex, QStringLiteral("table Progress is not keyed by CountryCode")};
+}
+
+bool boxChecked(QCheckBox* TarvelConfig::*box) {
+    if (!TarvelConfig::Exists()) return false;
+    QCheckBox* b = TarvelConfig::Instance()->*box;
+    return b && b->checkState() == Qt::Checked;
+}
+
+const SettingsLayout::Key& prevLogKey() { return SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("PrevLog")); }
+
+}  // namespace
+
+ProgressLogState& ProgressLog() { return storage(); }
+
+void ResetProgressLogForTests() {
+    closeQuietly();
+    storage() = ProgressLogState{};
+    ResizeProgressLocations(0);
+}
+
+QString LogFileProblem(const QString& pathname) {
+    namespace fs = std::filesystem;
+    if (pathname.isEmpty()) return QStringLiteral("no pathname");
+    const fs::path path(pathname.toStdString());
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) return QStringLiteral("no such file");
+    if (fs::is_directory(status)) return QStringLiteral("a folder, not a file");
+    if (!fs::is_regular_file(status)) return QStringLiteral("not a regular file");
+    const fs::path real = fs::canonical(path, ec);
+    const QString realText = ec ? pathname : QString::fromStdString(real.string());
+    // Kernel files report a size that is not their content.
+    if (realText.startsWith(QLatin1String("/proc/")) || realText.startsWith(QLatin1String("/sys/")))
+        return QStringLiteral("a system file, not a log");
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return QStringLiteral("unreadable size");
+    if (size == 0) return QStringLiteral("an empty file");
+    if (size < kSmallestDatabase) return QStringLiteral("too small to be a database");
+    if (!QFileInfo(pathname).isReadable()) return QStringLiteral("not readable");
+    return {};
+}
+
+namespace {
+
+// The log plots and award-status boxes of both windows work only with a log:
+// enabled as a log opens (the "QSOs" kind waits for QSOs), disabled as it
+// closes, and a log plot that was chosen gives way to the spots.
+void enableLogPlotControls(bool open) {
+    TarvelConfig* c = TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr;
+    DXEarth* map = DXEarth::Exists() ? DXEarth::Instance() : nullptr;
+    const auto enable = [](QAbstractButton* b, bool on) {
+        if (b) b->setEnabled(on);
+    };
+    for (int n = 1; n <= 4; ++n) {
+        if (c) enable(c->ProgressFilter[size_t(n)], open);
+        if (map) enable(map->ProgressFilter[size_t(n)], open);
+    }
+    if (c) enable(c->PlotKind[2], open);
+    if (map) enable(map->PlotKind[2], open);
+    if (open) return;
+    if (c) enable(c->PlotKind[1], false);
+    if (map) enable(map->PlotKind[1], false);
+    if (map && (map->PlotKind[1]->isChecked() || map->PlotKind[2]->isChecked())) map->PlotKind[0]->setChecked(true);
+}
+
+}  // namespace
+
+void SetLogOpen(bool open) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.SetLogOpen"), [&] {
+        storage().LogIsOpen = open;
+        if (TarvelMainControls* c = mainControls()) c->ProgressFrame->setEnabled(open);
+        AdjustWindowSize();
+        enableLogPlotControls(open);
+    });
+}
+
+bool LogOpen() { return storage().LogIsOpen; }
+
+void CloseLog() {
+    if (storage().LogIsOpen) closeQuietly();
+    storage().LogIsOpen = false;
+}
+
+void ReOpenProgressTable() { OpenProgressTable(storage().LogPathname); }
+
+void OpenPrevLog() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.OpenPrevLog"), [] {
+        TarvelMain* w = TarvelMain::Instance();
+        if (!w || !w->InitializationComplete() || storage().LogIsOpen) return;
+        if (!boxChecked(&TarvelConfig::OpenPrevLogCheck)) return;
+        const SettingsLayout::Key& key = prevLogKey();
+        const QString previous = Platform::SettingsStore::Get(key.app, key.section, key.key, key.defaultValue);
+        if (!previous.isEmpty() && QFileInfo::exists(previous)) OpenProgressTable(previous);
+    });
+}
+
+void OpenProgressTable(const QString& pathname) {
+    ProgressLogState& s = storage();
+    int state = 0;
+    try {
+        s.LogPathname = pathname;
+        if (!pathname.isEmpty()) SettingsLayout::Write(prevLogKey(), pathname);
+        Common::DebugLog(QStringLiteral("TarvelModule.OpenProgressTable: ") + pathname);
+        if (pathname.isEmpty()) {
+            state = 1;
+            if (TarvelConfig::Exists() && TarvelConfig::Instance()->OpenPrevLogCheck &&
+                TarvelConfig::Instance()->OpenPrevLogCheck->checkState() != Qt::Unchecked) {
+                state = 4;
+                return;
+            }
+            if (s.LogIsOpen) {
+                state = 2;
+                closeQuietly();
+            }
+            state = 3;
+            SetLogOpen(false);
+            s.ProgressCaption = QStringLiteral("Progress ");
+            setFrameCaption(s.ProgressCaption);
+            return;
+        }
+        state = 5;
+        if (s.LogIsOpen) {
+            state = 6;
+            closeQuietly();
+        }
+        s.LastFailure.clear();
+        state = 7;
+        const QString problem = LogFileProblem(pathname);
+        if (!problem.isEmpty()) throw LogRefused{Platform::kDbNotADatabase, problem};
+        try {
+            s.ProgressDatabase = Platform::Database::Open(pathname, Platform::Database::Mode::ReadOnly);
+        } catch (const Platform::DbError& e) {
+            throw LogRefused{e.number, Platform::DbErrorDescription(e.number)};
+        }
+        state = 8;
+        checkTable(*s.ProgressDatabase);
+        s.ProgressRecordset = s.ProgressDatabase->OpenTable(kTable);
+        state = 9;
+        s.ProgressRecordset->SetIndex(QStringLiteral("PrimaryKey"));
+        const int count = s.ProgressRecordset->RecordCount();
+        state = 10;
+        SetLogOpen(true);
+        Common::DebugLog(QStringLiteral("TarvelModule.OpenProgressTable: progress table made visible"));
+        ResizeProgressLocations(count);
+        state = 11;
+        s.ProgressCaption = QStringLiteral("Progress (") + Common::SimpleName(pathname) + QLatin1Char(')');
+        UpdateProgressGrid();
+        Common::DebugLog(QStringLiteral("TarvelModule.OpenProgressTable: progress table updated"));
+        state = 12;
+        setFrameCaption(s.ProgressCaption);
+    } catch (...) {
+        int32_t number = Common::kInvalidProcedureCall;
+        QString reason;
+        try {
+            throw;
+        } catch (const LogRefused& r) {
+            number = r.number;
+            reason = r.reason;
+        } catch (const Platform::DbError& e) {
+            number = e.number;
+            reason = Platform::DbErrorDescription(e.number);
+        } catch (const Common::Error& e) {
+            number = e.number;
+            reason = Common::ErrorDescription(e.number);
+        } catch (...) {
+            reason = Common::ErrorDescription(number);
+        }
+        // Whatever failed, no half-open log stays behind: the table is read
+        // only while a log is marked open.
+        if (state >= 5) {
+            closeQuietly();
+            s.LogIsOpen = false;
+            SetLogOpen(false);
+            s.ProgressCaption = QStringLiteral("Progress ");
+            setFrameCaption(s.ProgressCaption);
+            s.LastFailure = reason;
+            Common::ErrorLog(QStringLiteral("TarvelModule.OpenProgressTable: cannot open log ") + pathname +
+                             QStringLiteral(": ") + reason);
+        }
+        Common::ReportError(number, QStringLiteral("TarvelModule.OpenProgressTable, state = ") +
+                                        QString::number(state) + QStringLiteral(", pathname = ") + pathname);
+    }
+}
+
+void InitializeProgressGrid() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.InitializeProgressGrid"), [] {
+        if (TarvelMainControls* c = mainControls())
+            StatusString::FormatGrid(c->ProgressGrid, boxChecked(&TarvelConfig::BoldProgressDataCheck));
+    });
+}
+
+void UpdateProgressGrid() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateProgressGrid"), [] {
+        ProgressLogState& s = storage();
+        TarvelMainControls* c = mainControls();
+        if (!s.LogIsOpen || !s.ProgressRecordset || !c) return;
+        const QString prefix = c->DXCC->currentText();
+        if (prefix.isEmpty()) return;
+        const QString number = c->DXCCID->text();
+        s.ProgressRecordset->Seek(Platform::SeekOp::Equal, number);
+        if (s.ProgressRecordset->NoMatch()) {
+            Platform::MessageSink::Show(QStringLiteral("unable to find progress record for country code ") + number +
+                                            QStringLiteral(" (DXCC prefix ") + prefix +
+                                            QStringLiteral(") in current log \r\n\r\n") + s.LogPathname,
+                                        QStringLiteral("Tarvel"));
+            StatusString::UpdateGrid(c->ProgressGrid, StatusString::Initialize());
+        } else {
+            QString status;
+            try {
+                status = s.ProgressRecordset->Text(ProgressFieldName(kStatusColumn));
+            } catch (...) {
+                status.clear();  // an unreadable status is no status
+            }
+            StatusString::UpdateGrid(c->ProgressGrid, status);
+        }
+        c->ProgressFrame->setTitle(prefix + QLatin1Char(' ') + s.ProgressCaption);
+    });
+}
+
+void DDEUpdateProgressGrid(const QString& entityNumber, const QString& status) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.DDEUpdateProgressGrid"), [&] {
+        TarvelMainControls* c = mainControls();
+        if (!c || entityNumber != c->DXCCID->text()) return;
+        if (!StatusString::IsWellFormed(status)) {
+            Common::ErrorLog(QStringLiteral("TarvelModule.DDEUpdateProgressGrid: status of entity ") + entityNumber +
+                             QStringLiteral(" ignored, not 44 status letters: \"") + status + QLatin1Char('"'));
+            return;
+        }
+        StatusString::UpdateGrid(c->ProgressGrid, status);
+        c->ProgressGrid->viewport()->update();
+    });
+}
+
+QString BandFieldName(int column) { return StatusString::BandProgressName(column); }
+
+QString ModeFieldName(int column) {
+    static const char* const kModes[] = {"Phone", "CW", "RTTY", "PSK31"};
+    if (column < kFirstModeColumn || column > kLastModeColumn) return {};
+    return QString::fromLatin1(kModes[column - kFirstModeColumn]);
+}
+
+void LoadAwardGoals() {
+    Common::GuardVoid(QStringLiteral("TarvelModule.LoadAwardGoals"), [] {
+        for (int column = kFirstBandColumn; column <= kLastModeColumn; ++column) {
+            const QString name = column <= kLastBandColumn ? BandFieldName(column) : ModeFieldName(column);
+            const SettingsLayout::Key& key =
+                SettingsLayout::Find(QStringLiteral("Award"), QStringLiteral("Award") + name, QStringLiteral("Corvath"));
+            const QString text = Platform::SettingsStore::Get(key.app, key.section, key.key, key.defaultValue);
+            // Not a number: reported by the guard, and the columns after it keep their values.
+            storage().AwardGoal[size_t(column)] = Platform::Vb::CInt(text);
+            Common::DebugLog(QStringLiteral("TarvelModule.LoadAwardGoals: ") + name + QLatin1Char(' ') +
+                             QString::number(storage().AwardGoal[size_t(column)]));
+        }
+    });
+}
+
+bool IsAwardGoal(int column) {
+    if (column < 0 || column > kLastModeColumn) return false;
+    return storage().AwardGoal[size_t(column)] == 1;
+}
+
+void UpdateLogFilter(const QString& filter) {
+    Common::DebugLog(QStringLiteral("TarvelModule.UpdateLogFilter: ") + filter);
+}
+
+}  // namespace TarvelModule

@@ -1,0 +1,42 @@
+#pragma once
+// The entity-progress plot (plot kind "DXCC Entities"): one disk per entity
+// of the open log at its main location, when one of its bands or modes that
+// the band and mode filters let through has a status that the status filters
+// let through. The walk uses a clone of the log's table, so the progress
+// grid's row never moves.
+#include "core/Position.h"
+
+#include <QString>
+
+struct DXCCRecordsets;
+
+namespace TarvelModule {
+
+struct ProgressLocation {
+    MapCoord Coord;
+    QString Prefix;
+    QString DXCCName;
+    bool Visible = false;
+};
+
+// Entries 1..count, emptied when a log opens.
+void ResizeProgressLocations(int count);
+int ProgressLocationCount();
+const ProgressLocation& ProgressLocationAt(int n);  // 1..count
+
+// Whether a column (3..17) takes part by the configuration window's band and
+// mode filters, and whether a letter passes the world map's status filters.
+bool ProgressColumnFiltered(int column);
+bool ProgressLetterPasses(const QString& letter);
+
+void DisplayProgress(DXCCRecordsets& group);
+void PlotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group);
+// The reduced repaint: gray line, path, the entities, sun and markers.
+void PlotProgress(DXCCRecordsets& group);
+// The plotted entity nearest the point within 500 map units (the first met
+// on equal distances), or one with Visible false.
+ProgressLocation GetClosestProgressLocation(const MapCoord& point);
+// The map's tooltip: prefix and entity name, "" when none is near.
+QString ProgressTip(const MapCoord& point);
+
+}  // namespace TarvelModule

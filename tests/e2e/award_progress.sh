@@ -1,0 +1,81 @@
+#!/bin/bash
+# The logging program opens a log: "newlog" with the path of a log database
+# fills the progress grid of the shown entity, and the world map's
+# "DXCC Entities" plot draws the entities' disks.
+source "$(dirname "$0")/lib.bash"
+DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
+FIXTURE="$TARVEL_OUTPUT_DIR/../tests/progress-log-fixture"
+fail() { echo "$*" >&2; exit 1; }
+shot() { import -window root "$E2E_ROOT/$1.png"; [ -n "${E2E_SHOTS:-}" ] && cp "$E2E_ROOT/$1.png" "$E2E_SHOTS/" || true; }
+# Pure red (the default plot colour) pixels of a screenshot.
+red_pixels() { convert "$E2E_ROOT/$1.png" -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' -format '%[fx:int(mean*w*h)]' info:; }
+
+LOG="$E2E_ROOT/My Log.mdb"
+"$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" || fail "no fixture log"
+cp "$LOG" "$E2E_ROOT/before.mdb"
+
+e2e_start_display
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+e2e_wait_for ProgressFrame "(disabled)"
+[ "$("$DDE" execute Tarvel DDEServer 001lookupJA1XYZ)" = ACK ] || fail "lookup refused"
+e2e_wait_for DXCC JA
+shot before
+
+[ "$("$DDE" execute Tarvel DDEServer "001newlog$LOG")" = ACK ] || fail "newlog refused"
+e2e_wait_for ProgressFrame "Progress (My Log.mdb)"
+# The next display of an entity puts its prefix in front.
+[ "$("$DDE" execute Tarvel DDEServer 001lookupJA1XYZ)" = ACK ] || fail "lookup refused"
+e2e_wait_for ProgressFrame "JA Progress (My Log.mdb)"
+row=$(e2e_state ProgressRow2)
+echo "CW row: $row"
+[[ "$row" == CW\|* ]] || fail "CW row is '$row'"
+[ -n "$(echo "$row" | tr -d '|CW ')" ] || fail "no letters in the CW row: '$row'"
+cmp -s "$LOG" "$E2E_ROOT/before.mdb" || fail "the log was changed"
+shot grid
+
+# "DXCC Entities" on the world map: disks in the plot colour. "World" shows
+# the map again, which sets its plot controls up for the open log.
+xdotool mousemove $(e2e_state EarthMapCmdAt) click 1
+sleep 1
+at=$(e2e_state PlotKindAt2)
+[ -n "$at" ] || fail "no DXCC Entities option on screen"
+red_before=$(red_pixels grid)
+xdotool mousemove $at click 1
+sleep 2
+shot entities
+red_after=$(red_pixels entities)
+echo "red pixels: $red_before before, $red_after with the entities"
+[ "$red_after" -gt $((red_before + 500)) ] || fail "no entity disks drawn"
+
+# The logging program plots its QSOs: the map switches to "QSOs" and draws
+# one disk per cell.
+field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
+[ "$("$DDE" execute Tarvel DDEServer 001displayloggedqsos)" = ACK ] || fail "displayloggedqsos refused"
+sleep 1
+shot qsos_empty
+for q in "DL|20m|CW|DL1ABC|JO31" "JA|15m|SSB|JA1XYZ|PM95" "VK|40m|CW|VK2DEF|QF56" "PY|20m|FT8|PY2GHI|GG66"; do
+  IFS='|' read -r prefix band mode call grid <<<"$q"
+  record="$(field prefix "$prefix")$(field band "$band")$(field mode "$mode")$(field call "$call")$(field qsl N)$(field grid "$grid")$(field status W)"
+  [ "$("$DDE" execute Tarvel DDEServer "001plotloggedqso$record")" = ACK ] || fail "plotloggedqso refused"
+done
+[ "$("$DDE" execute Tarvel DDEServer 001completeloggedqsos)" = ACK ] || fail "completeloggedqsos refused"
+sleep 1
+shot qsos
+red_empty=$(red_pixels qsos_empty)
+red_qsos=$(red_pixels qsos)
+echo "red pixels: $red_empty before the QSOs, $red_qsos with 4 QSOs"
+# Each disk is a few pixels at the default logged-QSO radius.
+[ "$red_qsos" -gt $((red_empty + 8)) ] || fail "no QSO disks drawn"
+
+# A file that is no log: refused, no log open, nothing created.
+if "$DDE" execute Tarvel DDEServer "001newlog$E2E_ROOT/none.mdb" >/dev/null 2>&1; then :; fi
+e2e_wait_for ProgressFrame "(disabled)"
+[ ! -e "$E2E_ROOT/none.mdb" ] || fail "a log was created"
+grep -q "cannot open log $E2E_ROOT/none.mdb" "$TARVEL_HOME/ErrorLog.txt" || fail "no reason in the error log"
+cp "$TARVEL_HOME/ErrorLog.txt" "${E2E_SHOTS:-$E2E_ROOT}/ErrorLog.txt" 2>/dev/null || true
+
+[ "$("$DDE" execute Tarvel DDEServer 001shutdown)" = ACK ] || fail "shutdown refused"
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
+echo "award progress e2e passed"

@@ -1,0 +1,259 @@
+// The open log's progress grid: letters and colours, award goals, damaged
+// status strings, the transitions between logs and the logs that must be
+// refused.
+#include "AwardProgressFixture.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+using namespace TarvelModule;
+using namespace ProgressTableDefinitions;
+
+namespace {
+
+constexpr int k160 = 3, k40 = 5, k20 = 7, k17 = 8, k10 = 11, k2 = 13;
+constexpr int kPhone = 14, kCW = 15, kRTTY = 16, kPSK = 17;
+
+}  // namespace
+
+TEST(StatusStringTest, PositionsAndDamagedStrings) {
+    EXPECT_EQ(StatusString::ProgressOffset(3, 14), 1);
+    EXPECT_EQ(StatusString::ProgressOffset(13, 17), 44);
+    EXPECT_EQ(StatusString::ProgressOffset(8, 16), 28);
+    const QString full = StatusWith({{1, 'W'}, {28, 'F'}, {44, 'V'}});
+    struct Case {
+        const char* name;
+        QString status;
+        int band, mode;
+        QString want;
+    } cases[] = {
+        {"first position", full, 3, 14, "W"},
+        {"17M RTTY is 28", full, 8, 16, "F"},
+        {"last position", full, 13, 17, "V"},
+        {"short string read as far as it goes", QStringLiteral("W  R"), 6, 14, "R"},
+        {"beyond a short string is unworked", QStringLiteral("W  R"), 7, 14, ""},
+        {"a long string is read in its first 44", full + QStringLiteral("WWWW"), 13, 17, "V"},
+        {"negative column", full, -1, 14, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StatusString::GetProgress(c.status, c.band, c.mode), c.want) << c.name;
+    EXPECT_TRUE(StatusString::IsWellFormed(full));
+    EXPECT_TRUE(StatusString::IsWellFormed(QString()));
+    EXPECT_TRUE(StatusString::IsWellFormed(QString(44, QLatin1Char(' '))));
+    EXPECT_FALSE(StatusString::IsWellFormed(full.left(43)));
+    EXPECT_FALSE(StatusString::IsWellFormed(full.left(43) + QLatin1Char('x')));
+}
+
+TEST_F(AwardProgressTest, GridShowsLettersInTheirColoursAndHighlightsWantedGoals) {
+    const QString status = StatusWith({{StatusPosition(k20, kCW), 'W'},
+                                       {StatusPosition(k40, kRTTY), 'R'},
+                                       {StatusPosition(k20, kPhone), 'F'},
+                                       {StatusPosition(k160, kPSK), 'V'},
+                                       {StatusPosition(k10, kCW), 'C'},
+                                       {StatusPosition(k2, kPhone), 'x'}});
+    const QString path = writeLog(QStringLiteral("one.mdb"), {row("291", "K", status)});
+    onlyGoals({QStringLiteral("RTTY"), QStringLiteral("17M"), QStringLiteral("20M")});
+    showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    OpenProgressTable(path);
+    ASSERT_TRUE(LogOpen());
+
+    EXPECT_EQ(cellText(rowOf(kCW), colOf(k20)), "W");
+    EXPECT_EQ(textColor(rowOf(kCW), colOf(k20)), QColor(255, 0, 0));
+    EXPECT_EQ(cellText(rowOf(kRTTY), colOf(k40)), "R");
+    EXPECT_EQ(textColor(rowOf(kRTTY), colOf(k40)), QColor(0, 0, 255));
+    EXPECT_EQ(cellText(rowOf(kPhone), colOf(k20)), "C") << "F is shown as C";
+    EXPECT_EQ(textColor(rowOf(kPhone), colOf(k20)), QColor(0, 0, 0));
+    EXPECT_EQ(cellText(rowOf(kPSK), colOf(k160)), "V");
+    EXPECT_EQ(cellText(rowOf(kCW), colOf(k10)), "") << "C is no letter of a status string";
+    EXPECT_EQ(cellText(rowOf(kPhone), colOf(k2)), "") << "an unknown letter is unworked";
+    EXPECT_EQ(cellText(0, colOf(k17)), "17M");
+    EXPECT_EQ(cellText(rowOf(kPSK), 0), "PSK");
+
+    // RTTY is a goal without confirmation: its row, and the PSK row with it,
+    // are white although PSK is no goal and holds a V.
+    for (int c = 1; c <= 11; ++c) {
+        EXPECT_TRUE(white(rowOf(kRTTY), c)) << c;
+        EXPECT_TRUE(white(rowOf(kPSK), c)) << c;
+    }
+    // 17M is a wanted band: its column is white. 20M is confirmed (F): not.
+    EXPECT_TRUE(white(rowOf(kPhone), colOf(k17)));
+    EXPECT_FALSE(white(rowOf(kPhone), colOf(k20)));
+    EXPECT_FALSE(white(rowOf(kCW), colOf(k40))) << "no goal, no highlight";
+    EXPECT_EQ(window->controls().ProgressFrame->title(), "Progress (one.mdb)") << "no prefix right after the open";
+    UpdateProgressGrid();
+    EXPECT_EQ(window->controls().ProgressFrame->title(), "K Progress (one.mdb)");
+}
+
+TEST_F(AwardProgressTest, BlankOrUnreadableStatusShowsEveryCellBlankAndWhite) {
+    ProgressRowFixture nullStatus = row("230", "DL", QString());
+    const QString path = writeLog(QStringLiteral("blank.mdb"),
+                                  {row("291", "K", QString(44, QLatin1Char(' '))), nullStatus});
+    onlyGoals({});
+    OpenProgressTable(path);
+    for (const char* code : {"291", "230"}) {
+        showEntity(QString::fromLatin1(code) == "291" ? QStringLiteral("K") : QStringLiteral("DL"),
+                   QString::fromLatin1(code));
+        grid()->item(1, 1)->setText(QStringLiteral("W"));
+        UpdateProgressGrid();
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 11; ++c) {
+                EXPECT_EQ(cellText(r, c), " ") << code;
+                EXPECT_TRUE(white(r, c)) << code;
+            }
+    }
+}
+
+TEST_F(AwardProgressTest, EntityMissingFromTheLogShowsTheMessageAndABlankGrid) {
+    const QString path = writeLog(QStringLiteral("k.mdb"), {row("291", "K", StatusWith({{1, 'W'}}))});
+    OpenProgressTable(path);
+    showEntity(QStringLiteral("DL"), QStringLiteral("230"));
+    UpdateProgressGrid();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "unable to find progress record for country code 230 (DXCC prefix DL) in current log "
+                           "\r\n\r\n" + path);
+    EXPECT_EQ(cellText(1, 1), " ");
+    EXPECT_TRUE(LogOpen());
+}
+
+TEST_F(AwardProgressTest, StatusFromTheLoggerChangesOnlyTheShownEntityAndOnlyWhenWellFormed) {
+    onlyGoals({});
+    showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    DDEUpdateProgressGrid(QStringLiteral("291"), StatusWith({{1, 'W'}}));
+    EXPECT_EQ(cellText(1, 1), "W") << "no log needs to be open";
+    DDEUpdateProgressGrid(QStringLiteral("230"), StatusWith({{1, 'V'}}));
+    EXPECT_EQ(cellText(1, 1), "W") << "another entity";
+    DDEUpdateProgressGrid(QStringLiteral("291"), QStringLiteral("VVV"));
+    EXPECT_EQ(cellText(1, 1), "W") << "a malformed string changes nothing";
+    EXPECT_TRUE(errorLog().contains("DDEUpdateProgressGrid: status of entity 291 ignored")) << errorLog().toStdString();
+}
+
+TEST_F(AwardProgressTest, AwardGoalThatIsNotANumberStopsTheLoad) {
+    onlyGoals({QStringLiteral("160M"), QStringLiteral("CW")});
+    setGoals({{"Award160M", "0"}, {"Award80M", "x"}, {"AwardCW", "0"}});
+    EXPECT_FALSE(IsAwardGoal(3));
+    EXPECT_TRUE(IsAwardGoal(15)) << "columns after the bad value keep theirs";
+    EXPECT_TRUE(errorLog().contains("TarvelModule.LoadAwardGoals"));
+    setGoals({});
+    for (int c = 3; c <= 17; ++c) EXPECT_TRUE(IsAwardGoal(c)) << "default 1, column " << c;
+    EXPECT_FALSE(IsAwardGoal(-1));
+    EXPECT_FALSE(IsAwardGoal(18));
+}
+
+TEST_F(AwardProgressTest, TransitionsBetweenLogs) {
+    const QString a = writeLog(QStringLiteral("a.mdb"), {row("291", "K", StatusWith({{1, 'W'}}))});
+    const QString b = writeLog(QStringLiteral("b.mdb"), {row("291", "K", StatusWith({{1, 'V'}}))});
+    showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    QGroupBox* frame = window->controls().ProgressFrame;
+
+    DXEarth* map = DXEarth::Instance();
+    map->PlotKind[2]->setEnabled(false);
+    OpenProgressTable(a);
+    EXPECT_TRUE(LogOpen());
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(cellText(1, 1), "W");
+    EXPECT_TRUE(map->PlotKind[2]->isEnabled()) << "the entity plot works with a log";
+    EXPECT_TRUE(map->ProgressFilter[1]->isEnabled());
+    map->PlotKind[2]->setChecked(true);
+    std::shared_ptr<Platform::Database> first = ProgressLog().ProgressDatabase;
+
+    OpenProgressTable(b);
+    EXPECT_FALSE(first->IsOpen()) << "the first log is closed before the second opens";
+    EXPECT_EQ(cellText(1, 1), "V");
+    EXPECT_EQ(frame->title(), "Progress (b.mdb)");
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "PrevLog", ""), b);
+
+    config()->OpenPrevLogCheck->setChecked(true);
+    OpenProgressTable(QString());
+    EXPECT_TRUE(LogOpen()) << "with Open most recent log checked, no log keeps the open one";
+    EXPECT_EQ(ProgressLog().LogPathname, "");
+
+    config()->OpenPrevLogCheck->setChecked(false);
+    OpenProgressTable(QString());
+    EXPECT_FALSE(LogOpen());
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(frame->title(), "Progress ");
+    EXPECT_FALSE(map->PlotKind[2]->isEnabled());
+    EXPECT_FALSE(map->ProgressFilter[1]->isEnabled());
+    EXPECT_TRUE(map->PlotKind[0]->isChecked()) << "a log plot gives way to the spots";
+
+    // Around a regeneration: closed without touching the window, then reopened.
+    OpenProgressTable(a);
+    CloseLog();
+    EXPECT_FALSE(LogOpen());
+    EXPECT_EQ(cellText(1, 1), "W");
+    ReOpenProgressTable();
+    EXPECT_TRUE(LogOpen());
+    EXPECT_EQ(ProgressLog().ProgressDatabase->Path(), a);
+    EXPECT_TRUE(ProgressLog().ProgressDatabase->ReadOnly());
+}
+
+TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
+    const QString good = writeLog(QStringLiteral("good.mdb"), {row("291", "K", StatusWith({{1, 'W'}}))});
+    const auto file = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(logs + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString fifo = logs + QStringLiteral("/fifo.mdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(logs + QStringLiteral("/folder.mdb"));
+    const QString locked = writeLog(QStringLiteral("locked.mdb"), {row("291", "K", QString())});
+    struct Case {
+        const char* name;
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {"missing", logs + QStringLiteral("/missing.mdb"), "no such file"},
+        {"a folder", logs + QStringLiteral("/folder.mdb"), "a folder"},
+        {"a FIFO", fifo, "not a regular file"},
+        {"0 bytes", file(QStringLiteral("empty.mdb"), QByteArray()), "an empty file"},
+        {"1 byte", file(QStringLiteral("one.mdb"), QByteArray("x")), "too small"},
+        {"under /proc", QStringLiteral("/proc/self/status"), "a system file"},
+        {"not a database", file(QStringLiteral("text.mdb"), QByteArray(4096, 'a')), "Unrecognized database format"},
+        {"no Progress table", writeLog(QStringLiteral("notable.mdb"), {}, {.withTable = false}), "no table Progress"},
+        {"a field missing", writeLog(QStringLiteral("nom20.mdb"), {row("291", "K", QString())}, {.dropField = "M20"}),
+         "lacks the fields M20"},
+        {"not keyed", writeLog(QStringLiteral("nokey.mdb"), {row("291", "K", QString())}, {.keyedByCountryCode = false}),
+         "not keyed by CountryCode"},
+        {"locked", locked, "locked"},
+    };
+    auto holder = Platform::Database::Open(locked, Platform::Database::Mode::Exclusive);
+    const QStringList before = QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const auto digest = [](const QString& p) {
+        QFile f(p);
+        QFileInfo info(p);
+        if (!info.isFile() || p.startsWith("/proc") || !f.open(QIODevice::ReadOnly)) return QByteArray();
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+    };
+    showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    for (const Case& c : cases) {
+        OpenProgressTable(good);
+        ASSERT_TRUE(LogOpen()) << c.name;
+        std::shared_ptr<Platform::Database> previous = ProgressLog().ProgressDatabase;
+        const QByteArray was = digest(c.path);
+        OpenProgressTable(c.path);
+        EXPECT_FALSE(LogOpen()) << c.name;
+        EXPECT_FALSE(previous->IsOpen()) << c.name;
+        EXPECT_FALSE(window->controls().ProgressFrame->isEnabled()) << c.name;
+        EXPECT_EQ(window->controls().ProgressFrame->title(), "Progress ") << c.name;
+        EXPECT_TRUE(ProgressLog().LastFailure.contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+            << c.name << ": " << ProgressLog().LastFailure.toStdString();
+        EXPECT_EQ(digest(c.path), was) << c.name;
+        EXPECT_TRUE(errorLog().contains("TarvelModule.OpenProgressTable, state = ")) << c.name;
+        EXPECT_TRUE(errorLog().contains("cannot open log " + c.path)) << c.name;
+        UpdateProgressGrid();  // reads nothing once no log is open
+    }
+    holder->Close();
+    EXPECT_EQ(QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before)
+        << "nothing was created beside the logs";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+TEST_F(AwardProgressTest, OpenPrevLogOnlyAtTheEndOfStartUpWithTheBoxChecked) {
+    const QString a = writeLog(QStringLiteral("a.mdb"), {row("291", "K", StatusWith({{1, 'W'}}))});
+    Platform::SettingsStore::Save("Tarvel", "Configuration", "PrevLog", a);
+    config()->OpenPrevLogCheck->setChecked(true);
+    OpenPrevLog();
+    EXPECT_FALSE(LogOpen()) << "the main window has not finished its start";
+}

@@ -1,0 +1,98 @@
+// The entity-progress plot: which entities the band, mode and status filters
+// let through, the reduced repaint and the pointer lookup.
+#include "AwardProgressFixture.h"
+
+#include "core/Angles.h"
+#include "worldmap/EntityLocation.h"
+
+using namespace TarvelModule;
+
+namespace {
+
+class ProgressPlotTest : public AwardProgressTest {
+protected:
+    void SetUp() override {
+        AwardProgressTest::SetUp();
+        map = DXEarth::Instance();
+        map->PlotKind[2]->setEnabled(true);
+        map->PlotKind[2]->setChecked(true);
+    }
+    // Band and mode letters given directly, as the table holds them.
+    static ProgressRowFixture entity(const QString& code, const QString& prefix, int column, const QString& letter,
+                                     bool valid = true) {
+        ProgressRowFixture r = row(code, prefix, QString(44, QLatin1Char(' ')), valid);
+        r.bandLetters = QStringList(11, QString());
+        r.modeLetters = QStringList(4, QString());
+        if (column <= 13) r.bandLetters[column - 3] = letter;
+        else r.modeLetters[column - 14] = letter;
+        return r;
+    }
+    void filters(std::initializer_list<int> bands, std::initializer_list<int> modes, std::initializer_list<int> status) {
+        TarvelConfig* c = config();
+        for (auto* b : c->SpotCheck)
+            if (b) b->setChecked(false);
+        for (auto* b : c->ModeCheck)
+            if (b) b->setChecked(false);
+        for (int b : bands) c->SpotCheck[size_t(b)]->setChecked(true);
+        for (int m : modes) c->ModeCheck[size_t(m)]->setChecked(true);
+        for (int n = 1; n <= 4; ++n) map->ProgressFilter[size_t(n)]->setChecked(false);
+        for (int n : status) map->ProgressFilter[size_t(n)]->setChecked(true);
+    }
+    QStringList plotted() {
+        QStringList prefixes;
+        DisplayProgress(group);
+        for (int n = 1; n <= ProgressLocationCount(); ++n)
+            if (ProgressLocationAt(n).Visible) prefixes << ProgressLocationAt(n).Prefix;
+        return prefixes;
+    }
+    DXEarth* map = nullptr;
+};
+
+constexpr int k20 = 7;
+constexpr int kPSK = 17;
+
+}  // namespace
+
+TEST_F(ProgressPlotTest, FiltersChooseTheEntities) {
+    OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
+                               {entity("230", "DL", k20, "C"), entity("291", "K", k20, "F"),
+                                entity("339", "JA", k20, "W", false), entity("150", "VK", kPSK, "v"),
+                                entity("223", "G", kPSK, "")}));
+    ASSERT_TRUE(LogOpen());
+    struct Case {
+        const char* name;
+        std::initializer_list<int> bands, modes, status;
+        QStringList want;
+    } cases[] = {
+        {"C is worked, not confirmed", {5}, {}, {2}, {"DL"}},
+        {"F is confirmed", {5}, {}, {3}, {"K"}},
+        {"no band or mode filter: nothing", {}, {}, {1, 2, 3, 4}, {}},
+        {"PSK125 alone brings in the PSK column; v is verified", {}, {30}, {4}, {"VK"}},
+        {"an empty letter is unworked, in key order", {}, {6}, {1}, {"G", "DL", "K"}},
+    };
+    for (const Case& c : cases) {
+        filters(c.bands, c.modes, c.status);
+        EXPECT_EQ(plotted(), c.want) << c.name;
+    }
+    filters({5}, {}, {1, 2, 3, 4});
+    EXPECT_FALSE(plotted().contains("JA")) << "an entity that does not count is never plotted";
+}
+
+TEST_F(ProgressPlotTest, ReducedRepaintDrawsTheEntityDisksAndThePointerFindsThem) {
+    OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
+                               {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));
+    filters({5}, {}, {2});
+    Paint().shown = {};
+    PlotProgress(group);
+    const auto& disks = Paint().shown[WorldMap::LayerId::Plot].disks;
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_FALSE(Paint().shown[WorldMap::LayerId::GrayLine].empty()) << "the gray line is part of it";
+    EXPECT_FALSE(Paint().shown[WorldMap::LayerId::Markers].disks.empty()) << "and the QTH";
+
+    Position dl;
+    dl.Latitude = AngleOfDegrees(-51.0);
+    dl.Longitude = AngleOfDegrees(10.0);
+    const MapCoord p = GetCoordinates(dl);
+    EXPECT_EQ(ProgressTip({int16_t(p.Xoffset + 500), p.Yoffset}), "DL   Fed. Rep. of Germany");
+    EXPECT_EQ(ProgressTip({int16_t(p.Xoffset + 501), p.Yoffset}), "");
+}

@@ -6,6 +6,8 @@
 #include "reference/MasterTableModel.h"
 
 #include <QApplication>
+#include <chrono>
+#include <thread>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -293,6 +295,8 @@ TEST_F(EditorTest, ASiblingThatHasTheFileOpenReadsTheRegeneratedTables) {
     control<QLineEdit>("NewVersion")->setText("2.0");
     window.RegenerateCmd_Click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    // A connection looks for other writers' commits at most this often.
+    std::this_thread::sleep_for(std::chrono::milliseconds(Platform::Database::kFreshnessCheckMs + 20));
     auto after = sibling->OpenTable("Prefix");
     after->SetIndex("PrimaryKey");
     after->Seek(Platform::SeekOp::Equal, "TX9");

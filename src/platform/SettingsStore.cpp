@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/ProgramFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -277,7 +279,7 @@ QString FilePath(const QString& app) {
     return base + QStringLiteral("/Ostrin/") + app + QStringLiteral(".ini");
 }
 
-bool IsWritable(const QString& app) { return app.compare(QLatin1String("Tarvel"), Qt::CaseInsensitive) == 0; }
+bool IsWritable(const QString& app) { return app.compare(Platform::AppName(), Qt::CaseInsensitive) == 0; }
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
     if (!validApp(app)) return defaultValue;

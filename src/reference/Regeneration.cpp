@@ -30,7 +30,7 @@ using Platform::SeekOp;
 
 namespace {
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
 
 // Why a run stopped: the message box was shown (or a log line written).
 struct Stop {};
@@ -322,10 +322,9 @@ RebuildResult RebuildTables(const QString& newVersion) {
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         if (started && s.database) {
-            try {
+            Common::IgnoreErrors(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
                 s.database->Rollback();
-            } catch (...) {
-            }
+            });
         }
         setCounts();
         InitializeCountryCodePrefixArray();

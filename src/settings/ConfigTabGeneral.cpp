@@ -7,7 +7,7 @@
 #include "core/MagneticPole.h"
 #include "settings/ColorSwatch.h"
 #include "settings/ConfigWidgets.h"
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
 #include <QFormLayout>

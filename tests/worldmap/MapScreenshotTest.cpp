@@ -1,8 +1,8 @@
 // Not a check: shows the world map with the gray line, auroral ovals, a path
 // and a few spots on each of the six maps and captures the screen, for a
 // person to look at. Run under an X server with the built maps:
-//   DISPLAY=:57 QT_QPA_PLATFORM=xcb TARVEL_SHOT_DIR=/tmp \
-//     tests_worldmap --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
+//   DISPLAY=:57 QT_QPA_PLATFORM=xcb TARVEL_SHOT_DIR=/tmp tests_worldmap
+//     --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
 #include "WorldMapFixture.h"
 
 #include "core/Angles.h"

@@ -1,5 +1,6 @@
 // Tarvel: where is this station, and how do I reach it from here?
 #include "app/wiring/Wiring.h"
+#include "platform/ProgramFolder.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Signals.h"
 
@@ -7,7 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarvel"));
+    QApplication::setApplicationName(Platform::AppName());
     QApplication::setOrganizationName(QStringLiteral("Ostrin"));
     // The main window ends the program itself; closing it must not end the
     // event loop before its shutdown sequence has run.

@@ -178,10 +178,10 @@ void Terminate() {
 }
 
 void ErrorLog(const QString& text) {
-    // The reporter of last resort: a failure here has nowhere to go.
     try {
         writeLine(text);
     } catch (...) {
+        // The reporter of last resort: a failure here has nowhere to go.
     }
 }
 
@@ -189,23 +189,34 @@ void ReportError(int32_t number, const QString& location) {
     try {
         ErrorLog(QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number)));
     } catch (...) {
+        // The reporter of last resort: a failure here has nowhere to go.
     }
 }
 
-void ReportCurrentException(const QString& location) {
+namespace {
+// The error number of the exception under way.
+int32_t currentExceptionNumber() {
     try {
         throw;
     } catch (const Error& e) {
-        ReportError(e.number, location);
+        return e.number;
     } catch (const Platform::Vb::Error& e) {
-        ReportError(e.number, location);
+        return e.number;
     } catch (const Platform::DbError& e) {
-        ReportError(e.number, location);
+        return e.number;
     } catch (const std::bad_alloc&) {
-        ReportError(kOutOfMemory, location);
+        return kOutOfMemory;
     } catch (...) {
-        ReportError(kInvalidProcedureCall, location);
+        return kInvalidProcedureCall;
     }
+}
+}  // namespace
+
+void ReportCurrentException(const QString& location) { ReportError(currentExceptionNumber(), location); }
+
+void TraceIgnoredException(const QString& location) {
+    const int32_t number = currentExceptionNumber();
+    DebugLog(QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number)));
 }
 
 void DebugLog(const QString& text) {

@@ -109,6 +109,20 @@ void GuardVoid(const QString& location, F&& body) {
     }
 }
 
+// For use inside catch(...): a failure dropped on purpose leaves one trace
+// line, "ignored error 5 in <location>: <description>".
+void TraceIgnoredException(const QString& location);
+// Runs body; a failure is dropped on purpose (a best-effort step such as one
+// step of shutdown or a message to a peer that may be gone), with a trace line.
+template <class F>
+void IgnoreErrors(const QString& location, F&& body) {
+    try {
+        body();
+    } catch (...) {
+        TraceIgnoredException(location);
+    }
+}
+
 }  // namespace Common
 
 namespace UTC {

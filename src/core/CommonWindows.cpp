@@ -1,5 +1,7 @@
 #include "core/CommonWindows.h"
 
+#include "core/SettingsLayout.h"
+
 #include "core/Common.h"
 #include "core/CommonText.h"
 #include "platform/MessageSink.h"
@@ -24,8 +26,8 @@ namespace {
 using Platform::Twips::FromPixels;
 using Platform::Twips::ToPixels;
 
-const QString kApp = QStringLiteral("Tarvel");
-const QString kWindows = QStringLiteral("Windows");
+const QString kApp = Platform::AppName();
+const QString kWindows = SettingsLayout::WindowPlacementKey(QString(), QString()).section;
 
 struct TooltipControl {
     QPointer<QWidget> control;
@@ -63,7 +65,10 @@ int stateCode(const QWidget* w) {
     return 0;
 }
 
-QString key(const QString& name, const char* suffix) { return name + QLatin1String(suffix); }
+// The window-placement key of the table, by window and suffix.
+QString key(const QString& name, const char* suffix) {
+    return SettingsLayout::WindowPlacementKey(name, QLatin1String(suffix)).key;
+}
 
 // A stored number; a text that is none is reported and gives fallback.
 int32_t storedNumber(const QString& name, const char* suffix, int32_t fallback, bool& reported) {

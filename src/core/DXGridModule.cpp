@@ -32,6 +32,36 @@ int count(double value, double step, int last) {
     return std::clamp(n, 0, last);
 }
 
+// One axis of a locator: field letter, square digit and subsquare letter.
+struct LocatorAxis {
+    QChar field, square, subsquare;
+};
+
+// The axis of a magnitude in degrees on the negative (west, south) or
+// positive side; a field is fieldDegrees wide, a square a tenth of it and a
+// subsquare a 24th of a square. atStart puts the value on field A's edge.
+LocatorAxis locatorAxis(double degrees, bool negative, bool atStart, double fieldDegrees) {
+    const double squareDegrees = fieldDegrees / 10;
+    const double subsquareMinutes = squareDegrees * 60 / 24;
+    LocatorAxis a;
+    double offset = 0;  // degrees from the field's west or south edge
+    if (atStart) {
+        a.field = u'A';
+    } else if (negative) {
+        const int n = std::clamp(int(std::ceil(degrees / fieldDegrees)), 1, 9);
+        a.field = QChar(u'J' - n);
+        offset = fieldDegrees * n - degrees;
+    } else {
+        const int n = std::clamp(int(std::floor(degrees / fieldDegrees)), 0, 8);
+        a.field = QChar(u'J' + n);
+        offset = degrees - fieldDegrees * n;
+    }
+    const int digit = count(offset, squareDegrees, 9);
+    a.square = QChar(u'0' + digit);
+    a.subsquare = QChar(u'a' + count((offset - squareDegrees * digit) * 60, subsquareMinutes, 23));
+    return a;
+}
+
 }  // namespace
 
 bool IsPrimaryGridChar(const QString& text) {
@@ -114,40 +144,16 @@ QString GetGridSquare(const Position& pos) {
         const bool north = la.Sign == -1 || lat == 0;
         const bool west = lo.Sign == -1 && lon != 0;
 
+        // The antimeridian and the south pole start field A.
+        const LocatorAxis x = locatorAxis(lon, west, lon == 180, 20);
+        const LocatorAxis y = locatorAxis(lat, !north, !north && lat == 90, 10);
         QString grid(6, u' ');
-        double offset = 0;  // degrees from the field's west edge
-        int n = 0;
-        if (lon == 180) {
-            grid[0] = u'A';
-            offset = 0;
-        } else if (west) {
-            n = std::clamp(int(std::ceil(lon / 20)), 1, 9);
-            grid[0] = QChar(u'J' - n);
-            offset = 20.0 * n - lon;
-        } else {
-            n = std::clamp(int(std::floor(lon / 20)), 0, 8);
-            grid[0] = QChar(u'J' + n);
-            offset = lon - 20.0 * n;
-        }
-        int digit = count(offset, 2, 9);
-        grid[2] = QChar(u'0' + digit);
-        grid[4] = QChar(u'a' + count((offset - 2.0 * digit) * 60, 5, 23));
-
-        if (!north && lat == 90) {
-            grid[1] = u'A';
-            offset = 0;
-        } else if (!north) {
-            n = std::clamp(int(std::ceil(lat / 10)), 1, 9);
-            grid[1] = QChar(u'J' - n);
-            offset = 10.0 * n - lat;
-        } else {
-            n = std::clamp(int(std::floor(lat / 10)), 0, 8);
-            grid[1] = QChar(u'J' + n);
-            offset = lat - 10.0 * n;
-        }
-        digit = count(offset, 1, 9);
-        grid[3] = QChar(u'0' + digit);
-        grid[5] = QChar(u'a' + count((offset - digit) * 60, 2.5, 23));
+        grid[0] = x.field;
+        grid[1] = y.field;
+        grid[2] = x.square;
+        grid[3] = y.square;
+        grid[4] = x.subsquare;
+        grid[5] = y.subsquare;
         return grid;
     });
 }

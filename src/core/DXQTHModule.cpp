@@ -1,4 +1,5 @@
 #include "core/DXQTHModule.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Angles.h"
 #include "core/Common.h"
@@ -83,7 +84,7 @@ int16_t GetQTHLocation() { return Geodesy().QTHLocation; }
 namespace DXQTHModule {
 namespace {
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
 const QString kSection = QStringLiteral("QTH");
 
 State& state() {

@@ -1,4 +1,5 @@
 #include "core/MagneticPole.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Angles.h"
 #include "core/Common.h"
@@ -13,7 +14,7 @@ const QString kLatitudeDefault = QStringLiteral("82 18' N");
 const QString kLongitudeDefault = QStringLiteral("113 24' W");
 
 QString stored(const QString& key, const QString& defaultValue) {
-    return Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("Configuration"), key, defaultValue);
+    return Platform::SettingsStore::Get(Platform::AppName(), QStringLiteral("Configuration"), key, defaultValue);
 }
 }  // namespace
 

@@ -315,19 +315,18 @@ void TarvelMain::UnlockCmd_Click() {
 // ---- The logging program's commands ----
 
 void TarvelMain::LogThePrefix() {
-    try {
+    Common::IgnoreErrors(QStringLiteral("TarvelMain.LogThePrefix"), [&] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         const QString record = hooks.encodeField(QStringLiteral("callsign"), c_.Prefix->text()) +
                                hooks.encodeField(QStringLiteral("rotate"), QStringLiteral("0")) +
                                hooks.encodeField(QStringLiteral("prefix"), c_.DXCC->currentText());
         hooks.executeOnLogger(QStringLiteral("001newcallsign") + record);
-    } catch (...) {
-    }
+    });
 }
 
 void TarvelMain::LogTheEntry(const QString& callsign, const QString& frequency, const QString& mode, int rotation,
                              const QString& dxccPrefix, const QString& grid) {
-    try {
+    Common::IgnoreErrors(QStringLiteral("TarvelMain.LogTheEntry"), [&] {
         Common::DebugLog(QStringLiteral("TarvelMain.LogTheEntry: call = ") + callsign + QStringLiteral(", DXCC = ") +
                          dxccPrefix + QStringLiteral(", freq = ") + frequency + QStringLiteral(", mode = ") + mode +
                          QStringLiteral(", rotation = ") + QString::number(rotation));
@@ -343,8 +342,7 @@ void TarvelMain::LogTheEntry(const QString& callsign, const QString& frequency, 
                                f(QStringLiteral("logfilter"), logFilter) + f(QStringLiteral("prefix"), dxccPrefix) +
                                f(QStringLiteral("grid"), grid);
         hooks.executeOnLogger(QStringLiteral("001newentry") + record);
-    } catch (...) {
-    }
+    });
 }
 
 // ---- Small operations other windows use ----

@@ -70,10 +70,9 @@ void UpdateCaption() {
                                                                 FormatTimeOfDay(now) + QStringLiteral(" Z  (QTH: ") +
                                                                 qlat + QStringLiteral(", ") + qlon + QLatin1Char(')'));
         }
-        try {
+        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateLocalTime"), [&] {
             UpdateLocalTime(now);
-        } catch (...) {
-        }
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 // The display module's start-up and shutdown.
 #include "mainwindow/DisplayModule.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
 #include "mainwindow/MainHooks.h"
@@ -15,7 +16,7 @@
 namespace TarvelModule {
 namespace {
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
 const QString kGeneral = QStringLiteral("General");
 
 DisplayState& storage() {

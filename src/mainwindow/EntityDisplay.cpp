@@ -82,13 +82,6 @@ void colourCallsignControls(quint32 bgr) {
         ControlColors::SetBackColor(control, colour);
 }
 
-void ignoringErrors(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 void ResetIotaStatusBox() { ResetIotaStatus(); }
@@ -167,12 +160,12 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
             {c.CQ, "CQZone"}, {c.ITU, "ITUZone"}, {c.Continent, "Continent"}, {c.TimeZone, "Timezone"}};
         for (const auto& [box, field] : boxes) {
             box->clear();
-            ignoringErrors([&] { box->setText(fieldText(location, QLatin1String(field))); });
+            Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [&] { box->setText(fieldText(location, QLatin1String(field))); });
         }
-        ignoringErrors([] { ResetIotaStatusBox(); });
+        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [] { ResetIotaStatusBox(); });
         c.IOTA->clear();
-        ignoringErrors([&] { c.IOTA->setText(fieldText(location, QStringLiteral("Iota"))); });
-        ignoringErrors([] { UpdateLocalTime(UTC::CurrentTime()); });
+        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [&] { c.IOTA->setText(fieldText(location, QStringLiteral("Iota"))); });
+        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [] { UpdateLocalTime(UTC::CurrentTime()); });
 
         // 10.
         hooks.updateProgressGrid();
@@ -205,7 +198,7 @@ void SaveCurrentPrefix(const QString& countryCode) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SaveCurrentPrefix"), [&] {
         // Every key typed blanks the panel; only a change is worth a write.
         DisplayState& s = GetDisplayState();
-        const QString app = QStringLiteral("Tarvel"), section = QStringLiteral("General"),
+        const QString app = Platform::AppName(), section = QStringLiteral("General"),
                       key = QStringLiteral("CurrentDXCCID");
         if (!s.currentDXCCIDKnown) {
             s.currentDXCCID = Platform::SettingsStore::Get(app, section, key, QString());

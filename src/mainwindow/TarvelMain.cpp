@@ -1,12 +1,14 @@
 // The main window's lifecycle: the start-up sequence, the shutdown sequence,
 // the window events and the timers.
 #include "core/GeodesyState.h"
+#include "platform/ProgramFolder.h"
 #include "mainwindow/TarvelMain.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/FirstRunPlacement.h"
 #include "mainwindow/SunriseSunset.h"
 
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
@@ -37,14 +39,18 @@ TarvelMain*& instance() {
     return w;
 }
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
 
-int settingAsInt(const QString& section, const QString& key, int defaultValue) {
+// A damaged number reads as defaultValue, silently.
+int settingAsInt(const SettingsLayout::Key& k, int defaultValue) {
     bool ok = false;
     const int v =
-        Platform::SettingsStore::Get(kApp, section, key, QString::number(defaultValue)).trimmed().toInt(&ok);
+        Platform::SettingsStore::Get(k.app, k.section, k.key, QString::number(defaultValue)).trimmed().toInt(&ok);
     return ok ? v : defaultValue;
+}
+SettingsLayout::Key placement(const char* suffix) {
+    return SettingsLayout::WindowPlacementKey(QStringLiteral("TarvelMain"), QLatin1String(suffix));
 }
 
 int windowStateNumber(Qt::WindowStates s) {
@@ -57,15 +63,6 @@ Qt::WindowState windowStateOf(int n) {
     if (n == 1) return Qt::WindowMinimized;
     if (n == 2) return Qt::WindowMaximized;
     return Qt::WindowNoState;
-}
-
-// Runs one shutdown step; its failure neither stops the shutdown nor shows.
-template <class F>
-void ignoringErrors(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
 }
 
 }  // namespace
@@ -117,7 +114,7 @@ void TarvelMain::Form_Load() {
     c_.SpotDisplayTimer->setInterval(15000);
     Neighbours::LocaleInitialize();
     Common::Initialize();
-    const bool diagMode = settingAsInt(QStringLiteral("Configuration"), QStringLiteral("DiagMode"), 0) == 1;
+    const bool diagMode = settingAsInt(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("DiagMode")), 0) == 1;
     Common::SetDebug(diagMode);
 
     int& state = loadState_;
@@ -131,13 +128,13 @@ void TarvelMain::Form_Load() {
         firstClockTickDone_ = false;
 
         setWindowState(Qt::WindowNoState);
-        const int leftTwips = settingAsInt(QStringLiteral("Windows"), QStringLiteral("TarvelMainLeft"),
+        const int leftTwips = settingAsInt(placement("Left"),
                                            x() * kTwipsPerPixel);
-        const int topTwips = settingAsInt(QStringLiteral("Windows"), QStringLiteral("TarvelMainTop"),
+        const int topTwips = settingAsInt(placement("Top"),
                                           y() * kTwipsPerPixel);
         move(Neighbours::ReasonableLeft(leftTwips) / kTwipsPerPixel, Neighbours::ReasonableTop(topTwips) / kTwipsPerPixel);
         positionRestored_ = true;
-        savedWindowState_ = settingAsInt(QStringLiteral("Windows"), QStringLiteral("TarvelMainWindowstate"),
+        savedWindowState_ = settingAsInt(placement("Windowstate"),
                                          windowStateNumber(windowState()));
         measureTitleHeight();
 
@@ -224,27 +221,29 @@ void TarvelMain::Form_Unload(int exitCode) {
     shuttingDown_ = true;
     stopAllTimers();
     MainWindow::Hooks& hooks = MainWindow::GetHooks();
+    // Each step's failure neither stops the shutdown nor shows.
+    const QString location = QStringLiteral("TarvelMain.Form_Unload");
 
-    ignoringErrors([&] { hooks.terminateWorldMaps(); });
-    ignoringErrors([&] {
+    Common::IgnoreErrors(location, [&] { hooks.terminateWorldMaps(); });
+    Common::IgnoreErrors(location, [&] {
         if (positionRestored_) Neighbours::SaveWindowPosition(this);
     });
-    ignoringErrors([&] { hooks.terminateDDEClient(); });
-    ignoringErrors([&] { hooks.terminateDDEServer(); });
-    ignoringErrors([&] {
+    Common::IgnoreErrors(location, [&] { hooks.terminateDDEClient(); });
+    Common::IgnoreErrors(location, [&] { hooks.terminateDDEServer(); });
+    Common::IgnoreErrors(location, [&] {
         if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
     });
-    ignoringErrors([&] { hooks.unloadCountryMap(); });
-    ignoringErrors([&] { hooks.unloadWorldMapWindow(); });
-    ignoringErrors([&] {
+    Common::IgnoreErrors(location, [&] { hooks.unloadCountryMap(); });
+    Common::IgnoreErrors(location, [&] { hooks.unloadWorldMapWindow(); });
+    Common::IgnoreErrors(location, [&] {
         if (dxccData_ && databaseLoaded_) dxccData_->Unload();
     });
-    ignoringErrors([&] { hooks.unloadSunriseSunset(); });
-    ignoringErrors([&] { hooks.unloadPlotDialog(); });
-    ignoringErrors([&] {
+    Common::IgnoreErrors(location, [&] { hooks.unloadSunriseSunset(); });
+    Common::IgnoreErrors(location, [&] { hooks.unloadPlotDialog(); });
+    Common::IgnoreErrors(location, [&] {
         if (configLoaded_) TarvelConfig::Unload();
     });
-    ignoringErrors([] { Common::Terminate(); });
+    Common::IgnoreErrors(location, [] { Common::Terminate(); });
     shutdownDone_ = true;
     EndProcess(exitCode);
 }
@@ -298,7 +297,7 @@ void TarvelMain::Form_Activate() {
 void TarvelMain::ClockTimer_Timer() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [this] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        ignoringErrors([&] { hooks.keepFrequencyLink(); });
+        Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
         if (!firstClockTickDone_) {
             if (TarvelConfig::Exists() && TarvelConfig::Instance()->WorldMapNativeButton &&
                 TarvelConfig::Instance()->WorldMapNativeButton->isChecked())

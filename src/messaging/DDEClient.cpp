@@ -1,4 +1,5 @@
 #include "messaging/DDEClient.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
@@ -204,7 +205,7 @@ void DDEClient::Form_Load() {
         ServerRetryTimer->setInterval(5000);
         LastFreqMHz = -1;
         if (topic_) return;
-        topic_ = new Platform::Bus::Topic(QStringLiteral("Tarvel"), QStringLiteral("DDEClient"), this);
+        topic_ = new Platform::Bus::Topic(Platform::AppName(), QStringLiteral("DDEClient"), this);
         topic_->SetExecuteHandler([this](const QString& command, QString* reason) {
             const bool ok = Form_LinkExecute(command);
             if (!ok) *reason = QStringLiteral("announcement refused");
@@ -336,10 +337,9 @@ void Initialize() {
         client()->Form_Load();
         GetState() = State{};
         for (int index : {0, 2, 4}) {
-            try {
+            Common::IgnoreErrors(QStringLiteral("DDEClientmodule.ConnectServer"), [&] {
                 ConnectServer(index);
-            } catch (...) {
-            }
+            });
         }
         ClientLink* faldric = linkOf("FaldricDDECommand");
         faldric->SetTopic(QStringLiteral("Faldric|DDEServer"));
@@ -473,15 +473,14 @@ void RequestQSLInfo(const QString& callsign) {
 }
 
 void RequestCallbookInfo(const QString& book, const QString& callsign) {
-    try {
+    Common::IgnoreErrors(QStringLiteral("DDEClientModule.RequestCallbookInfo"), [&] {
         if (callsign.isEmpty() || !ServerConnected(2)) return;
         linkOf("TessalyDDECommand")->Execute(DDECommon::BuildCommand(
             DDECommon::kTessaly, QStringLiteral("getcallbookinfo"),
             DDECommon::EncodeField(QStringLiteral("CALLBOOKNAME"), book) +
                 DDECommon::EncodeField(QStringLiteral("CALLBOOKCALLSIGN"), callsign)));
         setQrzEnabled(true);
-    } catch (...) {
-    }
+    });
 }
 
 // Opens a command link afresh and executes; false on any failure.
@@ -493,29 +492,26 @@ static bool sendOnFreshLink(const char* control, const char* linkTopic, const QS
 }
 
 void SendProgressFilter(const QString& prefix, const QString& column, const QString& row) {
-    try {
+    Common::IgnoreErrors(QStringLiteral("DDEClientModule.SendProgressFilter"), [&] {
         sendOnFreshLink("DDELog", "Corvath|DDEServer",
                         DDECommon::BuildCommand(DDECommon::kCorvath, QStringLiteral("progressfilter"),
                                                 DDECommon::EncodeField(QStringLiteral("progressfilterdxccprefix"), prefix) +
                                                     DDECommon::EncodeField(QStringLiteral("progressfilterbandcolumn"), column) +
                                                     DDECommon::EncodeField(QStringLiteral("progressfiltermoderow"), row)));
-    } catch (...) {
-    }
+    });
 }
 
 void ExecuteOnLogger(const QString& command) {
-    try {
+    Common::IgnoreErrors(QStringLiteral("DDEClientModule.ExecuteOnLogger"), [&] {
         sendOnFreshLink("DDELog", "Corvath|DDEServer", command);
-    } catch (...) {
-    }
+    });
 }
 
 void RequestPrediction() {
-    try {
+    Common::IgnoreErrors(QStringLiteral("DDEClientModule.RequestPrediction"), [&] {
         sendOnFreshLink("WendrelDDECommand", "Wendrel|DDEServer",
                         DDECommon::BuildCommand(DDECommon::kWendrel, QStringLiteral("predict")));
-    } catch (...) {
-    }
+    });
 }
 
 bool SendSoundcardNewEntry(const QString& frequency, const QString& split, const QString& mode,

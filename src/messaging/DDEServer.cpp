@@ -1,4 +1,5 @@
 #include "messaging/DDEServer.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
 #include "mainwindow/MainHooks.h"
@@ -97,7 +98,7 @@ void DDEServer::Form_Load() {
         LockTimer->stop();
         NewLogTimer->stop();
         if (topic_) return;
-        topic_ = new Platform::Bus::Topic(QStringLiteral("Tarvel"), QStringLiteral("DDEServer"), this);
+        topic_ = new Platform::Bus::Topic(Platform::AppName(), QStringLiteral("DDEServer"), this);
         topic_->SetExecuteHandler([this](const QString& command, QString* reason) {
             const bool ok = Form_LinkExecute(command);
             if (!ok) *reason = QStringLiteral("command refused");

@@ -16,6 +16,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
 #include "platform/RepeatLimiter.h"
+#include "platform/Twips.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
@@ -442,10 +443,9 @@ void DoRotate(bool shortPath) {
         const TarvelMainControls& c = mainWindow()->controls();
         int heading = 0;
         if (!DDECommon::ParseInt16((shortPath ? c.ShortPath : c.Longpath)->text(), heading)) heading = 0;
-        try {
+        Common::IgnoreErrors(QStringLiteral("DDEServerModule.DoRotate"), [&] {
             seams().setAntPath(heading, shortPath ? 1 : 2, false);
-        } catch (...) {
-        }
+        });
         const QString freq = DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString();
         const int band = seams().rotorBandIndex(freq);
         TarvelConfig* config = TarvelConfig::Instance();
@@ -600,7 +600,7 @@ void ResetWindows(int32_t offsetTwips) {
         show(TarvelConfig::Instance());
         show(m);
         show(seams().sunriseSunsetWindow());
-        constexpr int kTwipsPerPixel = 15;
+        constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;
         const QWidgetList windows = QApplication::topLevelWidgets();
         int i = 0;
         for (QWidget* w : windows) {

@@ -1,4 +1,5 @@
 #include "messaging/Messaging.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
 #include "mainwindow/MainHooks.h"
@@ -31,7 +32,7 @@ WindowTopics& windowTopics() {
 
 void listen(QPointer<Platform::Bus::WindowTopic>& slot, QWidget* window, const QString& name) {
     if (slot || !window) return;
-    slot = new Platform::Bus::WindowTopic(QStringLiteral("Tarvel"), window, name, window);
+    slot = new Platform::Bus::WindowTopic(Platform::AppName(), window, name, window);
     QString error;
     if (!slot->Listen(&error)) Common::ErrorLog(QStringLiteral("window topic ") + name + QStringLiteral(": ") + error);
 }

@@ -20,4 +20,6 @@ QString ExecutableName() {
 
 bool Unattended() { return qEnvironmentVariable("TARVEL_UNATTENDED") == QLatin1String("1"); }
 
+QString AppName() { return QStringLiteral("Tarvel"); }
+
 }  // namespace Platform

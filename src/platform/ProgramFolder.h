@@ -9,5 +9,7 @@ QString DatabasesFolder();   // ProgramFolder()/Databases
 QString MapsFolder();        // ProgramFolder()/Maps
 QString HelpFolder();        // ProgramFolder()/Help
 QString ExecutableName();    // name of the running executable, without folder
+// "Tarvel": the program's settings area, bus application and Qt application name.
+QString AppName();
 bool Unattended();           // tests and TARVEL_UNATTENDED=1: no modal boxes
 }

@@ -483,7 +483,6 @@ std::unique_ptr<Recordset> Database::OpenDynaset(const QString& table, const QSt
         for (const auto& [c, desc] : order) item.keys.push_back(MakeKeyPart(row.values[c], info.numeric[c]));
         items.push_back(std::move(item));
     }
-    const bool byRowid = order.empty();
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         for (size_t i = 0; i < order.size(); ++i) {
             const int c = CompareKeyParts(a.keys[i], b.keys[i]);
@@ -491,7 +490,6 @@ std::unique_ptr<Recordset> Database::OpenDynaset(const QString& table, const QSt
         }
         return a.rowid < b.rowid;
     });
-    (void)byRowid;
     for (const Item& item : items) impl->snapshot.push_back(item.rowid);
     impl->seenVersion = impl->cache->version;
     impl_->recordsets.insert(impl.get());

@@ -128,8 +128,6 @@ public:
     // fails with kDbDiskIO, once or from then on. n = 0 switches it off.
     void FailWriteAfter(int n, bool persistent = false);
 
-    DatabaseImpl* impl() const { return impl_.get(); }
-
 private:
     Database() = default;
     std::shared_ptr<DatabaseImpl> impl_;

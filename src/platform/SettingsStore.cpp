@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -336,7 +337,7 @@ QString FilePath(const QString& app) {
 
 bool FileIsReadOnly(const QString& app) { return validApp(app) && readOnly(writeTarget(FilePath(app))); }
 
-bool IsWritable(const QString& app) { return app.compare(QLatin1String("Tarvel"), Qt::CaseInsensitive) == 0; }
+bool IsWritable(const QString& app) { return app.compare(Platform::AppName(), Qt::CaseInsensitive) == 0; }
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
     if (!validApp(app)) return defaultValue;

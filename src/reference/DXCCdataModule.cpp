@@ -22,7 +22,7 @@ using Platform::SeekOp;
 
 namespace {
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
 const QString kDownloadSite = QStringLiteral("https://www.example.org/tarvel/");
 const QString kPrimaryKey = QStringLiteral("PrimaryKey");
 
@@ -187,15 +187,14 @@ void CloseDXCCDatabase() {
     s.registeredGroups.fill(nullptr);
     s.dxccRecordsetCount = 0;
     // Closing the database closes every recordset still open on it.
-    try {
+    Common::IgnoreErrors(QStringLiteral("DXCCdataModule.CloseDXCCDatabase"), [&] {
         s.masterRecordset.reset();
         s.dxccTableRecordset.reset();
         s.prefixTableRecordset.reset();
         s.locationTableRecordset.reset();
         if (s.database) s.database->Close();
         s.database.reset();
-    } catch (...) {
-    }
+    });
 }
 
 void InitializeDXCCRecordsets(DXCCRecordsets& group) {
@@ -318,10 +317,9 @@ void OpenSettingsRecordset() {
 
 void CloseSettingsRecordset() {
     State& s = GetState();
-    try {
+    Common::IgnoreErrors(QStringLiteral("DXCCdataModule.CloseSettingsRecordset"), [&] {
         if (s.settingsRecordset) s.settingsRecordset->Close();
-    } catch (...) {
-    }
+    });
     s.settingsRecordset.reset();
 }
 
@@ -389,12 +387,11 @@ void CloseLotWDatabase() {
     State& s = GetState();
     if (!s.lotwOpen) return;
     s.lotwOpen = false;
-    try {
+    Common::IgnoreErrors(QStringLiteral("DXCCdataModule.CloseLotWDatabase"), [&] {
         s.callsignsRecordset.reset();
         if (s.lotwDatabase) s.lotwDatabase->Close();
         s.lotwDatabase.reset();
-    } catch (...) {
-    }
+    });
 }
 
 bool QSLsViaLotW(const QString& callsign) {

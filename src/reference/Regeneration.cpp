@@ -32,7 +32,7 @@ using Platform::SeekOp;
 
 namespace {
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
 
 // Why a run stopped: the message box was shown (or a log line written).
 struct Stop {};
@@ -329,10 +329,9 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         const bool busyFile = lockedByAnother(std::current_exception());
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         if (started && s.database) {
-            try {
+            Common::IgnoreErrors(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
                 s.database->Rollback();
-            } catch (...) {
-            }
+            });
         }
         setCounts();
         InitializeCountryCodePrefixArray();

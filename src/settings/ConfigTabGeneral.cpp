@@ -14,7 +14,7 @@
 #include "settings/ColorSwatch.h"
 #include "settings/KeyFilter.h"
 #include "settings/ConfigWidgets.h"
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
 #include <QColorDialog>

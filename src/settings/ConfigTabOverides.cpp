@@ -3,10 +3,11 @@
 // spot-collecting program's own overrides, saved on every change, and the
 // callsign shown in the main window is looked up again when its row changes.
 #include "core/Common.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
 #include <QComboBox>
@@ -96,11 +97,11 @@ void TarvelConfig::InitializeEntityOverides() {
             const QString siblingCall = Platform::SettingsStore::Get(kSibling, kOverides, callKey, QString());
             const QString siblingCode = Platform::SettingsStore::Get(kSibling, kOverides, codeKey, QStringLiteral("0"));
 
-            overides_[n].SpecialCall = Platform::SettingsStore::Get(QStringLiteral("Tarvel"), kOverides, callKey, siblingCall);
+            overides_[n].SpecialCall = Platform::SettingsStore::Get(Platform::AppName(), kOverides, callKey, siblingCall);
             SpecialCall[n]->setText(overides_[n].SpecialCall);
 
             const int code = SettingsLayout::LeadingNumber(
-                Platform::SettingsStore::Get(QStringLiteral("Tarvel"), kOverides, codeKey, siblingCode));
+                Platform::SettingsStore::Get(Platform::AppName(), kOverides, codeKey, siblingCode));
             overides_[n].OveridePrefix = code != 0 ? h.countryCodePrefix(code) : QString();
             const QString name = overides_[n].OveridePrefix.isEmpty()
                                      ? QString()

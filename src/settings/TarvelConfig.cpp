@@ -3,7 +3,7 @@
 #include "core/Common.h"
 #include "core/LocaleInfo.h"
 #include "settings/ColorSwatch.h"
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

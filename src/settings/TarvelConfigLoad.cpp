@@ -1,5 +1,6 @@
 // The configuration window's load (Form_Load) and its save at unload.
 #include "core/Common.h"
+#include "platform/ProgramFolder.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
 #include "platform/Clock.h"
@@ -7,7 +8,7 @@
 #include "settings/ColorSwatch.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/ScopedFlag.h"
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
 #include <QCheckBox>
@@ -130,7 +131,7 @@ void TarvelConfig::formLoad() {
         const auto& layout = SettingsLayout::All();
         auto loadSection = [&](const QString& section, auto&& filter) {
             for (const Key& k : layout)
-                if (k.app == QLatin1String("Tarvel") && k.load == SettingsLayout::Load::Window &&
+                if (k.app == Platform::AppName() && k.load == SettingsLayout::Load::Window &&
                     k.section == section && filter(k))
                     loadKey(k);
         };
@@ -195,14 +196,14 @@ void TarvelConfig::formUnload() {
         QList<QPair<QString, QString>> values;
         bool changed = false;
         auto flush = [&] {
-            if (changed && !Platform::SettingsStore::SaveMany(QStringLiteral("Tarvel"), section, values))
+            if (changed && !Platform::SettingsStore::SaveMany(Platform::AppName(), section, values))
                 Common::ReportError(Common::kPermissionDenied, QStringLiteral("TarvelConfig.Form_Unload"));
             values.clear();
             changed = false;
         };
         static const QString kAbsent(QChar(0xFFFF));
         for (const Key& k : SettingsLayout::All()) {
-            if (k.app != QLatin1String("Tarvel") || k.save != SettingsLayout::Save::Unload) continue;
+            if (k.app != Platform::AppName() || k.save != SettingsLayout::Save::Unload) continue;
             if (!loadedKeys_.contains(k.Path().toLower())) continue;
             if (k.section == QLatin1String("Rotor") && h.rotorKeysOwnedElsewhere) continue;
             if (k.section != section) {

@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainHooks.h"
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "core/CommonWindows.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
@@ -45,7 +46,14 @@ DXEarth*& instanceSlot() {
     return w;
 }
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
+
+SettingsLayout::Key placement(const char* suffix) {
+    return SettingsLayout::WindowPlacementKey(QStringLiteral("DXEarth"), QLatin1String(suffix));
+}
+QString stored(const SettingsLayout::Key& k, const QString& fallback) {
+    return Platform::SettingsStore::Get(k.app, k.section, k.key, fallback);
+}
 
 QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
 
@@ -291,8 +299,7 @@ void DXEarth::Form_Load() {
         // The restore keeps the current place where nothing is stored.
         const QString unset = QStringLiteral("?");
         const bool placeStored =
-            Platform::SettingsStore::Get(kApp, QStringLiteral("Windows"), QStringLiteral("DXEarthLeft"), unset) != unset ||
-            Platform::SettingsStore::Get(kApp, QStringLiteral("Windows"), QStringLiteral("DXEarthTop"), unset) != unset;
+            stored(placement("Left"), unset) != unset || stored(placement("Top"), unset) != unset;
         if (!placeStored) placeBelowMainWindow();
         Common::RestoreWindowPosition(this);
         if (!placeStored && (followedMain_ = WorldMap::GetLinks().mainWindow())) {
@@ -380,8 +387,8 @@ void DXEarth::Form_Resize() {
     ScopedFlag busy(InResize);
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Resize"), [&] {
         Common::DebugLog(QStringLiteral("DXEarth.Form_Resize"));
-        Platform::SettingsStore::Save(kApp, QStringLiteral("Windows"), QStringLiteral("DXEarthWindowState"),
-                                      QString::number(windowStateNumber()));
+        const SettingsLayout::Key state = placement("WindowState");
+        Platform::SettingsStore::Save(state.app, state.section, state.key, QString::number(windowStateNumber()));
         if (windowStateNumber() == 0 && !Initialized) Initialize();
     });
 }

@@ -1,4 +1,5 @@
 #include "worldmap/WorldMapModule.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
 #include "core/GeodesyState.h"
@@ -26,7 +27,7 @@
 namespace TarvelModule {
 namespace {
 
-const QString kApp = QStringLiteral("Tarvel");
+const QString kApp = Platform::AppName();
 const QString kConfiguration = QStringLiteral("Configuration");
 
 EarthMapState& storage() {

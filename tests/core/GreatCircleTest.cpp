@@ -11,8 +11,6 @@ using namespace TarvelModule;
 
 namespace {
 
-double northOf(const Angle& a) { return (a.Degrees + a.Minutes / 60.0) * (a.Sign == -1 ? 1 : -1); }
-double eastOf(const Angle& a) { return (a.Degrees + a.Minutes / 60.0) * (a.Sign == -1 ? -1 : 1); }
 
 // Clockwise difference folded into -180..180.
 double headingDiff(double a, double b) { return std::remainder(a - b, 360.0); }
@@ -142,8 +140,8 @@ TEST_F(GreatCircleTest, AgreesWithGeographicLib) {
     for (const Position& a : ps) {
         for (const Position& b : ps) {
             const PathVector v = SolvePath(a, b);
-            const double lat1 = northOf(a.Latitude), lon1 = eastOf(a.Longitude);
-            const double lat2 = northOf(b.Latitude), lon2 = eastOf(b.Longitude);
+            const double lat1 = DegreesNorth(a.Latitude), lon1 = DegreesEast(a.Longitude);
+            const double lat2 = DegreesNorth(b.Latitude), lon2 = DegreesEast(b.Longitude);
             double s12 = 0, azi1 = 0, azi2 = 0;
             sphere.Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
             const double km = s12 / 1000;
@@ -195,8 +193,8 @@ TEST_F(GreatCircleTest, ShortDistancesKeepTheirDigits) {
         const Position target = PosOf(41.7, -72.75 - minutes / 60.0);
         const PathVector v = SolvePath(qth, target);
         double s12 = 0;
-        sphere.Inverse(northOf(qth.Latitude), eastOf(qth.Longitude), northOf(target.Latitude),
-                       eastOf(target.Longitude), s12);
+        sphere.Inverse(DegreesNorth(qth.Latitude), DegreesEast(qth.Longitude), DegreesNorth(target.Latitude),
+                       DegreesEast(target.Longitude), s12);
         if (v.coincident) continue;
         EXPECT_NEAR(v.distanceKm, s12 / 1000, 0.01) << minutes;
     }

@@ -28,8 +28,12 @@ TEST_P(LookupTest, PanelShowsTheEntity) {
     LookUp(QString::fromLatin1(t.typed));
     EXPECT_EQ(c().DXCC->currentText(), QLatin1String(t.prefix));
     EXPECT_EQ(c().CountryCombo->currentText(), QLatin1String(t.entity));
-    if (*t.cq) EXPECT_EQ(c().CQ->text(), QLatin1String(t.cq));
-    if (*t.itu) EXPECT_EQ(c().ITU->text(), QLatin1String(t.itu));
+    if (*t.cq) {
+        EXPECT_EQ(c().CQ->text(), QLatin1String(t.cq));
+    }
+    if (*t.itu) {
+        EXPECT_EQ(c().ITU->text(), QLatin1String(t.itu));
+    }
     EXPECT_EQ(ControlColors::TextColor(c().Prefix), ControlColors::kLookedUp);
     if (*t.prefix) {
         EXPECT_FALSE(c().SelectedLatitude->text().isEmpty());

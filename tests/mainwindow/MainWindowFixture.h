@@ -45,7 +45,9 @@ protected:
     virtual bool WithDatabase() const { return true; }
 
     void SetUp() override {
-        if (WithDatabase()) ASSERT_TRUE(home_.copySeedDatabase()) << "the seed DXCC.mdb is not built";
+        if (WithDatabase()) {
+            ASSERT_TRUE(home_.copySeedDatabase()) << "the seed DXCC.mdb is not built";
+        }
         Platform::SettingsStore::DropCache();
         DXCCdataModule::ResetForTests();
         MainWindow::ResetHooks();

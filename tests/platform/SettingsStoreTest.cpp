@@ -176,7 +176,9 @@ TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFile) {
             EXPECT_EQ(readAll(tarvelIni()), old) << "step " << n << (crash ? " crash" : " error");
             EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "41");
             EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "d");
-            if (!crash) EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"}) << "temp file removed";
+            if (!crash) {
+                EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"}) << "temp file removed";
+            }
         }
         EXPECT_TRUE(succeeded);
         ASSERT_TRUE(QFile::remove(tarvelIni()));

@@ -140,8 +140,11 @@ TEST_F(ConfigTest, SaveWritesOnlyTheKeysThisWindowOwnsAndNoGarbage) {
         if (k.app != QLatin1String("Tarvel")) continue;
         const QString v = Stored(k.section, k.key);
         const bool ownedHere = k.save != SettingsLayout::Save::No && k.load != SettingsLayout::Load::No;
-        if (!ownedHere) EXPECT_EQ(v, "<absent>") << k.Path().toStdString();
-        else if (v != "<absent>") EXPECT_EQ(v, k.defaultValue) << k.Path().toStdString();
+        if (!ownedHere) {
+            EXPECT_EQ(v, "<absent>") << k.Path().toStdString();
+        } else if (v != "<absent>") {
+            EXPECT_EQ(v, k.defaultValue) << k.Path().toStdString();
+        }
     }
     // Whatever the controls held before, the store has every default now.
     EXPECT_EQ(Stored("Filters", "ModeFilter32"), "1");

@@ -10,7 +10,7 @@
 #include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "settings/ColorSwatch.h"
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
 
 #include "core/Common.h"
 

@@ -20,15 +20,6 @@ double oracleGeomagneticLatitude(double poleLat, double poleLon, double lat, dou
     return 90 - 2 * std::asin(std::sqrt(h)) / r;
 }
 
-double northOf(const Position& p) {
-    const Angle& a = p.Latitude;
-    return -(a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
-}
-double eastOf(const Position& p) {
-    const Angle& a = p.Longitude;
-    return (a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
-}
-
 Position position(double latNorth, double lonEast) {
     Position p;
     p.Latitude = DegreesToAngle(float(-latNorth));
@@ -115,7 +106,9 @@ TEST(AuroralOvals, ACircleOverTheDateLineIsDrawnInTwoPieces) {
     bool west = false, east = false;
     for (const QPolygonF& piece : pieces)
         for (int i = 0; i < piece.size(); ++i) {
-            if (i > 0) EXPECT_LE(std::fabs(piece[i].x() - piece[i - 1].x()), 10800);
+            if (i > 0) {
+                EXPECT_LE(std::fabs(piece[i].x() - piece[i - 1].x()), 10800);
+            }
             west = west || piece[i].x() < 1000;
             east = east || piece[i].x() > 20600;
         }

@@ -1,5 +1,6 @@
 // The gray line against the sun's elevation, and the great-circle path.
 #include "WorldMapFixture.h"
+#include "../core/GeodesyFixture.h"
 
 #include "core/Angles.h"
 #include "core/GreatCircle.h"
@@ -20,13 +21,11 @@ namespace {
 
 QPointF pictureOf(double latNorth, double lonEast) { return {(lonEast + 180) * 60, (90 - latNorth) * 60}; }
 
-double degreesNorth(const Angle& a) { return -(a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0); }
-double degreesEast(const Angle& a) { return (a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0); }
 
 // Cosine of the sun's zenith angle at a point: below 0 is night.
 double sunCosZenith(const Position& sun, double lat, double lon) {
     const double r = M_PI / 180;
-    const double sl = degreesNorth(sun.Latitude) * r, so = degreesEast(sun.Longitude) * r;
+    const double sl = DegreesNorth(sun.Latitude) * r, so = DegreesEast(sun.Longitude) * r;
     return std::sin(sl) * std::sin(lat * r) + std::cos(sl) * std::cos(lat * r) * std::cos(lon * r - so);
 }
 

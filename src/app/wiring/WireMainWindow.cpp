@@ -77,7 +77,7 @@ void fillConfigHooks(TarvelMain* w) {
         std::vector<OverideEntity> out;
         Platform::Recordset* rs = DXCCdataModule::GetDXCCRecordset();
         if (!rs) return out;
-        try {
+        Common::IgnoreErrors(QStringLiteral("TarvelConfig.dxccEntities"), [&] {
             for (rs->MoveFirst(); rs->HasCurrent(); rs->MoveNext()) {
                 OverideEntity e;
                 e.name = rs->Text(QStringLiteral("DXCCName"));
@@ -86,8 +86,7 @@ void fillConfigHooks(TarvelMain* w) {
                 e.current = end.isNull() || end.toString().isEmpty();
                 out.push_back(e);
             }
-        } catch (...) {
-        }
+        });
         return out;
     };
 }

@@ -1,9 +1,12 @@
-#include "settings/SettingsLayout.h"
+#include "core/SettingsLayout.h"
+#include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
 #include "platform/SettingsStore.h"
 
 #include <QHash>
+#include <initializer_list>
+#include <limits>
 
 namespace SettingsLayout {
 namespace {
@@ -12,13 +15,19 @@ using E = Encoding;
 
 struct Builder {
     std::vector<Key> keys;
-    QString app = QStringLiteral("Tarvel");
+    QString app = Platform::AppName();
     QString section;
 
     Key& add(const QString& key, const QString& def, Encoding enc, const QString& control = QString(),
              Load load = Load::No, Save save = Save::No, int minValue = 0, int maxValue = 0) {
         keys.push_back(Key{app, section, key, def, enc, minValue, maxValue, control, load, save});
         return keys.back();
+    }
+    // Keys read outside the configuration window keep their readers' policy.
+    void damaged(Damaged policy, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            for (Key& k : keys)
+                if (k.section == section && k.key == QLatin1String(n)) k.damaged = policy;
     }
     void option(const QString& key, const QString& def, int maxValue, const QString& control, Save save) {
         add(key, def, E::Option, control, Load::Window, save, 0, maxValue);
@@ -94,9 +103,11 @@ std::vector<Key> buildLayout() {
     b.add("Kindex", "", E::Text);
     b.add("CurrentDXCCID", "", E::Text);
     b.add("ShowToolTips", "True", E::Flag, "TooltipsCheckbox");
+    b.damaged(Damaged::Default, {"PathStep", "TerminatorStep"});
+    b.damaged(Damaged::Raise, {"ShowToolTips"});
 
-    // Plus <window name>Left/Top/Width/Height/WindowState for each window that
-    // keeps its place (written by the window-placement service).
+    // Plus the window-placement family (WindowPlacementKey), written by the
+    // window-placement service.
     b.section = QStringLiteral("Windows");
     b.add("DualMonitor", "False", E::Flag, "DualMonitorCheck");
 
@@ -106,6 +117,7 @@ std::vector<Key> buildLayout() {
     b.add("LatSign", "1", E::Number, QString(), Load::No, Save::No, -32768, 32767);
     b.add("LonMin", "0", E::Number, QString(), Load::No, Save::No, -32768, 32767);
     b.add("LonSign", "1", E::Number, QString(), Load::No, Save::No, -32768, 32767);
+    b.damaged(Damaged::Raise, {"LatDeg", "LonDeg", "LatMin", "LatSign", "LonMin", "LonSign"});
 
     // Rotator control reads and writes these itself once it runs; until then
     // the window loads them and saves them at unload (see ConfigHooks.h).
@@ -133,12 +145,14 @@ std::vector<Key> buildLayout() {
 
     b.section = QStringLiteral("Map");
     b.add("CurrentMap", "0", E::Option, QString(), Load::No, Save::No, 0, 5);
+    b.damaged(Damaged::Raise, {"CurrentMap"});
     b.section = QStringLiteral("Plot");
     b.add("Aurora", "0", E::Check);
+    b.damaged(Damaged::Raise, {"Aurora"});
     // Owned by the world map; read here only so the box agrees before the mirror runs.
     b.add("QSOs", "1", E::Check, "QSOsCheck", W, Save::No);
 
-    // Plus DXCCDatabaseColumnWidth<column> (the database editor's grid).
+    // Plus the editor grid's column widths (ColumnWidthKey).
     b.section = QStringLiteral("DXCCDatabase");
     b.add("DXCCDatabasePathname", "", E::Text);
     b.section = QStringLiteral("LotWDatabase");
@@ -229,8 +243,37 @@ bool Fits(const Key& key, const QString& value, QChar decimalSeparator) {
 QString Read(const Key& key, const QString& location, QChar decimalSeparator) {
     const QString stored = Platform::SettingsStore::Get(key.app, key.section, key.key, key.defaultValue);
     if (Fits(key, stored, decimalSeparator)) return stored;
-    Common::ReportError(Common::kInvalidPropertyValue, location + QStringLiteral(", key = ") + key.Path());
+    switch (key.damaged) {
+        case Damaged::ReportAndDefault:
+            Common::ReportError(Common::kInvalidPropertyValue, location + QStringLiteral(", key = ") + key.Path());
+            break;
+        case Damaged::Default: break;
+        case Damaged::Raise: Common::Raise(Common::kInvalidPropertyValue);
+    }
     return key.defaultValue;
+}
+
+Key WindowPlacementKey(const QString& window, const QString& suffix) {
+    Key k;
+    k.app = Platform::AppName();
+    k.section = QStringLiteral("Windows");
+    k.key = window + suffix;
+    k.encoding = Encoding::Number;
+    k.minValue = std::numeric_limits<int>::min();
+    k.maxValue = std::numeric_limits<int>::max();
+    return k;
+}
+
+Key ColumnWidthKey(int column) {
+    Key k;
+    k.app = Platform::AppName();
+    k.section = QStringLiteral("DXCCDatabase");
+    k.key = QStringLiteral("DXCCDatabaseColumnWidth") + QString::number(column);
+    k.encoding = Encoding::Number;
+    k.minValue = 0;
+    k.maxValue = std::numeric_limits<int>::max();
+    k.damaged = Damaged::Default;
+    return k;
 }
 
 bool Write(const Key& key, const QString& value) {

@@ -1,0 +1,86 @@
+#pragma once
+// The persisted settings layout of the program: every section and key, its
+// default, its encoding and who reads and writes it. This table is the one
+// place where key spellings and defaults are fixed; the configuration
+// window's load and save and the tests all go through it.
+//
+// Values are text in the per-user settings store; keys compare without case.
+#include "platform/ProgramFolder.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace SettingsLayout {
+
+enum class Encoding {
+    Check,         // "0" unchecked, "1" checked
+    Option,        // index of the selected option, minValue..maxValue
+    Number,        // whole number, minValue..maxValue
+    Color,         // 0x00BBGGRR in decimal, 0..16777215
+    Flag,          // "True"/"False" in any case, or a number (0 false)
+    Text,          // any text, exactly
+    Digits,        // whole-number text as a digit-only box holds it ("" allowed)
+    SignedDigits,  // digits and "-" (the rotator offset box)
+    Lifetime,      // hours: digits with at most one locale decimal separator
+    CountryCode,   // an entity code; read by its leading number, 0 when none
+};
+
+// When the configuration window reads the key into its controls.
+enum class Load { No, Window, Overides };
+// When the configuration window writes it.
+enum class Save { No, Unload, OnChange };
+// What a stored value that does not fit its encoding does to its reader.
+enum class Damaged {
+    ReportAndDefault,  // one program error in the log, then the default
+    Default,           // the default, silently
+    Raise,             // the reader raises (its procedure's guard reports it)
+};
+
+struct Key {
+    QString app;           // "Tarvel", or a sibling whose area is only read
+    QString section;
+    QString key;
+    QString defaultValue;
+    Encoding encoding = Encoding::Text;
+    int minValue = 0;      // Option and Number ranges
+    int maxValue = 0;
+    QString control;       // objectName of the control that shows it ("" none); option arrays by base name
+    Load load = Load::No;
+    Save save = Save::No;
+    Damaged damaged = Damaged::ReportAndDefault;
+
+    QString Path() const { return section + QLatin1Char('\\') + key; }
+};
+
+// Every key, in the order of the layout (which is also the order of the
+// window's load within a section and of its save at unload).
+const std::vector<Key>& All();
+// The key of the program's own area (or of app), compared without case;
+// raises Common::Error 5 when the layout has no such key.
+const Key& Find(const QString& section, const QString& key, const QString& app = Platform::AppName());
+
+// The families whose keys are made from a name: the place of a window that
+// keeps it, "Windows\<window><Left|Top|Width|Height|WindowState|Windowstate>"
+// (twips; state 0 normal, 1 minimised, 2 maximised), and a column width of
+// the database editor's grid, "DXCCDatabase\DXCCDatabaseColumnWidth<column>".
+Key WindowPlacementKey(const QString& window, const QString& suffix);
+Key ColumnWidthKey(int column);
+
+// Whether a stored text fits the key's encoding (the decimal separator is the
+// locale's, used for Lifetime only).
+bool Fits(const Key& key, const QString& value, QChar decimalSeparator = QLatin1Char('.'));
+// The stored text when it fits, else what the key's damaged-value policy says:
+// the default, with a report under location (", key = Section\Key" appended)
+// for ReportAndDefault, or Common::Error 380 for Raise. Absent keys read as the default.
+QString Read(const Key& key, const QString& location, QChar decimalSeparator = QLatin1Char('.'));
+// Writes the value unless the store already holds exactly that text. False
+// when the store refused the write (a sibling's area, or a failed file write).
+bool Write(const Key& key, const QString& value);
+
+// Conversions of fitting values.
+int ToNumber(const QString& value);        // Check, Option, Number, Color, Digits text
+bool FlagValue(const QString& value);      // Flag encoding; anything else false
+int LeadingNumber(const QString& value);   // CountryCode reading: "12abc" 12, "abc" 0
+
+}  // namespace SettingsLayout

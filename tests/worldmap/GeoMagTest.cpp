@@ -20,6 +20,11 @@ double oracleGeomagneticLatitude(double poleLat, double poleLon, double lat, dou
     return 90 - 2 * std::asin(std::sqrt(h)) / r;
 }
 
+double northOf(const Position& p) {
+    const Angle& a = p.Latitude;
+    return -(a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
+}
+
 Position position(double latNorth, double lonEast) {
     Position p;
     p.Latitude = DegreesToAngle(float(-latNorth));

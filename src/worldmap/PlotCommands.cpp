@@ -99,6 +99,16 @@ Position LocationRowPosition(const DXCCRecordsets& group) {
     return {DecimalLatitude(numberField(rs, "Latitude")), DecimalLongitude(numberField(rs, "Longitude"))};
 }
 
+void TakeShownStation(SpotValues& v) {
+    if (TarvelMain* m = TarvelMain::Instance()) {
+        const TarvelMainControls& c = m->controls();
+        v.SpotCall = c.Prefix->text();
+        v.LocationName = c.CountryCombo->currentText();
+        v.DXCCPrefix = c.DXCC->currentText();
+        v.Grid = c.SelGrid->text();
+    }
+}
+
 void SpotCurrentPosition() {
     guarded("SpotCurrentPosition", [] {
         const double now = PlotNow();
@@ -112,13 +122,7 @@ void SpotCurrentPosition() {
         v.OriginIndex = GetQTHLocation();  // the Plot button does not test for 0
         v.SysTime = now;
         v.SpotTime = timeText(now);
-        if (TarvelMain* m = TarvelMain::Instance()) {
-            const TarvelMainControls& c = m->controls();
-            v.SpotCall = c.Prefix->text();
-            v.LocationName = c.CountryCombo->currentText();
-            v.DXCCPrefix = c.DXCC->currentText();
-            v.Grid = c.SelGrid->text();
-        }
+        TakeShownStation(v);
         AddSpot(Geodesy().CurrentPosition, v);
     });
 }

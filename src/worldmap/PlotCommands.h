@@ -14,6 +14,8 @@ struct DXCCRecordsets;
 
 namespace TarvelModule {
 
+struct SpotValues;
+
 // The time an entry is stamped with (date value, UTC).
 double PlotNow();
 // Holds the arrival time of the queued command being run; nests.
@@ -38,6 +40,8 @@ Position LocationRowPosition(const DXCCRecordsets& group);
 Angle DecimalLatitude(double degreesNorth);
 Angle DecimalLongitude(double degreesEast);
 
+// The call, entity, prefix and grid the main window shows, as a spot's.
+void TakeShownStation(SpotValues& v);
 // The Plot button: the designated position under the call and entity of the
 // main window, frequency, band and mode from the transceiver when connected.
 void SpotCurrentPosition();

@@ -138,13 +138,7 @@ void PlotForm::PlotCmd_Click() {
         v.OriginIndex = origin;
         v.SysTime = now;
         v.SpotTime = timeText(now);
-        if (TarvelMain* m = TarvelMain::Instance()) {
-            const TarvelMainControls& c = m->controls();
-            v.SpotCall = c.Prefix->text();
-            v.LocationName = c.CountryCombo->currentText();
-            v.DXCCPrefix = c.DXCC->currentText();
-            v.Grid = c.SelGrid->text();
-        }
+        TarvelModule::TakeShownStation(v);
         TarvelModule::AddSpot(TarvelModule::GetCurrentPosition(), v);
         if (!(PlotCmdShift & 2)) hide();
     });

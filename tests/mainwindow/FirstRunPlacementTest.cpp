@@ -25,8 +25,9 @@ TEST(FirstRunPlacementTest, BesideTheMainWindowUnlessAPlaceIsStored) {
         w.setObjectName(QLatin1String(r.name));
         w.resize(200, 150);
         w.move(25, 35);  // over the main window
-        if (r.stored)
+        if (r.stored) {
             ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Windows", QString::fromLatin1(r.name) + "Left", "375"));
+        }
         MainWindow::PlaceBesideMainOnFirstShow(&w, &main, 1);
         w.show();
         if (r.stored) {

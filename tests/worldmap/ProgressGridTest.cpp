@@ -211,10 +211,10 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         {"1 byte", file(QStringLiteral("one.mdb"), QByteArray("x")), "too small"},
         {"under /proc", QStringLiteral("/proc/self/status"), "a system file"},
         {"not a database", file(QStringLiteral("text.mdb"), QByteArray(4096, 'a')), "Unrecognized database format"},
-        {"no Progress table", writeLog(QStringLiteral("notable.mdb"), {}, {.withTable = false}), "no table Progress"},
+        {"no Progress table", writeLog(QStringLiteral("notable.mdb"), {}, {.withTable = false, .keyedByCountryCode = true, .dropField = {}}), "no table Progress"},
         {"a field missing", writeLog(QStringLiteral("nom20.mdb"), {row("291", "K", QString())}, {.dropField = "M20"}),
          "lacks the fields M20"},
-        {"not keyed", writeLog(QStringLiteral("nokey.mdb"), {row("291", "K", QString())}, {.keyedByCountryCode = false}),
+        {"not keyed", writeLog(QStringLiteral("nokey.mdb"), {row("291", "K", QString())}, {.withTable = true, .keyedByCountryCode = false, .dropField = {}}),
          "not keyed by CountryCode"},
         {"locked", locked, "locked"},
     };

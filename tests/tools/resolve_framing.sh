@@ -7,7 +7,9 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 printf 'DL1ABC\nK1\tAB\nG4\000XYZ\nF5\033[2JAB\nW1\rAW\n\n  \nJA1\x7f\x01\nVK2\\xAB\n' >"$root/in"
 lines_in=$(wc -l <"$root/in")
-"$TARVEL_OUTPUT_DIR/tarvel-resolve" <"$root/in" >"$root/out"
+"$TARVEL_OUTPUT_DIR/tarvel-resolve" <"$root/in" >"$root/out" 2>"$root/err"
+# Nothing on stderr: a word there per call means a call went nowhere.
+[ ! -s "$root/err" ] || { echo "FAIL: tarvel-resolve wrote to stderr:" >&2; head -5 "$root/err" >&2; exit 1; }
 lines_out=$(wc -l <"$root/out")
 [ "$lines_out" -eq "$lines_in" ] || { echo "FAIL: $lines_in lines in, $lines_out out" >&2; exit 1; }
 if LC_ALL=C grep -nP '[\x00-\x08\x0a-\x1f\x7f]' "$root/out" >/dev/null; then

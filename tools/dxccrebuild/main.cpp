@@ -10,6 +10,7 @@
 #include "core/Common.h"
 #include "platform/MessageSink.h"
 #include "reference/DXCCdataModule.h"
+#include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +81,13 @@ QString replaceOutput(const QString& from, const QString& out) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A regeneration outside the program: no log is open, no window shows
+    // its progress or the entity lists.
+    Reference::Hooks& seams = Reference::GetHooks();
+    seams.closeLog = [] {};
+    seams.reOpenProgressTable = [] {};
+    seams.hourglass = [](bool) {};
+    seams.fillEntityLists = [](const std::vector<Reference::EntityListEntry>&, const std::vector<Reference::EntityListEntry>&) {};
     const QStringList args = app.arguments();
     if (args.size() != 5) return fail(QStringLiteral("usage: tarvel-dxccrebuild SEED.mdb STAGEFOLDER OUTPUT.mdb VERSION"));
     if (const QString wrong = checkArguments(args); !wrong.isEmpty()) return fail(wrong);

@@ -118,6 +118,7 @@ int serve(const QString& app, const QString& topicName, const QStringList& optio
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    Bus::GetHooks().log = [](const QString& line) { std::fprintf(stderr, "ostrin-dde: %s\n", qPrintable(line)); };
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args[0] == QLatin1String("--timeout")) {
         bool ok = false;

@@ -8,6 +8,7 @@
 #include "platform/Recordset.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
+#include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -95,6 +96,10 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // No windows here: no entity overrides, and no callsign box to colour.
+    Reference::Hooks& seams = Reference::GetHooks();
+    seams.getOveridePrefix = [](const QString&) { return QString(); };
+    seams.checkLotW = [] {};
     const QString path = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
     std::shared_ptr<Platform::Database> db;
     DXCCRecordsets group;

@@ -28,8 +28,13 @@ XVFB_PID=""
 TARVEL_PID=""
 e2e_cleanup() {
   [ -n "$TARVEL_PID" ] && kill "$TARVEL_PID" 2>/dev/null || true
+  # The program's shutdown still writes its settings and log: let it end
+  # (5 s at most) before its folders go.
+  if [ -n "$TARVEL_PID" ]; then
+    for _ in $(seq 50); do kill -0 "$TARVEL_PID" 2>/dev/null || break; sleep 0.1; done
+  fi
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$E2E_ROOT"
+  rm -rf "$E2E_ROOT" 2>/dev/null || { sleep 0.5; rm -rf "$E2E_ROOT"; } || true
 }
 trap e2e_cleanup EXIT
 

@@ -310,14 +310,18 @@ QString ExtractFirstName(const QString& name) {
     return CapitalizeFirstLetter(name.left(cut).toLower());
 }
 
+namespace {
+void setZones(CallbookRecord& r, int cq, int itu, float tz) {
+    r.CQZone = int16_t(cq);
+    r.ITUZone = int16_t(itu);
+    r.TimeZone = tz;
+}
+}  // namespace
+
 void DeduceAmericanZones(CallbookRecord& r) {
     int l = -1, b = -1;
     const bool grid = gridDegrees(r.Grid, l, b);
-    const auto set = [&r](int cq, int itu, float tz) {
-        r.CQZone = int16_t(cq);
-        r.ITUZone = int16_t(itu);
-        r.TimeZone = tz;
-    };
+    const auto set = [&r](int cq, int itu, float tz) { setZones(r, cq, itu, tz); };
     const auto in = [&r](std::initializer_list<const char*> codes) {
         for (const char* c : codes)
             if (r.State == QLatin1String(c)) return true;
@@ -343,11 +347,7 @@ void DeduceAmericanZones(CallbookRecord& r) {
 void DeduceCanadianZones(CallbookRecord& r) {
     int l = -1, b = -1;
     const bool grid = gridDegrees(r.Grid, l, b);
-    const auto set = [&r](int cq, int itu, float tz) {
-        r.CQZone = int16_t(cq);
-        r.ITUZone = int16_t(itu);
-        r.TimeZone = tz;
-    };
+    const auto set = [&r](int cq, int itu, float tz) { setZones(r, cq, itu, tz); };
     const QString& p = r.Province;
     const int northItu = grid ? (l < 90 ? 4 : (l <= 110 ? 3 : 2)) : -1;
     if (p == u"AB") set(4, 2, 7);

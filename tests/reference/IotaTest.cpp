@@ -154,9 +154,8 @@ TEST_F(IotaTest, FixtureGroupsAreFoundAndRead) {
     EXPECT_FALSE(FindIOTATag("EU-005"));
 }
 
-TEST_F(IotaTest, WithoutTheFileLookupsFindNothingSilently) {
-    Initialize();
-    EXPECT_TRUE(messages.isEmpty());
+// No group is found, no field read, and the position is zeroed.
+void expectNothingFound() {
     EXPECT_FALSE(FindIOTATag("EU-005"));
     EXPECT_EQ(GetIOTAField("Name"), "");
     Position p;
@@ -164,6 +163,12 @@ TEST_F(IotaTest, WithoutTheFileLookupsFindNothingSilently) {
     GetIOTAPosition(p);
     EXPECT_EQ(p.Latitude.Degrees, 0);
     EXPECT_EQ(p.Latitude.Sign, 1);
+}
+
+TEST_F(IotaTest, WithoutTheFileLookupsFindNothingSilently) {
+    Initialize();
+    EXPECT_TRUE(messages.isEmpty());
+    expectNothingFound();
 }
 
 TEST_F(IotaTest, AFileThatIsNoDatabaseGivesOneMessageAndLookupsFindNothing) {
@@ -175,13 +180,7 @@ TEST_F(IotaTest, AFileThatIsNoDatabaseGivesOneMessageAndLookupsFindNothing) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("the IOTA database is not present in " + Pathname() +
                                        "; IOTA lookup is not functional;"));
-    EXPECT_FALSE(FindIOTATag("EU-005"));
-    EXPECT_EQ(GetIOTAField("Name"), "");
-    Position p;
-    p.Latitude.Degrees = 9;
-    GetIOTAPosition(p);
-    EXPECT_EQ(p.Latitude.Degrees, 0);
-    EXPECT_EQ(p.Latitude.Sign, 1);
+    expectNothingFound();
 }
 
 TEST_F(IotaTest, AMissingSettingsTableIsLoggedAndLookupsStillWork) {

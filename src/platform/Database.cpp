@@ -206,25 +206,39 @@ void DatabaseImpl::EnsureFresh() {
     const auto now = coarseNow();
     if (now - lastFreshCheck < std::chrono::milliseconds(Database::kFreshnessCheckMs)) return;
     lastFreshCheck = now;
+    // Still locked after the busy wait: the copies hold the last commit this
+    // connection saw, a consistent state, and serve on until the next check.
+    lockedAtFreshCheck = !ReadDataVersion();
+    if (lockedAtFreshCheck) lastFreshCheck = coarseNow();  // the next wait no sooner than the interval after this one
+}
+
+bool DatabaseImpl::ReadDataVersion() {
     sqlite3_stmt* st = Prepare(QStringLiteral("PRAGMA data_version"));
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
-        // Still locked after the busy wait: the copies hold the last commit
-        // this connection saw, a consistent state, and serve on until the
-        // next check. A table without a copy cannot be read meanwhile.
-        if (DbErrorFromSqlite(rc) == kDbTableLocked) {
-            lockedAtFreshCheck = true;
-            lastFreshCheck = coarseNow();  // the next wait no sooner than the interval after this one
-            return;
-        }
+        if (DbErrorFromSqlite(rc) == kDbTableLocked) return false;
         Fail(rc, QStringLiteral("data_version"));
     }
-    lockedAtFreshCheck = false;
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
     if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
     dataVersion = v;
+    return true;
+}
+
+bool DatabaseImpl::StillLocked() {
+    sqlite3_busy_timeout(db, 0);
+    bool unlocked = false;
+    try {
+        unlocked = ReadDataVersion();
+    } catch (...) {
+        sqlite3_busy_timeout(db, Database::kBusyWaitMs);
+        throw;
+    }
+    sqlite3_busy_timeout(db, Database::kBusyWaitMs);
+    if (unlocked) lockedAtFreshCheck = false;
+    return !unlocked;
 }
 
 void DatabaseImpl::InvalidateCaches() {
@@ -283,8 +297,9 @@ std::shared_ptr<TableCache> DatabaseImpl::Table(const QString& name) {
 void DatabaseImpl::Load(TableCache& cache) {
     EnsureFresh();
     if (cache.loaded) return;
-    // The busy wait was spent on the check just now: no second wait.
-    if (lockedAtFreshCheck) throw DbError(kDbTableLocked, path);
+    // The busy wait was spent on the last check: the lock may have gone
+    // since, so look once more, without a second wait.
+    if (lockedAtFreshCheck && StillLocked()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;

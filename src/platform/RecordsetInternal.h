@@ -158,6 +158,8 @@ struct DatabaseImpl {
     sqlite3_stmt* Prepare(const QString& sql);
     void Exec(const QString& sql);
     void EnsureFresh();
+    bool ReadDataVersion();  // false: another connection's lock outlasted the busy wait
+    bool StillLocked();      // after a locked check: looks again without waiting
     void InvalidateCaches();
     std::shared_ptr<TableCache> Table(const QString& name);  // throws 3078
     void Load(TableCache& cache);

@@ -301,6 +301,8 @@ protected:
 
 TEST_F(LockedSeedTest, AFirstLookupWaitsBrieflyThenReportsTheLock) {
     auto holder = lockIt();
+    // The lookup then meets the lock at the freshness check, as a slow start does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * Platform::Database::kFreshnessCheckMs));
     QElapsedTimer waited;
     waited.start();
     EXPECT_EQ(resolve("DL1ABC"), "");
@@ -310,6 +312,7 @@ TEST_F(LockedSeedTest, AFirstLookupWaitsBrieflyThenReportsTheLock) {
         << qPrintable(errorLog());
     EXPECT_FALSE(errorLog().contains("program error"));
     holder->Close();
+    // At once after the release, not only after the next freshness check.
     EXPECT_EQ(resolve("DL1ABC"), "DL");
 }
 

@@ -6,7 +6,6 @@
 #include "core/CommonText.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
-#include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
@@ -26,8 +25,9 @@ namespace {
 using Platform::Twips::FromPixels;
 using Platform::Twips::ToPixels;
 
-const QString kApp = Platform::AppName();
-const QString kWindows = SettingsLayout::WindowPlacementKey(QString(), QString()).section;
+const SettingsLayout::Key& dualMonitorKey() { return SettingsLayout::Find(QStringLiteral("Windows"), QStringLiteral("DualMonitor")); }
+const SettingsLayout::Key& tooltipsKey() { return SettingsLayout::Find(QStringLiteral("General"), QStringLiteral("ShowToolTips")); }
+QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
 struct TooltipControl {
     QPointer<QWidget> control;
@@ -66,15 +66,15 @@ int stateCode(const QWidget* w) {
 }
 
 // The window-placement key of the table, by window and suffix.
-QString key(const QString& name, const char* suffix) {
-    return SettingsLayout::WindowPlacementKey(name, QLatin1String(suffix)).key;
+SettingsLayout::Key key(const QString& name, const char* suffix) {
+    return SettingsLayout::WindowPlacementKey(name, QLatin1String(suffix));
 }
 
-// A stored number; a text that is none is reported and gives fallback.
+// A stored number; a text that is none is reported (once a restore) and gives fallback.
 int32_t storedNumber(const QString& name, const char* suffix, int32_t fallback, bool& reported) {
-    const QString text = Platform::SettingsStore::Get(kApp, kWindows, key(name, suffix), QString::number(fallback));
     try {
-        return Platform::Vb::CLng(text);
+        return SettingsLayout::ReadLong(
+            key(name, suffix).With(QString::number(fallback)).With(SettingsLayout::Damaged::Raise));
     } catch (const Platform::Vb::Error& e) {
         if (!reported) ReportError(e.number, QStringLiteral("Common.RestoreWindowPosition"));
         reported = true;
@@ -114,20 +114,13 @@ void InitializeWindowServices() {
         s.startupScreenWidth = FromPixels(px.width());
         s.startupScreenHeight = FromPixels(px.height());
         s.browserPathname.clear();
-        const QString dual = Platform::SettingsStore::Get(kApp, kWindows, QStringLiteral("DualMonitor"), QStringLiteral("False"));
-        s.dualMonitor = false;
-        try {
-            s.dualMonitor = Platform::Vb::CBool(dual);
-        } catch (const Platform::Vb::Error& e) {
-            ReportError(e.number, QStringLiteral("Common.InitializeWindowServices"));
-        }
+        s.dualMonitor = SettingsLayout::ReadBool(dualMonitorKey(), QStringLiteral("Common.InitializeWindowServices"));
     });
 }
 
 void SetDualMonitor(bool enabled) {
     state().dualMonitor = enabled;
-    if (!Platform::SettingsStore::Save(kApp, kWindows, QStringLiteral("DualMonitor"),
-                                       enabled ? QStringLiteral("True") : QStringLiteral("False")))
+    if (!SettingsLayout::WriteAll({{dualMonitorKey(), flagText(enabled)}}))
         ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
 }
 bool GetDualMonitor() { return state().dualMonitor; }
@@ -173,14 +166,9 @@ void RestoreWindowPosition(QWidget* w, const QString& name) {
         }
         if (!onSomeScreen(g)) g.moveTo(0, 0);
         w->setGeometry(g);
-        const QString stateText =
-            Platform::SettingsStore::Get(kApp, kWindows, key(name, "Windowstate"), QString::number(stateCode(w)));
-        int code = 0;
-        try {
-            code = Platform::Vb::CInt(stateText);
-        } catch (const Platform::Vb::Error& e) {
-            ReportError(e.number, QStringLiteral("Common.RestoreWindowPosition"));
-        }
+        // Not a number: reported, and the window stays normal.
+        const int code = SettingsLayout::ReadInt(key(name, "Windowstate").With(QString::number(stateCode(w))),
+                                                 QStringLiteral("Common.RestoreWindowPosition"));
         if (code == 1) w->setWindowState(w->windowState() | Qt::WindowMinimized);
         else if (code == 2) w->setWindowState(w->windowState() | Qt::WindowMaximized);
         else if (code != 0) ReportError(kInvalidPropertyValue, QStringLiteral("Common.RestoreWindowPosition"));
@@ -205,8 +193,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
             g = w->geometry();
             w->setWindowState(remembered);
         }
-        const bool saved = Platform::SettingsStore::SaveMany(
-            kApp, kWindows,
+        const bool saved = SettingsLayout::WriteAll(
             {{key(name, "WindowState"), QString::number(code)},
              {key(name, "Left"), QString::number(FromPixels(g.x()))},
              {key(name, "Top"), QString::number(FromPixels(g.y()))},
@@ -232,8 +219,7 @@ bool InitializeTooltips() {
                 s.tooltips.push_back(std::move(tw));
             }
             SaveTooltips();
-            return Platform::Vb::CBool(Platform::SettingsStore::Get(kApp, QStringLiteral("General"),
-                                                                    QStringLiteral("ShowToolTips"), QStringLiteral("True")));
+            return SettingsLayout::ReadBool(tooltipsKey());
         },
         false);
 }
@@ -249,8 +235,7 @@ void RestoreTooltips() {
 }
 
 void SaveTooltipSetting(bool shown) {
-    if (!Platform::SettingsStore::Save(kApp, QStringLiteral("General"), QStringLiteral("ShowToolTips"),
-                                       shown ? QStringLiteral("True") : QStringLiteral("False")))
+    if (!SettingsLayout::WriteAll({{tooltipsKey(), flagText(shown)}}))
         ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
 }
 

@@ -1,13 +1,11 @@
 #include "core/DXQTHModule.h"
-#include "platform/ProgramFolder.h"
 
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "core/DXGridModule.h"
 #include "core/GeodesyState.h"
+#include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
-#include "platform/SettingsStore.h"
-#include "platform/Vb.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -84,7 +82,6 @@ int16_t GetQTHLocation() { return Geodesy().QTHLocation; }
 namespace DXQTHModule {
 namespace {
 
-const QString kApp = Platform::AppName();
 const QString kSection = QStringLiteral("QTH");
 
 State& state() {
@@ -92,11 +89,11 @@ State& state() {
     return s;
 }
 
+const SettingsLayout::Key& qthKey(const QString& key) { return SettingsLayout::Find(kSection, key); }
+
 // A stored value as a 16-bit whole number; a damaged one raises type
 // mismatch (13) or overflow (6) for the caller's guard to report.
-int16_t storedInt16(const QString& key, const QString& defaultValue) {
-    return Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, kSection, key, defaultValue));
-}
+int16_t storedInt16(const QString& key) { return SettingsLayout::ReadInt(qthKey(key)); }
 
 void debugValues(const Position& p) {
     if (!Common::DebugEnabled()) return;
@@ -108,7 +105,7 @@ void debugValues(const Position& p) {
     Common::DebugLog(QStringLiteral("   QTH.Longitude.Sign = %1").arg(p.Longitude.Sign));
 }
 
-using Repairs = QList<QPair<QString, QString>>;
+using Repairs = QList<QPair<SettingsLayout::Key, QString>>;
 
 // Negative degrees mean the other hemisphere; a sign beyond -1..1 is read
 // by its direction. Both are written back.
@@ -116,18 +113,18 @@ void repairHemisphere(Angle& a, const QString& degKey, const QString& signKey, R
     if (a.Degrees < 0) {
         a.Degrees = int16_t(-a.Degrees);  // -32768 cannot occur: it would have read as overflow below
         a.Sign = -1;
-        repairs.append({degKey, QString::number(a.Degrees)});
-        repairs.append({signKey, QString::number(a.Sign)});
+        repairs.append({qthKey(degKey), QString::number(a.Degrees)});
+        repairs.append({qthKey(signKey), QString::number(a.Sign)});
     } else if (a.Sign < -1 || a.Sign > 1) {
         a.Sign = int16_t(a.Sign < 0 ? -1 : 1);
-        repairs.append({signKey, QString::number(a.Sign)});
+        repairs.append({qthKey(signKey), QString::number(a.Sign)});
     }
 }
 
 void repairMinutes(Angle& a, const QString& key, const char* axis, Repairs& repairs) {
     if (a.Minutes >= 0 && a.Minutes <= 60) return;
     a.Minutes = 0;
-    repairs.append({key, QStringLiteral("0")});
+    repairs.append({qthKey(key), QStringLiteral("0")});
     Common::ErrorLog(QStringLiteral("Saved QTH position error: illegal %1 minutes value; now set to 0")
                          .arg(QLatin1String(axis)));
 }
@@ -155,12 +152,12 @@ bool LoadQTHData() {
         QStringLiteral("DXQTHModule.LoadQTHData"),
         []() -> bool {
             Position p;
-            p.Latitude.Degrees = storedInt16(QStringLiteral("LatDeg"), QStringLiteral("1000"));
-            p.Latitude.Minutes = storedInt16(QStringLiteral("LatMin"), QStringLiteral("0"));
-            p.Latitude.Sign = storedInt16(QStringLiteral("LatSign"), QStringLiteral("1"));
-            p.Longitude.Degrees = storedInt16(QStringLiteral("LonDeg"), QStringLiteral("1000"));
-            p.Longitude.Minutes = storedInt16(QStringLiteral("LonMin"), QStringLiteral("0"));
-            p.Longitude.Sign = storedInt16(QStringLiteral("LonSign"), QStringLiteral("1"));
+            p.Latitude.Degrees = storedInt16(QStringLiteral("LatDeg"));
+            p.Latitude.Minutes = storedInt16(QStringLiteral("LatMin"));
+            p.Latitude.Sign = storedInt16(QStringLiteral("LatSign"));
+            p.Longitude.Degrees = storedInt16(QStringLiteral("LonDeg"));
+            p.Longitude.Minutes = storedInt16(QStringLiteral("LonMin"));
+            p.Longitude.Sign = storedInt16(QStringLiteral("LonSign"));
             Common::DebugLog(QStringLiteral("DXQTHModule.LoadQTHData"));
             debugValues(p);
 
@@ -170,7 +167,7 @@ bool LoadQTHData() {
             repairMinutes(p.Latitude, QStringLiteral("LatMin"), "latitude", repairs);
             repairMinutes(p.Longitude, QStringLiteral("LonMin"), "longitude", repairs);
             // One write for every repair, so a crash never leaves half of them.
-            if (!repairs.isEmpty() && !Platform::SettingsStore::SaveMany(kApp, kSection, repairs))
+            if (!SettingsLayout::WriteAll(repairs))
                 Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.LoadQTHData"));
 
             if (p.Latitude.Degrees == 1000 && p.Longitude.Degrees == 1000) {
@@ -194,14 +191,14 @@ void SaveQTHData() {
         Common::DebugLog(QStringLiteral("DXQTHModule.SaveQTHData"));
         debugValues(p);
         const Repairs values{
-            {QStringLiteral("LatDeg"), QString::number(p.Latitude.Degrees)},
-            {QStringLiteral("LatMin"), QString::number(p.Latitude.Minutes)},
-            {QStringLiteral("LatSign"), QString::number(p.Latitude.Sign)},
-            {QStringLiteral("LonDeg"), QString::number(p.Longitude.Degrees)},
-            {QStringLiteral("LonMin"), QString::number(p.Longitude.Minutes)},
-            {QStringLiteral("LonSign"), QString::number(p.Longitude.Sign)},
+            {qthKey(QStringLiteral("LatDeg")), QString::number(p.Latitude.Degrees)},
+            {qthKey(QStringLiteral("LatMin")), QString::number(p.Latitude.Minutes)},
+            {qthKey(QStringLiteral("LatSign")), QString::number(p.Latitude.Sign)},
+            {qthKey(QStringLiteral("LonDeg")), QString::number(p.Longitude.Degrees)},
+            {qthKey(QStringLiteral("LonMin")), QString::number(p.Longitude.Minutes)},
+            {qthKey(QStringLiteral("LonSign")), QString::number(p.Longitude.Sign)},
         };
-        if (!Platform::SettingsStore::SaveMany(kApp, kSection, values))
+        if (!SettingsLayout::WriteAll(values))
             Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.SaveQTHData"));
     });
 }

@@ -1,27 +1,21 @@
 #include "core/MagneticPole.h"
-#include "platform/ProgramFolder.h"
 
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "core/GeodesyState.h"
-#include "platform/SettingsStore.h"
+#include "core/SettingsLayout.h"
 
 namespace TarvelModule {
 namespace {
-const QString kLatitudeKey = QStringLiteral("MagneticPoleLatitude");
-const QString kLongitudeKey = QStringLiteral("MagneticPoleLongitude");
-const QString kLatitudeDefault = QStringLiteral("82 18' N");
-const QString kLongitudeDefault = QStringLiteral("113 24' W");
-
-QString stored(const QString& key, const QString& defaultValue) {
-    return Platform::SettingsStore::Get(Platform::AppName(), QStringLiteral("Configuration"), key, defaultValue);
+QString stored(const char* key) {
+    return SettingsLayout::Read(SettingsLayout::Find(QStringLiteral("Configuration"), QLatin1String(key)));
 }
 }  // namespace
 
 void SetMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetMagneticPolePosition"), [] {
-        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLatitude"), stored(kLatitudeKey, kLatitudeDefault));
-        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLongitude"), stored(kLongitudeKey, kLongitudeDefault));
+        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLatitude"), stored("MagneticPoleLatitude"));
+        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLongitude"), stored("MagneticPoleLongitude"));
         UpdateMagneticPolePosition();
     });
 }
@@ -29,8 +23,8 @@ void SetMagneticPolePosition() {
 void UpdateMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateMagneticPolePosition"), [] {
         // Until the configuration window is there, its boxes hold the settings.
-        const QString lat = GetGeodesyHooks().configText(QStringLiteral("MagPoleLatitude"), stored(kLatitudeKey, kLatitudeDefault));
-        const QString lon = GetGeodesyHooks().configText(QStringLiteral("MagPoleLongitude"), stored(kLongitudeKey, kLongitudeDefault));
+        const QString lat = GetGeodesyHooks().configText(QStringLiteral("MagPoleLatitude"), stored("MagneticPoleLatitude"));
+        const QString lon = GetGeodesyHooks().configText(QStringLiteral("MagPoleLongitude"), stored("MagneticPoleLongitude"));
         Position& pole = Geodesy().MagneticPolePosition;
         pole.Latitude = ParseAngle(lat);
         pole.Longitude = ParseAngle(lon);

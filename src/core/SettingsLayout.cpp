@@ -3,6 +3,7 @@
 
 #include "core/Common.h"
 #include "platform/SettingsStore.h"
+#include "platform/Vb.h"
 
 #include <QHash>
 #include <initializer_list>
@@ -81,6 +82,8 @@ std::vector<Key> buildLayout() {
     b.add("EarthMapVisibility", "-1", E::Flag);
     b.add("WorldMapNative", "true", E::Flag, "WorldMapNativeButton");
     b.add("WorldMapDXAtlas", "false", E::Flag, "WorldMapDXAtlasButton");
+    // Read at start-up by the main window and the world map, quietly.
+    b.damaged(Damaged::Default, {"DiagMode", "EarthMapVisibility", "WorldMapNative", "WorldMapDXAtlas"});
 
     b.section = QStringLiteral("Filters");
     b.series("BandFilter", 0, 11, "1", E::Check, "SpotCheck", W, Save::Unload);
@@ -145,10 +148,10 @@ std::vector<Key> buildLayout() {
 
     b.section = QStringLiteral("Map");
     b.add("CurrentMap", "0", E::Option, QString(), Load::No, Save::No, 0, 5);
-    b.damaged(Damaged::Raise, {"CurrentMap"});
+    b.damaged(Damaged::Default, {"CurrentMap"});
     b.section = QStringLiteral("Plot");
     b.add("Aurora", "0", E::Check);
-    b.damaged(Damaged::Raise, {"Aurora"});
+    b.damaged(Damaged::Default, {"Aurora"});
     // Owned by the world map; read here only so the box agrees before the mirror runs.
     b.add("QSOs", "1", E::Check, "QSOsCheck", W, Save::No);
 
@@ -164,7 +167,7 @@ std::vector<Key> buildLayout() {
     for (const char* k : {"Award160M", "Award80M", "Award40M", "Award30M", "Award20M", "Award17M", "Award15M",
                           "Award12M", "Award10M", "Award6M", "Award2M", "AwardPhone", "AwardCW", "AwardRTTY",
                           "AwardPSK31"})
-        b.add(k, "1", E::Check);
+        b.add(k, "1", E::Check).damaged = Damaged::Raise;  // stops the goals' load; its guard reports it
     b.app = QStringLiteral("Brindle");
     b.section = QStringLiteral("Overides");
     b.series("SpecialCall", 0, 15, "", E::Text, QString(), Load::No, Save::No);
@@ -190,6 +193,27 @@ bool isDigits(const QString& s, bool allowMinus) {
     for (const QChar c : s)
         if (!(c.isDigit() && c.unicode() < 128) && !(allowMinus && c == u'-')) return false;
     return true;
+}
+
+// A text no value can hold: what an absent key reads as.
+const QString& absent() {
+    static const QString kAbsent(QChar(0xFFFF));
+    return kAbsent;
+}
+
+template <class Convert>
+auto readConverted(const Key& key, const QString& location, Convert convert) {
+    const QString stored = Platform::SettingsStore::Get(key.app, key.section, key.key, key.defaultValue);
+    try {
+        return convert(stored);
+    } catch (const Platform::Vb::Error& e) {
+        switch (key.damaged) {
+            case Damaged::ReportAndDefault: Common::ReportError(e.number, location); break;
+            case Damaged::Default: break;
+            case Damaged::Raise: throw;
+        }
+    }
+    return convert(key.defaultValue);
 }
 
 bool wholeNumberIn(const QString& s, qint64 lo, qint64 hi) {
@@ -253,6 +277,22 @@ QString Read(const Key& key, const QString& location, QChar decimalSeparator) {
     return key.defaultValue;
 }
 
+int16_t ReadInt(const Key& key, const QString& location) {
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CInt(t); });
+}
+int32_t ReadLong(const Key& key, const QString& location) {
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CLng(t); });
+}
+bool ReadBool(const Key& key, const QString& location) {
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CBool(t); });
+}
+
+bool Stored(const Key& key) { return !Holds(key, absent()); }
+
+bool Holds(const Key& key, const QString& value) {
+    return Platform::SettingsStore::Get(key.app, key.section, key.key, absent()) == value;
+}
+
 Key WindowPlacementKey(const QString& window, const QString& suffix) {
     Key k;
     k.app = Platform::AppName();
@@ -278,10 +318,20 @@ Key ColumnWidthKey(int column) {
 
 bool Write(const Key& key, const QString& value) {
     if (!Platform::SettingsStore::IsWritable(key.app)) return false;
-    // A text no value can hold, so an absent key always counts as different.
-    static const QString kAbsent(QChar(0xFFFF));
-    if (Platform::SettingsStore::Get(key.app, key.section, key.key, kAbsent) == value) return true;
+    if (Holds(key, value)) return true;
     return Platform::SettingsStore::Save(key.app, key.section, key.key, value);
+}
+
+bool WriteAll(const QList<QPair<Key, QString>>& values) {
+    if (values.isEmpty()) return true;
+    const Key& first = values.front().first;
+    QList<QPair<QString, QString>> texts;
+    for (const auto& [key, value] : values) {
+        if (key.app != first.app || key.section.compare(first.section, Qt::CaseInsensitive) != 0)
+            Common::Raise(Common::kInvalidProcedureCall);
+        texts.append({key.key, value});
+    }
+    return Platform::SettingsStore::SaveMany(first.app, first.section, texts);
 }
 
 int ToNumber(const QString& value) { return int(value.trimmed().toLongLong()); }

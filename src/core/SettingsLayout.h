@@ -7,6 +7,8 @@
 // Values are text in the per-user settings store; keys compare without case.
 #include "platform/ProgramFolder.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -51,6 +53,20 @@ struct Key {
     Damaged damaged = Damaged::ReportAndDefault;
 
     QString Path() const { return section + QLatin1Char('\\') + key; }
+
+    // The same key with another default or policy: a family's default is
+    // what its reader has at hand (a window's own place), and a reader that
+    // mirrors a box the configuration window loads, and reports, reads quietly.
+    Key With(const QString& otherDefault) const {
+        Key k = *this;
+        k.defaultValue = otherDefault;
+        return k;
+    }
+    Key With(Damaged otherPolicy) const {
+        Key k = *this;
+        k.damaged = otherPolicy;
+        return k;
+    }
 };
 
 // Every key, in the order of the layout (which is also the order of the
@@ -67,16 +83,37 @@ const Key& Find(const QString& section, const QString& key, const QString& app =
 Key WindowPlacementKey(const QString& window, const QString& suffix);
 Key ColumnWidthKey(int column);
 
+// Whether the store holds the key at all, and whether it holds exactly value.
+bool Stored(const Key& key);
+bool Holds(const Key& key, const QString& value);
+
 // Whether a stored text fits the key's encoding (the decimal separator is the
 // locale's, used for Lifetime only).
 bool Fits(const Key& key, const QString& value, QChar decimalSeparator = QLatin1Char('.'));
 // The stored text when it fits, else what the key's damaged-value policy says:
 // the default, with a report under location (", key = Section\Key" appended)
 // for ReportAndDefault, or Common::Error 380 for Raise. Absent keys read as the default.
-QString Read(const Key& key, const QString& location, QChar decimalSeparator = QLatin1Char('.'));
+QString Read(const Key& key, const QString& location = QString(), QChar decimalSeparator = QLatin1Char('.'));
+
+// Reads for procedures that convert the stored text as the program's
+// conversions do (Platform::Vb CInt, CLng, CBool: any number IsNumeric takes,
+// rounded half to even; "True"/"False" in any case), not by the key's
+// encoding. Absent keys read as the default. A text the conversion refuses
+// follows the key's policy: Raise passes the conversion's own error (13 type
+// mismatch, 6 overflow) to the caller, Default gives the default, and
+// ReportAndDefault reports that error under location before giving it.
+int16_t ReadInt(const Key& key, const QString& location = QString());
+int32_t ReadLong(const Key& key, const QString& location = QString());
+bool ReadBool(const Key& key, const QString& location = QString());
+
 // Writes the value unless the store already holds exactly that text. False
 // when the store refused the write (a sibling's area, or a failed file write).
 bool Write(const Key& key, const QString& value);
+// Writes values of keys of one area and section in one write of the file, so
+// that a crash keeps all of them or none, whether or not the store holds them
+// already. False when the store refused the write; keys of more than one
+// section raise Common::Error 5.
+bool WriteAll(const QList<QPair<Key, QString>>& values);
 
 // Conversions of fitting values.
 int ToNumber(const QString& value);        // Check, Option, Number, Color, Digits text

@@ -1,12 +1,11 @@
 // The display module's start-up and shutdown.
 #include "mainwindow/DisplayModule.h"
-#include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
-#include "platform/SettingsStore.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
@@ -16,20 +15,17 @@
 namespace TarvelModule {
 namespace {
 
-const QString kApp = Platform::AppName();
-const QString kGeneral = QStringLiteral("General");
+const SettingsLayout::Key& generalKey(const char* key) {
+    return SettingsLayout::Find(QStringLiteral("General"), QLatin1String(key));
+}
 
 DisplayState& storage() {
     static DisplayState s;
     return s;
 }
 
-// A step of 1..10 degrees; anything else stored gives 5.
-int readStep(const QString& key) {
-    bool ok = false;
-    const int v = Platform::SettingsStore::Get(kApp, kGeneral, key, QStringLiteral("5")).trimmed().toInt(&ok);
-    return ok && v >= 1 && v <= 10 ? v : 5;
-}
+// A step of 1..10 degrees; anything else stored gives the default.
+int readStep(const char* key) { return SettingsLayout::ToNumber(SettingsLayout::Read(generalKey(key))); }
 
 }  // namespace
 
@@ -49,14 +45,12 @@ void Initialize() {
         hooks.resetWorldMapState();
         SaveCurrentPrefix(QString());
         state = 1;
-        s.pathStep = readStep(QStringLiteral("PathStep"));
+        s.pathStep = readStep("PathStep");
         state = 2;
-        s.terminatorStep = readStep(QStringLiteral("TerminatorStep"));
+        s.terminatorStep = readStep("TerminatorStep");
         s.stepsLoaded = true;
         state = 3;
-        if (w)
-            w->controls().K->setText(
-                Platform::SettingsStore::Get(kApp, kGeneral, QStringLiteral("Kindex"), QString()));
+        if (w) w->controls().K->setText(SettingsLayout::Read(generalKey("Kindex")));
         s.kIndexLoaded = true;
         Neighbours::SetCurrentLocationSelected(false);
         Neighbours::SetCurrentBearingSelected(false);
@@ -103,14 +97,14 @@ void Terminate() {
         if (hooks.logIsOpen()) Reference::GetHooks().closeLog();
         // Only what the start read is written back: a start that stopped
         // half-way must not overwrite good settings with defaults.
-        QList<QPair<QString, QString>> values;
+        QList<QPair<SettingsLayout::Key, QString>> values;
         if (s.stepsLoaded) {
-            values.append({QStringLiteral("PathStep"), QString::number(s.pathStep)});
-            values.append({QStringLiteral("TerminatorStep"), QString::number(s.terminatorStep)});
+            values.append({generalKey("PathStep"), QString::number(s.pathStep)});
+            values.append({generalKey("TerminatorStep"), QString::number(s.terminatorStep)});
         }
         TarvelMain* w = TarvelMain::Instance();
-        if (s.kIndexLoaded && w) values.append({QStringLiteral("Kindex"), w->controls().K->text()});
-        if (!values.isEmpty()) Platform::SettingsStore::SaveMany(kApp, kGeneral, values);
+        if (s.kIndexLoaded && w) values.append({generalKey("Kindex"), w->controls().K->text()});
+        SettingsLayout::WriteAll(values);
     });
 }
 

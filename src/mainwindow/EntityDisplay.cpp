@@ -10,7 +10,7 @@
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/ProgramFolder.h"
-#include "platform/SettingsStore.h"
+#include "core/SettingsLayout.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdataModule.h"
 #include "settings/TarvelConfig.h"
@@ -198,14 +198,13 @@ void SaveCurrentPrefix(const QString& countryCode) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SaveCurrentPrefix"), [&] {
         // Every key typed blanks the panel; only a change is worth a write.
         DisplayState& s = GetDisplayState();
-        const QString app = Platform::AppName(), section = QStringLiteral("General"),
-                      key = QStringLiteral("CurrentDXCCID");
+        const SettingsLayout::Key& key = SettingsLayout::Find(QStringLiteral("General"), QStringLiteral("CurrentDXCCID"));
         if (!s.currentDXCCIDKnown) {
-            s.currentDXCCID = Platform::SettingsStore::Get(app, section, key, QString());
+            s.currentDXCCID = SettingsLayout::Read(key);
             s.currentDXCCIDKnown = true;
         }
         if (s.currentDXCCID == countryCode) return;
-        if (Platform::SettingsStore::Save(app, section, key, countryCode)) s.currentDXCCID = countryCode;
+        if (SettingsLayout::WriteAll({{key, countryCode}})) s.currentDXCCID = countryCode;
     });
 }
 

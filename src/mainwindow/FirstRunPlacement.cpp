@@ -1,6 +1,6 @@
 #include "mainwindow/FirstRunPlacement.h"
 
-#include "platform/SettingsStore.h"
+#include "core/SettingsLayout.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,10 +11,8 @@
 namespace {
 
 bool placeStored(const QString& name) {
-    const QString unset = QStringLiteral("\x01unset");
-    const QString section = QStringLiteral("Windows");
-    return Platform::SettingsStore::Get(QStringLiteral("Tarvel"), section, name + QStringLiteral("Left"), unset) != unset ||
-           Platform::SettingsStore::Get(QStringLiteral("Tarvel"), section, name + QStringLiteral("Top"), unset) != unset;
+    return SettingsLayout::Stored(SettingsLayout::WindowPlacementKey(name, QStringLiteral("Left"))) ||
+           SettingsLayout::Stored(SettingsLayout::WindowPlacementKey(name, QStringLiteral("Top")));
 }
 
 class Placer : public QObject {

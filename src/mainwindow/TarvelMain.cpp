@@ -1,7 +1,6 @@
 // The main window's lifecycle: the start-up sequence, the shutdown sequence,
 // the window events and the timers.
 #include "core/GeodesyState.h"
-#include "platform/ProgramFolder.h"
 #include "mainwindow/TarvelMain.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/FirstRunPlacement.h"
@@ -14,7 +13,6 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
-#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
@@ -39,18 +37,16 @@ TarvelMain*& instance() {
     return w;
 }
 
-const QString kApp = Platform::AppName();
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
 
-// A damaged number reads as defaultValue, silently.
-int settingAsInt(const SettingsLayout::Key& k, int defaultValue) {
-    bool ok = false;
-    const int v =
-        Platform::SettingsStore::Get(k.app, k.section, k.key, QString::number(defaultValue)).trimmed().toInt(&ok);
-    return ok ? v : defaultValue;
+// A damaged number reads as the key's default, silently.
+int settingAsInt(const SettingsLayout::Key& k) {
+    return SettingsLayout::ToNumber(SettingsLayout::Read(k.With(SettingsLayout::Damaged::Default)));
 }
-SettingsLayout::Key placement(const char* suffix) {
-    return SettingsLayout::WindowPlacementKey(QStringLiteral("TarvelMain"), QLatin1String(suffix));
+// This window's place; where none is stored, where it is now.
+SettingsLayout::Key placement(const char* suffix, int now) {
+    return SettingsLayout::WindowPlacementKey(QStringLiteral("TarvelMain"), QLatin1String(suffix))
+        .With(QString::number(now));
 }
 
 int windowStateNumber(Qt::WindowStates s) {
@@ -114,7 +110,7 @@ void TarvelMain::Form_Load() {
     c_.SpotDisplayTimer->setInterval(15000);
     Neighbours::LocaleInitialize();
     Common::Initialize();
-    const bool diagMode = settingAsInt(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("DiagMode")), 0) == 1;
+    const bool diagMode = settingAsInt(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("DiagMode"))) == 1;
     Common::SetDebug(diagMode);
 
     int& state = loadState_;
@@ -128,14 +124,11 @@ void TarvelMain::Form_Load() {
         firstClockTickDone_ = false;
 
         setWindowState(Qt::WindowNoState);
-        const int leftTwips = settingAsInt(placement("Left"),
-                                           x() * kTwipsPerPixel);
-        const int topTwips = settingAsInt(placement("Top"),
-                                          y() * kTwipsPerPixel);
+        const int leftTwips = settingAsInt(placement("Left", x() * kTwipsPerPixel));
+        const int topTwips = settingAsInt(placement("Top", y() * kTwipsPerPixel));
         move(Neighbours::ReasonableLeft(leftTwips) / kTwipsPerPixel, Neighbours::ReasonableTop(topTwips) / kTwipsPerPixel);
         positionRestored_ = true;
-        savedWindowState_ = settingAsInt(placement("Windowstate"),
-                                         windowStateNumber(windowState()));
+        savedWindowState_ = settingAsInt(placement("Windowstate", windowStateNumber(windowState())));
         measureTitleHeight();
 
         hooks.loadWorldMapWindow();

@@ -2,8 +2,8 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
-#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/MasterTableModel.h"
@@ -32,8 +32,6 @@
 namespace {
 
 const QString kApp = QStringLiteral("Tarvel");
-const QString kSection = QStringLiteral("DXCCDatabase");
-const QString kWidthKey = QStringLiteral("DXCCDatabaseColumnWidth");
 
 struct FieldSpec {
     const char* caption;
@@ -637,11 +635,9 @@ void DXCCdata::FormatGrid() {
         for (int i = 0; i < model_->columnCount(); ++i) {
             const QString caption = i < kFieldCount ? QString::fromLatin1(kFields[size_t(i)].caption) : QString();
             const int fallback = int(std::lround(double(aTwips) * double(caption.size() + 1)));
-            const QString stored = Platform::SettingsStore::Get(kApp, kSection, kWidthKey + QString::number(i),
-                                                                QString::number(fallback));
-            bool ok = false;
-            const int twips = stored.trimmed().toInt(&ok);
-            grid_->setColumnWidth(i, Platform::Twips::ToPixels(ok && twips > 0 ? twips : fallback));
+            const int twips = SettingsLayout::ToNumber(
+                SettingsLayout::Read(SettingsLayout::ColumnWidthKey(i).With(QString::number(fallback))));
+            grid_->setColumnWidth(i, Platform::Twips::ToPixels(twips > 0 ? twips : fallback));
         }
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.FormatGrid"));
@@ -651,9 +647,11 @@ void DXCCdata::FormatGrid() {
 
 void DXCCdata::SaveColumnWidths() {
     try {
+        QList<QPair<SettingsLayout::Key, QString>> widths;
         for (int i = 0; i < model_->columnCount(); ++i)
-            Platform::SettingsStore::Save(kApp, kSection, kWidthKey + QString::number(i),
-                                          QString::number(Platform::Twips::FromPixels(grid_->columnWidth(i))));
+            widths.append({SettingsLayout::ColumnWidthKey(i),
+                           QString::number(Platform::Twips::FromPixels(grid_->columnWidth(i)))});
+        SettingsLayout::WriteAll(widths);
     } catch (...) {
         // The widths are a convenience; a failed save is not worth a report.
     }

@@ -3,9 +3,9 @@
 #include "reference/DXCCdataModule.h"
 
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
-#include "platform/SettingsStore.h"
 #include "reference/DXCCdata.h"
 #include "reference/ReferenceGuard.h"
 
@@ -28,6 +28,11 @@ const QString kPrimaryKey = QStringLiteral("PrimaryKey");
 
 void pumpEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+// Written at each start for other programs; never read here.
+void writePathname(const char* section, const char* key, const QString& pathname) {
+    SettingsLayout::WriteAll({{SettingsLayout::Find(QLatin1String(section), QLatin1String(key)), pathname}});
 }
 
 void editorChanged() {
@@ -88,8 +93,7 @@ bool Initialize() {
             return false;
         }
         state = 1;
-        Platform::SettingsStore::Save(kApp, QStringLiteral("DXCCDatabase"), QStringLiteral("DXCCDatabasePathname"),
-                                      s.dxccPathname);
+        writePathname("DXCCDatabase", "DXCCDatabasePathname", s.dxccPathname);
         state = 2;
         OpenDXCCDatabase();
         if (s.lockedOut) return false;
@@ -109,8 +113,7 @@ bool Initialize() {
         state = 4;
         s.lotwPathname = Platform::DatabasesFolder() + QStringLiteral("/LotW.mdb");
         if (!QFileInfo(s.lotwPathname).isFile()) s.lotwPathname.clear();
-        Platform::SettingsStore::Save(kApp, QStringLiteral("LotWDatabase"), QStringLiteral("LotWDatabasePathname"),
-                                      s.lotwPathname);
+        writePathname("LotWDatabase", "LotWDatabasePathname", s.lotwPathname);
         state = 5;
         s.lotwOpen = false;
         OpenLotWDatabase();

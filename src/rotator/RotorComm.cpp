@@ -1,9 +1,9 @@
 #include "rotator/RotorComm.h"
 
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "platform/SerialPort.h"
-#include "settings/SettingsLayout.h"
 
 namespace {
 

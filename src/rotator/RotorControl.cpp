@@ -1,16 +1,15 @@
 #include "rotator/RotorControl.h"
 
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/DDEClient.h"
 #include "platform/MessageSink.h"
-#include "platform/SettingsStore.h"
 #include "rotator/RotorBands.h"
 #include "rotator/RotorComm.h"
 #include "rotator/RotorProtocol.h"
 #include "settings/ScopedFlag.h"
-#include "settings/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 
 #include <QCheckBox>
@@ -222,21 +221,22 @@ void SaveRotorSettings() {
         TarvelConfig* c = config();
         const RotorState& s = state();
         const auto box = [](const QCheckBox* b) { return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
-        const QList<QPair<QString, QString>> values = {
-            {QStringLiteral("RotorEnable"), box(c->RotorEnableCheckbox)},
-            {QStringLiteral("RotorModel"), QString::number(s.RotorModel)},
-            {QStringLiteral("RotorOffset"), c->RotorOffset->text()},
-            {QStringLiteral("RotorSpeed"), QString::number(s.RotorSpeed)},
-            {QStringLiteral("HygainEndpoint"), box(c->HygainEndpointCheckbox)},
-            {QStringLiteral("HygainOvershoot"), box(c->HygainOvershootCheckbox)},
-            {QStringLiteral("HygainUnstick"), box(c->HygainUnstickCheckbox)},
-            {QStringLiteral("RotorPort"), QString::number(s.RotorPort)},
-            {QStringLiteral("RotorPortSpeed"), s.RotorPortSpeed},
-            {QStringLiteral("RotorPortParity"), s.RotorPortParity},
-            {QStringLiteral("RotorPortWordlen"), s.RotorPortWordlen},
-            {QStringLiteral("RotorPortStopbits"), s.RotorPortStopbits},
+        const auto rotor = [](const char* key) { return SettingsLayout::Find(kRotor, QLatin1String(key)); };
+        const QList<QPair<SettingsLayout::Key, QString>> values = {
+            {rotor("RotorEnable"), box(c->RotorEnableCheckbox)},
+            {rotor("RotorModel"), QString::number(s.RotorModel)},
+            {rotor("RotorOffset"), c->RotorOffset->text()},
+            {rotor("RotorSpeed"), QString::number(s.RotorSpeed)},
+            {rotor("HygainEndpoint"), box(c->HygainEndpointCheckbox)},
+            {rotor("HygainOvershoot"), box(c->HygainOvershootCheckbox)},
+            {rotor("HygainUnstick"), box(c->HygainUnstickCheckbox)},
+            {rotor("RotorPort"), QString::number(s.RotorPort)},
+            {rotor("RotorPortSpeed"), s.RotorPortSpeed},
+            {rotor("RotorPortParity"), s.RotorPortParity},
+            {rotor("RotorPortWordlen"), s.RotorPortWordlen},
+            {rotor("RotorPortStopbits"), s.RotorPortStopbits},
         };
-        if (!Platform::SettingsStore::SaveMany(QStringLiteral("Tarvel"), kRotor, values))
+        if (!SettingsLayout::WriteAll(values))
             Common::Raise(Common::kPermissionDenied);
     });
 }

@@ -179,7 +179,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
 void TarvelConfig::saveOnChange(const QString& section, const QString& key, const QString& value) {
     // A read-only file is logged once by the store, not once per key.
     if (!SettingsLayout::Write(SettingsLayout::Find(section, key), value) &&
-        !Platform::SettingsStore::FileIsReadOnly(QStringLiteral("Tarvel")))
+        !Platform::SettingsStore::FileIsReadOnly(Platform::AppName()))
         Common::ErrorLog(QStringLiteral("TarvelConfig: could not save %1\\%2").arg(section, key));
 }
 

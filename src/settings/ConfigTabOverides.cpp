@@ -3,8 +3,6 @@
 // spot-collecting program's own overrides, saved on every change, and the
 // callsign shown in the main window is looked up again when its row changes.
 #include "core/Common.h"
-#include "platform/ProgramFolder.h"
-#include "platform/SettingsStore.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "core/SettingsLayout.h"
@@ -91,17 +89,16 @@ void TarvelConfig::InitializeEntityOverides() {
             if (ours) previous->deleteLater();
             combo->setCurrentIndex(-1);
         }
+        // A row this program never stored takes the spot-collecting program's.
+        const auto stored = [](const QString& key) {
+            const SettingsLayout::Key& own = SettingsLayout::Find(kOverides, key);
+            return SettingsLayout::Read(SettingsLayout::Stored(own) ? own : SettingsLayout::Find(kOverides, key, kSibling));
+        };
         for (int n = 0; n < kOverideRows; ++n) {
-            const QString callKey = QStringLiteral("SpecialCall%1").arg(n);
-            const QString codeKey = QStringLiteral("EntityOveride%1").arg(n);
-            const QString siblingCall = Platform::SettingsStore::Get(kSibling, kOverides, callKey, QString());
-            const QString siblingCode = Platform::SettingsStore::Get(kSibling, kOverides, codeKey, QStringLiteral("0"));
-
-            overides_[n].SpecialCall = Platform::SettingsStore::Get(Platform::AppName(), kOverides, callKey, siblingCall);
+            overides_[n].SpecialCall = stored(QStringLiteral("SpecialCall%1").arg(n));
             SpecialCall[n]->setText(overides_[n].SpecialCall);
 
-            const int code = SettingsLayout::LeadingNumber(
-                Platform::SettingsStore::Get(Platform::AppName(), kOverides, codeKey, siblingCode));
+            const int code = SettingsLayout::LeadingNumber(stored(QStringLiteral("EntityOveride%1").arg(n)));
             overides_[n].OveridePrefix = code != 0 ? h.countryCodePrefix(code) : QString();
             const QString name = overides_[n].OveridePrefix.isEmpty()
                                      ? QString()

@@ -4,7 +4,6 @@
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
 #include "platform/Clock.h"
-#include "platform/SettingsStore.h"
 #include "settings/ColorSwatch.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/ScopedFlag.h"
@@ -193,15 +192,14 @@ void TarvelConfig::formUnload() {
         const TarvelConfigHooks& h = GetHooks();
         Common::SaveWindowPosition(this, objectName());
         QString section;
-        QList<QPair<QString, QString>> values;
+        QList<QPair<Key, QString>> values;
         bool changed = false;
         auto flush = [&] {
-            if (changed && !Platform::SettingsStore::SaveMany(Platform::AppName(), section, values))
+            if (changed && !SettingsLayout::WriteAll(values))
                 Common::ReportError(Common::kPermissionDenied, QStringLiteral("TarvelConfig.Form_Unload"));
             values.clear();
             changed = false;
         };
-        static const QString kAbsent(QChar(0xFFFF));
         for (const Key& k : SettingsLayout::All()) {
             if (k.app != Platform::AppName() || k.save != SettingsLayout::Save::Unload) continue;
             if (!loadedKeys_.contains(k.Path().toLower())) continue;
@@ -211,8 +209,8 @@ void TarvelConfig::formUnload() {
                 section = k.section;
             }
             const QString value = controlValue(k);
-            values.append({k.key, value});
-            if (Platform::SettingsStore::Get(k.app, k.section, k.key, kAbsent) != value) changed = true;
+            values.append({k, value});
+            if (!SettingsLayout::Holds(k, value)) changed = true;
         }
         flush();
     });

@@ -6,7 +6,6 @@
 #include "core/CommonWindows.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
-#include "platform/SettingsStore.h"
 #include "platform/Vb.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
@@ -51,8 +50,13 @@ const QString kApp = Platform::AppName();
 SettingsLayout::Key placement(const char* suffix) {
     return SettingsLayout::WindowPlacementKey(QStringLiteral("DXEarth"), QLatin1String(suffix));
 }
-QString stored(const SettingsLayout::Key& k, const QString& fallback) {
-    return Platform::SettingsStore::Get(k.app, k.section, k.key, fallback);
+// The map and plot keys; a bad stored value reads as the default.
+const SettingsLayout::Key& mapKey() { return SettingsLayout::Find(QStringLiteral("Map"), QStringLiteral("CurrentMap")); }
+const SettingsLayout::Key& plotKey(const char* key) {
+    return SettingsLayout::Find(QStringLiteral("Plot"), QLatin1String(key));
+}
+void writeCheck(const char* key, bool on) {
+    SettingsLayout::WriteAll({{plotKey(key), on ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
@@ -297,9 +301,8 @@ void DXEarth::Form_Load() {
         Common::DebugLog(QStringLiteral("DXEarth.Form_Load"));
         InResize = Initialized = InhibitPlotControlPropagation = false;
         // The restore keeps the current place where nothing is stored.
-        const QString unset = QStringLiteral("?");
         const bool placeStored =
-            stored(placement("Left"), unset) != unset || stored(placement("Top"), unset) != unset;
+            SettingsLayout::Stored(placement("Left")) || SettingsLayout::Stored(placement("Top"));
         if (!placeStored) placeBelowMainWindow();
         Common::RestoreWindowPosition(this);
         if (!placeStored && (followedMain_ = WorldMap::GetLinks().mainWindow())) {
@@ -307,13 +310,7 @@ void DXEarth::Form_Load() {
             placeBelowMainWindow();
         }
         mapsPath_ = Platform::MapsFolder() + QLatin1Char('/');
-        int k = 0;
-        try {
-            k = Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, QStringLiteral("Map"), QStringLiteral("CurrentMap"),
-                                                                 QStringLiteral("0")));
-        } catch (...) {
-            k = 0;  // a bad stored value reads as the default
-        }
+        int k = SettingsLayout::ReadInt(mapKey());
         if (k < 0 || k >= kMapKinds) k = 0;
         CurrentMap = -1;
         if (MapSelect[std::size_t(k)]->isChecked()) MapSelect_Click(k);
@@ -354,16 +351,9 @@ bool DXEarth::eventFilter(QObject* watched, QEvent* event) {
 void DXEarth::Initialize() {
     // Sizes come from the layouts; what remains of the first layout is the
     // plot settings and the first drawing.
-    auto readFlag = [](const char* key, const char* fallback) {
-        try {
-            return Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, QStringLiteral("Plot"), QLatin1String(key),
-                                                                    QLatin1String(fallback))) != 0;
-        } catch (...) {
-            return QByteArray(fallback) != "0";
-        }
-    };
-    AuroraEnabledCheck->setChecked(readFlag("Aurora", "0"));
-    QSOsCheck->setChecked(readFlag("QSOs", "1"));
+    // QSOs quietly: the configuration window's load reports a bad value.
+    AuroraEnabledCheck->setChecked(SettingsLayout::ReadInt(plotKey("Aurora")) != 0);
+    QSOsCheck->setChecked(SettingsLayout::ReadInt(plotKey("QSOs").With(SettingsLayout::Damaged::Default)) != 0);
     DisplayMap(CurrentMap);
     TarvelModule::PaintEarthMap();
     Initialized = true;
@@ -387,8 +377,7 @@ void DXEarth::Form_Resize() {
     ScopedFlag busy(InResize);
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Resize"), [&] {
         Common::DebugLog(QStringLiteral("DXEarth.Form_Resize"));
-        const SettingsLayout::Key state = placement("WindowState");
-        Platform::SettingsStore::Save(state.app, state.section, state.key, QString::number(windowStateNumber()));
+        SettingsLayout::WriteAll({{placement("WindowState"), QString::number(windowStateNumber())}});
         if (windowStateNumber() == 0 && !Initialized) Initialize();
     });
 }
@@ -398,8 +387,7 @@ void DXEarth::Form_Unload() {
     unloaded_ = true;
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Unload"), [&] {
         Common::SaveWindowPosition(this);
-        Platform::SettingsStore::Save(kApp, QStringLiteral("Map"), QStringLiteral("CurrentMap"),
-                                      QString::number(CurrentMap));
+        SettingsLayout::WriteAll({{mapKey(), QString::number(CurrentMap)}});
     });
 }
 
@@ -529,16 +517,14 @@ void DXEarth::QSOsCheck_Click() {
     Common::GuardVoid(QStringLiteral("DXEarth.QSOsCheck_Click"), [&] {
         const bool on = QSOsCheck->isChecked();
         if (!InhibitPlotControlPropagation) pushToConfig([on](TarvelConfig& c) { c.QSOsCheck->setChecked(on); });
-        Platform::SettingsStore::Save(kApp, QStringLiteral("Plot"), QStringLiteral("QSOs"),
-                                      on ? QStringLiteral("1") : QStringLiteral("0"));
+        writeCheck("QSOs", on);
         TarvelModule::PaintEarthMap();
     });
 }
 
 void DXEarth::AuroraEnabledCheck_Click() {
     Common::GuardVoid(QStringLiteral("DXEarth.AuroraEnabledCheck_Click"), [&] {
-        Platform::SettingsStore::Save(kApp, QStringLiteral("Plot"), QStringLiteral("Aurora"),
-                                      AuroraEnabledCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        writeCheck("Aurora", AuroraEnabledCheck->isChecked());
         TarvelConfig* c = config();
         if (!c || (c->WorldMapNativeButton && c->WorldMapNativeButton->isChecked())) TarvelModule::PaintEarthMap();
     });

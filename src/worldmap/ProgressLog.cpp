@@ -2,13 +2,11 @@
 
 #include "core/Common.h"
 #include "core/CommonText.h"
+#include "core/SettingsLayout.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
-#include "platform/SettingsStore.h"
-#include "platform/Vb.h"
-#include "settings/SettingsLayout.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/ProgressPlot.h"
@@ -172,8 +170,7 @@ void OpenPrevLog() {
         TarvelMain* w = TarvelMain::Instance();
         if (!w || !w->InitializationComplete() || storage().LogIsOpen) return;
         if (!boxChecked(&TarvelConfig::OpenPrevLogCheck)) return;
-        const SettingsLayout::Key& key = prevLogKey();
-        const QString previous = Platform::SettingsStore::Get(key.app, key.section, key.key, key.defaultValue);
+        const QString previous = SettingsLayout::Read(prevLogKey());
         if (!previous.isEmpty() && QFileInfo::exists(previous)) OpenProgressTable(previous);
     });
 }
@@ -329,9 +326,8 @@ void LoadAwardGoals() {
             const QString name = column <= kLastBandColumn ? BandFieldName(column) : ModeFieldName(column);
             const SettingsLayout::Key& key =
                 SettingsLayout::Find(QStringLiteral("Award"), QStringLiteral("Award") + name, QStringLiteral("Corvath"));
-            const QString text = Platform::SettingsStore::Get(key.app, key.section, key.key, key.defaultValue);
             // Not a number: reported by the guard, and the columns after it keep their values.
-            storage().AwardGoal[size_t(column)] = Platform::Vb::CInt(text);
+            storage().AwardGoal[size_t(column)] = SettingsLayout::ReadInt(key);
             Common::DebugLog(QStringLiteral("TarvelModule.LoadAwardGoals: ") + name + QLatin1Char(' ') +
                              QString::number(storage().AwardGoal[size_t(column)]));
         }

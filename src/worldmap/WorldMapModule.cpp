@@ -4,9 +4,8 @@
 #include "core/Common.h"
 #include "core/GeodesyState.h"
 #include "mainwindow/MainHooks.h"
+#include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
-#include "platform/SettingsStore.h"
-#include "platform/Vb.h"
 #include "settings/TarvelConfig.h"
 #include "settings/ColorSwatch.h"
 #include "worldmap/DXAtlasGrid.h"
@@ -37,13 +36,12 @@ EarthMapState& storage() {
 
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-bool readBool(const QString& key, const QString& fallback) {
-    const QString text = Platform::SettingsStore::Get(kApp, kConfiguration, key, fallback);
-    try {
-        return Platform::Vb::CBool(text);
-    } catch (...) {
-        return Platform::Vb::CBool(fallback);  // a bad stored value reads as the default
-    }
+const SettingsLayout::Key& configurationKey(const QString& key) { return SettingsLayout::Find(kConfiguration, key); }
+
+// A bad stored value reads as the default.
+bool readBool(const char* key) { return SettingsLayout::ReadBool(configurationKey(QLatin1String(key))); }
+void writeBool(const char* key, bool value) {
+    SettingsLayout::WriteAll({{configurationKey(QLatin1String(key)), boolText(value)}});
 }
 
 void applyWindowState(QWidget* w, int16_t state) {
@@ -134,7 +132,7 @@ void ResetEarthMapStateForTests() { storage() = EarthMapState{}; }
 
 void InitializeEarthMapVisibility() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitializeEarthMapVisibility"), [] {
-        storage().EarthMapVisibility = readBool(QStringLiteral("EarthMapVisibility"), QStringLiteral("-1"));
+        storage().EarthMapVisibility = readBool("EarthMapVisibility");
     });
 }
 
@@ -147,7 +145,7 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
                                   boolText(s.SuppressEarthMapWindowstateChange)));
         if (s.SuppressEarthMapVisibilityChange) return;
         s.EarthMapVisibility = visible;
-        Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("EarthMapVisibility"), boolText(visible));
+        writeBool("EarthMapVisibility", visible);
         if (!visible) {
             if (DXEarth::Exists()) DXEarth::Instance()->hide();
             return;
@@ -201,15 +199,10 @@ void InitPlot() {
         }
         enablePlotControls(logOpen);
         for (int n = 1; n <= 4; ++n) {
-            int value = 1;
-            try {
-                value = Platform::Vb::CInt(Platform::SettingsStore::Get(kApp, kConfiguration,
-                                                                        QStringLiteral("ProgressFilter%1").arg(n),
-                                                                        QStringLiteral("1")));
-            } catch (...) {
-                value = 1;
-            }
-            map->ProgressFilter[std::size_t(n)]->setChecked(value != 0);
+            // Quietly: the configuration window's load reports a bad value.
+            const SettingsLayout::Key key =
+                configurationKey(QStringLiteral("ProgressFilter%1").arg(n)).With(SettingsLayout::Damaged::Default);
+            map->ProgressFilter[std::size_t(n)]->setChecked(SettingsLayout::ReadInt(key) != 0);
         }
     });
 }
@@ -224,7 +217,7 @@ void InitializeWorldMaps() {
         connectMapChoice(c);
         s.SuppressEarthMapVisibilityChange = !s.EarthMapVisibility;
         s.SuppressEarthMapWindowstateChange = true;
-        if (readBool(QStringLiteral("WorldMapNative"), QStringLiteral("true"))) {
+        if (readBool("WorldMapNative")) {
             // Set to True, the option runs its handling, also when it was set already.
             if (c->WorldMapNativeButton->isChecked()) nativeMapChosen();
             else c->WorldMapNativeButton->setChecked(true);
@@ -235,7 +228,7 @@ void InitializeWorldMaps() {
         if (DXAtlasModule::Installed()) {
             Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps, DXAtlas installed"));
             c->WorldMapDXAtlasButton->setEnabled(true);
-            if (readBool(QStringLiteral("WorldMapDXAtlas"), QStringLiteral("false")))
+            if (readBool("WorldMapDXAtlas"))
                 c->WorldMapDXAtlasButton->setChecked(true);
             QCoreApplication::processEvents();
             if (!c->WorldMapDXAtlasButton->isChecked()) outer.Show(false);
@@ -248,7 +241,7 @@ void InitializeWorldMaps() {
             // choice of it is kept for a computer that has it.
             c->WorldMapDXAtlasButton->setEnabled(true);
             c->WorldMapDXAtlasButton->setToolTip(DXAtlasModule::NotInstalledMessage());
-            if (readBool(QStringLiteral("WorldMapDXAtlas"), QStringLiteral("false")))
+            if (readBool("WorldMapDXAtlas"))
                 Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
         }
         const bool logOpen = MainWindow::GetHooks().logIsOpen();
@@ -270,10 +263,8 @@ void TerminateWorldMaps() {
         // choice stays what it was.
         if (!DXAtlasModule::Installed()) return;
         TarvelConfig* c = TarvelConfig::Instance();
-        Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("WorldMapNative"),
-                                      boolText(c->WorldMapNativeButton->isChecked()));
-        Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("WorldMapDXAtlas"),
-                                      boolText(c->WorldMapDXAtlasButton->isChecked()));
+        writeBool("WorldMapNative", c->WorldMapNativeButton->isChecked());
+        writeBool("WorldMapDXAtlas", c->WorldMapDXAtlasButton->isChecked());
     });
 }
 

@@ -1,9 +1,14 @@
 #include "core/SettingsLayout.h"
 
+#include "TempHome.h"
 #include "core/Common.h"
+#include "platform/SettingsStore.h"
+#include "platform/Vb.h"
 
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <functional>
 
 using SettingsLayout::Encoding;
 using SettingsLayout::Find;
@@ -237,4 +242,84 @@ TEST(SettingsLayout, KeysAndDefaultsAreTheDocumentedOnes) {
     for (const auto& k : SettingsLayout::All())
         EXPECT_TRUE(documented.contains(k.app + '/' + k.Path()))
             << k.app.toStdString() << " " << k.Path().toStdString() << " is not a documented key";
+}
+
+// The typed reads convert as the program's procedures do; a text they cannot
+// convert meets the key's policy, each kind of reader as it always has.
+TEST(SettingsLayout, TypedReadsConvertAsTheProceduresDoAndMeetDamageByTheKeysPolicy) {
+    TempHome home;
+    Platform::SettingsStore::DropCache();
+    Common::Initialize();
+    const auto log = [] {
+        QFile f(Common::ErrorLogPathname());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    using SettingsLayout::Key;
+    const Key place = SettingsLayout::WindowPlacementKey("Probe", "Left").With(QStringLiteral("300"));
+    struct Row {
+        const char* what;
+        Key key;
+        const char* stored;  // nullptr: absent
+        std::function<int(const Key&)> read;
+        int expected;        // when nothing is raised
+        int raised;          // the conversion's error passed on, 0 none
+        int reported;        // the conversion's error in the log, 0 none
+    };
+    const auto asInt = [](const Key& k) { return int(SettingsLayout::ReadInt(k, "Probe.Read")); };
+    const auto asLong = [](const Key& k) { return int(SettingsLayout::ReadLong(k, "Probe.Read")); };
+    const auto asBool = [](const Key& k) { return int(SettingsLayout::ReadBool(k, "Probe.Read")); };
+    const Row rows[] = {
+        {"absent: the default", Find("QTH", "LatDeg"), nullptr, asInt, 1000, 0, 0},
+        {"rounded half to even", Find("QTH", "LatDeg"), " 12.5 ", asInt, 12, 0, 0},
+        {"raise: type mismatch", Find("QTH", "LatDeg"), "abc", asInt, 0, 13, 0},
+        {"raise: beyond 16 bits", Find("QTH", "LatDeg"), "40000", asInt, 0, 6, 0},
+        {"default, quietly", Find("Plot", "Aurora"), "on", asInt, 0, 0, 0},
+        {"a reader's own policy", Find("QTH", "LatDeg").With(SettingsLayout::Damaged::Default), "abc", asInt, 1000, 0, 0},
+        {"flag words and numbers", Find("Windows", "DualMonitor"), "TRUE", asBool, 1, 0, 0},
+        {"a number is a flag", Find("Windows", "DualMonitor"), "-1", asBool, 1, 0, 0},
+        {"report, then the default", Find("Windows", "DualMonitor"), "maybe", asBool, 0, 0, 13},
+        {"raise a flag", Find("General", "ShowToolTips"), "maybe", asBool, 0, 13, 0},
+        {"32 bits", place, "70000", asLong, 70000, 0, 0},
+        {"a family's default is its reader's", place, "99999999999", asLong, 300, 0, 6},
+    };
+    for (const Row& r : rows) {
+        const Key& k = r.key;
+        if (r.stored) ASSERT_TRUE(Platform::SettingsStore::Save(k.app, k.section, k.key, QString::fromUtf8(r.stored)));
+        const qsizetype before = log().size();
+        int raised = 0, got = 0;
+        try {
+            got = r.read(k);
+        } catch (const Platform::Vb::Error& e) {
+            raised = e.number;
+        }
+        EXPECT_EQ(raised, r.raised) << r.what;
+        if (!raised) {
+            EXPECT_EQ(got, r.expected) << r.what;
+        }
+        const QString added = log().mid(before);
+        const QString report = QStringLiteral("program error %1 in module Probe.Read:").arg(r.reported);
+        EXPECT_EQ(added.contains("in module Probe.Read"), r.reported != 0) << r.what << ": " << added.toStdString();
+        if (r.reported) {
+            EXPECT_TRUE(added.contains(report)) << r.what << ": " << added.toStdString();
+        }
+        QFile::remove(Platform::SettingsStore::FilePath("Tarvel"));
+        Platform::SettingsStore::DropCache();
+    }
+}
+
+TEST(SettingsLayout, StoredAndWrittenTogether) {
+    TempHome home;
+    Platform::SettingsStore::DropCache();
+    const auto& latDeg = Find("QTH", "LatDeg");
+    const auto& lonDeg = Find("QTH", "LonDeg");
+    EXPECT_FALSE(SettingsLayout::Stored(latDeg));
+    ASSERT_TRUE(SettingsLayout::WriteAll({{latDeg, "1000"}, {lonDeg, "12"}}));
+    EXPECT_TRUE(SettingsLayout::Stored(latDeg)) << "a stored default is stored";
+    EXPECT_TRUE(SettingsLayout::Holds(lonDeg, "12"));
+    EXPECT_FALSE(SettingsLayout::Holds(lonDeg, "12 "));
+    EXPECT_THROW(SettingsLayout::WriteAll({{latDeg, "1"}, {Find("General", "Kindex"), "3"}}), Common::Error)
+        << "one write is one section";
+    EXPECT_TRUE(SettingsLayout::Holds(latDeg, "1000")) << "nothing of a refused write is kept";
+    EXPECT_FALSE(SettingsLayout::WriteAll({{Find("Award", "Award6M", "Corvath"), "0"}})) << "a sibling's area";
+    Platform::SettingsStore::DropCache();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the geodesy tests: angle literals, a fresh module state,
 // and stand-ins for the windows the geodesy writes into.
+#include "AngleDegrees.h"
 #include "core/DXQTHModule.h"
 #include "core/GeodesyState.h"
 #include "core/Position.h"
@@ -30,15 +31,6 @@ inline Position PosOf(double latNorth, double lonEast) {
     p.Latitude = AngleOf(latNorth, true);
     p.Longitude = AngleOf(lonEast, false);
     return p;
-}
-
-// An angle as decimal degrees, north and east positive (a zero sign counts
-// as south and east, as the program reads it).
-inline double DegreesNorth(const Angle& a) {
-    return -(a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
-}
-inline double DegreesEast(const Angle& a) {
-    return (a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
 }
 
 // The controls of the main and configuration windows, by objectName.

@@ -1,5 +1,6 @@
 // Geomagnetic latitude and the auroral ovals against the spherical formula.
 #include "WorldMapFixture.h"
+#include "AngleDegrees.h"
 
 #include "worldmap/GeoMag.h"
 
@@ -18,11 +19,6 @@ double oracleGeomagneticLatitude(double poleLat, double poleLon, double lat, dou
     const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
                      std::cos(poleLat * r) * std::cos(lat * r) * std::sin(dLon / 2) * std::sin(dLon / 2);
     return 90 - 2 * std::asin(std::sqrt(h)) / r;
-}
-
-double northOf(const Position& p) {
-    const Angle& a = p.Latitude;
-    return -(a.Sign == 0 ? 1 : a.Sign) * (a.Degrees + a.Minutes / 60.0 + a.Seconds / 3600.0);
 }
 
 Position position(double latNorth, double lonEast) {
@@ -154,10 +150,10 @@ TEST(AuroralOvals, FourCirclesAroundBothPolesNorthernShiftedToTheNight) {
     // the sun on the opposite meridian toward the equator.
     const Position savedSun = Geodesy().SunPosition;
     Geodesy().SunPosition = position(0, -113.4);
-    EXPECT_NEAR(northOf(GeoMagModule::GetOvalCenter(pole, 4, 1)), 86.3, 0.02);
-    EXPECT_NEAR(northOf(GeoMagModule::GetOvalCenter(pole, 7, 1)), 89.3, 0.02);
+    EXPECT_NEAR(DegreesNorth(GeoMagModule::GetOvalCenter(pole, 4, 1).Latitude), 86.3, 0.02);
+    EXPECT_NEAR(DegreesNorth(GeoMagModule::GetOvalCenter(pole, 7, 1).Latitude), 89.3, 0.02);
     Geodesy().SunPosition = position(0, 66.6);
-    EXPECT_NEAR(northOf(GeoMagModule::GetOvalCenter(pole, 4, 1)), 78.3, 0.02);
+    EXPECT_NEAR(DegreesNorth(GeoMagModule::GetOvalCenter(pole, 4, 1).Latitude), 78.3, 0.02);
     Geodesy().SunPosition = savedSun;
 }
 

@@ -1,6 +1,6 @@
 // The gray line against the sun's elevation, and the great-circle path.
 #include "WorldMapFixture.h"
-#include "../core/GeodesyFixture.h"
+#include "AngleDegrees.h"
 
 #include "core/Angles.h"
 #include "core/GreatCircle.h"

@@ -3,7 +3,6 @@
 #include "core/CommonWindows.h"
 #include "core/LocaleInfo.h"
 #include "platform/Clock.h"
-#include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
 #include "platform/SystemInfo.h"
@@ -168,8 +167,6 @@ void Initialize() {
         GetOSVersion();
         InitializeWindowServices();
         InitializeMonths();
-        // Boxes nobody can answer (unattended runs) are kept in the log.
-        Platform::MessageSink::SetLogHook([](const QString& text) { ErrorLog(text); });
     });
 }
 

@@ -9,7 +9,7 @@
 namespace Platform::MessageSink {
 namespace {
 struct State {
-    std::function<void(const QString&)> log;
+    Hooks hooks;
     std::function<void(const QString&, const QString&)> recorder;
 };
 State& state() {
@@ -43,7 +43,7 @@ Answer fromQt(int b, Answer fallback) {
 Answer Show(const QString& text, const QString& title, Buttons buttons, Icon icon, Answer defaultAnswer) {
     if (state().recorder) state().recorder(text, title);
     if (Unattended() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (state().log) state().log(QStringLiteral("message box \"%1\": %2").arg(title, text));
+        if (state().hooks.log.Filled()) state().hooks.log(QStringLiteral("message box \"%1\": %2").arg(title, text));
         return defaultAnswer;
     }
     QMessageBox::StandardButtons qtButtons;
@@ -68,9 +68,9 @@ Answer Show(const QString& text, const QString& title, Buttons buttons, Icon ico
     return fromQt(box.exec(), defaultAnswer);
 }
 
-void SetLogHook(std::function<void(const QString&)> hook) { state().log = std::move(hook); }
+Hooks& GetHooks() { return state().hooks; }
 void Log(const QString& line) {
-    if (state().log) state().log(line);
+    if (state().hooks.log.Filled()) state().hooks.log(line);
     else qWarning().noquote() << line;
 }
 void SetRecorderForTests(std::function<void(const QString&, const QString&)> recorder) {

@@ -2,6 +2,8 @@
 // Message boxes. In normal runs a modal box; in unattended runs (tests,
 // TARVEL_UNATTENDED=1) the text goes to the log hook and the default button
 // is the answer, so nothing ever waits for a person who is not there.
+#include "platform/Seam.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,10 +16,14 @@ enum class Answer { Ok, Cancel, Yes, No, Retry };
 Answer Show(const QString& text, const QString& title, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
             Answer defaultAnswer = Answer::Ok);
 
-// Where unattended boxes are written (core sets the error log here).
-void SetLogHook(std::function<void(const QString&)> hook);
-// One line to the same log, for platform layers with nothing to show (qWarning
-// before the hook is set).
+struct Hooks {
+    // Where unattended boxes and Log lines are written (the wiring sends them
+    // to the error log). Until it is filled, and in tools without that log,
+    // lines go to stderr and boxes only to the recorder.
+    Platform::Seam<void(const QString& line)> log{"MessageSink.log"};
+};
+Hooks& GetHooks();
+// One line to the same log, for platform layers with nothing to show.
 void Log(const QString& line);
 // Every box shown, for tests; an empty function stops recording.
 void SetRecorderForTests(std::function<void(const QString& text, const QString& title)> recorder);

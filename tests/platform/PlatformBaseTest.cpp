@@ -41,13 +41,13 @@ TEST(Clock, TestClockReplacesTheSystemsAndIsAlwaysUtc) {
 
 TEST(MessageSink, UnattendedBoxesAreLoggedAndAnswerTheDefault) {
     QStringList logged, recorded;
-    MessageSink::SetLogHook([&](const QString& t) { logged << t; });
+    MessageSink::GetHooks().log = [&](const QString& t) { logged << t; };
     MessageSink::SetRecorderForTests([&](const QString& text, const QString& title) { recorded << title + "|" + text; });
     EXPECT_EQ(MessageSink::Show("Save changes?", "Tarvel", MessageSink::Buttons::YesNoCancel, MessageSink::Icon::Question,
                                 MessageSink::Answer::No),
               MessageSink::Answer::No);
     EXPECT_EQ(MessageSink::Show("done", "Tarvel"), MessageSink::Answer::Ok);
-    MessageSink::SetLogHook({});
+    MessageSink::GetHooks().log = nullptr;
     MessageSink::SetRecorderForTests({});
     EXPECT_EQ(recorded, QStringList({"Tarvel|Save changes?", "Tarvel|done"}));
     ASSERT_EQ(logged.size(), 2);

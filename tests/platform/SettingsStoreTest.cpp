@@ -210,12 +210,12 @@ TEST_F(SettingsStoreTest, ExistingFileModeIsKept) {
 // and say so once in the log.
 TEST_F(SettingsStoreTest, ReadOnlyFileIsLeftAloneAndLoggedOnce) {
     QStringList logged;
-    MessageSink::SetLogHook([&](const QString& line) { logged << line; });
+    MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
     writeRaw(tarvelIni(), "[A]\nk=1\n");
     ASSERT_EQ(::chmod(QFile::encodeName(tarvelIni()).constData(), 0444), 0);
     EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "2"));
     EXPECT_FALSE(SettingsStore::SaveMany("Tarvel", "B", {{"x", "1"}}));
-    MessageSink::SetLogHook({});
+    MessageSink::GetHooks().log = nullptr;
     EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\n");
     EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "1");
     EXPECT_EQ(logged.filter("read-only").size(), 1) << logged.join("\n").toStdString();

@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     qputenv("TARVEL_UNATTENDED", "1");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(run + QStringLiteral("/config")));
     Common::Initialize();
+    Platform::MessageSink::GetHooks().log = [](const QString& text) { Common::ErrorLog(text); };
     QStringList messages;
     Platform::MessageSink::SetRecorderForTests([&messages](const QString& text, const QString&) { messages << text; });
 

@@ -4,6 +4,7 @@ namespace Wiring {
 
 void WireAll(TarvelMain& window) {
     WireEmptySeamReport();
+    WireMessageSink();
     WireProgram(window);
     WireMainWindow(window);
     WireWorldMap();

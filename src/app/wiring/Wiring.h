@@ -17,6 +17,8 @@ void WireAll(TarvelMain& window);
 // and once per name a program error in the error log, or for a deliberate
 // gap a trace line with its reason.
 void WireEmptySeamReport();
+// Unattended message boxes and the platform layers' log lines, to the error log.
+void WireMessageSink();
 // The end of the process and the end-to-end tests' state file.
 void WireProgram(TarvelMain& window);
 // The main window's boxes and display, for the shared services, the

@@ -1,8 +1,8 @@
 #pragma once
 // The persisted settings layout of the program: every section and key, its
 // default, its encoding and who reads and writes it. This table is the one
-// place where key spellings and defaults are fixed; the configuration
-// window's load and save and the tests all go through it.
+// place where key spellings and defaults are fixed; every reader and writer
+// of a setting goes through it, never to the store itself.
 //
 // Values are text in the per-user settings store; keys compare without case.
 #include "platform/ProgramFolder.h"

@@ -284,7 +284,9 @@ TEST(SettingsLayout, TypedReadsConvertAsTheProceduresDoAndMeetDamageByTheKeysPol
     };
     for (const Row& r : rows) {
         const Key& k = r.key;
-        if (r.stored) ASSERT_TRUE(Platform::SettingsStore::Save(k.app, k.section, k.key, QString::fromUtf8(r.stored)));
+        if (r.stored) {
+            ASSERT_TRUE(Platform::SettingsStore::Save(k.app, k.section, k.key, QString::fromUtf8(r.stored)));
+        }
         const qsizetype before = log().size();
         int raised = 0, got = 0;
         try {

@@ -550,7 +550,9 @@ std::optional<Frame> Link::transact(Frame frame, QString* error, int timeoutMs) 
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The operator's input is served too: a peer that takes its time must not
+    // freeze the windows for the length of the time-out.
+    if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::AllEvents);
     if (!self) return std::nullopt;  // destroyed by a handler while waiting
     waiters_.erase(serial);
     if (!waiter.reply) {

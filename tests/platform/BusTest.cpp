@@ -34,6 +34,20 @@ void waitMs(int ms) {
     loop.exec();
 }
 
+// A client in another process that sends one execute to topic Peer.<topic>
+// and gives up at its time-out: it exits 0 when the link opened and the
+// execute went unanswered.
+pid_t askerThatGivesUp(const char* topic, const char* command) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Link link;
+        const bool opened = link.Open("Peer", topic);
+        const bool executed = link.Execute(command);
+        ::_exit(opened && !executed ? 0 : 1);
+    }
+    return child;
+}
+
 class BusTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -262,13 +276,7 @@ TEST_F(BusTest, UnansweredRequestTimesOut) {
     });
     ASSERT_TRUE(topic->Listen());
     // The client lives in another process so the server's wait blocks nothing.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Link link;
-        const bool opened = link.Open("Peer", "Slow");
-        const bool executed = link.Execute("x");
-        ::_exit(opened && !executed ? 0 : 1);
-    }
+    const pid_t child = askerThatGivesUp("Slow", "x");
     int status = -1;
     for (int i = 0; i < 300; ++i) {
         spin(10);
@@ -512,14 +520,7 @@ TEST_F(BusTest, AskerThatLeavesWhileAHandlerRunsIsLetGoAfterTheHandler) {
         return true;
     });
     ASSERT_TRUE(topic.Listen());
-    // The asker lives in another process and gives up after its time-out.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Link link;
-        const bool opened = link.Open("Peer", "Boxed");
-        const bool executed = link.Execute("rotatesp");
-        ::_exit(opened && !executed ? 0 : 1);
-    }
+    const pid_t child = askerThatGivesUp("Boxed", "rotatesp");
     {
         // The program's own loop, in which the handler's loop nests.
         QEventLoop run;

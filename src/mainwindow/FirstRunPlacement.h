@@ -1,12 +1,27 @@
 #pragma once
-// First run: a window with no place stored in section "Windows" opens beside
-// the main window instead of over it, the first time it is shown. A stored
-// place always wins.
+// First run: a window with no place stored in section "Windows" opens, the
+// first time it is shown, beside the main window in room that no other of the
+// program's windows takes, so that none hides another's content. Where the
+// screen has no such room it opens in the cascade beside the main window. A
+// stored place always wins.
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
 class QWidget;
 
 namespace MainWindow {
 
-// row: 0 level with the main window's top, 1 below the first, and so on.
+// The free place nearest to `near` (by the sum of the horizontal and vertical
+// distance) for a frame of `size` that lies wholly on `screen` and meets none
+// of `taken`. The places tried are the corners that the screen's edges and the
+// edges of the taken frames make; none when no such place is free.
+std::optional<QPoint> FreePlace(QSize size, const QRect& screen, const QList<QRect>& taken, QPoint near);
+
+// row: the window's step in the cascade (0 level with the main window's top,
+// 1 a step below, and so on), used only where the screen has no free room.
 void PlaceBesideMainOnFirstShow(QWidget* window, QWidget* main, int row);
 
 }  // namespace MainWindow

@@ -3,9 +3,11 @@
 #include "mainwindow/TarvelMain.h"
 #include "platform/ProgramFolder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -50,6 +52,20 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
         {
             const QPoint at = c.EarthMapCmd->mapToGlobal(c.EarthMapCmd->rect().center());
             line("EarthMapCmdAt", QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
+        }
+        // The world map's log controls, while it is shown.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != QLatin1String("DXEarth") || !top->isVisible()) continue;
+            if (auto* label = top->findChild<QLabel*>(QStringLiteral("LogLabel(1)"))) line("MapLogLabel", label->text());
+            if (auto* qsos = top->findChild<QAbstractButton*>(QStringLiteral("PlotKind(1)")))
+                line("MapPlotKind1", QLatin1String(qsos->isEnabled() ? "enabled" : "disabled") +
+                                         QLatin1String(qsos->isChecked() ? " checked" : ""));
+            QString filters;
+            for (int n = 1; n <= 4; ++n) {
+                auto* box = top->findChild<QAbstractButton*>(QStringLiteral("ProgressFilter(%1)").arg(n));
+                filters += QLatin1Char(box && box->isChecked() ? '1' : '0');
+            }
+            line("MapProgressFilters", filters);
         }
         // Where the world map's plot-kind options are on the screen, for clicks.
         for (QWidget* top : QApplication::topLevelWidgets())

@@ -98,6 +98,16 @@ void setLogLabels(const QString& text) {
         }
 }
 
+// A map window loaded again after the operator closed it holds its design
+// state: shown, it takes the plot controls' values from the configuration.
+void showWorldMap() {
+    QWidget* map = worldMap();
+    if (!map) return;
+    const bool wasHidden = !map->isVisible();
+    map->show();
+    if (wasHidden) MainWindow::GetHooks().initPlot();
+}
+
 bool worldMapShowsPlotKind(int index) {
     QWidget* map = worldMap();
     auto* option = map ? qobject_cast<QRadioButton*>(Platform::Controls::Find(map, QStringLiteral("PlotKind"), index))
@@ -464,7 +474,7 @@ void DoDisplayLoggedQSOs(const QString& filter) {
         TarvelConfig* config = TarvelConfig::Instance();
         const bool grid = config->UpdateGridCheck && config->UpdateGridCheck->isChecked();
         if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
-            if (QWidget* map = worldMap()) map->show();
+            showWorldMap();
         } else if (grid) {
             seams().dxAtlasClearGrid();
         }
@@ -596,7 +606,7 @@ void ResetWindows(int32_t offsetTwips) {
         };
         if (m) show(m->DatabaseWindow());
         show(seams().countryMapWindow());
-        show(worldMap());
+        showWorldMap();
         show(TarvelConfig::Instance());
         show(m);
         show(seams().sunriseSunsetWindow());

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -41,11 +42,38 @@ struct BusState {
     int timeoutMs = 5000;
     int expectedUid = -1;
     QHash<QString, Silent> silent;  // by socket path
+    QHash<QLocalSocket*, int> delivering;  // sockets inside their readyRead, with depth
+    QSet<QLocalSocket*> released;          // of those, the ones done with
 };
 BusState& state() {
     static BusState s;
     return s;
 }
+
+// A socket done with is deleted once it no longer delivers its readyRead. A
+// handler run from that signal may run the event loop (a modal message box)
+// while the peer goes away; deleted in that loop, the socket would be gone
+// under the signal that is still being delivered when the handler returns.
+void releaseSocket(QLocalSocket* socket) {
+    socket->setParent(nullptr);  // a server deleted meanwhile would take it along at once
+    if (state().delivering.contains(socket)) state().released.insert(socket);
+    else socket->deleteLater();
+}
+
+class Delivering {
+public:
+    explicit Delivering(QLocalSocket* socket) : socket_(socket) { ++state().delivering[socket]; }
+    ~Delivering() {
+        if (--state().delivering[socket_] > 0) return;
+        state().delivering.remove(socket_);
+        if (state().released.remove(socket_)) socket_->deleteLater();
+    }
+    Delivering(const Delivering&) = delete;
+    Delivering& operator=(const Delivering&) = delete;
+
+private:
+    QLocalSocket* socket_;
+};
 // Made at load time, so its seams are registered before the wiring runs.
 [[maybe_unused]] BusState& registered = state();
 
@@ -248,7 +276,7 @@ void Topic::Close() {
     for (auto& [socket, c] : conns) {
         socket->disconnect(this);
         socket->abort();
-        socket->deleteLater();
+        releaseSocket(socket);
     }
     if (server_) {
         const QString path = server_->fullServerName();
@@ -319,13 +347,15 @@ void Topic::onDisconnected(Connection* c) {
     QLocalSocket* socket = c->socket;
     connections_.erase(it);
     socket->disconnect(this);
-    socket->deleteLater();
+    releaseSocket(socket);
     if (advised) Q_EMIT adviseChanged();
     Q_EMIT conversationEnded();
 }
 
 void Topic::onReadyRead(Connection* c) {
     if (!find(c->socket)) return;
+    const Delivering delivering(c->socket);
+    const QPointer<Topic> self(this);
     c->buffer.append(c->socket->readAll());
     for (;;) {
         Frame frame;
@@ -345,7 +375,7 @@ void Topic::onReadyRead(Connection* c) {
         if (observer_) {
             QPointer<QLocalSocket> alive(c->socket);
             observer_(frame);
-            if (!alive || !find(alive)) return;
+            if (!self || !alive || !find(alive)) return;
         }
         if (!c->greeted) {
             if (frame.serial == 0) {  // serial 0 is reserved for pushed changes
@@ -377,12 +407,12 @@ void Topic::onReadyRead(Connection* c) {
             return;
         }
         QPointer<QLocalSocket> socket(c->socket);
-        QPointer<Topic> self(this);
         submit(app_, [self, socket, frame] {
             if (self) self->serve(socket, frame);
         });
-        // The handler may have run the event loop; this connection may be gone.
-        if (!socket || !find(socket)) return;
+        // The handler may have run the event loop; this connection, or the
+        // whole topic, may be gone.
+        if (!self || !socket || !find(socket)) return;
     }
 }
 
@@ -479,7 +509,7 @@ void Link::drop() {
     socket_ = nullptr;
     s->disconnect(this);
     s->abort();
-    s->deleteLater();
+    releaseSocket(s);
     buffer_.clear();
     for (auto& [serial, w] : waiters_) w->loop.quit();
 }
@@ -550,7 +580,9 @@ std::optional<Frame> Link::transact(Frame frame, QString* error, int timeoutMs) 
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The operator's input is served too: a peer that takes its time must not
+    // freeze the windows for the length of the time-out.
+    if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::AllEvents);
     if (!self) return std::nullopt;  // destroyed by a handler while waiting
     waiters_.erase(serial);
     if (!waiter.reply) {
@@ -572,6 +604,7 @@ std::optional<Frame> Link::transact(Frame frame, QString* error, int timeoutMs) 
 
 void Link::onReadyRead() {
     if (!socket_) return;
+    const Delivering delivering(socket_);
     buffer_.append(socket_->readAll());
     for (;;) {
         Frame frame;

@@ -20,10 +20,11 @@
 // is closed and logged (like lines counted, not written each).
 //
 // A client waits at most kHelloTimeoutMs for the answer to its HELLO (a
-// live peer answers at once) and TimeoutMs() for any other. A peer that
-// leaves a conversation unanswered is logged, the link is closed, and for
-// kSilentPeerHoldMs opening that peer's socket again fails at once, so a
-// silent program costs one wait rather than one per attempt.
+// live peer answers at once) and TimeoutMs() for any other, in a nested
+// event loop that serves every event, the operator's input included. A
+// peer that leaves a conversation unanswered is logged, the link is closed,
+// and for kSilentPeerHoldMs opening that peer's socket again fails at once,
+// so a silent program costs one wait rather than one per attempt.
 //
 // The requests of all topics of one application are served one after
 // another: a request that arrives while a handler runs (its nested event

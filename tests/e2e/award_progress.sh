@@ -8,7 +8,7 @@ FIXTURE="$TARVEL_OUTPUT_DIR/../tests/progress-log-fixture"
 fail() { echo "$*" >&2; exit 1; }
 shot() { import -window root "$E2E_ROOT/$1.png"; [ -n "${E2E_SHOTS:-}" ] && cp "$E2E_ROOT/$1.png" "$E2E_SHOTS/" || true; }
 # Pure red (the default plot colour) pixels of a screenshot.
-red_pixels() { convert "$E2E_ROOT/$1.png" -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' -format '%[fx:int(mean*w*h)]' info:; }
+red_pixels() { e2e_red_pixels "$E2E_ROOT/$1.png"; }
 
 LOG="$E2E_ROOT/My Log.mdb"
 "$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" || fail "no fixture log"
@@ -50,23 +50,9 @@ echo "red pixels: $red_before before, $red_after with the entities"
 
 # The logging program plots its QSOs: the map switches to "QSOs" and draws
 # one disk per cell.
-field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
 [ "$("$DDE" execute Tarvel DDEServer 001displayloggedqsos)" = ACK ] || fail "displayloggedqsos refused"
 sleep 1
-shot qsos_empty
-for q in "DL|20m|CW|DL1ABC|JO31" "JA|15m|SSB|JA1XYZ|PM95" "VK|40m|CW|VK2DEF|QF56" "PY|20m|FT8|PY2GHI|GG66"; do
-  IFS='|' read -r prefix band mode call grid <<<"$q"
-  record="$(field prefix "$prefix")$(field band "$band")$(field mode "$mode")$(field call "$call")$(field qsl N)$(field grid "$grid")$(field status W)"
-  [ "$("$DDE" execute Tarvel DDEServer "001plotloggedqso$record")" = ACK ] || fail "plotloggedqso refused"
-done
-[ "$("$DDE" execute Tarvel DDEServer 001completeloggedqsos)" = ACK ] || fail "completeloggedqsos refused"
-sleep 1
-shot qsos
-red_empty=$(red_pixels qsos_empty)
-red_qsos=$(red_pixels qsos)
-echo "red pixels: $red_empty before the QSOs, $red_qsos with 4 QSOs"
-# Each disk is a few pixels at the default logged-QSO radius.
-[ "$red_qsos" -gt $((red_empty + 8)) ] || fail "no QSO disks drawn"
+e2e_plot_qsos_and_see_disks qsos || fail "the QSOs were not drawn"
 
 # A file that is no log: refused, no log open, nothing created.
 if "$DDE" execute Tarvel DDEServer "001newlog$E2E_ROOT/none.mdb" >/dev/null 2>&1; then :; fi

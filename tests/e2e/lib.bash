@@ -105,3 +105,45 @@ e2e_no_program_error() {
     return 1
   fi
 }
+
+# Pure red (the default plot colour) pixels of a screenshot file.
+e2e_red_pixels() {
+  convert "$1" -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' -format '%[fx:int(mean*w*h)]' info:
+}
+
+# One tagged field of a command record: <name:length>value.
+e2e_field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
+
+# The logging program's four QSOs ("plotloggedqso", status W), then the
+# plot's end ("completeloggedqsos"); false when a command is refused.
+e2e_plot_four_logged_qsos() {
+  local q prefix band mode call grid record
+  for q in "DL|20m|CW|DL1ABC|JO31" "JA|15m|SSB|JA1XYZ|PM95" "VK|40m|CW|VK2DEF|QF56" "PY|20m|FT8|PY2GHI|GG66"; do
+    IFS='|' read -r prefix band mode call grid <<<"$q"
+    record="$(e2e_field prefix "$prefix")$(e2e_field band "$band")$(e2e_field mode "$mode")$(e2e_field call "$call")"
+    record+="$(e2e_field qsl N)$(e2e_field grid "$grid")$(e2e_field status W)"
+    [ "$("$TARVEL_OUTPUT_DIR/ostrin-dde" execute Tarvel DDEServer "001plotloggedqso$record")" = ACK ] ||
+      { echo "plotloggedqso refused" >&2; return 1; }
+  done
+  [ "$("$TARVEL_OUTPUT_DIR/ostrin-dde" execute Tarvel DDEServer 001completeloggedqsos)" = ACK ] ||
+    { echo "completeloggedqsos refused" >&2; return 1; }
+}
+
+# Plots the four QSOs and checks that their disks show: more pure-red pixels
+# on the screen after than before (each disk is a few pixels at the default
+# logged-QSO radius). The two screenshots are NAME_empty.png and NAME.png in
+# $E2E_ROOT (and in $E2E_SHOTS when set).
+e2e_plot_qsos_and_see_disks() {
+  local name=$1 before after shot
+  import -window root "$E2E_ROOT/${name}_empty.png"
+  e2e_plot_four_logged_qsos || return 1
+  sleep 1
+  import -window root "$E2E_ROOT/$name.png"
+  if [ -n "${E2E_SHOTS:-}" ]; then
+    for shot in "${name}_empty" "$name"; do cp "$E2E_ROOT/$shot.png" "$E2E_SHOTS/"; done
+  fi
+  before=$(e2e_red_pixels "$E2E_ROOT/${name}_empty.png")
+  after=$(e2e_red_pixels "$E2E_ROOT/$name.png")
+  echo "red pixels: $before before the QSOs, $after with 4 QSOs"
+  [ "$after" -gt $((before + 8)) ] || { echo "no QSO disks drawn" >&2; return 1; }
+}

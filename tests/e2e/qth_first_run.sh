@@ -2,7 +2,8 @@
 # First start with no QTH stored: the QTH prompt opens, a grid square typed
 # there and Set write [QTH]; a lookup over the bus then measures from that
 # QTH; the sunrise/sunset window and the country map open beside the main
-# window. With E2E_SHOTS set to a folder, screenshots are left there.
+# window, neither over the other nor over the world map. With E2E_SHOTS set
+# to a folder, screenshots are left there.
 source "$(dirname "$0")/lib.bash"
 rm -f "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"   # an empty settings store
 cp -r "$TARVEL_OUTPUT_DIR/Help/." "$TARVEL_HOME/Help/" 2>/dev/null || true
@@ -21,6 +22,13 @@ find_window() {  # the first visible window whose name matches, waiting up to 10
   return 1
 }
 geometry() { xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2}'; }
+# Whether two windows' rectangles share a pixel.
+overlap() {
+  local ax ay aw ah bx by bw bh
+  read -r ax ay aw ah <<<"$(geometry "$1")"
+  read -r bx by bw bh <<<"$(geometry "$2")"
+  [ "$ax" -lt $((bx + bw)) ] && [ "$bx" -lt $((ax + aw)) ] && [ "$ay" -lt $((by + bh)) ] && [ "$by" -lt $((ay + ah)) ]
+}
 
 e2e_start_display
 e2e_start_tarvel
@@ -60,6 +68,11 @@ read -r sx sy _ _ <<<"$(geometry "$SUN")"
 [ "$sx" -ge $((mx + mw)) ] || fail "the sunrise/sunset window at $sx,$sy covers the main window ($mx,$my ${mw}x$mh)"
 read -r _ _ cw ch <<<"$(geometry "$COUNTRY")"
 [ "$cw" -ge 100 ] && [ "$ch" -ge 100 ] || fail "country map ${cw}x$ch"
+MAP=$(find_window '^Tarvel World Map') || fail "no world map"
+for pair in "$SUN $COUNTRY" "$SUN $MAP" "$COUNTRY $MAP" "$COUNTRY $TARVEL_WINDOW"; do
+  read -r a b <<<"$pair"
+  ! overlap "$a" "$b" || fail "$(xdotool getwindowname "$a") ($(geometry "$a")) covers $(xdotool getwindowname "$b") ($(geometry "$b"))"
+done
 
 python3 "$(dirname "$0")/wm_delete.py" "$TARVEL_WINDOW"
 e2e_wait_exit

@@ -1,43 +1,121 @@
 // First run: a window without a stored place opens beside the main window,
-// not over it; a stored place wins.
+// in room no other window takes; a stored place wins; with no room left it
+// falls back to the cascade.
 #include "TempHome.h"
 #include "mainwindow/FirstRunPlacement.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
-TEST(FirstRunPlacementTest, BesideTheMainWindowUnlessAPlaceIsStored) {
-    TempHome home;
-    Platform::SettingsStore::DropCache();
-    QWidget main;
-    main.setGeometry(20, 30, 300, 200);
-    main.show();
+using MainWindow::FreePlace;
+
+TEST(FirstRunPlacementTest, FreePlaceIsTheNearestCornerThatCoversNothing) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect mainWindow(0, 0, 582, 277);
+    const QRect worldMap(0, 277, 604, 445);  // below the main window, a little wider
+    const QRect sun(604, 0, 465, 441);
+    const QPoint beside(582, 0);
     struct Row {
-        const char* name;
-        bool stored;
+        const char* what;
+        QSize size;
+        QList<QRect> taken;
+        std::optional<QPoint> want;
     };
-    for (const Row& r : {Row{"FreshWindow", false}, Row{"KnownWindow", true}}) {
-        QWidget w;
-        w.setObjectName(QLatin1String(r.name));
-        w.resize(200, 150);
-        w.move(25, 35);  // over the main window
-        if (r.stored) {
-            ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Windows", QString::fromLatin1(r.name) + "Left", "375"));
-        }
-        MainWindow::PlaceBesideMainOnFirstShow(&w, &main, 1);
-        w.show();
-        if (r.stored) {
-            EXPECT_EQ(w.pos(), QPoint(25, 35)) << r.name;  // the restore step puts it where it was
-        } else {
-            EXPECT_GT(w.frameGeometry().left(), main.frameGeometry().right()) << r.name;
-            EXPECT_FALSE(w.frameGeometry().intersects(main.frameGeometry()));
-        }
+    const Row rows[] = {
+        {"beside the main window", {465, 441}, {mainWindow}, QPoint(582, 0)},
+        // Level with the main window it would cover the world map's right edge.
+        {"past the wider world map", {465, 441}, {mainWindow, worldMap}, QPoint(604, 0)},
+        // The country map once the sunrise/sunset table took the place beside.
+        {"below the table", {362, 330}, {mainWindow, worldMap, sun}, QPoint(604, 441)},
+        {"no room left", {654, 740}, {mainWindow, worldMap, sun}, std::nullopt},
+        {"larger than the screen", {1300, 100}, {}, std::nullopt},
+        {"an empty screen", {200, 100}, {}, QPoint(582, 0)},
+    };
+    for (const Row& r : rows) {
+        const std::optional<QPoint> at = FreePlace(r.size, screen, r.taken, beside);
+        EXPECT_EQ(at, r.want) << r.what << ": got " << (at ? at->x() : -1) << "," << (at ? at->y() : -1);
+        if (!at) continue;
+        const QRect frame(*at, r.size);
+        EXPECT_TRUE(screen.contains(frame)) << r.what;
+        for (const QRect& t : r.taken) EXPECT_FALSE(frame.intersects(t)) << r.what;
     }
-    Platform::SettingsStore::DropCache();
+}
+
+class ShownWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SettingsStore::DropCache();
+        // Windows that earlier tests left on the screen would take its room.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                w->hide();
+                hidden << w;
+            }
+        main.setObjectName("MainWindowUnderTest");
+        main.setGeometry(screen().left() + 20, screen().top() + 30, 300, 200);
+        main.show();
+    }
+    void TearDown() override {
+        for (QWidget* w : hidden)
+            if (w) w->show();
+        Platform::SettingsStore::DropCache();
+    }
+    static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    std::unique_ptr<QWidget> window(const char* name, QSize size, int row) {
+        auto w = std::make_unique<QWidget>();
+        w->setObjectName(QLatin1String(name));
+        w->resize(size);
+        w->move(main.pos() + QPoint(5, 5));  // over the main window
+        MainWindow::PlaceBesideMainOnFirstShow(w.get(), &main, row);
+        return w;
+    }
+    TempHome home;
+    QWidget main;
+    QList<QPointer<QWidget>> hidden;
+};
+
+TEST_F(ShownWindows, BesideTheMainWindowUnlessAPlaceIsStored) {
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Windows", "KnownWindowLeft", "375"));
+    auto known = window("KnownWindow", {200, 150}, 1);
+    known->show();
+    EXPECT_EQ(known->pos(), main.pos() + QPoint(5, 5));  // the restore step puts it where it was
+
+    auto fresh = window("FreshWindow", {200, 150}, 1);
+    fresh->show();
+    EXPECT_GT(fresh->frameGeometry().left(), main.frameGeometry().right());
+    EXPECT_FALSE(fresh->frameGeometry().intersects(main.frameGeometry()));
+}
+
+// The defect: the second window cascaded 40 pixels down onto the first.
+TEST_F(ShownWindows, WindowsOpenedInTurnDoNotCoverEachOther) {
+    const QSize size(200, qMin(250, screen().height() / 3));
+    ASSERT_GE(screen().width(), 20 + 300 + 200) << "the screen is too small for this test";
+    auto first = window("FirstWindow", size, 1);
+    auto second = window("SecondWindow", size, 2);
+    first->show();
+    first->hide();  // closed by the operator: it comes back at its place
+    second->show();
+    first->show();
+    for (QWidget* w : {first.get(), second.get()}) {
+        EXPECT_TRUE(screen().contains(w->frameGeometry())) << w->objectName().toStdString();
+        EXPECT_FALSE(w->frameGeometry().intersects(main.frameGeometry())) << w->objectName().toStdString();
+    }
+    EXPECT_FALSE(first->frameGeometry().intersects(second->frameGeometry()));
+}
+
+TEST_F(ShownWindows, WithoutRoomTheWindowCascadesBesideTheMainWindowOnTheScreen) {
+    auto big = window("BigWindow", screen().size() - QSize(10, 10), 2);
+    big->show();
+    EXPECT_TRUE(screen().contains(big->frameGeometry()));
+    const QRect frame = big->frameGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint(screen().right() + 1 - frame.width(), screen().bottom() + 1 - frame.height()));
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QLocalServer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +32,20 @@ void waitMs(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A client in another process that sends one execute to topic Peer.<topic>
+// and gives up at its time-out: it exits 0 when the link opened and the
+// execute went unanswered.
+pid_t askerThatGivesUp(const char* topic, const char* command) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Link link;
+        const bool opened = link.Open("Peer", topic);
+        const bool executed = link.Execute(command);
+        ::_exit(opened && !executed ? 0 : 1);
+    }
+    return child;
 }
 
 class BusTest : public ::testing::Test {
@@ -260,13 +276,7 @@ TEST_F(BusTest, UnansweredRequestTimesOut) {
     });
     ASSERT_TRUE(topic->Listen());
     // The client lives in another process so the server's wait blocks nothing.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Link link;
-        const bool opened = link.Open("Peer", "Slow");
-        const bool executed = link.Execute("x");
-        ::_exit(opened && !executed ? 0 : 1);
-    }
+    const pid_t child = askerThatGivesUp("Slow", "x");
     int status = -1;
     for (int i = 0; i < 300; ++i) {
         spin(10);
@@ -484,4 +494,51 @@ TEST_F(BusTest, WindowTopicServesTextsAndRefusesPokes) {
     label->setText("Call");
     spin(WindowTopic::kPollMs * 3);
     EXPECT_EQ(pushed, QStringList({"PrefixLabel=Call"}));
+}
+
+// A handler that keeps the event loop running after its asker has gone, as
+// a modal message box does: the asker's connection is let go only once the
+// handler has returned, never under the signal that is still delivering it.
+TEST_F(BusTest, AskerThatLeavesWhileAHandlerRunsIsLetGoAfterTheHandler) {
+    SetTimeoutMs(200);
+    Topic topic("Peer", "Boxed");
+    bool askerGone = false;
+    QObject::connect(&topic, &Topic::conversationEnded, [&] { askerGone = true; });
+    QList<QPointer<QLocalSocket>> sockets;
+    bool aliveAtTheEnd = false;
+    topic.SetExecuteHandler([&](const QString& cmd, QString*) {
+        if (cmd != "rotatesp") return true;
+        for (QLocalSocket* s : topic.findChildren<QLocalSocket*>()) sockets << s;
+        QEventLoop box;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (askerGone) QTimer::singleShot(300, &box, &QEventLoop::quit);  // the operator reads on
+        });
+        poll.start(20);
+        box.exec();
+        aliveAtTheEnd = !sockets.isEmpty() && std::all_of(sockets.begin(), sockets.end(), [](auto& s) { return !s.isNull(); });
+        return true;
+    });
+    ASSERT_TRUE(topic.Listen());
+    const pid_t child = askerThatGivesUp("Boxed", "rotatesp");
+    {
+        // The program's own loop, in which the handler's loop nests.
+        QEventLoop run;
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            if (aliveAtTheEnd || (askerGone && !sockets.isEmpty())) QTimer::singleShot(300, &run, &QEventLoop::quit);
+        });
+        done.start(20);
+        QTimer::singleShot(20000, &run, &QEventLoop::quit);
+        run.exec();
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(aliveAtTheEnd) << "the connection was deleted inside the handler";
+    spin(50);
+    for (const auto& s : sockets) EXPECT_TRUE(s.isNull()) << "the connection was never deleted";
+    Link next;
+    ASSERT_TRUE(next.Open("Peer", "Boxed"));
+    EXPECT_TRUE(next.Execute("again"));
 }

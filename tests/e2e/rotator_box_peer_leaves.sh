@@ -1,0 +1,50 @@
+#!/bin/bash
+# A peer's "rotatesp" meets the rotator's modal message box (the ARSWIN
+# program does not run). The peer gives up after its time-out; a second peer
+# that waits as long as it takes is answered once the operator closes the
+# box; the program goes on, whole.
+source "$(dirname "$0")/lib.bash"
+unset TARVEL_UNATTENDED   # the message box shows as the operator sees it
+DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
+fail() { echo "$*" >&2; exit 1; }
+shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/$1.png" || true; }
+cat >>"$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" <<'INI'
+[Rotor]
+RotorEnable=1
+RotorModel=4
+INI
+
+e2e_start_display
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+[ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
+e2e_wait_for DXCC JA
+
+if "$DDE" --timeout 1000 execute Tarvel DDEServer 003rotatesp >"$E2E_ROOT/first.txt" 2>&1; then
+  fail "rotatesp answered while the message box is open: $(cat "$E2E_ROOT/first.txt")"
+fi
+BOX=""
+for _ in $(seq 100); do
+  BOX=$(xdotool search --onlyvisible --name '^Tarvel$' 2>/dev/null | head -1 || true)
+  [ -n "$BOX" ] && break
+  sleep 0.1
+done
+[ -n "$BOX" ] || fail "no message box"
+shot rotator_box
+"$DDE" --timeout 60000 execute Tarvel DDEServer 003test >"$E2E_ROOT/second.txt" 2>&1 &
+SECOND=$!
+sleep 0.5   # the second command reaches the program and waits behind the box
+
+xdotool windowfocus "$BOX"
+sleep 0.3
+xdotool key Return
+wait "$SECOND" || fail "the waiting peer got no answer: $(cat "$E2E_ROOT/second.txt")"
+[ "$(cat "$E2E_ROOT/second.txt")" = ACK ] || fail "the waiting peer got '$(cat "$E2E_ROOT/second.txt")'"
+kill -0 "$TARVEL_PID" 2>/dev/null || fail "the program ended when the box closed"
+[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = 32 ] || fail "the program does not answer"
+
+[ "$("$DDE" execute Tarvel DDEServer 003shutdown)" = ACK ] || fail "shutdown refused"
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
+e2e_no_program_error
+echo "rotator message-box e2e passed"

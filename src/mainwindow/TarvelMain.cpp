@@ -122,6 +122,7 @@ void TarvelMain::Form_Load() {
     // A close request served by an event pump inside a step ends the start.
     const auto stopped = [this] { return shuttingDown_ || ProcessEnded(); };
     try {
+        hooks.holdWorldMapShow(true);
         hooks.initializeEarthMapVisibility();
         c_.DXAtlasTimer->stop();
         c_.DXAtlasTimer->setInterval(1000);
@@ -179,7 +180,7 @@ void TarvelMain::Form_Load() {
         state = 12;
         if (!Neighbours::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
         state = 13;
-        config->InitializeEntityOverides();
+        config->ScheduleEntityOverides();
         QCoreApplication::processEvents();
         if (stopped()) return;
         state = 14;
@@ -206,6 +207,37 @@ void TarvelMain::Form_Load() {
     }
 }
 
+void TarvelMain::FinishStart() {
+    if (startFinished_ || !loadStarted_ || shuttingDown_) return;
+    startFinished_ = true;
+    MainWindow::Hooks& hooks = MainWindow::GetHooks();
+    finishing_ = true;
+    Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
+        hooks.holdWorldMapShow(false);
+        if (configLoaded_ && TarvelConfig::Exists()) TarvelConfig::Instance()->EnsureEntityOverides();
+    });
+    finishing_ = false;
+    // The windows the steps above work on stay until they are done.
+    if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
+}
+
+// The first paint has been flushed to the screen once the event loop turns
+// again: the rest of the start goes then.
+void TarvelMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (finishQueued_ || startFinished_) return;
+    finishQueued_ = true;
+    QTimer::singleShot(0, this, &TarvelMain::FinishStart);
+}
+
+// A window shown minimized paints only when restored: the start does not wait.
+void TarvelMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!isMinimized() || finishQueued_ || startFinished_) return;
+    finishQueued_ = true;
+    QTimer::singleShot(0, this, &TarvelMain::FinishStart);
+}
+
 // The non-client height: Qt knows it from the frame once the window system
 // has one; before that it is 0, as the layout does not depend on it.
 void TarvelMain::measureTitleHeight() {
@@ -218,6 +250,10 @@ void TarvelMain::measureTitleHeight() {
 
 void TarvelMain::Form_Unload(int exitCode) {
     if (shuttingDown_) return;  // a second request while shutting down
+    if (finishing_) {
+        if (unloadAfterFinish_ < 0) unloadAfterFinish_ = exitCode;
+        return;
+    }
     shuttingDown_ = true;
     stopAllTimers();
     MainWindow::Hooks& hooks = MainWindow::GetHooks();

@@ -133,6 +133,12 @@ public:
     int LoadState() const { return loadState_; }
 
     bool InitializationComplete() const { return initializationDone_; }
+    // What the start leaves until this window has painted once, as the
+    // first paint does not show it: the world map's show and the override
+    // lists. Runs once: after the first paint (or a minimized show), or
+    // earlier when a peer's request or a test needs the start complete.
+    void FinishStart();
+    bool StartFinished() const { return startFinished_; }
     int GetMainTitleHeight() const { return titleHeight_; }
 
     // Callsign box, Go button and the DXCC selectors.
@@ -205,6 +211,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -242,6 +250,10 @@ private:
     int titleHeight_ = 0;
     bool inResize_ = false;
     bool initializationDone_ = false;
+    bool finishQueued_ = false;
+    bool startFinished_ = false;
+    bool finishing_ = false;        // FinishStart runs (it pumps events)
+    int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
     bool suppressComboClick_ = false;
     int rotateShift_ = 0;
     int goShift_ = 0;

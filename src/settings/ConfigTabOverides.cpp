@@ -62,7 +62,13 @@ void TarvelConfig::connectOverideHandlers() {
     }
 }
 
+void TarvelConfig::EnsureEntityOverides() {
+    if (overidesPending_) InitializeEntityOverides();
+}
+
 void TarvelConfig::InitializeEntityOverides() {
+    // First: the rows' own handlers look up callsigns, which reads the rows.
+    overidesPending_ = false;
     Common::GuardVoid(QStringLiteral("TarvelConfig.InitializeEntityOverides"), [&] {
         const TarvelConfigHooks& h = GetHooks();
         std::vector<OverideEntity> current;
@@ -160,6 +166,7 @@ void TarvelConfig::reResolve(int row) {
 QString TarvelConfig::GetOveridePrefix(const QString& callsign) {
     return Common::Guard(QStringLiteral("TarvelConfig.GetOveridePrefix"), [&]() -> QString {
         if (callsign.isEmpty()) return QString();
+        EnsureEntityOverides();
         const QString call = callsign.toUpper();
         for (const EntityOverideSlot& slot : overides_)
             if (slot.SpecialCall == call) return slot.OveridePrefix;
@@ -167,7 +174,8 @@ QString TarvelConfig::GetOveridePrefix(const QString& callsign) {
     });
 }
 
-const EntityOverideSlot& TarvelConfig::EntityOverides(int slot) const {
+const EntityOverideSlot& TarvelConfig::EntityOverides(int slot) {
     if (slot < 0 || slot >= kOverideRows) Common::Raise(Common::kSubscriptOutOfRange);
+    EnsureEntityOverides();
     return overides_[slot];
 }

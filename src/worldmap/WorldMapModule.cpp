@@ -149,10 +149,17 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
         s.EarthMapVisibility = visible;
         Platform::SettingsStore::Save(kApp, kConfiguration, QStringLiteral("EarthMapVisibility"), boolText(visible));
         if (!visible) {
+            s.showPending = false;
             if (DXEarth::Exists()) DXEarth::Instance()->hide();
             return;
         }
         DXEarth* map = DXEarth::Instance();
+        if (s.showHeld) {
+            s.showPending = true;
+            s.pendingWindowState = s.SuppressEarthMapWindowstateChange ? int16_t(-1) : windowState;
+            InitPlot();
+            return;
+        }
         map->show();
         InitPlot();
         if (!s.SuppressEarthMapWindowstateChange) {
@@ -160,6 +167,23 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
                 QStringLiteral("TarvelModule.SetEarthMapVisibility setting DXEarth.WindowState to %1").arg(windowState));
             applyWindowState(map, windowState);
         }
+    });
+}
+
+void HoldEarthMapShow(bool hold) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.HoldEarthMapShow"), [&] {
+        EarthMapState& s = storage();
+        s.showHeld = hold;
+        if (hold || !s.showPending) return;
+        s.showPending = false;
+        if (!s.EarthMapVisibility || !DXEarth::Exists()) return;
+        DXEarth* map = DXEarth::Instance();
+        // Shown after the main window, it must not take the focus from it.
+        const bool quiet = map->testAttribute(Qt::WA_ShowWithoutActivating);
+        map->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        map->show();
+        map->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        if (s.pendingWindowState >= 0) applyWindowState(map, s.pendingWindowState);
     });
 }
 

@@ -161,7 +161,7 @@ void TarvelMain::Form_Load() {
             MainWindow::PlaceBesideMainOnFirstShow(dxccData_, this, 2);
         }
         databaseLoaded_ = true;
-        if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
+        if (dxccData_->Load(DXCCdata::Binding::OnDemand) != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
         hooks.loadCountryMap();
         MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Instance(), this, 3);
@@ -215,6 +215,7 @@ void TarvelMain::FinishStart() {
     Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
         hooks.holdWorldMapShow(false);
         if (configLoaded_ && TarvelConfig::Exists()) TarvelConfig::Instance()->EnsureEntityOverides();
+        if (dxccData_) dxccData_->EnsureBound();
     });
     finishing_ = false;
     // The windows the steps above work on stay until they are done.

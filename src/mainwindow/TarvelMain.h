@@ -134,9 +134,10 @@ public:
 
     bool InitializationComplete() const { return initializationDone_; }
     // What the start leaves until this window has painted once, as the
-    // first paint does not show it: the world map's show and the override
-    // lists. Runs once: after the first paint (or a minimized show), or
-    // earlier when a peer's request or a test needs the start complete.
+    // first paint does not show it: the world map's show, the override
+    // lists and the database window's grid. Runs once: after the first
+    // paint (or a minimized show), or earlier when a peer's request or a
+    // test needs the start complete.
     void FinishStart();
     bool StartFinished() const { return startFinished_; }
     int GetMainTitleHeight() const { return titleHeight_; }

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 
 namespace {
 
@@ -64,6 +66,28 @@ Qt::WindowState windowStateOf(int n) {
     if (n == 2) return Qt::WindowMaximized;
     return Qt::WindowNoState;
 }
+
+// Calls back once, at the first expose of a window that shows it.
+class FirstExposeWatch : public QObject {
+public:
+    FirstExposeWatch(QWindow* window, std::function<void()> exposed)
+        : QObject(window), exposed_(std::move(exposed)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && exposed_) {
+            const std::function<void()> exposed = std::move(exposed_);
+            exposed_ = nullptr;
+            exposed();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> exposed_;
+};
 
 }  // namespace
 
@@ -208,12 +232,24 @@ void TarvelMain::Form_Load() {
 }
 
 void TarvelMain::FinishStart() {
+    showHeldWindows();
+    finishDeferredWork();
+}
+
+QWidget* TarvelMain::showHeldWindows() {
+    if (heldShown_ || !loadStarted_ || shuttingDown_) return nullptr;
+    heldShown_ = true;
+    QWidget* shown = nullptr;
+    Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"),
+                      [&] { shown = MainWindow::GetHooks().holdWorldMapShow(false); });
+    return shown;
+}
+
+void TarvelMain::finishDeferredWork() {
     if (startFinished_ || !loadStarted_ || shuttingDown_) return;
     startFinished_ = true;
-    MainWindow::Hooks& hooks = MainWindow::GetHooks();
     finishing_ = true;
     Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
-        hooks.holdWorldMapShow(false);
         if (configLoaded_ && TarvelConfig::Exists()) TarvelConfig::Instance()->EnsureEntityOverides();
         if (dxccData_) dxccData_->EnsureBound();
     });
@@ -222,21 +258,37 @@ void TarvelMain::FinishStart() {
     if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
 }
 
-// The first paint has been flushed to the screen once the event loop turns
-// again: the rest of the start goes then.
-void TarvelMain::paintEvent(QPaintEvent* event) {
-    QMainWindow::paintEvent(event);
+// Once this window is on the screen: the world map comes, and the rest of
+// the work once that window is on the screen too.
+void TarvelMain::queueFinishStart() {
     if (finishQueued_ || startFinished_) return;
     finishQueued_ = true;
-    QTimer::singleShot(0, this, &TarvelMain::FinishStart);
+    QTimer::singleShot(0, this, [this] {
+        QWidget* map = showHeldWindows();
+        QWindow* window = map && map->isVisible() && !map->isMinimized() ? map->windowHandle() : nullptr;
+        if (window && !window->isExposed()) {
+            new FirstExposeWatch(window, [this] { QTimer::singleShot(0, this, &TarvelMain::finishDeferredWork); });
+        } else {
+            QTimer::singleShot(0, this, &TarvelMain::finishDeferredWork);
+        }
+    });
 }
 
-// A window shown minimized paints only when restored: the start does not wait.
+// The window's first expose paints it and puts it on the screen before the
+// event loop turns again: the rest of the start goes then. Shown minimized,
+// it is exposed only when restored, and the start does not wait; nor does
+// it wait for ever for an expose that does not come.
 void TarvelMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!isMinimized() || finishQueued_ || startFinished_) return;
-    finishQueued_ = true;
-    QTimer::singleShot(0, this, &TarvelMain::FinishStart);
+    if (finishQueued_ || startFinished_) return;
+    if (isMinimized() || !windowHandle()) {
+        queueFinishStart();
+        return;
+    }
+    if (!exposeWatch_) {
+        exposeWatch_ = new FirstExposeWatch(windowHandle(), [this] { queueFinishStart(); });
+        QTimer::singleShot(kFinishStartAtTheLatestMs, this, &TarvelMain::FinishStart);
+    }
 }
 
 // The non-client height: Qt knows it from the frame once the window system

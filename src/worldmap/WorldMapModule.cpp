@@ -170,7 +170,8 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
     });
 }
 
-void HoldEarthMapShow(bool hold) {
+QWidget* HoldEarthMapShow(bool hold) {
+    QWidget* shown = nullptr;
     Common::GuardVoid(QStringLiteral("TarvelModule.HoldEarthMapShow"), [&] {
         EarthMapState& s = storage();
         s.showHeld = hold;
@@ -178,6 +179,7 @@ void HoldEarthMapShow(bool hold) {
         s.showPending = false;
         if (!s.EarthMapVisibility || !DXEarth::Exists()) return;
         DXEarth* map = DXEarth::Instance();
+        shown = map;
         // Shown after the main window, it must not take the focus from it.
         const bool quiet = map->testAttribute(Qt::WA_ShowWithoutActivating);
         map->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -185,6 +187,7 @@ void HoldEarthMapShow(bool hold) {
         map->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
         if (s.pendingWindowState >= 0) applyWindowState(map, s.pendingWindowState);
     });
+    return shown;
 }
 
 void ShowChosenWorldMap() {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+class QWidget;
+
 namespace TarvelModule {
 
 struct EarthMapState {
@@ -26,8 +28,9 @@ void ResetEarthMapStateForTests();
 void InitializeEarthMapVisibility();
 // windowState 0 normal, 1 minimized, 2 maximized.
 void SetEarthMapVisibility(bool visible, int16_t windowState);
-// Holds a show of the window back, or shows what was held back.
-void HoldEarthMapShow(bool hold);
+// Holds a show of the window back, or shows what was held back (and
+// returns the window it showed).
+QWidget* HoldEarthMapShow(bool hold);
 void InitPlot();
 // The main window's "World": the outside map when it is installed and
 // chosen, else the built-in window (nothing when neither map is chosen).

@@ -17,7 +17,10 @@ void RecordEveryStep(QStringList& log) {
     const auto rec = [&log](const char* name) { return [&log, name] { log << QLatin1String(name); }; };
     h.initializeEarthMapVisibility = rec("initializeEarthMapVisibility");
     h.loadWorldMapWindow = rec("loadWorldMapWindow");
-    h.holdWorldMapShow = [&log](bool hold) { log << QLatin1String(hold ? "holdWorldMapShow" : "releaseWorldMapShow"); };
+    h.holdWorldMapShow = [&log](bool hold) -> QWidget* {
+        log << QLatin1String(hold ? "holdWorldMapShow" : "releaseWorldMapShow");
+        return nullptr;
+    };
     h.setLogOpen = [&log](bool) { log << QStringLiteral("setLogOpen"); };
     h.loadSunriseSunset = rec("loadSunriseSunset");
     h.loadCountryMap = rec("loadCountryMap");
@@ -104,15 +107,17 @@ TEST_F(RecordedLifecycleTest, AShutdownStepThatFailsDoesNotStopTheOthers) {
 // The rest of the start pumps events (an override row's lookup): a close or
 // SIGTERM served meanwhile waits until it is done, then runs once.
 TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheStartFinishesWaitsForIt) {
-    MainWindow::GetHooks().holdWorldMapShow = [this](bool hold) {
-        if (hold) return;
+    // The override lists' fill stands for the work that pumps events.
+    TarvelConfig::GetHooks().dxccEntities = [this] {
         window_->Form_Unload();
         log_ << QStringLiteral("finishing");
+        return std::vector<OverideEntity>{};
     };
     log_.clear();
     window_->FinishStart();
-    ASSERT_FALSE(log_.isEmpty());
-    EXPECT_EQ(log_.front(), QStringLiteral("finishing"));
+    const qsizetype finished = log_.indexOf(QStringLiteral("finishing"));
+    ASSERT_GE(finished, 0);
+    EXPECT_GT(log_.indexOf(QStringLiteral("terminateWorldMaps")), finished);
     EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1);
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
     window_->Form_Unload();

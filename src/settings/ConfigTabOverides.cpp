@@ -8,6 +8,7 @@
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "core/SettingsLayout.h"
+#include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
 
 #include <QComboBox>
@@ -97,6 +98,7 @@ void TarvelConfig::InitializeEntityOverides() {
             if (ours) previous->deleteLater();
             combo->setCurrentIndex(-1);
         }
+        ScopedFlag loading(loadingRows_);
         for (int n = 0; n < kOverideRows; ++n) {
             const QString callKey = QStringLiteral("SpecialCall%1").arg(n);
             const QString codeKey = QStringLiteral("EntityOveride%1").arg(n);
@@ -160,7 +162,9 @@ void TarvelConfig::reResolve(int row) {
     } else {
         h.clearInfo();
     }
-    QCoreApplication::processEvents();
+    // Not while the rows are filled: that may run inside a lookup (or a
+    // peer's command) that needs the rows first.
+    if (!loadingRows_) QCoreApplication::processEvents();
 }
 
 QString TarvelConfig::GetOveridePrefix(const QString& callsign) {

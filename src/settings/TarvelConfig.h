@@ -281,6 +281,7 @@ private:
     bool unloaded_ = false;
     bool sizeFixed_ = false;  // the layouts' own size is taken at the first show
     bool overidesPending_ = false;
+    bool loadingRows_ = false;  // InitializeEntityOverides fills the rows
 };
 
 template <std::size_t N>

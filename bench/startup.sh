@@ -25,7 +25,8 @@ export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
 sleep 1
 
 # Starts $1 and waits for its first window whose name matches $2: sets
-# LAUNCHED (its process id) and ELAPSED (ms from launch to the window mapped).
+# LAUNCHED (its process id) and ELAPSED (ms from launch to the window mapped);
+# with $3, then waits for a window matching it too: LATER (ms from launch).
 launch() {
   local start end
   start=$(date +%s%N)
@@ -35,17 +36,24 @@ launch() {
   until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.005; done
   end=$(date +%s%N)
   ELAPSED=$(( (end - start) / 1000000 ))
+  if [ -n "${3:-}" ]; then
+    until xdotool search --onlyvisible --name "$3" >/dev/null 2>&1; do sleep 0.005; done
+    LATER=$(( ($(date +%s%N) - start) / 1000000 ))
+  fi
 }
 
 # The bare Qt program of the same size, timed the same way, run by run beside
 # the real one so both meet the same load.
 BASELINE=$BUILD/bench/startup_baseline
 times=()
+maps=()
 rss=()
 bare=()
 for _ in $(seq "$RUNS"); do
-  launch "$PROGRAM" '^Tarvel Info'
+  # The world map window opens once the main window has painted.
+  launch "$PROGRAM" '^Tarvel Info' '^Tarvel World Map'
   times+=("$ELAPSED")
+  maps+=("$LATER")
   sleep 1.5
   rss+=($(awk '/^VmRSS/ {print int($2/1024)}' "/proc/$LAUNCHED/status"))
   kill -TERM "$LAUNCHED"; wait "$LAUNCHED" || true
@@ -58,6 +66,7 @@ done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "start-up to window shown (ms): ${times[*]}  median $(median "${times[@]}")"
+echo "start-up to the world map window shown too (ms): ${maps[*]}  median $(median "${maps[@]}")"
 echo "resident memory after start (MB): ${rss[*]}  median $(median "${rss[@]}")"
 if [ ${#bare[@]} -gt 0 ]; then
   echo "bare Qt program, 60 controls and a 604x304 picture window (ms): ${bare[*]}  median $(median "${bare[@]}")"

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <cstdlib>
 
@@ -415,8 +416,24 @@ void TarvelMain::FillEntityLists(const std::vector<Reference::EntityListEntry>& 
     const auto fill = [](QComboBox* list, const std::vector<Reference::EntityListEntry>& entries) {
         const QSignalBlocker quiet(list);
         list->clear();
-        for (const Reference::EntityListEntry& e : entries) list->addItem(e.text, e.itemData);
-        if (list->count() == 0 || !list->itemText(0).isEmpty()) list->insertItem(0, QString(), 0);
+        const bool blankFirst = entries.empty() || !entries.front().text.isEmpty();
+        if (auto* model = qobject_cast<QStandardItemModel*>(list->model())) {
+            // The items a box adds, in one insertion: added one by one, the
+            // two lists' 680 entries cost as much as the rest of the window.
+            const auto item = [](const QString& text, int data) {
+                auto* i = new QStandardItem(text);
+                i->setData(data, Qt::UserRole);
+                return i;
+            };
+            QList<QStandardItem*> items;
+            items.reserve(qsizetype(entries.size()) + 1);
+            if (blankFirst) items << item(QString(), 0);
+            for (const Reference::EntityListEntry& e : entries) items << item(e.text, e.itemData);
+            model->invisibleRootItem()->appendRows(items);
+        } else {
+            for (const Reference::EntityListEntry& e : entries) list->addItem(e.text, e.itemData);
+            if (blankFirst) list->insertItem(0, QString(), 0);
+        }
         list->setCurrentIndex(0);
     };
     fill(c_.DXCC, prefixes);

@@ -8,6 +8,8 @@
 #include <QString>
 #include "platform/Seam.h"
 
+class QWidget;
+
 namespace MainWindow {
 
 struct Hooks {
@@ -16,6 +18,9 @@ struct Hooks {
     Platform::Seam<void()> resetLoggedQSOsLoaded{"MainWindow.resetLoggedQSOsLoaded"};
     Platform::Seam<void()> initializeEarthMapVisibility{"MainWindow.initializeEarthMapVisibility"};
     Platform::Seam<void()> loadWorldMapWindow{"MainWindow.loadWorldMapWindow"};
+    // true: the world map's show waits; false (after this window's first
+    // paint): it is shown if it was asked for meanwhile, and returned.
+    Platform::Seam<QWidget*(bool hold)> holdWorldMapShow{"MainWindow.holdWorldMapShow"};
     Platform::Seam<void(bool)> setLogOpen{"MainWindow.setLogOpen"};
     Platform::Seam<void()> progressTableDefinitions{"MainWindow.progressTableDefinitions"};
     Platform::Seam<void()> initializeProgressGrid{"MainWindow.initializeProgressGrid"};

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 
 namespace {
 
@@ -60,6 +62,28 @@ Qt::WindowState windowStateOf(int n) {
     if (n == 2) return Qt::WindowMaximized;
     return Qt::WindowNoState;
 }
+
+// Calls back once, at the first expose of a window that shows it.
+class FirstExposeWatch : public QObject {
+public:
+    FirstExposeWatch(QWindow* window, std::function<void()> exposed)
+        : QObject(window), exposed_(std::move(exposed)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && exposed_) {
+            const std::function<void()> exposed = std::move(exposed_);
+            exposed_ = nullptr;
+            exposed();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> exposed_;
+};
 
 }  // namespace
 
@@ -118,6 +142,7 @@ void TarvelMain::Form_Load() {
     // A close request served by an event pump inside a step ends the start.
     const auto stopped = [this] { return shuttingDown_ || ProcessEnded(); };
     try {
+        hooks.holdWorldMapShow(true);
         hooks.initializeEarthMapVisibility();
         c_.DXAtlasTimer->stop();
         c_.DXAtlasTimer->setInterval(1000);
@@ -153,7 +178,7 @@ void TarvelMain::Form_Load() {
             MainWindow::PlaceBesideMainOnFirstShow(dxccData_, this, 2);
         }
         databaseLoaded_ = true;
-        if (dxccData_->Load() != DXCCdata::LoadResult::Ok || stopped()) return;
+        if (dxccData_->Load(DXCCdata::Binding::OnDemand) != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
         hooks.loadCountryMap();
         MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Instance(), this, 3);
@@ -172,7 +197,7 @@ void TarvelMain::Form_Load() {
         state = 12;
         if (!Neighbours::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
         state = 13;
-        config->InitializeEntityOverides();
+        config->ScheduleEntityOverides();
         QCoreApplication::processEvents();
         if (stopped()) return;
         state = 14;
@@ -199,6 +224,66 @@ void TarvelMain::Form_Load() {
     }
 }
 
+void TarvelMain::FinishStart() {
+    showHeldWindows();
+    finishDeferredWork();
+}
+
+QWidget* TarvelMain::showHeldWindows() {
+    if (heldShown_ || !loadStarted_ || shuttingDown_) return nullptr;
+    heldShown_ = true;
+    QWidget* shown = nullptr;
+    Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"),
+                      [&] { shown = MainWindow::GetHooks().holdWorldMapShow(false); });
+    return shown;
+}
+
+void TarvelMain::finishDeferredWork() {
+    if (startFinished_ || !loadStarted_ || shuttingDown_) return;
+    startFinished_ = true;
+    finishing_ = true;
+    Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
+        if (configLoaded_ && TarvelConfig::Exists()) TarvelConfig::Instance()->EnsureEntityOverides();
+        if (dxccData_) dxccData_->EnsureBound();
+    });
+    finishing_ = false;
+    // The windows the steps above work on stay until they are done.
+    if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
+}
+
+// Once this window is on the screen: the world map comes, and the rest of
+// the work once that window is on the screen too.
+void TarvelMain::queueFinishStart() {
+    if (finishQueued_ || startFinished_) return;
+    finishQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        QWidget* map = showHeldWindows();
+        QWindow* window = map && map->isVisible() && !map->isMinimized() ? map->windowHandle() : nullptr;
+        if (window && !window->isExposed()) {
+            new FirstExposeWatch(window, [this] { QTimer::singleShot(0, this, &TarvelMain::finishDeferredWork); });
+        } else {
+            QTimer::singleShot(0, this, &TarvelMain::finishDeferredWork);
+        }
+    });
+}
+
+// The window's first expose paints it and puts it on the screen before the
+// event loop turns again: the rest of the start goes then. Shown minimized,
+// it is exposed only when restored, and the start does not wait; nor does
+// it wait for ever for an expose that does not come.
+void TarvelMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (finishQueued_ || startFinished_) return;
+    if (isMinimized() || !windowHandle()) {
+        queueFinishStart();
+        return;
+    }
+    if (!exposeWatch_) {
+        exposeWatch_ = new FirstExposeWatch(windowHandle(), [this] { queueFinishStart(); });
+        QTimer::singleShot(kFinishStartAtTheLatestMs, this, &TarvelMain::FinishStart);
+    }
+}
+
 // The non-client height: Qt knows it from the frame once the window system
 // has one; before that it is 0, as the layout does not depend on it.
 void TarvelMain::measureTitleHeight() {
@@ -211,6 +296,10 @@ void TarvelMain::measureTitleHeight() {
 
 void TarvelMain::Form_Unload(int exitCode) {
     if (shuttingDown_) return;  // a second request while shutting down
+    if (finishing_) {
+        if (unloadAfterFinish_ < 0) unloadAfterFinish_ = exitCode;
+        return;
+    }
     shuttingDown_ = true;
     stopAllTimers();
     MainWindow::Hooks& hooks = MainWindow::GetHooks();

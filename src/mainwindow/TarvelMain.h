@@ -133,6 +133,13 @@ public:
     int LoadState() const { return loadState_; }
 
     bool InitializationComplete() const { return initializationDone_; }
+    // What the start leaves until this window has painted once, as the
+    // first paint does not show it: the world map's show, the override
+    // lists and the database window's grid. Runs once: after the first
+    // paint (or a minimized show; 2 s after the show at the latest), or
+    // earlier when a peer's request or a test needs the start complete.
+    void FinishStart();
+    bool StartFinished() const { return startFinished_; }
     int GetMainTitleHeight() const { return titleHeight_; }
 
     // Callsign box, Go button and the DXCC selectors.
@@ -205,6 +212,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -242,6 +250,16 @@ private:
     int titleHeight_ = 0;
     bool inResize_ = false;
     bool initializationDone_ = false;
+    bool finishQueued_ = false;
+    bool heldShown_ = false;
+    bool startFinished_ = false;
+    bool finishing_ = false;        // FinishStart runs (it pumps events)
+    int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
+    QObject* exposeWatch_ = nullptr;
+    static constexpr int kFinishStartAtTheLatestMs = 2000;
+    void queueFinishStart();
+    QWidget* showHeldWindows();   // the first half of FinishStart: the shown map, if any
+    void finishDeferredWork();    // the second
     bool suppressComboClick_ = false;
     int rotateShift_ = 0;
     int goShift_ = 0;

@@ -99,6 +99,10 @@ void DDEServer::Form_Load() {
         NewLogTimer->stop();
         if (topic_) return;
         topic_ = new Platform::Bus::Topic(Platform::AppName(), QStringLiteral("DDEServer"), this);
+        // A peer served before the main window's first paint finds the start complete.
+        topic_->SetObserver([](const Platform::Bus::Frame&) {
+            if (TarvelMain* main = TarvelMain::Instance()) main->FinishStart();
+        });
         topic_->SetExecuteHandler([this](const QString& command, QString* reason) {
             const bool ok = Form_LinkExecute(command);
             if (!ok) *reason = QStringLiteral("command refused");
@@ -270,6 +274,7 @@ bool DDEServer::dispatch(const QString& command) {
         const long slot = slotOf(field(1));
         const QString callsign = field(2);
         if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
+        TarvelConfig::Instance()->EnsureEntityOverides();
         TarvelConfig::Instance()->SpecialCall[size_t(slot)]->setText(callsign);
         break;
     }
@@ -278,6 +283,7 @@ bool DDEServer::dispatch(const QString& command) {
         const long slot = slotOf(field(1));
         const long position = slotOf(field(2));
         if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
+        TarvelConfig::Instance()->EnsureEntityOverides();
         QComboBox* list = TarvelConfig::Instance()->EntityOverideCombo[size_t(slot)];
         if (position < 0 || position >= list->count()) throw Refused{Common::kInvalidPropertyValue};
         list->setCurrentIndex(int(position));

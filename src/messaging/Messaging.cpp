@@ -33,6 +33,9 @@ WindowTopics& windowTopics() {
 void listen(QPointer<Platform::Bus::WindowTopic>& slot, QWidget* window, const QString& name) {
     if (slot || !window) return;
     slot = new Platform::Bus::WindowTopic(Platform::AppName(), window, name, window);
+    slot->SetObserver([](const Platform::Bus::Frame&) {
+        if (TarvelMain* main = TarvelMain::Instance()) main->FinishStart();
+    });
     QString error;
     if (!slot->Listen(&error)) Common::ErrorLog(QStringLiteral("window topic ") + name + QStringLiteral(": ") + error);
 }

@@ -12,13 +12,32 @@ namespace {
 
 // Depth first in child order, so the list follows creation order and a
 // control's own parts come after it.
-void collect(const QWidget* window, const QObject* parent, QList<QWidget*>& out) {
+bool isControl(const QString& name) { return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")); }
+
+// Under a widget of the window, only a window of its own has another window.
+void collect(const QObject* parent, QList<QWidget*>& out) {
     for (QObject* child : parent->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (!w || w->window() != window) continue;  // another window's controls
-        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) out << w;
-        collect(window, w, out);
+        if (!w || w->isWindow()) continue;  // another window's controls
+        if (isControl(w->objectName())) out << w;
+        collect(w, out);
     }
+}
+
+// The walk of collect(), stopping at the first exact name; the first match
+// without regard to case is kept on the way.
+QWidget* findIn(const QObject* parent, const QString& name, QWidget*& caseless) {
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow()) continue;
+        const QString own = w->objectName();
+        if (isControl(own)) {
+            if (own == name) return w;
+            if (!caseless && own.compare(name, Qt::CaseInsensitive) == 0) caseless = w;
+        }
+        if (QWidget* found = findIn(w, name, caseless)) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -27,18 +46,15 @@ QString ArrayName(const QString& name, int index) { return QStringLiteral("%1(%2
 
 QList<QWidget*> ControlsOf(const QWidget* window) {
     QList<QWidget*> out;
-    if (window) collect(window, window, out);
+    if (window) collect(window, out);
     return out;
 }
 
 QWidget* Find(const QWidget* window, const QString& name) {
     if (!window || name.isEmpty()) return nullptr;
-    const QList<QWidget*> all = ControlsOf(window);
-    for (QWidget* w : all)
-        if (w->objectName() == name) return w;
-    for (QWidget* w : all)
-        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0) return w;
-    return nullptr;
+    QWidget* caseless = nullptr;
+    QWidget* exact = findIn(window, name, caseless);
+    return exact ? exact : caseless;
 }
 
 QWidget* Find(const QWidget* window, const QString& name, int index) { return Find(window, ArrayName(name, index)); }

@@ -287,6 +287,19 @@ bool writeFile(const QString& app, File& f) {
     return true;
 }
 
+// The stored value of a key, as Get finds it; null when absent.
+const Line* entryOf(const File& f, const QString& section, const QString& key) {
+    bool inSection = false;
+    for (const Line& l : f.lines) {
+        if (l.kind == Line::Section) {
+            inSection = l.section.compare(section, Qt::CaseInsensitive) == 0;
+        } else if (inSection && l.kind == Line::Entry && l.key.compare(key, Qt::CaseInsensitive) == 0) {
+            return &l;
+        }
+    }
+    return nullptr;
+}
+
 void setValue(File& f, const QString& section, const QString& key, const QString& value) {
     const QByteArray raw = (key + u'=' + escape(value)).toUtf8();
     qsizetype sectionEnd = -1;  // index after the last line of the section
@@ -341,16 +354,8 @@ bool IsWritable(const QString& app) { return app.compare(Platform::AppName(), Qt
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
     if (!validApp(app)) return defaultValue;
-    const File& f = load(app);
-    bool inSection = false;
-    for (const Line& l : f.lines) {
-        if (l.kind == Line::Section) {
-            inSection = l.section.compare(section, Qt::CaseInsensitive) == 0;
-        } else if (inSection && l.kind == Line::Entry && l.key.compare(key, Qt::CaseInsensitive) == 0) {
-            return l.value;
-        }
-    }
-    return defaultValue;
+    const Line* entry = entryOf(load(app), section, key);
+    return entry ? entry->value : defaultValue;
 }
 
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values) {
@@ -359,6 +364,13 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
         if (!validName(kv.first)) return false;
     File& f = load(app);
     if (f.tooLarge) return false;
+    // Controls loaded at start save the value they were just given: the file
+    // already holds it, and a rewrite (two fsyncs) would change nothing.
+    const bool unchanged = std::all_of(values.begin(), values.end(), [&](const QPair<QString, QString>& kv) {
+        const Line* entry = entryOf(f, section, kv.first);
+        return entry && entry->value == kv.second;
+    });
+    if (unchanged) return true;
     File updated = f;
     for (const auto& kv : values) setValue(updated, section, kv.first, kv.second);
     if (!writeFile(app, updated)) return false;

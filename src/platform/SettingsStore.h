@@ -20,7 +20,8 @@ namespace Platform::SettingsStore {
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue);
 // Creates or replaces one key; false when the application is read-only or
-// the file could not be written (the old file is then left as it was).
+// the file could not be written (the old file is then left as it was). A
+// value the file holds already is not written again.
 bool Save(const QString& app, const QString& section, const QString& key, const QString& value);
 // Several keys of one section in one write of the file.
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);

@@ -289,7 +289,7 @@ void DXCCdata::StateChanged() {
     if (DXCCdata* w = instance()) w->RefreshLabels();
 }
 
-DXCCdata::LoadResult DXCCdata::Load() {
+DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
     Reference::Hooks& hooks = Reference::GetHooks();
     instance() = this;
     loaded_ = true;
@@ -303,7 +303,8 @@ DXCCdata::LoadResult DXCCdata::Load() {
     }
     hooks.openIotaDatabase();
     fieldError_.fill(false);
-    Rebind();
+    if (binding == Binding::Now) Rebind();
+    else bindPending_ = true;
     SetModified(false);
     tablesStale_ = false;
     regenerateCmd_->setEnabled(false);
@@ -355,7 +356,17 @@ void DXCCdata::RefreshLabels() {
     versionModifiedCheck_->setChecked(e.versionModified);
 }
 
+void DXCCdata::EnsureBound() {
+    if (bindPending_ && loaded_) Rebind();
+}
+
+void DXCCdata::showEvent(QShowEvent* event) {
+    EnsureBound();
+    QWidget::showEvent(event);
+}
+
 void DXCCdata::Rebind() {
+    bindPending_ = false;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.FormatGrid"), [this] {
         model_->Bind(DXCCdataModule::GetState().masterRecordset.get());
         QStringList captions;
@@ -378,6 +389,7 @@ void DXCCdata::SetBusy(bool busy) {
 int DXCCdata::CurrentRow() const { return grid_->selectionModel()->currentIndex().row(); }
 
 void DXCCdata::ShowMasterRow(int masterRecord) {
+    EnsureBound();
     // A lookup never moves the grid away from an edit the operator has not saved.
     if (recordModified_ || busy_ || masterRecord < 1 || masterRecord > model_->rowCount()) return;
     selectRow(masterRecord - 1, false);
@@ -503,11 +515,13 @@ bool DXCCdata::writeBoxes() {
 }
 
 void DXCCdata::SaveCmd_Click() {
+    EnsureBound();
     if (busy_ || FieldErrors()) return;
     Common::GuardVoid(QStringLiteral("DXCCdata.SaveCmd_Click"), [this] { writeBoxes(); });
 }
 
 void DXCCdata::RevertCmd_click() {
+    EnsureBound();
     if (busy_) return;
     Common::GuardVoid(QStringLiteral("DXCCdata.RevertCmd_click"), [this] {
         model_->ReloadRow(shownRow_);
@@ -517,6 +531,7 @@ void DXCCdata::RevertCmd_click() {
 }
 
 void DXCCdata::DeleteCmd_click() {
+    EnsureBound();
     if (busy_) return;
     Common::GuardVoid(QStringLiteral("DXCCdata.DeleteCmd_click"), [this] {
         if (shownRow_ < 0) return;
@@ -537,6 +552,7 @@ void DXCCdata::DeleteCmd_click() {
 }
 
 void DXCCdata::RegenerateCmd_Click() {
+    EnsureBound();
     if (busy_) return;
     Common::GuardVoid(QStringLiteral("DXCCdata.RegenerateCmd_Click"), [this] {
         if (recordModified_) {
@@ -576,6 +592,7 @@ void DXCCdata::focusBox(int i) {
 
 bool DXCCdata::AltNavigate(int keyCode) {
     if (keyCode == Qt::Key_Alt) return false;
+    EnsureBound();
     if (keyCode < Qt::Key_A || keyCode > Qt::Key_Z) return false;
     const char letter = char('A' + (keyCode - Qt::Key_A));
     for (int i = 0; i < kFieldCount; ++i)

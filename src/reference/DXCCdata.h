@@ -44,7 +44,15 @@ public:
 
     // Form_Load. Missing: the database messages were shown and
     // Reference::Hooks::endProgram called; Locked: shutdownProgram called.
-    LoadResult Load();
+    // OnDemand leaves the grid's binding to the Master table (a copy of
+    // every row) until EnsureBound: the start's first paint does not show
+    // this window.
+    enum class Binding { Now, OnDemand };
+    LoadResult Load(Binding binding = Binding::Now);
+    // Binds the grid if the load left it for later; every use of the grid
+    // (a show, a lookup's row, the editing commands) calls it first.
+    void EnsureBound();
+    bool BindingPending() const { return bindPending_; }
     // Form_Unload: discards an unsaved edit, closes the IOTA, LotW and DXCC databases.
     void Unload();
     bool IsLoaded() const { return loaded_; }
@@ -76,13 +84,17 @@ public:
     bool TablesStale() const { return tablesStale_; }
     bool FieldError(int i) const { return fieldError_[size_t(i)]; }
     int CurrentRow() const;
-    MasterTableModel* model() const { return model_; }
+    MasterTableModel* model() {
+        EnsureBound();
+        return model_;
+    }
     QLineEdit* fieldBox(int i) const { return box_[size_t(i)]; }
     QString BaseCaption() const { return baseCaption_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMasterTab(QWidget* tab);
@@ -95,6 +107,7 @@ private:
     void focusBox(int i);
 
     bool loaded_ = false;
+    bool bindPending_ = false;
     bool unloading_ = false;
     bool recordModified_ = false;
     bool tablesStale_ = false;

@@ -6,6 +6,7 @@
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "core/SettingsLayout.h"
+#include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
 
 #include <QComboBox>
@@ -60,7 +61,13 @@ void TarvelConfig::connectOverideHandlers() {
     }
 }
 
+void TarvelConfig::EnsureEntityOverides() {
+    if (overidesPending_) InitializeEntityOverides();
+}
+
 void TarvelConfig::InitializeEntityOverides() {
+    // First: the rows' own handlers look up callsigns, which reads the rows.
+    overidesPending_ = false;
     Common::GuardVoid(QStringLiteral("TarvelConfig.InitializeEntityOverides"), [&] {
         const TarvelConfigHooks& h = GetHooks();
         std::vector<OverideEntity> current;
@@ -94,6 +101,7 @@ void TarvelConfig::InitializeEntityOverides() {
             const SettingsLayout::Key& own = SettingsLayout::Find(kOverides, key);
             return SettingsLayout::Read(SettingsLayout::Stored(own) ? own : SettingsLayout::Find(kOverides, key, kSibling));
         };
+        ScopedFlag loading(loadingRows_);
         for (int n = 0; n < kOverideRows; ++n) {
             overides_[n].SpecialCall = stored(QStringLiteral("SpecialCall%1").arg(n));
             SpecialCall[n]->setText(overides_[n].SpecialCall);
@@ -151,12 +159,15 @@ void TarvelConfig::reResolve(int row) {
     } else {
         h.clearInfo();
     }
-    QCoreApplication::processEvents();
+    // Not while the rows are filled: that may run inside a lookup (or a
+    // peer's command) that needs the rows first.
+    if (!loadingRows_) QCoreApplication::processEvents();
 }
 
 QString TarvelConfig::GetOveridePrefix(const QString& callsign) {
     return Common::Guard(QStringLiteral("TarvelConfig.GetOveridePrefix"), [&]() -> QString {
         if (callsign.isEmpty()) return QString();
+        EnsureEntityOverides();
         const QString call = callsign.toUpper();
         for (const EntityOverideSlot& slot : overides_)
             if (slot.SpecialCall == call) return slot.OveridePrefix;
@@ -164,7 +175,8 @@ QString TarvelConfig::GetOveridePrefix(const QString& callsign) {
     });
 }
 
-const EntityOverideSlot& TarvelConfig::EntityOverides(int slot) const {
+const EntityOverideSlot& TarvelConfig::EntityOverides(int slot) {
     if (slot < 0 || slot >= kOverideRows) Common::Raise(Common::kSubscriptOutOfRange);
+    EnsureEntityOverides();
     return overides_[slot];
 }

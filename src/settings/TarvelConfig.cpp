@@ -119,6 +119,7 @@ void TarvelConfig::fixWindowSize() {
 }
 
 void TarvelConfig::showEvent(QShowEvent* event) {
+    EnsureEntityOverides();
     if (!sizeFixed_) {
         sizeFixed_ = true;
         for (QComboBox* combo : EntityOverideCombo)

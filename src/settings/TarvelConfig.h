@@ -60,8 +60,14 @@ public:
     void UpdateGoogleZoom(int16_t zoom);
     int16_t GetGoogleZoom() const { return GoogleZoom; }
     void InitializeEntityOverides();
+    // The start fills the override rows after the main window's first
+    // paint: scheduled here, done by EnsureEntityOverides, which whatever
+    // reads or changes a row before then calls first.
+    void ScheduleEntityOverides() { overidesPending_ = true; }
+    void EnsureEntityOverides();
+    bool EntityOveridesPending() const { return overidesPending_; }
     QString GetOveridePrefix(const QString& callsign);
-    const EntityOverideSlot& EntityOverides(int slot) const;
+    const EntityOverideSlot& EntityOverides(int slot);
     // Paints both DXSwatch swatches (what TarvelModule.SetDXColor shows here).
     void PaintDXSwatches(quint32 color);
 
@@ -274,6 +280,8 @@ private:
     QSet<QString> loadedKeys_;  // Path() of every key the load read; the save writes no other
     bool unloaded_ = false;
     bool sizeFixed_ = false;  // the layouts' own size is taken at the first show
+    bool overidesPending_ = false;
+    bool loadingRows_ = false;  // InitializeEntityOverides fills the rows
 };
 
 template <std::size_t N>

@@ -10,6 +10,7 @@
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/EarthMapPicture.h"
+#include "worldmap/MapBitmap.h"
 #include "worldmap/PlainText.h"
 #include "worldmap/PaintPipeline.h"
 #include "worldmap/SpotTable.h"
@@ -444,20 +445,22 @@ bool DXEarth::DisplayMap(int16_t kind) {
             EarthMap->update();  // the picture holds this bitmap already
             return true;
         }
-        QImage bitmap;
-        if (!file.exists() || !bitmap.load(path)) {
+        const QImage bitmap = file.exists() ? WorldMap::ReadMapBitmap(path) : QImage();
+        if (bitmap.isNull()) {
             Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
             return false;
         }
         shownMapPath_ = path;
         shownMapModified_ = file.lastModified();
         shownMapSize_ = file.size();
-        // The twice-size twin, when present, serves high-density screens.
-        QImage doubled;
+        // The twice-size twin, when present, serves high-density screens;
+        // it is read at the first drawing that needs it.
         const QString doubledPath = QString(path).replace(QStringLiteral(".bmp"), QStringLiteral("@2x.bmp"));
-        if (QFileInfo::exists(doubledPath) && doubled.load(doubledPath)) doubled.setDevicePixelRatio(2);
-        else doubled = QImage();
-        EarthMap->renderer().setBaseMap(bitmap, doubled);
+        EarthMap->renderer().setBaseMap(bitmap, [doubledPath] {
+            QImage doubled = QFileInfo::exists(doubledPath) ? WorldMap::ReadMapBitmap(doubledPath) : QImage();
+            if (!doubled.isNull()) doubled.setDevicePixelRatio(2);
+            return doubled;
+        });
         EarthMap->update();
         return true;
     });

@@ -150,12 +150,28 @@ void MapRenderer::setBaseMap(const QImage& bitmap, const QImage& doubled) {
     // In the cache's own format, so that a rebuild copies rather than converts.
     base_ = bitmap.isNull() ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
     doubled_ = doubled.isNull() ? doubled : doubled.convertToFormat(QImage::Format_RGB32);
+    loadDoubled_ = nullptr;
     cacheValid_ = false;
+}
+
+void MapRenderer::setBaseMap(const QImage& bitmap, std::function<QImage()> loadDoubled) {
+    setBaseMap(bitmap);
+    loadDoubled_ = std::move(loadDoubled);
+}
+
+const QImage& MapRenderer::doubledBaseMap() const {
+    if (loadDoubled_) {
+        const std::function<QImage()> load = std::move(loadDoubled_);
+        loadDoubled_ = nullptr;
+        const QImage doubled = load();
+        doubled_ = doubled.isNull() ? doubled : doubled.convertToFormat(QImage::Format_RGB32);
+    }
+    return doubled_;
 }
 
 void MapRenderer::rebuildStatic(const QSize& size, qreal dpr, const MapScene& scene) {
     const QSize physical(qRound(size.width() * dpr), qRound(size.height() * dpr));
-    const QImage& bitmap = dpr > 1 && !doubled_.isNull() ? doubled_ : base_;
+    const QImage& bitmap = dpr > 1 && !doubledBaseMap().isNull() ? doubled_ : base_;
     // One buffer for the run: a fresh image per rebuild was mostly page faults.
     if (cache_.size() != physical || cache_.format() != QImage::Format_RGB32) cache_ = QImage(physical, QImage::Format_RGB32);
     if (!bitmap.isNull() && bitmap.size() == physical && bitmap.bytesPerLine() == cache_.bytesPerLine()) {

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QStaticText>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -110,8 +111,11 @@ public:
     // `doubled` is the same picture at twice the size, drawn instead on
     // screens whose device-pixel ratio is above 1 (null: none).
     void setBaseMap(const QImage& bitmap, const QImage& doubled = QImage());
+    // The same, with the twin read only when first needed: most screens
+    // never draw it, and reading it costs four times the picture's own.
+    void setBaseMap(const QImage& bitmap, std::function<QImage()> loadDoubled);
     const QImage& baseMap() const { return base_; }
-    const QImage& doubledBaseMap() const { return doubled_; }
+    const QImage& doubledBaseMap() const;
     // Draws the whole picture of logical size into the painter.
     void render(QPainter& painter, const QSize& size, qreal devicePixelRatio, const MapScene& scene);
     // How often the cached static image was rebuilt.
@@ -123,7 +127,8 @@ private:
 
     std::array<std::unique_ptr<MapLayer>, kLayerCount> layers_;
     QImage base_;
-    QImage doubled_;
+    mutable QImage doubled_;
+    mutable std::function<QImage()> loadDoubled_;
     QImage cache_;
     QSize cacheSize_;
     qreal cacheDpr_ = 0;

@@ -147,10 +147,17 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
         s.EarthMapVisibility = visible;
         writeBool("EarthMapVisibility", visible);
         if (!visible) {
+            s.showPending = false;
             if (DXEarth::Exists()) DXEarth::Instance()->hide();
             return;
         }
         DXEarth* map = DXEarth::Instance();
+        if (s.showHeld) {
+            s.showPending = true;
+            s.pendingWindowState = s.SuppressEarthMapWindowstateChange ? int16_t(-1) : windowState;
+            InitPlot();
+            return;
+        }
         map->show();
         InitPlot();
         if (!s.SuppressEarthMapWindowstateChange) {
@@ -159,6 +166,26 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
             applyWindowState(map, windowState);
         }
     });
+}
+
+QWidget* HoldEarthMapShow(bool hold) {
+    QWidget* shown = nullptr;
+    Common::GuardVoid(QStringLiteral("TarvelModule.HoldEarthMapShow"), [&] {
+        EarthMapState& s = storage();
+        s.showHeld = hold;
+        if (hold || !s.showPending) return;
+        s.showPending = false;
+        if (!s.EarthMapVisibility || !DXEarth::Exists()) return;
+        DXEarth* map = DXEarth::Instance();
+        shown = map;
+        // Shown after the main window, it must not take the focus from it.
+        const bool quiet = map->testAttribute(Qt::WA_ShowWithoutActivating);
+        map->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        map->show();
+        map->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        if (s.pendingWindowState >= 0) applyWindowState(map, s.pendingWindowState);
+    });
+    return shown;
 }
 
 void ShowChosenWorldMap() {

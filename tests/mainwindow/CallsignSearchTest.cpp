@@ -101,6 +101,37 @@ TEST_F(SearchTest, TextThatCannotBeACallsignBlanksWithoutAMessage) {
     EXPECT_FALSE(ErrorLogText().contains(QStringLiteral("program error")));
 }
 
+// The lists hold a blank entry first (added when the table has none), then
+// every entry in the table's order with its number, the blank one shown.
+TEST_F(SearchTest, EntityListsHoldABlankEntryThenTheTableInOrder) {
+    using Entries = std::vector<Reference::EntityListEntry>;
+    const struct {
+        const char* name;
+        Entries given;
+        QStringList texts;
+        QList<int> numbers;
+    } rows[] = {
+        {"no blank", {{"JA", 339}, {"DL", 230}}, {"", "JA", "DL"}, {0, 339, 230}},
+        {"own blank", {{"", 7}, {"F", 227}}, {"", "F"}, {7, 227}},
+        {"empty table", {}, {""}, {0}},
+    };
+    for (const auto& r : rows) {
+        window_->FillEntityLists(r.given, r.given);
+        for (QComboBox* list : {c().DXCC, c().CountryCombo}) {
+            QStringList texts;
+            QList<int> numbers;
+            for (int i = 0; i < list->count(); ++i) {
+                texts << list->itemText(i);
+                numbers << list->itemData(i).toInt();
+            }
+            EXPECT_EQ(texts, r.texts) << r.name;
+            EXPECT_EQ(numbers, r.numbers) << r.name;
+            EXPECT_EQ(list->currentIndex(), 0) << r.name;
+        }
+    }
+    EXPECT_EQ(c().DXCC->findData(230), -1);  // the last fill replaced the earlier ones
+}
+
 TEST_F(SearchTest, EntityPickedByPrefix) {
     c().Prefix->setText(QStringLiteral("DL1ABC"));
     c().DXCC->setCurrentIndex(c().DXCC->findText(QStringLiteral("EA8")));

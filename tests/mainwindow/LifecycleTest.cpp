@@ -17,6 +17,10 @@ void RecordEveryStep(QStringList& log) {
     const auto rec = [&log](const char* name) { return [&log, name] { log << QLatin1String(name); }; };
     h.initializeEarthMapVisibility = rec("initializeEarthMapVisibility");
     h.loadWorldMapWindow = rec("loadWorldMapWindow");
+    h.holdWorldMapShow = [&log](bool hold) -> QWidget* {
+        log << QLatin1String(hold ? "holdWorldMapShow" : "releaseWorldMapShow");
+        return nullptr;
+    };
     h.setLogOpen = [&log](bool) { log << QStringLiteral("setLogOpen"); };
     h.loadSunriseSunset = rec("loadSunriseSunset");
     h.loadCountryMap = rec("loadCountryMap");
@@ -57,7 +61,7 @@ protected:
 
 TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
     const QStringList start = {
-        "initializeEarthMapVisibility", "loadWorldMapWindow", "setLogOpen", "loadSunriseSunset", "loadCountryMap",
+        "holdWorldMapShow", "initializeEarthMapVisibility", "loadWorldMapWindow", "setLogOpen", "loadSunriseSunset", "loadCountryMap",
         "progressTableDefinitions", "initializeProgressGrid", "initializeRotor", "initPlot", "loadAwardGoals",
         "initializeLoggedQSOTables", "initializeLogIntake", "loadDDEServer", "loadDDEClient", "connectPeers",
         "announceStart", "initializeWorldMaps", "openPrevLog"};
@@ -65,6 +69,16 @@ TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
     EXPECT_EQ(window_->LoadState(), 21);
     EXPECT_TRUE(window_->InitializationComplete());
     EXPECT_TRUE(window_->controls().ClockTimer->isActive());
+    // What the first paint does not show waits for it (the fixture never
+    // shows the window), then runs once.
+    EXPECT_FALSE(window_->StartFinished());
+    EXPECT_TRUE(TarvelConfig::Instance()->EntityOveridesPending());
+    log_.clear();
+    window_->FinishStart();
+    window_->FinishStart();
+    EXPECT_EQ(log_, QStringList{"releaseWorldMapShow"});
+    EXPECT_TRUE(window_->StartFinished());
+    EXPECT_FALSE(TarvelConfig::Instance()->EntityOveridesPending());
 
     log_.clear();
     window_->Form_Unload();
@@ -87,6 +101,26 @@ TEST_F(RecordedLifecycleTest, AShutdownStepThatFailsDoesNotStopTheOthers) {
     window_->Form_Unload();
     EXPECT_TRUE(log_.contains(QStringLiteral("terminateDDEServer")));
     EXPECT_TRUE(log_.contains(QStringLiteral("unloadPlotDialog")));
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+// The rest of the start pumps events (an override row's lookup): a close or
+// SIGTERM served meanwhile waits until it is done, then runs once.
+TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheStartFinishesWaitsForIt) {
+    // The override lists' fill stands for the work that pumps events.
+    TarvelConfig::GetHooks().dxccEntities = [this] {
+        window_->Form_Unload();
+        log_ << QStringLiteral("finishing");
+        return std::vector<OverideEntity>{};
+    };
+    log_.clear();
+    window_->FinishStart();
+    const qsizetype finished = log_.indexOf(QStringLiteral("finishing"));
+    ASSERT_GE(finished, 0);
+    EXPECT_GT(log_.indexOf(QStringLiteral("terminateWorldMaps")), finished);
+    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1);
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    window_->Form_Unload();
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
 }
 

@@ -38,6 +38,18 @@ TEST(Controls, FindsByNameAndArrayIndexWithinItsOwnWindow) {
     EXPECT_EQ(Controls::Find(&window, "Hidden"), nullptr);
     EXPECT_EQ(Controls::Find(&window, ""), nullptr);
     EXPECT_EQ(Controls::Find(nullptr, "Prefix"), nullptr);
+
+    // An exact name wins over an earlier one differing in case; without an
+    // exact one the first in creation order answers. Qt's own parts are no controls.
+    QWidget other;
+    auto* early = named<QLabel>(&other, "grid", "a");
+    auto* inner = named<QWidget>(&other, "Frame");
+    auto* exact = named<QLabel>(inner, "Grid", "b");
+    named<QLabel>(&other, "GRID", "c");
+    named<QLabel>(&other, "qt_spare", "d");
+    EXPECT_EQ(Controls::Find(&other, "Grid"), exact);
+    EXPECT_EQ(Controls::Find(&other, "gRID"), early);
+    EXPECT_EQ(Controls::Find(&other, "qt_spare"), nullptr);
 }
 
 TEST(Controls, TextItemsListTextBoxesAndLabelsOnly) {

@@ -155,6 +155,28 @@ TEST_F(SettingsStoreTest, AFileTooLargeToBeSettingsIsNeverRewritten) {
     EXPECT_EQ(QFileInfo(tarvelIni()).size(), big.size());
 }
 
+// A save of what the file holds already touches nothing (start-up loads
+// dozens of controls whose handlers save the value just read); a save that
+// changes one key of several writes them all.
+TEST_F(SettingsStoreTest, ASaveOfTheStoredValueLeavesTheFileAlone) {
+    writeRaw(tarvelIni(), "[A]\nk=1\nj=two\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(tarvelIni()).constData(), &before), 0);
+    SettingsStore::FailWriteStepForTests(1, true);  // any write would fail
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "a", "K", "1"));
+    EXPECT_TRUE(SettingsStore::SaveMany("Tarvel", "A", {{"k", "1"}, {"j", "two"}}));
+    EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "1 "));
+    EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "new", ""));  // absent is not empty
+    EXPECT_FALSE(SettingsStore::SaveMany("Tarvel", "A", {{"k", "1"}, {"j", "three"}}));
+    SettingsStore::FailWriteStepForTests(0);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(tarvelIni()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\nj=two\n");
+    EXPECT_TRUE(SettingsStore::SaveMany("Tarvel", "A", {{"k", "1"}, {"j", "three"}}));
+    EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\nj=three\n");
+}
+
 // Every step of the write path failing in turn, as an error and as a crash,
 // leaves the old file byte for byte; the step after the last one succeeds.
 TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFile) {

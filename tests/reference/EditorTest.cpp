@@ -35,12 +35,13 @@ protected:
         ASSERT_TRUE(Initialize());
         ASSERT_TRUE(RebuildTables("1.0").completed);
         ResetForTests();
-        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        ASSERT_EQ(window.Load(Binding()), DXCCdata::LoadResult::Ok);
         for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
                                   &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
             InitializeDXCCRecordsets(*g);
-        window.show();
+        if (Binding() == DXCCdata::Binding::Now) window.show();
     }
+    virtual DXCCdata::Binding Binding() const { return DXCCdata::Binding::Now; }
     void TearDown() override {
         window.Unload();
         Platform::Seams::ClearAll("DXCCdata.");
@@ -84,6 +85,33 @@ protected:
     }
     DXCCdata window;
 };
+
+// Loaded as the program's start loads it: the grid is bound at its first use.
+class EditorBoundOnDemandTest : public EditorTest {
+protected:
+    DXCCdata::Binding Binding() const override { return DXCCdata::Binding::OnDemand; }
+    int gridRows() { return grid()->model()->rowCount(); }
+};
+
+TEST_F(EditorBoundOnDemandTest, ALookupsRowBindsTheGrid) {
+    EXPECT_TRUE(window.BindingPending());
+    EXPECT_EQ(gridRows(), 0);
+    window.ShowMasterRow(2);
+    EXPECT_FALSE(window.BindingPending());
+    EXPECT_EQ(gridRows(), 3);
+    EXPECT_EQ(box(kEntityPrefix)->text(), "F");
+}
+
+TEST_F(EditorBoundOnDemandTest, TheFirstShowBindsTheGrid) {
+    EXPECT_EQ(gridRows(), 0);
+    window.show();
+    EXPECT_EQ(gridRows(), 3);
+    EXPECT_EQ(box(kEntityPrefix)->text(), "DL");
+    window.EnsureBound();  // once: the operator's row stays
+    pickRow("Z8");
+    window.EnsureBound();
+    EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");
+}
 
 TEST_F(EditorTest, EditSaveRegenerateAndTheLookupSeesTheChange) {
     EXPECT_EQ(window.model()->rowCount(), 3);

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace {
 
@@ -188,6 +189,27 @@ TEST_F(OverideTest, AtStartUpEachEmptyRowBlanksTheEmptyPanelOnce) {
     c->InitializeEntityOverides();
     EXPECT_EQ(clears, TarvelConfig::kOverideRows - 1);
     EXPECT_TRUE(qslRequests.isEmpty());
+}
+
+// Left by the start for later, the rows are filled by the first reader;
+// that fill pumps no events, as it may run inside a lookup or a peer's
+// command (a queued command served meanwhile would run twice).
+TEST_F(OverideTest, AScheduledFillRunsAtTheFirstReadWithoutPumpingEvents) {
+    Store("Overides", "SpecialCall6", "TX5ABC");
+    Store("Overides", "EntityOveride6", "266");
+    TarvelConfig* c = TarvelConfig::Instance();
+    c->ScheduleEntityOverides();
+    EXPECT_TRUE(c->EntityOveridesPending());
+    EXPECT_EQ(c->SpecialCall[6]->text(), "");
+    bool pumped = false;
+    QTimer::singleShot(0, c, [&pumped] { pumped = true; });
+    EXPECT_EQ(c->GetOveridePrefix("TX5ABC"), "LA");
+    EXPECT_FALSE(c->EntityOveridesPending());
+    EXPECT_EQ(c->SpecialCall[6]->text(), "TX5ABC");
+    EXPECT_EQ(clears, TarvelConfig::kOverideRows - 1);  // as at start
+    EXPECT_FALSE(pumped);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pumped);
 }
 
 TEST_F(OverideTest, APeerSelectingPositionZeroRemovesTheRowsEntity) {

@@ -49,6 +49,7 @@ void WireWorldMap() {
     h.resetWorldMapState = [] { TarvelModule::ResetWorldMapState(); };
     h.initializeEarthMapVisibility = [] { TarvelModule::InitializeEarthMapVisibility(); };
     h.loadWorldMapWindow = [] { DXEarth::Instance(); };
+    h.holdWorldMapShow = [](bool hold) -> QWidget* { return TarvelModule::HoldEarthMapShow(hold); };
     h.initPlot = [] { TarvelModule::InitPlot(); };
     h.initializeWorldMaps = [] { TarvelModule::InitializeWorldMaps(); };
     h.terminateWorldMaps = [] { TarvelModule::TerminateWorldMaps(); };

@@ -1,0 +1,19 @@
+#pragma once
+// Reading the map bitmaps. The bundled maps are uncompressed 24-bit BMP
+// files; the image library decodes those a pixel at a time, which was the
+// largest single cost of drawing the world map the first time. Those are
+// read here row by row; any other file goes to the image library.
+#include <QImage>
+#include <QString>
+
+namespace WorldMap {
+
+// The picture in the file, in QImage::Format_RGB32 where the quick path
+// read it; a null image when the file cannot be read as a picture.
+QImage ReadMapBitmap(const QString& path);
+
+// The quick path alone: a null image for any file it does not handle
+// (tests compare it with the image library on the same bytes).
+QImage ReadPlainBmp(const QByteArray& file);
+
+}  // namespace WorldMap

@@ -1,0 +1,114 @@
+// The quick reader of plain 24-bit BMP files gives the image library's
+// picture pixel for pixel, and leaves every other file to the library.
+#include "worldmap/MapBitmap.h"
+
+#include "TempHome.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bmpOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "BMP"));
+    return bytes;
+}
+
+// Every pixel different, so a swapped channel, a skipped pad byte or a row
+// out of place shows.
+QImage pattern(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 37) & 255, (y * 53) & 255, (x * y + 11) & 255));
+    return image;
+}
+
+QImage library(const QByteArray& bytes) { return QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32); }
+
+void putLe32(QByteArray& bytes, int at, qint32 v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char((quint32(v) >> (8 * i)) & 0xFF);
+}
+
+TEST(MapBitmapTest, PlainFilesReadAsTheImageLibraryReadsThem) {
+    // Widths of every row padding, and the size of the bundled maps.
+    const QSize sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 7}, {604, 304}};
+    for (const QSize s : sizes) {
+        const QByteArray bytes = bmpOf(pattern(s.width(), s.height()));
+        const QImage quick = WorldMap::ReadPlainBmp(bytes);
+        ASSERT_FALSE(quick.isNull()) << s.width() << "x" << s.height();
+        EXPECT_EQ(quick.format(), QImage::Format_RGB32);
+        EXPECT_EQ(quick, library(bytes)) << s.width() << "x" << s.height();
+    }
+    // Rows stored top first (a negative height) come out the same way up.
+    const QImage picture = pattern(5, 3);
+    QByteArray bottomUp = bmpOf(picture);
+    QByteArray topDown = bottomUp.left(54);
+    putLe32(topDown, 22, -3);
+    const int stride = 16;
+    for (int row = 2; row >= 0; --row) topDown += bottomUp.mid(54 + row * stride, stride);
+    EXPECT_EQ(WorldMap::ReadPlainBmp(topDown), picture);
+}
+
+TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
+    TempHome home;
+    QImage indexed = pattern(9, 4).convertToFormat(QImage::Format_Indexed8);
+    QImage mono = pattern(9, 4).convertToFormat(QImage::Format_Mono);
+    QByteArray truncated = bmpOf(pattern(8, 8));
+    truncated.chop(10);
+    QByteArray huge = bmpOf(pattern(2, 2));
+    putLe32(huge, 18, 1 << 20);  // a width the file cannot hold
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool wellFormed;  // damaged files are the library's to read as it can
+    } rows[] = {
+        {"8-bit", bmpOf(indexed), true},
+        {"1-bit", bmpOf(mono), true},
+        {"PNG", [] {
+             QByteArray b;
+             QBuffer buffer(&b);
+             buffer.open(QIODevice::WriteOnly);
+             pattern(3, 3).save(&buffer, "PNG");
+             return b;
+         }(), true},
+        {"truncated", truncated, false},
+        {"huge", huge, false},
+        {"empty", QByteArray(), false},
+        {"header only", bmpOf(pattern(2, 2)).left(20), false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_TRUE(WorldMap::ReadPlainBmp(r.bytes).isNull()) << r.name;
+        const QString path = home.root() + QStringLiteral("/") + QLatin1String(r.name) + QStringLiteral(".bmp");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.bytes);
+        f.close();
+        const QImage read = WorldMap::ReadMapBitmap(path);
+        QImage expected;
+        const bool loaded = expected.load(path);
+        EXPECT_EQ(read.isNull(), !loaded) << r.name;
+        if (r.wellFormed) {
+            ASSERT_TRUE(loaded) << r.name;
+            EXPECT_EQ(read, expected) << r.name;
+        }
+    }
+    EXPECT_TRUE(WorldMap::ReadMapBitmap(home.root() + QStringLiteral("/absent.bmp")).isNull());
+}
+
+TEST(MapBitmapTest, TheBundledMapsTakeTheQuickPath) {
+    for (const char* name : {"world.bmp", "world@2x.bmp", "cqzones.bmp"}) {
+        QFile f(QStringLiteral(TARVEL_OUTPUT_DIR "/Maps/") + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = f.readAll();
+        const QImage quick = WorldMap::ReadPlainBmp(bytes);
+        ASSERT_FALSE(quick.isNull()) << name;
+        EXPECT_EQ(quick, library(bytes)) << name;
+    }
+}
+
+}  // namespace

@@ -318,7 +318,6 @@ Key ColumnWidthKey(int column) {
 
 bool Write(const Key& key, const QString& value) {
     if (!Platform::SettingsStore::IsWritable(key.app)) return false;
-    if (Holds(key, value)) return true;
     return Platform::SettingsStore::Save(key.app, key.section, key.key, value);
 }
 

@@ -106,13 +106,13 @@ int16_t ReadInt(const Key& key, const QString& location = QString());
 int32_t ReadLong(const Key& key, const QString& location = QString());
 bool ReadBool(const Key& key, const QString& location = QString());
 
-// Writes the value unless the store already holds exactly that text. False
-// when the store refused the write (a sibling's area, or a failed file write).
+// Writes the value (the store skips a value it holds already). False when the
+// store refused the write (a sibling's area, or a failed file write).
 bool Write(const Key& key, const QString& value);
 // Writes values of keys of one area and section in one write of the file, so
-// that a crash keeps all of them or none, whether or not the store holds them
-// already. False when the store refused the write; keys of more than one
-// section raise Common::Error 5.
+// that a crash keeps all of them or none (none is written when the store holds
+// them all already). False when the store refused the write; keys of more
+// than one section raise Common::Error 5.
 bool WriteAll(const QList<QPair<Key, QString>>& values);
 
 // Conversions of fitting values.

@@ -193,12 +193,10 @@ void TarvelConfig::formUnload() {
         Common::SaveWindowPosition(this, objectName());
         QString section;
         QList<QPair<Key, QString>> values;
-        bool changed = false;
         auto flush = [&] {
-            if (changed && !SettingsLayout::WriteAll(values))
+            if (!SettingsLayout::WriteAll(values))
                 Common::ReportError(Common::kPermissionDenied, QStringLiteral("TarvelConfig.Form_Unload"));
             values.clear();
-            changed = false;
         };
         for (const Key& k : SettingsLayout::All()) {
             if (k.app != Platform::AppName() || k.save != SettingsLayout::Save::Unload) continue;
@@ -210,7 +208,6 @@ void TarvelConfig::formUnload() {
             }
             const QString value = controlValue(k);
             values.append({k, value});
-            if (!SettingsLayout::Holds(k, value)) changed = true;
         }
         flush();
     });

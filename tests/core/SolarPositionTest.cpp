@@ -56,6 +56,31 @@ std::vector<Day> days() {
     return out;
 }
 
+// libnova's rises and sets of the day before, the day and the day after at a
+// place; kind is libnova's answer for the day itself (0 the sun crosses the
+// horizon, 1 it stays above, -1 below).
+struct Oracle {
+    double jd0 = 0;  // 00:00 UTC of the day
+    ln_rst_time rst[3];
+    int kind = 0;
+
+    Oracle(const Day& d, double lat, double lonW) : jd0(julianDay(d.y, d.m, d.d)) {
+        ln_lnlat_posn observer{-lonW, lat};
+        for (int k = 0; k < 3; ++k) {
+            const int r = ln_get_body_rst_horizon(jd0 + k - 1, &observer, sunOfDate, LN_SOLAR_STANDART_HORIZON, &rst[k]);
+            if (k == 1) kind = r;
+        }
+    }
+    // Minutes from a program time (HHMM) to the nearest event of the same kind.
+    double Nearest(double hhmm, double ln_rst_time::*field) const {
+        const double target = jd0 + minutesOf(hhmm) / 1440;
+        double best = 1e9;
+        for (const ln_rst_time& r : rst)
+            best = std::min(best, std::fabs(std::remainder((r.*field - target) * 1440, 1440.0)));
+        return best;
+    }
+};
+
 }  // namespace
 
 using SolarTest = GeodesyTest;
@@ -231,14 +256,8 @@ TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
         for (double lonW : lonsWest) {
             for (const Day& d : days()) {
                 const SolarTransitions t = GetSolarTransitions(int16_t(d.d), int16_t(d.m), int16_t(d.y), lat, lonW);
-                ln_lnlat_posn observer{-lonW, lat};
-                const double jd0 = julianDay(d.y, d.m, d.d);
-                ln_rst_time rst[3];
-                int kind = 0;
-                for (int k = 0; k < 3; ++k) {
-                    const int r = ln_get_body_rst_horizon(jd0 + k - 1, &observer, sunOfDate, LN_SOLAR_STANDART_HORIZON, &rst[k]);
-                    if (k == 1) kind = r;
-                }
+                const Oracle oracle(d, lat, lonW);
+                const int kind = oracle.kind;
                 if (kind != 0 || !t.HasTransitions) {
                     if ((kind != 0) != !t.HasTransitions || (kind == 1) != (t.AlwaysDay && !t.HasTransitions)) {
                         // Only where the sun skims the horizon: high latitudes, weeks from a solstice.
@@ -255,15 +274,8 @@ TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
                 }
                 ++band.compared;
                 // The same event on the oracle's side: the one nearest the program's time.
-                auto nearest = [&](double hhmm, double ln_rst_time::*field) {
-                    const double target = jd0 + minutesOf(hhmm) / 1440;  // jd0 is 00:00 UTC
-                    double best = 1e9;
-                    for (const ln_rst_time& r : rst)
-                        best = std::min(best, std::fabs(std::remainder((r.*field - target) * 1440, 1440.0)));
-                    return best;
-                };
-                band.rise = std::max(band.rise, nearest(t.Sunrise, &ln_rst_time::rise));
-                band.set = std::max(band.set, nearest(t.Sunset, &ln_rst_time::set));
+                band.rise = std::max(band.rise, oracle.Nearest(t.Sunrise, &ln_rst_time::rise));
+                band.set = std::max(band.set, oracle.Nearest(t.Sunset, &ln_rst_time::set));
             }
         }
     }
@@ -299,32 +311,20 @@ TEST_F(SolarTest, PolarCirclesAgreeWithLibnova) {
                     SCOPED_TRACE(std::to_string(lat) + " " + std::to_string(d.y) + "-" + std::to_string(d.m) + "-" +
                                  std::to_string(d.d));
                     const SolarTransitions t = GetSolarTransitions(int16_t(d.d), int16_t(d.m), int16_t(d.y), lat, lonW);
-                    ln_lnlat_posn observer{-lonW, lat};
-                    const double jd0 = julianDay(d.y, d.m, d.d);
-                    ln_rst_time rst[3];
-                    int kind = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const int r = ln_get_body_rst_horizon(jd0 + k - 1, &observer, sunOfDate, LN_SOLAR_STANDART_HORIZON, &rst[k]);
-                        if (k == 1) kind = r;
-                    }
+                    const Oracle oracle(d, lat, lonW);
+                    const int kind = oracle.kind;
                     ASSERT_EQ(t.HasTransitions, kind == 0);
                     if (kind != 0) {
                         EXPECT_EQ(t.AlwaysDay, kind == 1);
                         continue;
                     }
-                    auto nearest = [&](double hhmm, double ln_rst_time::*field) {
-                        const double target = jd0 + minutesOf(hhmm) / 1440;
-                        double best = 1e9;
-                        for (const ln_rst_time& r : rst)
-                            best = std::min(best, std::fabs(std::remainder((r.*field - target) * 1440, 1440.0)));
-                        return best;
-                    };
-                    worst = std::max({worst, nearest(t.Sunrise, &ln_rst_time::rise), nearest(t.Sunset, &ln_rst_time::set)});
+                    worst = std::max({worst, oracle.Nearest(t.Sunrise, &ln_rst_time::rise),
+                                      oracle.Nearest(t.Sunset, &ln_rst_time::set)});
                     // Sunrise before its own sunset by the length of the day, not after it.
                     const double dayMinutes = std::fmod(minutesOf(t.Sunset) - minutesOf(t.Sunrise) + 1440, 1440);
                     double oracleDay = 1e9;
-                    for (const ln_rst_time& r : rst)
-                        if (r.set > rst[1].rise) oracleDay = std::min(oracleDay, (r.set - rst[1].rise) * 1440);
+                    for (const ln_rst_time& r : oracle.rst)
+                        if (r.set > oracle.rst[1].rise) oracleDay = std::min(oracleDay, (r.set - oracle.rst[1].rise) * 1440);
                     EXPECT_NEAR(dayMinutes, oracleDay, 40);
                 }
             }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QColor>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -119,5 +120,8 @@ bool WriteAll(const QList<QPair<Key, QString>>& values);
 int ToNumber(const QString& value);        // Check, Option, Number, Color, Digits text
 bool FlagValue(const QString& value);      // Flag encoding; anything else false
 int LeadingNumber(const QString& value);   // CountryCode reading: "12abc" 12, "abc" 0
+// Color encoding, 0x00BBGGRR (red in the low byte), to and from QColor.
+QColor ColorFromValue(quint32 value);
+quint32 ValueFromColor(const QColor& color);
 
 }  // namespace SettingsLayout

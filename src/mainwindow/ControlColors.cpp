@@ -5,8 +5,6 @@
 
 namespace ControlColors {
 
-QColor FromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-
 void SetTextColor(QWidget* control, const QColor& color) {
     QPalette p = control->palette();
     if (p.color(QPalette::Text) == color && p.color(QPalette::ButtonText) == color &&

@@ -10,7 +10,6 @@ namespace ControlColors {
 inline const QColor kLookedUp(0, 0, 255);  // pure blue: looked up or set by the program
 inline const QColor kEdited(255, 0, 0);    // pure red: edited since the last lookup
 
-QColor FromBgr(quint32 bgr);
 void SetTextColor(QWidget* control, const QColor& color);
 QColor TextColor(const QWidget* control);
 void SetBackColor(QWidget* control, const QColor& color);

@@ -76,7 +76,7 @@ void colourCallsignControls(quint32 bgr) {
     TarvelMain* w = TarvelMain::Instance();
     if (!w) return;
     TarvelMainControls& c = w->controls();
-    const QColor colour = ControlColors::FromBgr(bgr);
+    const QColor colour = SettingsLayout::ColorFromValue(bgr);
     for (QWidget* control : {static_cast<QWidget*>(c.Prefix), static_cast<QWidget*>(c.DXCC),
                              static_cast<QWidget*>(c.CountryCombo), static_cast<QWidget*>(c.DXCCID)})
         ControlColors::SetBackColor(control, colour);

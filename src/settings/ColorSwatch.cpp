@@ -1,13 +1,9 @@
 #include "settings/ColorSwatch.h"
 
+#include "core/SettingsLayout.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-QColor ColorFromValue(quint32 value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
-
-quint32 ValueFromColor(const QColor& color) {
-    return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
-}
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -21,7 +17,7 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent) {
 void ColorSwatch::SetColorValue(quint32 value) {
     value_ = value & 0xFFFFFF;
     QPalette p = palette();
-    p.setColor(QPalette::Window, ColorFromValue(value_));
+    p.setColor(QPalette::Window, SettingsLayout::ColorFromValue(value_));
     setPalette(p);
     update();
 }

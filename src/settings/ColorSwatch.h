@@ -22,7 +22,3 @@ protected:
 private:
     quint32 value_ = 0;
 };
-
-// 0x00BBGGRR (red in the low byte) to and from QColor.
-QColor ColorFromValue(quint32 value);
-quint32 ValueFromColor(const QColor& color);

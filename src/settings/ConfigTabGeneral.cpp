@@ -216,9 +216,9 @@ void TarvelConfig::connectGeneralHandlers() {
     connect(HelpCmd, &QPushButton::clicked, this, [] { Common::InvokeHelp(QStringLiteral("Configuration.htm")); });
     connect(ShowErrorLogCmd, &QPushButton::clicked, this, &TarvelConfig::ShowErrorLogCmd_Click);
     chooseColor = [this](quint32& color) {
-        const QColor c = QColorDialog::getColor(ColorFromValue(color), this);
+        const QColor c = QColorDialog::getColor(SettingsLayout::ColorFromValue(color), this);
         if (!c.isValid()) return false;
-        color = ValueFromColor(c);
+        color = SettingsLayout::ValueFromColor(c);
         return true;
     };
     chooseProgram = [this](const QString& folder) {

@@ -1,5 +1,7 @@
 #include "worldmap/MapLayers.h"
 
+#include "core/SettingsLayout.h"
+
 #include <QPaintDevice>
 #include <algorithm>
 #include <cmath>
@@ -13,12 +15,10 @@
 
 namespace WorldMap {
 
-QColor ColorOf(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-
 void MapLayer::drawStrokes(QPainter& painter, const MapTransform& t, const LayerData& data) {
     painter.setBrush(Qt::NoBrush);
     for (const Stroke& s : data.strokes) {
-        QPen pen(ColorOf(s.color), s.widthPx);
+        QPen pen(SettingsLayout::ColorFromValue(s.color), s.widthPx);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
@@ -49,9 +49,9 @@ void DiskSprites::draw(QPainter& painter, QPointF at, double rx, double ry, quin
         sprite.fill(Qt::transparent);
         QPainter p(&sprite);
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.setBrush(ColorOf(fill));
+        p.setBrush(SettingsLayout::ColorFromValue(fill));
         if (outline == fill) p.setPen(Qt::NoPen);
-        else p.setPen(QPen(ColorOf(outline), dpr));
+        else p.setPen(QPen(SettingsLayout::ColorFromValue(outline), dpr));
         p.drawEllipse(QPointF(size.width() / 2.0, size.height() / 2.0), drx, dry);
         p.end();
         sprite.setDevicePixelRatio(dpr);
@@ -82,7 +82,7 @@ void GrayLineLayer::draw(QPainter& painter, const MapTransform& t, const LayerDa
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ColorOf(data.areaColor));
+    painter.setBrush(SettingsLayout::ColorFromValue(data.areaColor));
     painter.drawPolygon(px, Qt::OddEvenFill);
     painter.restore();
 }

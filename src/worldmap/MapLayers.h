@@ -137,7 +137,4 @@ private:
     int staticRebuilds_ = 0;
 };
 
-// Colour 0x00BBGGRR as a QColor.
-QColor ColorOf(quint32 bgr);
-
 }  // namespace WorldMap

@@ -1,6 +1,7 @@
 #include "worldmap/StatusString.h"
 
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "worldmap/ProgressLog.h"
 
 #include <QBrush>
@@ -67,8 +68,6 @@ using namespace ProgressTableDefinitions;
 constexpr quint32 kRed = 255;
 constexpr quint32 kBlue = 16711680;
 constexpr quint32 kBlack = 0;
-
-QColor colorOf(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 QColor windowBackground(const QTableWidget* grid) {
     const QWidget* top = grid->window();
@@ -204,16 +203,16 @@ void UpdateGrid(QTableWidget* grid, const QString& status) {
             const QString letter = GetProgress(status, b, m);
             if (letter == QLatin1String("W")) {
                 item->setText(letter);
-                item->setForeground(colorOf(kRed));
+                item->setForeground(SettingsLayout::ColorFromValue(kRed));
             } else if (letter == QLatin1String("R")) {
                 item->setText(letter);
-                item->setForeground(colorOf(kBlue));
+                item->setForeground(SettingsLayout::ColorFromValue(kBlue));
             } else if (letter == QLatin1String("F")) {
                 item->setText(QStringLiteral("C"));
-                item->setForeground(colorOf(kBlack));
+                item->setForeground(SettingsLayout::ColorFromValue(kBlack));
             } else if (letter == QLatin1String("V")) {
                 item->setText(letter);
-                item->setForeground(colorOf(kBlack));
+                item->setForeground(SettingsLayout::ColorFromValue(kBlack));
             } else {
                 item->setText(QString());
             }

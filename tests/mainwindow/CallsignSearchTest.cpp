@@ -1,6 +1,7 @@
 // The callsign box, the Go button and the three DXCC selectors, driven on
 // the real window and the real seed database.
 #include "MainWindowFixture.h"
+#include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "reference/DXCCSchema.h"
 
@@ -311,7 +312,7 @@ protected:
 };
 
 TEST_F(LotWTest, MemberColoursTheCallsignControlsUntilTheNextKey) {
-    const QColor lotw = ControlColors::FromBgr(65535), normal = ControlColors::FromBgr(16777215);
+    const QColor lotw = SettingsLayout::ColorFromValue(65535), normal = SettingsLayout::ColorFromValue(16777215);
     LookUp(QStringLiteral("DL1ABC"));
     for (QWidget* w : {static_cast<QWidget*>(c().Prefix), static_cast<QWidget*>(c().DXCC),
                        static_cast<QWidget*>(c().CountryCombo), static_cast<QWidget*>(c().DXCCID)})

@@ -120,7 +120,7 @@ void InitializeWindowServices() {
 
 void SetDualMonitor(bool enabled) {
     state().dualMonitor = enabled;
-    if (!SettingsLayout::WriteAll({{dualMonitorKey(), flagText(enabled)}}))
+    if (!SettingsLayout::Write(dualMonitorKey(), flagText(enabled)))
         ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
 }
 bool GetDualMonitor() { return state().dualMonitor; }
@@ -235,7 +235,7 @@ void RestoreTooltips() {
 }
 
 void SaveTooltipSetting(bool shown) {
-    if (!SettingsLayout::WriteAll({{tooltipsKey(), flagText(shown)}}))
+    if (!SettingsLayout::Write(tooltipsKey(), flagText(shown)))
         ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
 }
 

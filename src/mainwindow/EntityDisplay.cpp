@@ -204,7 +204,7 @@ void SaveCurrentPrefix(const QString& countryCode) {
             s.currentDXCCIDKnown = true;
         }
         if (s.currentDXCCID == countryCode) return;
-        if (SettingsLayout::WriteAll({{key, countryCode}})) s.currentDXCCID = countryCode;
+        if (SettingsLayout::Write(key, countryCode)) s.currentDXCCID = countryCode;
     });
 }
 

@@ -32,7 +32,7 @@ void pumpEvents() {
 
 // Written at each start for other programs; never read here.
 void writePathname(const char* section, const char* key, const QString& pathname) {
-    SettingsLayout::WriteAll({{SettingsLayout::Find(QLatin1String(section), QLatin1String(key)), pathname}});
+    SettingsLayout::Write(SettingsLayout::Find(QLatin1String(section), QLatin1String(key)), pathname);
 }
 
 void editorChanged() {

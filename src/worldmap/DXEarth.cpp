@@ -57,7 +57,7 @@ const SettingsLayout::Key& plotKey(const char* key) {
     return SettingsLayout::Find(QStringLiteral("Plot"), QLatin1String(key));
 }
 void writeCheck(const char* key, bool on) {
-    SettingsLayout::WriteAll({{plotKey(key), on ? QStringLiteral("1") : QStringLiteral("0")}});
+    SettingsLayout::Write(plotKey(key), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
@@ -378,7 +378,7 @@ void DXEarth::Form_Resize() {
     ScopedFlag busy(InResize);
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Resize"), [&] {
         Common::DebugLog(QStringLiteral("DXEarth.Form_Resize"));
-        SettingsLayout::WriteAll({{placement("WindowState"), QString::number(windowStateNumber())}});
+        SettingsLayout::Write(placement("WindowState"), QString::number(windowStateNumber()));
         if (windowStateNumber() == 0 && !Initialized) Initialize();
     });
 }
@@ -388,7 +388,7 @@ void DXEarth::Form_Unload() {
     unloaded_ = true;
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Unload"), [&] {
         Common::SaveWindowPosition(this);
-        SettingsLayout::WriteAll({{mapKey(), QString::number(CurrentMap)}});
+        SettingsLayout::Write(mapKey(), QString::number(CurrentMap));
     });
 }
 

@@ -41,7 +41,7 @@ const SettingsLayout::Key& configurationKey(const QString& key) { return Setting
 // A bad stored value reads as the default.
 bool readBool(const char* key) { return SettingsLayout::ReadBool(configurationKey(QLatin1String(key))); }
 void writeBool(const char* key, bool value) {
-    SettingsLayout::WriteAll({{configurationKey(QLatin1String(key)), boolText(value)}});
+    SettingsLayout::Write(configurationKey(QLatin1String(key)), boolText(value));
 }
 
 void applyWindowState(QWidget* w, int16_t state) {

@@ -67,17 +67,15 @@ void TarvelMain::connectPositionFields() {
     connect(c_.K, &QLineEdit::textChanged, this, &TarvelMain::K_Change);
     connect(c_.SelectedLatitude, &QLineEdit::textChanged, this, [](const QString& text) {
         Common::GuardVoid(QStringLiteral("TarvelMain.SelectedLatitude_Change"),
-                          [&] { SunriseSunset::Instance()->DXLatitude->setText(text); });
+                          [&] { SunriseSunset::Show(SunriseSunset::Shown::DXLatitude, text); });
     });
     connect(c_.SelectedLongitude, &QLineEdit::textChanged, this, [](const QString& text) {
         Common::GuardVoid(QStringLiteral("TarvelMain.SelectedLongitude_Change"),
-                          [&] { SunriseSunset::Instance()->DXLongitude->setText(text); });
+                          [&] { SunriseSunset::Show(SunriseSunset::Shown::DXLongitude, text); });
     });
     connect(c_.Location, &QLineEdit::textChanged, this, [](const QString& text) {
-        Common::GuardVoid(QStringLiteral("TarvelMain.Location_Change"), [&] {
-            SunriseSunset::Instance()->LocationFrame->setTitle(text.isEmpty() ? QStringLiteral("DX")
-                                                                              : QStringLiteral("DX: ") + text);
-        });
+        Common::GuardVoid(QStringLiteral("TarvelMain.Location_Change"),
+                          [&] { SunriseSunset::Show(SunriseSunset::Shown::Location, text); });
     });
 }
 

@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +28,17 @@ using Platform::Twips::ToPixels;
 SunriseSunset*& instance() {
     static SunriseSunset* w = nullptr;
     return w;
+}
+
+std::function<void(SunriseSunset*)>& whenMade() {
+    static std::function<void(SunriseSunset*)> made;
+    return made;
+}
+
+constexpr int kShownCount = int(SunriseSunset::Shown::Caption) + 1;
+std::array<std::optional<QString>, kShownCount>& shown() {
+    static std::array<std::optional<QString>, kShownCount> texts;
+    return texts;
 }
 
 QRect twips(int left, int top, int width, int height) {
@@ -70,13 +83,42 @@ QString todayText() {
 }  // namespace
 
 SunriseSunset* SunriseSunset::Instance() {
-    if (!instance()) instance() = new SunriseSunset;
+    if (!instance()) {
+        instance() = new SunriseSunset;
+        for (int i = 0; i < kShownCount; ++i)
+            if (shown()[size_t(i)]) instance()->apply(Shown(i), *shown()[size_t(i)]);
+        if (whenMade()) whenMade()(instance());
+    }
     return instance();
 }
 bool SunriseSunset::Exists() { return instance() != nullptr; }
+void SunriseSunset::WhenMade(std::function<void(SunriseSunset*)> made) {
+    whenMade() = std::move(made);
+    if (instance() && whenMade()) whenMade()(instance());
+}
 void SunriseSunset::DestroyForTests() {
     delete instance();
     instance() = nullptr;
+    whenMade() = nullptr;
+    shown() = {};
+}
+
+void SunriseSunset::Show(Shown what, const QString& text) {
+    shown()[size_t(what)] = text;
+    if (instance()) instance()->apply(what, text);
+}
+
+void SunriseSunset::apply(Shown what, const QString& text) {
+    switch (what) {
+        case Shown::DXLatitude: DXLatitude->setText(text); break;
+        case Shown::DXLongitude: DXLongitude->setText(text); break;
+        case Shown::Location:
+            LocationFrame->setTitle(text.isEmpty() ? QStringLiteral("DX") : QStringLiteral("DX: ") + text);
+            break;
+        case Shown::QTHLatitude: QTHLatitude->setText(text); break;
+        case Shown::QTHLongitude: QTHLongitude->setText(text); break;
+        case Shown::Caption: setWindowTitle(text); break;
+    }
 }
 
 SunriseSunset::SunriseSunset() : QWidget(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -15,11 +17,17 @@ class QTableWidget;
 class SunriseSunset : public QWidget {
     Q_OBJECT
 public:
-    // The one window of the run, made on first use (the configuration window
-    // mirrors the QTH into it before its own load step).
+    // The one window of the run, made on first use: the start only arranges
+    // what happens when it is made (its load, its first place).
     static SunriseSunset* Instance();
     static bool Exists();
+    static void WhenMade(std::function<void(SunriseSunset*)> made);
     static void DestroyForTests();
+
+    // What other windows show here. Kept while the window is not made, and
+    // put into its boxes (and caption) as soon as it is.
+    enum class Shown { DXLatitude, DXLongitude, Location, QTHLatitude, QTHLongitude, Caption };
+    static void Show(Shown what, const QString& text);
 
     void Form_Load();
     void Form_Unload();
@@ -49,6 +57,7 @@ private:
     SunriseSunset();
     void buildControls();
     void layoutDisplay();
+    void apply(Shown what, const QString& text);
 
     int fixedWidth_ = 0;     // pixels
     int minimumHeight_ = 0;  // pixels

@@ -4,7 +4,6 @@
 #include "mainwindow/TarvelMain.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/FirstRunPlacement.h"
-#include "mainwindow/SunriseSunset.h"
 
 #include "core/Common.h"
 #include "core/SettingsLayout.h"
@@ -170,7 +169,6 @@ void TarvelMain::Form_Load() {
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
         hooks.loadSunriseSunset();
-        MainWindow::PlaceBesideMainOnFirstShow(SunriseSunset::Instance(), this, 1);
         state = 100;
 
         if (!dxccData_) {

@@ -1,6 +1,8 @@
 #include "platform/Controls.h"
 
 #include <QComboBox>
+#include <QHash>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,6 +42,15 @@ QWidget* findIn(const QObject* parent, const QString& name, QWidget*& caseless) 
     return nullptr;
 }
 
+// The controls found by their exact names, a window's own list each: most
+// lookups ask again for the same few names, and a walk of a big window is
+// thousands of steps. A control kept here is used only while it still has
+// that name and is still in that window.
+QHash<const QWidget*, QHash<QString, QPointer<QWidget>>>& foundByName() {
+    static QHash<const QWidget*, QHash<QString, QPointer<QWidget>>> found;
+    return found;
+}
+
 }  // namespace
 
 QString ArrayName(const QString& name, int index) { return QStringLiteral("%1(%2)").arg(name).arg(index); }
@@ -52,8 +63,14 @@ QList<QWidget*> ControlsOf(const QWidget* window) {
 
 QWidget* Find(const QWidget* window, const QString& name) {
     if (!window || name.isEmpty()) return nullptr;
+    QHash<QString, QPointer<QWidget>>& found = foundByName()[window];
+    if (const auto it = found.constFind(name); it != found.constEnd()) {
+        QWidget* w = it->data();
+        if (w && w->window() == window && w->objectName() == name) return w;
+    }
     QWidget* caseless = nullptr;
     QWidget* exact = findIn(window, name, caseless);
+    if (exact) found.insert(name, exact);
     return exact ? exact : caseless;
 }
 

@@ -143,7 +143,36 @@ struct File {
     Stamp stamp;
     bool loaded = false;
     bool tooLarge = false;  // never parsed, so never rewritten
+    // The first entry of each section and key, without regard to case; made
+    // on the first read after the lines change.
+    mutable QHash<QString, size_t> entries;
+    mutable bool indexed = false;
 };
+
+// Names compare without regard to case. Settings names are plain ASCII, and
+// folding those by hand keeps a read cheap.
+void addFolded(QString& out, const QString& name) {
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            out += name.toCaseFolded();
+            return;
+        }
+    }
+    const qsizetype at = out.size();
+    out += name;
+    for (qsizetype i = at; i < out.size(); ++i)
+        if (out[i] >= u'A' && out[i] <= u'Z') out[i] = QChar(out[i].unicode() + 32);
+}
+
+QString entryName(const QString& section, const QString& key) {
+    QString name;
+    name.reserve(section.size() + key.size() + 1);
+    addFolded(name, section);
+    name += u'\n';
+    addFolded(name, key);
+    return name;
+}
 
 QHash<QString, File>& cache() {
     static QHash<QString, File> files;
@@ -198,6 +227,7 @@ File& load(const QString& app) {
         if (target != path) removeStaleTempFiles(target);
     }
     f.lines.clear();
+    f.indexed = false;
     f.tooLarge = stamp.size > kMaxFileSize;
     if (!f.tooLarge) {
         QFile file(path);
@@ -289,18 +319,22 @@ bool writeFile(const QString& app, File& f) {
 
 // The stored value of a key, as Get finds it; null when absent.
 const Line* entryOf(const File& f, const QString& section, const QString& key) {
-    bool inSection = false;
-    for (const Line& l : f.lines) {
-        if (l.kind == Line::Section) {
-            inSection = l.section.compare(section, Qt::CaseInsensitive) == 0;
-        } else if (inSection && l.kind == Line::Entry && l.key.compare(key, Qt::CaseInsensitive) == 0) {
-            return &l;
+    if (!f.indexed) {
+        f.entries.clear();
+        for (size_t i = 0; i < f.lines.size(); ++i) {
+            const Line& l = f.lines[i];
+            if (l.kind != Line::Entry) continue;
+            const QString name = entryName(l.section, l.key);
+            if (!f.entries.contains(name)) f.entries.insert(name, i);
         }
+        f.indexed = true;
     }
-    return nullptr;
+    const auto it = f.entries.constFind(entryName(section, key));
+    return it == f.entries.constEnd() ? nullptr : &f.lines[*it];
 }
 
 void setValue(File& f, const QString& section, const QString& key, const QString& value) {
+    f.indexed = false;
     const QByteArray raw = (key + u'=' + escape(value)).toUtf8();
     qsizetype sectionEnd = -1;  // index after the last line of the section
     bool inSection = false;

@@ -37,6 +37,7 @@ struct GridState {
     std::vector<uint8_t> visible;      // drawn by the last drawing of its cell
     std::vector<uint8_t> blocks = std::vector<uint8_t>(size_t(kLoggedQSOBlockColumns) * kLoggedQSOBlockRows, 0);
     bool loaded = false;  // LoggedQSOsLoaded
+    bool empty = true;    // no cell written since the last clearing (1 MB to fill)
 };
 
 GridState& grid() {
@@ -140,8 +141,11 @@ void InitializeLoggedQSOTables() {
     GridState& g = grid();
     g.cellWidth = kCellMinutes;
     g.cellHeight = kCellMinutes;
-    std::fill(g.blocks.begin(), g.blocks.end(), 0);
-    std::fill(g.cells.begin(), g.cells.end(), kNoQSO);
+    if (!g.empty) {
+        std::fill(g.blocks.begin(), g.blocks.end(), 0);
+        std::fill(g.cells.begin(), g.cells.end(), kNoQSO);
+        g.empty = true;
+    }
     clearPool();
     g.loaded = false;
 }
@@ -182,6 +186,7 @@ void PlotLoggedQSO(const QString& call, const QString& gridSquare, const QString
         LoggedQSOCell* cell = recordAt(column, row);
         if (!cell || ProgressValue(status) >= ProgressValue(cell->Status)) {
             if (!cell) {
+                grid().empty = false;
                 cellAt(column, row) = int32_t(grid().pool.size());
                 grid().pool.emplace_back();
                 grid().statusClass.push_back(Unworked);

@@ -52,6 +52,28 @@ TEST(Controls, FindsByNameAndArrayIndexWithinItsOwnWindow) {
     EXPECT_EQ(Controls::Find(&other, "qt_spare"), nullptr);
 }
 
+// A name found once is answered again without a walk, but only while the
+// control still has that name and is still in that window.
+TEST(Controls, AFoundControlThatChangesIsLookedUpAfresh) {
+    QWidget window;
+    QWidget elsewhere;
+    auto* first = named<QLineEdit>(&window, "Callsign");
+    ASSERT_EQ(Controls::Find(&window, "Callsign"), first);
+
+    first->setObjectName("Former");
+    auto* second = named<QLineEdit>(&window, "Callsign");
+    EXPECT_EQ(Controls::Find(&window, "Callsign"), second);
+
+    second->setParent(&elsewhere);
+    EXPECT_EQ(Controls::Find(&window, "Callsign"), nullptr);
+    EXPECT_EQ(Controls::Find(&elsewhere, "Callsign"), second);
+
+    auto* third = named<QLineEdit>(&window, "Callsign");
+    ASSERT_EQ(Controls::Find(&window, "Callsign"), third);
+    delete third;
+    EXPECT_EQ(Controls::Find(&window, "Callsign"), nullptr);
+}
+
 TEST(Controls, TextItemsListTextBoxesAndLabelsOnly) {
     QWidget window;
     named<QLineEdit>(&window, "Prefix", "DL1ABC");

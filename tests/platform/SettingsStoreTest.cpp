@@ -114,6 +114,19 @@ TEST_F(SettingsStoreTest, AChangeByAnotherProgramIsSeen) {
     EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "A", "d"), "2");
 }
 
+// A file edited by hand may name a section or a key twice: the first entry
+// in the file answers, also after a save elsewhere in the file.
+TEST_F(SettingsStoreTest, TheFirstOfRepeatedEntriesAnswers) {
+    writeRaw(tarvelIni(), "[Rotor]\nA=1\n[Other]\nA=2\nB=x\n[rotor]\na=3\nB=4\n");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "ROTOR", "a", "d"), "1");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "Rotor", "B", "d"), "4") << "the later same-named section's own key";
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "Other", "A", "d"), "2");
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "Other", "C", "5"));
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "Other", "C", "d"), "5");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "Rotor", "A", "d"), "1");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "Rotor", "B", "d"), "4");
+}
+
 TEST_F(SettingsStoreTest, DamagedFilesReadAsDefaultsAndAreKeptUntilASave) {
     QByteArray damaged;
     damaged += "Orphan=before any section\n";

@@ -5,10 +5,12 @@
 #include "core/GeodesyState.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/DisplayModule.h"
+#include "mainwindow/FirstRunPlacement.h"
 #include "mainwindow/GetQTH.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
+#include "mainwindow/TarvelMain.h"
 #include "messaging/MessagingSeams.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/WorldMapLinks.h"
@@ -20,13 +22,21 @@ namespace Wiring {
 void WireQth() {
     MainWindow::Hooks& main = MainWindow::GetHooks();
     main.showQTHPrompt = [] { MainWindow::ShowQTHPrompt(); };
-    main.loadSunriseSunset = [] { SunriseSunset::Instance()->Form_Load(); };
+    // Made on first use: then it loads, and takes its first place beside the main window.
+    main.loadSunriseSunset = [] {
+        SunriseSunset::WhenMade([](SunriseSunset* sun) {
+            sun->Form_Load();
+            MainWindow::PlaceBesideMainOnFirstShow(sun, TarvelMain::Instance(), 1);
+        });
+    };
     main.unloadSunriseSunset = [] {
         if (!SunriseSunset::Exists()) return;
         SunriseSunset::Instance()->Form_Unload();
         SunriseSunset::Instance()->close();
     };
-    main.setSunriseSunsetCaption = [](const QString& caption) { SunriseSunset::Instance()->setWindowTitle(caption); };
+    main.setSunriseSunsetCaption = [](const QString& caption) {
+        SunriseSunset::Show(SunriseSunset::Shown::Caption, caption);
+    };
     main.loadCountryMap = [] { DXCCMap::Instance()->Form_Load(); };
     main.unloadCountryMap = [] {
         if (!DXCCMap::Exists()) return;
@@ -38,9 +48,8 @@ void WireQth() {
 
     TarvelConfigHooks& config = TarvelConfig::GetHooks();
     config.qthTextChanged = [](const QString& latitude, const QString& longitude) {
-        SunriseSunset* sun = SunriseSunset::Instance();
-        sun->QTHLatitude->setText(latitude);
-        sun->QTHLongitude->setText(longitude);
+        SunriseSunset::Show(SunriseSunset::Shown::QTHLatitude, latitude);
+        SunriseSunset::Show(SunriseSunset::Shown::QTHLongitude, longitude);
     };
     config.checkLotW = [] { TarvelModule::CheckLotW(); };
 

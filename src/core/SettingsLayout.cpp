@@ -176,7 +176,7 @@ std::vector<Key> buildLayout() {
 }
 
 QString indexKey(const QString& app, const QString& section, const QString& key) {
-    return (app + QLatin1Char('/') + section + QLatin1Char('/') + key).toLower();
+    return Platform::SettingsStore::FoldedName(app + QLatin1Char('/') + section + QLatin1Char('/') + key);
 }
 
 const QHash<QString, int>& index() {

@@ -149,30 +149,7 @@ struct File {
     mutable bool indexed = false;
 };
 
-// Names compare without regard to case. Settings names are plain ASCII, and
-// folding those by hand keeps a read cheap.
-void addFolded(QString& out, const QString& name) {
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            out += name.toCaseFolded();
-            return;
-        }
-    }
-    const qsizetype at = out.size();
-    out += name;
-    for (qsizetype i = at; i < out.size(); ++i)
-        if (out[i] >= u'A' && out[i] <= u'Z') out[i] = QChar(out[i].unicode() + 32);
-}
-
-QString entryName(const QString& section, const QString& key) {
-    QString name;
-    name.reserve(section.size() + key.size() + 1);
-    addFolded(name, section);
-    name += u'\n';
-    addFolded(name, key);
-    return name;
-}
+QString entryName(const QString& section, const QString& key) { return FoldedName(section + u'\n' + key); }
 
 QHash<QString, File>& cache() {
     static QHash<QString, File> files;
@@ -375,6 +352,17 @@ void setValue(File& f, const QString& section, const QString& key, const QString
 }
 
 }  // namespace
+
+// Settings names are plain ASCII: folding those by hand keeps a read cheap.
+QString FoldedName(const QString& name) {
+    QString folded = name;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char16_t u = folded.at(i).unicode();
+        if (u >= 0x80) return name.toCaseFolded();
+        if (u >= u'A' && u <= u'Z') folded[i] = QChar(char16_t(u + 32));
+    }
+    return folded;
+}
 
 QString FilePath(const QString& app) {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");

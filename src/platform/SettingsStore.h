@@ -26,6 +26,10 @@ bool Save(const QString& app, const QString& section, const QString& key, const 
 // Several keys of one section in one write of the file.
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
 
+// A name as the store compares it, without regard to case: equal for two
+// names that differ only in case.
+QString FoldedName(const QString& name);
+
 bool IsWritable(const QString& app);   // only Tarvel's own file is written
 // The application's file exists and the operator made it read-only: every
 // save fails, and says so once in the log.

@@ -61,11 +61,20 @@ void TarvelConfig::connectOverideHandlers() {
     }
 }
 
+void TarvelConfig::ensureOveridesTab() {
+    if (SpecialCall[0] || !overidesPage_) return;
+    buildOveridesTab(overidesPage_);
+    connectOverideHandlers();
+    controlsByName_.clear();  // the table of controls by name is made anew with them
+}
+
 void TarvelConfig::EnsureEntityOverides() {
+    ensureOveridesTab();
     if (overidesPending_) InitializeEntityOverides();
 }
 
 void TarvelConfig::InitializeEntityOverides() {
+    ensureOveridesTab();
     // First: the rows' own handlers look up callsigns, which reads the rows.
     overidesPending_ = false;
     Common::GuardVoid(QStringLiteral("TarvelConfig.InitializeEntityOverides"), [&] {

@@ -85,7 +85,8 @@ TarvelConfig::TarvelConfig() : QDialog(nullptr) {
     buildPlotTab(pages[1]);
     buildRotatorTab(pages[2]);
     buildWorldMapTab(pages[3]);
-    buildOveridesTab(pages[4]);
+    // The sixteen override rows (a sixth of this window) wait for their first use.
+    overidesPage_ = pages[4];
 
     // The states the controls hold before the load.
     TooltipsCheckbox->setChecked(true);
@@ -98,7 +99,6 @@ TarvelConfig::TarvelConfig() : QDialog(nullptr) {
     connectPlotHandlers();
     connectRotatorHandlers();
     connectWorldMapHandlers();
-    connectOverideHandlers();
     // The design size now; what the layouts need beyond it only once the
     // window is first shown: laying out five hidden tabs was a sixteenth of
     // the program's start.

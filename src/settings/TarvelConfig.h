@@ -60,9 +60,10 @@ public:
     void UpdateGoogleZoom(int16_t zoom);
     int16_t GetGoogleZoom() const { return GoogleZoom; }
     void InitializeEntityOverides();
-    // The start fills the override rows after the main window's first
-    // paint: scheduled here, done by EnsureEntityOverides, which whatever
-    // reads or changes a row before then calls first.
+    // The start builds and fills the override rows after the main window's
+    // first paint: scheduled here, done by EnsureEntityOverides, which
+    // whatever reads or changes a row before then calls first. The rows'
+    // controls exist once it has run (or the window has been shown).
     void ScheduleEntityOverides() { overidesPending_ = true; }
     void EnsureEntityOverides();
     bool EntityOveridesPending() const { return overidesPending_; }
@@ -211,7 +212,7 @@ public:
     QScrollBar* GoogleZoomScroll = nullptr;
     QLabel* GoogleZoomValue = nullptr;
 
-    // Tab 4 "Entity Overides".
+    // Tab 4 "Entity Overides": built by EnsureEntityOverides, null before.
     std::array<QLineEdit*, kOverideRows> SpecialCall{};
     std::array<QComboBox*, kOverideRows> EntityOverideCombo{};
     std::array<QLineEdit*, kOverideRows> EntityOveride{};  // hidden: selected list position
@@ -238,6 +239,7 @@ private:
     void connectRotatorHandlers();
     void connectWorldMapHandlers();
     void connectOverideHandlers();
+    void ensureOveridesTab();
     void fixWindowSize();
 
     // Load and save (Form_Load, Form_Unload).
@@ -281,6 +283,7 @@ private:
     bool unloaded_ = false;
     bool sizeFixed_ = false;  // the layouts' own size is taken at the first show
     bool overidesPending_ = false;
+    QWidget* overidesPage_ = nullptr;  // its rows are built on first use
     bool loadingRows_ = false;  // InitializeEntityOverides fills the rows
 };
 

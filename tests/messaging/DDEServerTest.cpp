@@ -58,6 +58,7 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
 TEST_F(DDEServerTest, EveryWordIsAccepted) {
     // Handlers whose work cannot be done here report it themselves; the
     // command is still accepted.
+    TarvelConfig::Instance()->EnsureEntityOverides();
     TarvelConfig::Instance()->EntityOverideCombo[0]->addItem(QString());  // the blank entry
     const QStringList arguments = {"resetwindows0", "updateoveridecall<s:1>0<c:4>W1AW", "updateoverideentity<s:1>0<p:1>0"};
     for (int i = 0; i < DDEServerCommands::kWordCount; ++i) {

@@ -28,6 +28,7 @@ QStringList clippedWidgets(QWidget* page) {
 
 TEST_F(ConfigTest, EveryKeysControlExistsUnderItsName) {
     TarvelConfig* c = TarvelConfig::Instance();
+    c->EnsureEntityOverides();  // the override rows are built on first use
     for (const auto& k : SettingsLayout::All()) {
         if (k.app != QLatin1String("Tarvel") || k.control.isEmpty()) continue;
         if (k.encoding == SettingsLayout::Encoding::Option) {

@@ -200,7 +200,7 @@ TEST_F(OverideTest, AScheduledFillRunsAtTheFirstReadWithoutPumpingEvents) {
     TarvelConfig* c = TarvelConfig::Instance();
     c->ScheduleEntityOverides();
     EXPECT_TRUE(c->EntityOveridesPending());
-    EXPECT_EQ(c->SpecialCall[6]->text(), "");
+    EXPECT_EQ(c->SpecialCall[6], nullptr) << "the rows are built by their first reader";
     bool pumped = false;
     QTimer::singleShot(0, c, [&pumped] { pumped = true; });
     EXPECT_EQ(c->GetOveridePrefix("TX5ABC"), "LA");

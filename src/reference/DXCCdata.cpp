@@ -112,12 +112,10 @@ DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent), model_(new MasterTableMod
     auto* outer = new QVBoxLayout(this);
     tab_ = named<QTabWidget>(this, QStringLiteral("DXCCTab"));
     outer->addWidget(tab_);
-    auto* master = new QWidget(tab_);
-    auto* statistics = new QWidget(tab_);
-    tab_->addTab(master, QStringLiteral("Master Table"));
-    tab_->addTab(statistics, QStringLiteral("Statistics"));
-    buildMasterTab(master);
-    buildStatisticsTab(statistics);
+    masterPage_ = new QWidget(tab_);
+    statisticsPage_ = new QWidget(tab_);
+    tab_->addTab(masterPage_, QStringLiteral("Master Table"));
+    tab_->addTab(statisticsPage_, QStringLiteral("Statistics"));
 
     errorTimer_ = named<QTimer>(this, QStringLiteral("ErrorTimer"));
     errorTimer_->setInterval(250);
@@ -285,6 +283,20 @@ DXCCdata::~DXCCdata() {
     if (instance() == this) instance() = nullptr;
 }
 
+// The tabs' controls, built at the first use of the window (its show, a
+// lookup's row, an editing command): most runs never open the editor, and
+// building them was a twelfth of the start before the first paint.
+void DXCCdata::ensureBuilt() {
+    if (built_) return;
+    built_ = true;
+    buildMasterTab(masterPage_);
+    buildStatisticsTab(statisticsPage_);
+    regenerateCmd_->setEnabled(tablesStale_);
+    saveCmd_->setEnabled(recordModified_);
+    revertCmd_->setEnabled(recordModified_);
+    RefreshLabels();
+}
+
 void DXCCdata::StateChanged() {
     if (DXCCdata* w = instance()) w->RefreshLabels();
 }
@@ -307,7 +319,7 @@ DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
     else bindPending_ = true;
     SetModified(false);
     tablesStale_ = false;
-    regenerateCmd_->setEnabled(false);
+    if (built_) regenerateCmd_->setEnabled(false);
     baseCaption_ = kApp + QStringLiteral(" DXCC Database ");
     errorTimer_->start();
     RefreshLabels();
@@ -341,6 +353,7 @@ void DXCCdata::closeEvent(QCloseEvent* event) {
 }
 
 void DXCCdata::RefreshLabels() {
+    if (!built_) return;  // the build shows them
     const DXCCdataModule::EditorState& e = DXCCdataModule::GetState().editor;
     masterCount_->setText(QString::number(e.masterCount));
     dxccCount_->setText(QString::number(e.dxccCount));
@@ -357,6 +370,7 @@ void DXCCdata::RefreshLabels() {
 }
 
 void DXCCdata::EnsureBound() {
+    ensureBuilt();
     if (bindPending_ && loaded_) Rebind();
 }
 
@@ -366,6 +380,7 @@ void DXCCdata::showEvent(QShowEvent* event) {
 }
 
 void DXCCdata::Rebind() {
+    ensureBuilt();
     bindPending_ = false;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.FormatGrid"), [this] {
         model_->Bind(DXCCdataModule::GetState().masterRecordset.get());
@@ -386,7 +401,7 @@ void DXCCdata::SetBusy(bool busy) {
     else unsetCursor();
 }
 
-int DXCCdata::CurrentRow() const { return grid_->selectionModel()->currentIndex().row(); }
+int DXCCdata::CurrentRow() const { return grid_ ? grid_->selectionModel()->currentIndex().row() : -1; }
 
 void DXCCdata::ShowMasterRow(int masterRecord) {
     EnsureBound();
@@ -460,11 +475,13 @@ bool DXCCdata::FieldErrors() const {
 
 void DXCCdata::SetModified(bool modified) {
     recordModified_ = modified;
-    saveCmd_->setEnabled(modified);
-    revertCmd_->setEnabled(modified);
+    if (built_) {
+        saveCmd_->setEnabled(modified);
+        revertCmd_->setEnabled(modified);
+    }
     if (!modified) return;
     tablesStale_ = true;
-    regenerateCmd_->setEnabled(true);
+    if (built_) regenerateCmd_->setEnabled(true);
     setWindowTitle(baseCaption_ + QStringLiteral(" (tables not updated)"));
 }
 
@@ -640,6 +657,7 @@ bool DXCCdata::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DXCCdata::ErrorTimer_Timer() {
+    if (!built_) return;
     for (int i = 0; i < kFieldCount; ++i)
         if (fieldError_[size_t(i)]) label_[size_t(i)]->setVisible(blinkPhase_);
     blinkPhase_ = !blinkPhase_;

@@ -88,7 +88,10 @@ public:
         EnsureBound();
         return model_;
     }
-    QLineEdit* fieldBox(int i) const { return box_[size_t(i)]; }
+    QLineEdit* fieldBox(int i) {
+        ensureBuilt();
+        return box_[size_t(i)];
+    }
     QString BaseCaption() const { return baseCaption_; }
 
 protected:
@@ -97,6 +100,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ensureBuilt();
     void buildMasterTab(QWidget* tab);
     void buildStatisticsTab(QWidget* tab);
     void showRow(int row);          // the boxes show the row
@@ -106,6 +110,7 @@ private:
     bool writeBoxes();              // update-record; false when refused
     void focusBox(int i);
 
+    bool built_ = false;
     bool loaded_ = false;
     bool bindPending_ = false;
     bool unloading_ = false;
@@ -120,25 +125,27 @@ private:
     std::array<bool, kFieldCount> fieldError_{};
     std::array<QLineEdit*, kFieldCount> box_{};
     std::array<QLabel*, kFieldCount> label_{};
-    MasterTableModel* model_;
-    QTabWidget* tab_;
-    QTableView* grid_;
-    QPushButton* saveCmd_;
-    QPushButton* revertCmd_;
-    QPushButton* deleteCmd_;
-    QPushButton* regenerateCmd_;
-    QPushButton* helpCmd_;
-    QToolButton* firstCmd_;
-    QToolButton* prevCmd_;
-    QToolButton* nextCmd_;
-    QToolButton* lastCmd_;
-    QTimer* errorTimer_;
-    QLabel* masterCount_;
-    QLabel* dxccCount_;
-    QLabel* prefixCount_;
-    QLabel* locationCount_;
-    QLabel* settingsCount_;
-    QLineEdit* currentVersion_;
-    QLineEdit* newVersion_;
-    QCheckBox* versionModifiedCheck_;
+    MasterTableModel* model_ = nullptr;
+    QTabWidget* tab_ = nullptr;
+    QWidget* masterPage_ = nullptr;
+    QWidget* statisticsPage_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QPushButton* saveCmd_ = nullptr;
+    QPushButton* revertCmd_ = nullptr;
+    QPushButton* deleteCmd_ = nullptr;
+    QPushButton* regenerateCmd_ = nullptr;
+    QPushButton* helpCmd_ = nullptr;
+    QToolButton* firstCmd_ = nullptr;
+    QToolButton* prevCmd_ = nullptr;
+    QToolButton* nextCmd_ = nullptr;
+    QToolButton* lastCmd_ = nullptr;
+    QTimer* errorTimer_ = nullptr;
+    QLabel* masterCount_ = nullptr;
+    QLabel* dxccCount_ = nullptr;
+    QLabel* prefixCount_ = nullptr;
+    QLabel* locationCount_ = nullptr;
+    QLabel* settingsCount_ = nullptr;
+    QLineEdit* currentVersion_ = nullptr;
+    QLineEdit* newVersion_ = nullptr;
+    QCheckBox* versionModifiedCheck_ = nullptr;
 };

@@ -93,9 +93,21 @@ protected:
     int gridRows() { return grid()->model()->rowCount(); }
 };
 
+// The controls themselves wait for the first use; the load's counts and
+// version reach them when they are built.
+TEST_F(EditorBoundOnDemandTest, TheControlsAreBuiltAtTheFirstUseWithTheLoadsState) {
+    EXPECT_EQ(grid(), nullptr);
+    EXPECT_EQ(control("MasterCount"), nullptr);
+    window.EnsureBound();
+    ASSERT_NE(control<QLabel>("MasterCount"), nullptr);
+    EXPECT_EQ(control<QLabel>("MasterCount")->text(), "3");
+    EXPECT_EQ(control<QLineEdit>("CurrentVersion")->text(), GetState().editor.currentVersion);
+    EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+}
+
 TEST_F(EditorBoundOnDemandTest, ALookupsRowBindsTheGrid) {
     EXPECT_TRUE(window.BindingPending());
-    EXPECT_EQ(gridRows(), 0);
     window.ShowMasterRow(2);
     EXPECT_FALSE(window.BindingPending());
     EXPECT_EQ(gridRows(), 3);
@@ -103,7 +115,7 @@ TEST_F(EditorBoundOnDemandTest, ALookupsRowBindsTheGrid) {
 }
 
 TEST_F(EditorBoundOnDemandTest, TheFirstShowBindsTheGrid) {
-    EXPECT_EQ(gridRows(), 0);
+    EXPECT_TRUE(window.BindingPending());
     window.show();
     EXPECT_EQ(gridRows(), 3);
     EXPECT_EQ(box(kEntityPrefix)->text(), "DL");

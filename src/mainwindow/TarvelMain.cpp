@@ -117,6 +117,27 @@ void TarvelMain::StartClock() { c_.ClockTimer->start(); }
 
 // ---- Start-up ----
 
+// The start's own work pumps events (a map's first drawing, a lookup of an
+// override row): a close or SIGTERM served meanwhile waits until the
+// outermost piece of it is done, as the shutdown frees the windows that
+// work is still using; then it runs, once.
+class TarvelMain::StartWork {
+public:
+    explicit StartWork(TarvelMain& window) : window_(window), outer_(!window.finishing_) { window_.finishing_ = true; }
+    ~StartWork() {
+        if (!outer_) return;
+        window_.finishing_ = false;
+        if (window_.unloadAfterFinish_ >= 0) window_.Form_Unload(window_.unloadAfterFinish_);
+    }
+    StartWork(const StartWork&) = delete;
+    StartWork& operator=(const StartWork&) = delete;
+
+private:
+    TarvelMain& window_;
+    const bool outer_;
+};
+
+
 void TarvelMain::Form_Load() {
     if (loadStarted_) return;
     loadStarted_ = true;
@@ -138,8 +159,9 @@ void TarvelMain::Form_Load() {
 
     int& state = loadState_;
     state = 0;
-    // A close request served by an event pump inside a step ends the start.
-    const auto stopped = [this] { return shuttingDown_ || ProcessEnded(); };
+    // A close asked for inside a step waits for it; the start stops at its next check.
+    StartWork work(*this);
+    const auto stopped = [this] { return shuttingDown_ || ProcessEnded() || unloadAfterFinish_ >= 0; };
     try {
         hooks.holdWorldMapShow(true);
         hooks.initializeEarthMapVisibility();
@@ -231,22 +253,22 @@ QWidget* TarvelMain::showHeldWindows() {
     if (heldShown_ || !loadStarted_ || shuttingDown_) return nullptr;
     heldShown_ = true;
     QWidget* shown = nullptr;
-    Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"),
-                      [&] { shown = MainWindow::GetHooks().holdWorldMapShow(false); });
-    return shown;
+    {
+        StartWork work(*this);
+        Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"),
+                          [&] { shown = MainWindow::GetHooks().holdWorldMapShow(false); });
+    }
+    return shuttingDown_ ? nullptr : shown;  // a shutdown meanwhile closed it
 }
 
 void TarvelMain::finishDeferredWork() {
     if (startFinished_ || !loadStarted_ || shuttingDown_) return;
     startFinished_ = true;
-    finishing_ = true;
+    StartWork work(*this);
     Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
         if (configLoaded_ && TarvelConfig::Exists()) TarvelConfig::Instance()->EnsureEntityOverides();
         if (dxccData_) dxccData_->EnsureBound();
     });
-    finishing_ = false;
-    // The windows the steps above work on stay until they are done.
-    if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
 }
 
 // Once this window is on the screen: the world map comes, and the rest of

@@ -253,7 +253,8 @@ private:
     bool finishQueued_ = false;
     bool heldShown_ = false;
     bool startFinished_ = false;
-    bool finishing_ = false;        // FinishStart runs (it pumps events)
+    class StartWork;
+    bool finishing_ = false;        // the start's work runs (it pumps events)
     int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
     QObject* exposeWatch_ = nullptr;
     static constexpr int kFinishStartAtTheLatestMs = 2000;

@@ -124,6 +124,53 @@ TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheStartFinishesWaitsForIt) 
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
 }
 
+// The world map's first show draws it, and drawing pumps events.
+TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheMapFirstShowsWaitsForIt) {
+    MainWindow::GetHooks().holdWorldMapShow = [this](bool hold) -> QWidget* {
+        if (!hold) {
+            window_->Form_Unload();
+            log_ << QStringLiteral("mapShown");
+        }
+        return nullptr;
+    };
+    log_.clear();
+    window_->FinishStart();
+    const qsizetype shown = log_.indexOf(QStringLiteral("mapShown"));
+    ASSERT_GE(shown, 0);
+    EXPECT_GT(log_.indexOf(QStringLiteral("terminateWorldMaps")), shown);
+    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1);
+    EXPECT_FALSE(TarvelConfig::Exists()) << "the rest of the start did not run after the shutdown";
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+// The start's own steps pump events too: a SIGTERM served inside one (here
+// the rotator's set-up) waits for that step, the start stops at its next
+// check, and then the shutdown runs once. Run at once, it freed the windows
+// the step went on using.
+class ShutdownDuringStartTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override {
+        RecordEveryStep(log_);
+        MainWindow::GetHooks().initializeRotor = [this] {
+            window_->Form_Unload(0);
+            log_ << QStringLiteral("initializeRotor");
+        };
+    }
+    QStringList log_;
+};
+
+TEST_F(ShutdownDuringStartTest, WaitsForTheStepThenEndsTheStart) {
+    const qsizetype asked = log_.indexOf(QStringLiteral("initializeRotor"));
+    ASSERT_GE(asked, 0);
+    const qsizetype shutdown = log_.indexOf(QStringLiteral("terminateWorldMaps"));
+    EXPECT_GT(shutdown, asked);
+    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1);
+    EXPECT_FALSE(log_.contains(QStringLiteral("loadDDEServer"))) << "the start stopped";
+    EXPECT_FALSE(window_->InitializationComplete());
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    EXPECT_TRUE(window_->ProcessEnded());
+}
+
 // A start that fails before the display module read its settings never
 // writes them back.
 class FailedStartTest : public MainWindowFixture {

@@ -137,7 +137,6 @@ private:
     const bool outer_;
 };
 
-
 void TarvelMain::Form_Load() {
     if (loadStarted_) return;
     loadStarted_ = true;

@@ -285,7 +285,7 @@ DXCCdata::~DXCCdata() {
 
 // The tabs' controls, built at the first use of the window (its show, a
 // lookup's row, an editing command): most runs never open the editor, and
-// building them was a twelfth of the start before the first paint.
+// building them was nearly a tenth of the load's steps before the first paint.
 void DXCCdata::ensureBuilt() {
     if (built_) return;
     built_ = true;

@@ -383,7 +383,7 @@ void DXCCdata::Rebind() {
     ensureBuilt();
     bindPending_ = false;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.FormatGrid"), [this] {
-        model_->Bind(DXCCdataModule::GetState().masterRecordset.get());
+        model_->Bind(DXCCdataModule::MasterRecordset());
         QStringList captions;
         for (const FieldSpec& f : kFields) captions << QString::fromLatin1(f.caption);
         model_->SetCaptions(captions);

@@ -99,7 +99,7 @@ bool Initialize() {
         if (s.lockedOut) return false;
         // A file that opens without its tables would let the program run and
         // find nothing; it is as good as missing.
-        if (!s.masterRecordset || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset) {
+        if (!s.masterPresent || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset) {
             CloseDXCCDatabase();
             Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname +
                              QStringLiteral(" is damaged or is no DXCC database"));
@@ -136,15 +136,17 @@ void OpenDXCCDatabase() {
         try {
             s.database = Platform::Database::Open(s.dxccPathname, Platform::Database::Mode::Shared);
             state = 4;
-            s.masterRecordset = s.database->OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix, DXCCSort"));
+            // Counting reads the table as a copy of it would, and so meets
+            // another program's lock here; the sorted copy (a fifth of the
+            // load's steps before the first paint) waits for the editor's grid.
+            s.editor.masterCount = s.database->OpenTable(QStringLiteral("Master"))->RecordCount();
+            s.masterPresent = true;
         } catch (const DbError& e) {
             if (e.number != Platform::kDbTableLocked) throw;
             s.database.reset();
             showLockedMessage();
             return;
         }
-        state = 12;
-        s.editor.masterCount = s.masterRecordset->RecordCount();
         state = 13;
         OpenTables();
         state = 14;
@@ -156,6 +158,13 @@ void OpenDXCCDatabase() {
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.OpenDXCCDatabase: state = %1").arg(state));
     }
+}
+
+Platform::Recordset* MasterRecordset() {
+    State& s = GetState();
+    if (!s.masterRecordset && s.database && s.masterPresent)
+        s.masterRecordset = s.database->OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix, DXCCSort"));
+    return s.masterRecordset.get();
 }
 
 void OpenTables() {
@@ -192,6 +201,7 @@ void CloseDXCCDatabase() {
     // Closing the database closes every recordset still open on it.
     Common::IgnoreErrors(QStringLiteral("DXCCdataModule.CloseDXCCDatabase"), [&] {
         s.masterRecordset.reset();
+        s.masterPresent = false;
         s.dxccTableRecordset.reset();
         s.prefixTableRecordset.reset();
         s.locationTableRecordset.reset();

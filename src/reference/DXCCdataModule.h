@@ -48,7 +48,10 @@ struct State {
     QString dxccPathname;
     QString lotwPathname;
     std::shared_ptr<Platform::Database> database;
-    std::unique_ptr<Platform::Recordset> masterRecordset;  // sorted "DXCCPrefix, DXCCSort"
+    // Sorted "DXCCPrefix, DXCCSort"; made by MasterRecordset() when the
+    // editor's grid is first bound. The open only counts the table's rows.
+    std::unique_ptr<Platform::Recordset> masterRecordset;
+    bool masterPresent = false;
     std::unique_ptr<Platform::Recordset> dxccTableRecordset;
     std::unique_ptr<Platform::Recordset> prefixTableRecordset;
     std::unique_ptr<Platform::Recordset> locationTableRecordset;
@@ -77,6 +80,9 @@ void ResetForTests();
 bool Initialize();
 void Terminate();
 void OpenDXCCDatabase();
+// The Master table in the editor's order, made at the first call; null
+// without an open database.
+Platform::Recordset* MasterRecordset();
 void CloseDXCCDatabase();
 void OpenTables();
 void ClearTable(Platform::Recordset& recordset);

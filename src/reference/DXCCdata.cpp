@@ -381,9 +381,13 @@ void DXCCdata::showEvent(QShowEvent* event) {
 
 void DXCCdata::Rebind() {
     ensureBuilt();
-    bindPending_ = false;
+    bindPending_ = true;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.FormatGrid"), [this] {
-        model_->Bind(DXCCdataModule::MasterRecordset());
+        // The sorted copy is made here; one that meets a lock is tried
+        // again at the grid's next use.
+        Platform::Recordset* master = DXCCdataModule::MasterRecordset();
+        bindPending_ = false;
+        model_->Bind(master);
         QStringList captions;
         for (const FieldSpec& f : kFields) captions << QString::fromLatin1(f.caption);
         model_->SetCaptions(captions);

@@ -106,6 +106,23 @@ TEST_F(EditorBoundOnDemandTest, TheControlsAreBuiltAtTheFirstUseWithTheLoadsStat
     EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
 }
 
+// The grid's sorted copy is made at its first binding; one that meets
+// another program's lock is made at the grid's next use instead.
+TEST_F(EditorBoundOnDemandTest, ABindingThatMeetsALockIsTriedAgain) {
+    {
+        auto holder = Platform::Database::Open(dxccPath(), Platform::Database::Mode::Exclusive);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * Platform::Database::kFreshnessCheckMs));
+        window.EnsureBound();
+        EXPECT_TRUE(window.BindingPending());
+        EXPECT_EQ(gridRows(), 0);
+        EXPECT_TRUE(errorLog().contains("3261")) << qPrintable(errorLog());
+        holder->Close();
+    }
+    window.EnsureBound();
+    EXPECT_FALSE(window.BindingPending());
+    EXPECT_EQ(gridRows(), 3);
+}
+
 TEST_F(EditorBoundOnDemandTest, ALookupsRowBindsTheGrid) {
     EXPECT_TRUE(window.BindingPending());
     window.ShowMasterRow(2);

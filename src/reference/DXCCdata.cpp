@@ -291,10 +291,17 @@ void DXCCdata::ensureBuilt() {
     built_ = true;
     buildMasterTab(masterPage_);
     buildStatisticsTab(statisticsPage_);
-    regenerateCmd_->setEnabled(tablesStale_);
+    showCommandStates();
+    RefreshLabels();
+}
+
+// Save and Undo offer themselves for an unsaved edit, reTable for tables the
+// Master table's edits have left stale.
+void DXCCdata::showCommandStates() {
+    if (!built_) return;  // the build shows them
     saveCmd_->setEnabled(recordModified_);
     revertCmd_->setEnabled(recordModified_);
-    RefreshLabels();
+    regenerateCmd_->setEnabled(tablesStale_);
 }
 
 void DXCCdata::StateChanged() {
@@ -319,7 +326,7 @@ DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
     else bindPending_ = true;
     SetModified(false);
     tablesStale_ = false;
-    if (built_) regenerateCmd_->setEnabled(false);
+    showCommandStates();
     baseCaption_ = kApp + QStringLiteral(" DXCC Database ");
     errorTimer_->start();
     RefreshLabels();
@@ -479,13 +486,9 @@ bool DXCCdata::FieldErrors() const {
 
 void DXCCdata::SetModified(bool modified) {
     recordModified_ = modified;
-    if (built_) {
-        saveCmd_->setEnabled(modified);
-        revertCmd_->setEnabled(modified);
-    }
+    if (modified) tablesStale_ = true;
+    showCommandStates();
     if (!modified) return;
-    tablesStale_ = true;
-    if (built_) regenerateCmd_->setEnabled(true);
     setWindowTitle(baseCaption_ + QStringLiteral(" (tables not updated)"));
 }
 
@@ -598,8 +601,8 @@ void DXCCdata::RegenerateCmd_Click() {
         // Refused before it began (the file was busy): the tables are still
         // stale, so the command stays offered.
         if (result.busy) return;
-        regenerateCmd_->setEnabled(false);
         tablesStale_ = false;
+        showCommandStates();
         setWindowTitle(baseCaption_);
     });
 }

@@ -101,6 +101,7 @@ protected:
 
 private:
     void ensureBuilt();
+    void showCommandStates();
     void buildMasterTab(QWidget* tab);
     void buildStatisticsTab(QWidget* tab);
     void showRow(int row);          // the boxes show the row

@@ -49,6 +49,15 @@ void RecordEveryStep(QStringList& log) {
     h.unloadPlotDialog = rec("unloadPlotDialog");
 }
 
+// A shutdown asked for inside the start's work ran once, and only after the
+// work (which logged marker) was done.
+void ExpectOneShutdownAfter(const QStringList& log, const QString& marker) {
+    const qsizetype asked = log.indexOf(marker);
+    ASSERT_GE(asked, 0) << marker.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("terminateWorldMaps")), asked);
+    EXPECT_EQ(log.count(QStringLiteral("terminateWorldMaps")), 1);
+}
+
 class RecordedLifecycleTest : public MainWindowFixture {
 protected:
     void BeforeStart() override {
@@ -115,10 +124,7 @@ TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheStartFinishesWaitsForIt) 
     };
     log_.clear();
     window_->FinishStart();
-    const qsizetype finished = log_.indexOf(QStringLiteral("finishing"));
-    ASSERT_GE(finished, 0);
-    EXPECT_GT(log_.indexOf(QStringLiteral("terminateWorldMaps")), finished);
-    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1);
+    ExpectOneShutdownAfter(log_, QStringLiteral("finishing"));
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
     window_->Form_Unload();
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
@@ -135,10 +141,7 @@ TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheMapFirstShowsWaitsForIt) 
     };
     log_.clear();
     window_->FinishStart();
-    const qsizetype shown = log_.indexOf(QStringLiteral("mapShown"));
-    ASSERT_GE(shown, 0);
-    EXPECT_GT(log_.indexOf(QStringLiteral("terminateWorldMaps")), shown);
-    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1);
+    ExpectOneShutdownAfter(log_, QStringLiteral("mapShown"));
     EXPECT_FALSE(TarvelConfig::Exists()) << "the rest of the start did not run after the shutdown";
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
 }
@@ -160,11 +163,7 @@ protected:
 };
 
 TEST_F(ShutdownDuringStartTest, WaitsForTheStepThenEndsTheStart) {
-    const qsizetype asked = log_.indexOf(QStringLiteral("initializeRotor"));
-    ASSERT_GE(asked, 0);
-    const qsizetype shutdown = log_.indexOf(QStringLiteral("terminateWorldMaps"));
-    EXPECT_GT(shutdown, asked);
-    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1);
+    ExpectOneShutdownAfter(log_, QStringLiteral("initializeRotor"));
     EXPECT_FALSE(log_.contains(QStringLiteral("loadDDEServer"))) << "the start stopped";
     EXPECT_FALSE(window_->InitializationComplete());
     EXPECT_EQ(exitCodes_, std::vector<int>{0});

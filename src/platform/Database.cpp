@@ -417,6 +417,9 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     m.open = true;
     sqlite3_busy_timeout(m.db, kBusyWaitMs);
     sqlite3_extended_result_codes(m.db, 0);
+    // The rows live in the table caches here; SQLite's own cache of the
+    // file's pages would only hold them twice (a count alone fills 0.5 MB).
+    m.Exec(QStringLiteral("PRAGMA cache_size = -128"));
     if (mode == Mode::Exclusive) {
         m.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
     }

@@ -445,8 +445,8 @@ bool DXEarth::DisplayMap(int16_t kind) {
             EarthMap->update();  // the picture holds this bitmap already
             return true;
         }
-        const QImage bitmap = file.exists() ? WorldMap::ReadMapBitmap(path) : QImage();
-        if (bitmap.isNull()) {
+        // Only the header now: the pixels are read at the first drawing.
+        if (!file.exists() || !WorldMap::CanReadMapBitmap(path)) {
             Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
             return false;
         }
@@ -456,7 +456,7 @@ bool DXEarth::DisplayMap(int16_t kind) {
         // The twice-size twin, when present, serves high-density screens;
         // it is read at the first drawing that needs it.
         const QString doubledPath = QString(path).replace(QStringLiteral(".bmp"), QStringLiteral("@2x.bmp"));
-        EarthMap->renderer().setBaseMap(bitmap, [doubledPath] {
+        EarthMap->renderer().setBaseMap([path] { return WorldMap::ReadMapBitmap(path); }, [doubledPath] {
             QImage doubled = QFileInfo::exists(doubledPath) ? WorldMap::ReadMapBitmap(doubledPath) : QImage();
             if (!doubled.isNull()) doubled.setDevicePixelRatio(2);
             return doubled;

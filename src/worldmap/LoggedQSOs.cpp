@@ -30,7 +30,9 @@ constexpr int kNoQSO = -1;
 struct GridState {
     int16_t cellWidth = kCellMinutes;  // LoggedQSOCellSize
     int16_t cellHeight = kCellMinutes;
-    std::vector<int32_t> cells = std::vector<int32_t>(size_t(kLoggedQSOColumns) * kLoggedQSORows, kNoQSO);
+    // Made by the first QSO placed (1 MB of pages the start need not touch);
+    // until then every cell reads as holding none.
+    std::vector<int32_t> cells;
     std::vector<LoggedQSOCell> pool;  // the QSOs in use; cells index into it
     // Beside the pool, one byte each, so a redraw never reads the records:
     std::vector<uint8_t> statusClass;  // StatusClass of the QSO's status
@@ -45,7 +47,16 @@ GridState& grid() {
     return g;
 }
 
-int32_t& cellAt(int column, int row) { return grid().cells[size_t(row) * kLoggedQSOColumns + size_t(column)]; }
+size_t cellIndex(int column, int row) { return size_t(row) * kLoggedQSOColumns + size_t(column); }
+int32_t cellAt(int column, int row) {
+    const auto& cells = grid().cells;
+    return cells.empty() ? kNoQSO : cells[cellIndex(column, row)];
+}
+int32_t& cellSlot(int column, int row) {
+    auto& cells = grid().cells;
+    if (cells.empty()) cells.assign(size_t(kLoggedQSOColumns) * kLoggedQSORows, kNoQSO);
+    return cells[cellIndex(column, row)];
+}
 uint8_t& blockAt(int bx, int by) { return grid().blocks[size_t(by) * kLoggedQSOBlockColumns + size_t(bx)]; }
 
 // The status filter a letter answers to; "Other" always passes.
@@ -102,7 +113,7 @@ void releaseFlaggedBlocks() {
             if (!blockAt(bx, by)) continue;
             blockAt(bx, by) = 0;
             for (int k = 0; k < 10; ++k)
-                for (int l = 0; l < 10; ++l) cellAt(10 * bx + k, 10 * by + l) = kNoQSO;
+                for (int l = 0; l < 10; ++l) cellSlot(10 * bx + k, 10 * by + l) = kNoQSO;
         }
     clearPool();
 }
@@ -187,7 +198,7 @@ void PlotLoggedQSO(const QString& call, const QString& gridSquare, const QString
         if (!cell || ProgressValue(status) >= ProgressValue(cell->Status)) {
             if (!cell) {
                 grid().empty = false;
-                cellAt(column, row) = int32_t(grid().pool.size());
+                cellSlot(column, row) = int32_t(grid().pool.size());
                 grid().pool.emplace_back();
                 grid().statusClass.push_back(Unworked);
                 grid().visible.push_back(0);

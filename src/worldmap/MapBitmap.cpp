@@ -12,32 +12,48 @@ quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 constexpr qint64 kFileHeader = 14;
 constexpr int kLargestSide = 16384;
 
-QImage plainBmp(const uchar* data, qint64 size) {
-    if (size < kFileHeader + 40 || data[0] != 'B' || data[1] != 'M') return {};
-    const quint32 pixelsAt = le32(data + 10);
-    const uchar* info = data + kFileHeader;
+// Where the pixels of a quick-path file are, from its first bytes and its
+// whole size.
+struct PlainLayout {
+    qint32 width = 0;
+    int height = 0;
+    bool bottomUp = true;
+    qint64 stride = 0;
+    quint32 pixelsAt = 0;
+};
+
+bool plainLayout(const uchar* head, qint64 headSize, qint64 fileSize, PlainLayout& out) {
+    if (headSize < kFileHeader + 40 || head[0] != 'B' || head[1] != 'M') return false;
+    const quint32 pixelsAt = le32(head + 10);
+    const uchar* info = head + kFileHeader;
     const quint32 infoSize = le32(info);
     // The header kinds that share the first 40 bytes; no colour masks.
-    if (infoSize != 40 && infoSize != 108 && infoSize != 124) return {};
-    if (kFileHeader + qint64(infoSize) > size) return {};
+    if (infoSize != 40 && infoSize != 108 && infoSize != 124) return false;
+    if (kFileHeader + qint64(infoSize) > fileSize) return false;
     const qint32 width = qint32(le32(info + 4));
     const qint32 signedHeight = qint32(le32(info + 8));
-    if (le16(info + 12) != 1 || le16(info + 14) != 24 || le32(info + 16) != 0) return {};
+    if (le16(info + 12) != 1 || le16(info + 14) != 24 || le32(info + 16) != 0) return false;
     if (width <= 0 || width > kLargestSide || signedHeight == 0 || signedHeight < -kLargestSide ||
         signedHeight > kLargestSide)
-        return {};
+        return false;
     const int height = signedHeight < 0 ? -signedHeight : signedHeight;
     const qint64 stride = (qint64(width) * 3 + 3) / 4 * 4;
-    if (pixelsAt < kFileHeader + infoSize || qint64(pixelsAt) + stride * height > size) return {};
+    if (pixelsAt < kFileHeader + infoSize || qint64(pixelsAt) + stride * height > fileSize) return false;
+    out = {width, height, signedHeight > 0, stride, pixelsAt};
+    return true;
+}
 
-    QImage image(width, height, QImage::Format_RGB32);
+QImage plainBmp(const uchar* data, qint64 size) {
+    PlainLayout l;
+    if (!plainLayout(data, size, size, l)) return {};
+    QImage image(l.width, l.height, QImage::Format_RGB32);
     if (image.isNull()) return {};
-    const bool bottomUp = signedHeight > 0;
-    for (int y = 0; y < height; ++y) {
-        const uchar* in = data + pixelsAt + stride * (bottomUp ? height - 1 - y : y);
+    for (int y = 0; y < l.height; ++y) {
+        const uchar* in = data + l.pixelsAt + l.stride * (l.bottomUp ? l.height - 1 - y : y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
+        for (int x = 0; x < l.width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
     }
+    const uchar* info = data + kFileHeader;
     const qint32 xPerMeter = qint32(le32(info + 24)), yPerMeter = qint32(le32(info + 28));
     if (xPerMeter > 0) image.setDotsPerMeterX(xPerMeter);
     if (yPerMeter > 0) image.setDotsPerMeterY(yPerMeter);
@@ -50,11 +66,30 @@ QImage ReadPlainBmp(const QByteArray& file) {
     return plainBmp(reinterpret_cast<const uchar*>(file.constData()), file.size());
 }
 
+bool CanReadMapBitmap(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(kFileHeader + 40);
+    PlainLayout l;
+    if (plainLayout(reinterpret_cast<const uchar*>(head.constData()), head.size(), file.size(), l)) return true;
+    file.close();
+    // Any other kind: only the image library's own read tells for sure.
+    return !ReadMapBitmap(path).isNull();
+}
+
 QImage ReadMapBitmap(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        QImage image = ReadPlainBmp(file.readAll());
-        if (!image.isNull()) return image;
+        // Mapped, not read: a copy of the file would be fresh pages to fault in.
+        const qint64 size = file.size();
+        if (const uchar* data = size > 0 ? file.map(0, size) : nullptr) {
+            QImage image = plainBmp(data, size);
+            file.unmap(const_cast<uchar*>(data));
+            if (!image.isNull()) return image;
+        } else {
+            QImage image = ReadPlainBmp(file.readAll());
+            if (!image.isNull()) return image;
+        }
     }
     QImage image;
     if (!image.load(path)) return {};

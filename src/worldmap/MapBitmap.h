@@ -12,6 +12,11 @@ namespace WorldMap {
 // read it; a null image when the file cannot be read as a picture.
 QImage ReadMapBitmap(const QString& path);
 
+// Whether ReadMapBitmap would give a picture; for the quick path's files from
+// the header alone: a map is chosen before it is drawn, and read when first
+// drawn.
+bool CanReadMapBitmap(const QString& path);
+
 // The quick path alone: a null image for any file it does not handle
 // (tests compare it with the image library on the same bytes).
 QImage ReadPlainBmp(const QByteArray& file);

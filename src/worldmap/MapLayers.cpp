@@ -146,32 +146,47 @@ MapRenderer::MapRenderer() {
     layers_[std::size_t(LayerId::Markers)] = std::make_unique<MarkerLayer>();
 }
 
+namespace {
+// In the cache's own format, so that a rebuild copies rather than converts.
+QImage inCacheFormat(const QImage& image) {
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Runs a pending loader once, into `image`.
+void loadPending(std::function<QImage()>& load, QImage& image) {
+    if (!load) return;
+    const std::function<QImage()> run = std::move(load);
+    load = nullptr;
+    image = inCacheFormat(run());
+}
+}  // namespace
+
 void MapRenderer::setBaseMap(const QImage& bitmap, const QImage& doubled) {
-    // In the cache's own format, so that a rebuild copies rather than converts.
-    base_ = bitmap.isNull() ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
-    doubled_ = doubled.isNull() ? doubled : doubled.convertToFormat(QImage::Format_RGB32);
-    loadDoubled_ = nullptr;
+    base_ = inCacheFormat(bitmap);
+    doubled_ = inCacheFormat(doubled);
+    loadBase_ = loadDoubled_ = nullptr;
     cacheValid_ = false;
 }
 
-void MapRenderer::setBaseMap(const QImage& bitmap, std::function<QImage()> loadDoubled) {
-    setBaseMap(bitmap);
+void MapRenderer::setBaseMap(std::function<QImage()> loadBitmap, std::function<QImage()> loadDoubled) {
+    setBaseMap(QImage());
+    loadBase_ = std::move(loadBitmap);
     loadDoubled_ = std::move(loadDoubled);
 }
 
+const QImage& MapRenderer::baseMap() const {
+    loadPending(loadBase_, base_);
+    return base_;
+}
+
 const QImage& MapRenderer::doubledBaseMap() const {
-    if (loadDoubled_) {
-        const std::function<QImage()> load = std::move(loadDoubled_);
-        loadDoubled_ = nullptr;
-        const QImage doubled = load();
-        doubled_ = doubled.isNull() ? doubled : doubled.convertToFormat(QImage::Format_RGB32);
-    }
+    loadPending(loadDoubled_, doubled_);
     return doubled_;
 }
 
 void MapRenderer::rebuildStatic(const QSize& size, qreal dpr, const MapScene& scene) {
     const QSize physical(qRound(size.width() * dpr), qRound(size.height() * dpr));
-    const QImage& bitmap = dpr > 1 && !doubledBaseMap().isNull() ? doubled_ : base_;
+    const QImage& bitmap = dpr > 1 && !doubledBaseMap().isNull() ? doubled_ : baseMap();
     // One buffer for the run: a fresh image per rebuild was mostly page faults.
     if (cache_.size() != physical || cache_.format() != QImage::Format_RGB32) cache_ = QImage(physical, QImage::Format_RGB32);
     if (!bitmap.isNull() && bitmap.size() == physical && bitmap.bytesPerLine() == cache_.bytesPerLine()) {

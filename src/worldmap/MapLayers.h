@@ -111,10 +111,11 @@ public:
     // `doubled` is the same picture at twice the size, drawn instead on
     // screens whose device-pixel ratio is above 1 (null: none).
     void setBaseMap(const QImage& bitmap, const QImage& doubled = QImage());
-    // The same, with the twin read only when first needed: most screens
-    // never draw it, and reading it costs four times the picture's own.
-    void setBaseMap(const QImage& bitmap, std::function<QImage()> loadDoubled);
-    const QImage& baseMap() const { return base_; }
+    // The same, each picture read only when first needed: the map is chosen
+    // before its window first shows, and most screens never draw the twin,
+    // which costs four times the picture's own to read.
+    void setBaseMap(std::function<QImage()> loadBitmap, std::function<QImage()> loadDoubled);
+    const QImage& baseMap() const;
     const QImage& doubledBaseMap() const;
     // Draws the whole picture of logical size into the painter.
     void render(QPainter& painter, const QSize& size, qreal devicePixelRatio, const MapScene& scene);
@@ -126,7 +127,8 @@ private:
     void rebuildStatic(const QSize& size, qreal dpr, const MapScene& scene);
 
     std::array<std::unique_ptr<MapLayer>, kLayerCount> layers_;
-    QImage base_;
+    mutable QImage base_;
+    mutable std::function<QImage()> loadBase_;
     mutable QImage doubled_;
     mutable std::function<QImage()> loadDoubled_;
     QImage cache_;

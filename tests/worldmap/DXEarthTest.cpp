@@ -105,6 +105,18 @@ TEST_F(DXEarthTest, AMapChosenAgainIsReadAgainWhenItsFileChanged) {
     EXPECT_EQ(messages.size(), 1);
 }
 
+TEST_F(DXEarthTest, AChosenMapIsReadWhenFirstDrawnNotWhenChosen) {
+    writeMaps({"world.bmp", "cqzones.bmp"});
+    DXEarth* m = DXEarth::Instance();
+    m->MapSelect[2]->setChecked(true);
+    EXPECT_EQ(m->CurrentMap, 2);
+    // Changed after the choice and before any drawing: the drawing shows the file as it is then.
+    QImage red(80, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(home_->programFolder() + QStringLiteral("/Maps/cqzones.bmp"), "BMP"));
+    EXPECT_EQ(m->EarthMap->renderer().baseMap().pixelColor(0, 0), QColor(Qt::red));
+}
+
 TEST_F(DXEarthTest, IncludeAntarcticaPicksTheContinentMap) {
     writeMaps({"world.bmp", "continents7.bmp", "continents6.bmp"});
     config()->IncludeAntarcticaCheckbox->setChecked(true);

@@ -92,12 +92,15 @@ TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
         QImage expected;
         const bool loaded = expected.load(path);
         EXPECT_EQ(read.isNull(), !loaded) << r.name;
+        // What the header promises is what the read gives.
+        EXPECT_EQ(WorldMap::CanReadMapBitmap(path), loaded) << r.name;
         if (r.wellFormed) {
             ASSERT_TRUE(loaded) << r.name;
             EXPECT_EQ(read, expected) << r.name;
         }
     }
     EXPECT_TRUE(WorldMap::ReadMapBitmap(home.root() + QStringLiteral("/absent.bmp")).isNull());
+    EXPECT_FALSE(WorldMap::CanReadMapBitmap(home.root() + QStringLiteral("/absent.bmp")));
 }
 
 TEST(MapBitmapTest, TheBundledMapsTakeTheQuickPath) {
@@ -108,6 +111,7 @@ TEST(MapBitmapTest, TheBundledMapsTakeTheQuickPath) {
         const QImage quick = WorldMap::ReadPlainBmp(bytes);
         ASSERT_FALSE(quick.isNull()) << name;
         EXPECT_EQ(quick, library(bytes)) << name;
+        EXPECT_TRUE(WorldMap::CanReadMapBitmap(f.fileName())) << name;
     }
 }
 

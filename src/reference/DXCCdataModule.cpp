@@ -10,6 +10,7 @@
 #include "reference/ReferenceGuard.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,15 @@ const QString kApp = Platform::AppName();
 const QString kDownloadSite = QStringLiteral("https://www.example.org/tarvel/");
 const QString kPrimaryKey = QStringLiteral("PrimaryKey");
 
+// Keeps the windows answering during a walk of a table. A turn of the event
+// loop for every row cost a tenth of the start's walk of the entity table;
+// one every few milliseconds answers as well.
 void pumpEvents() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    static QElapsedTimer sinceLast;
+    if (!QCoreApplication::instance()) return;
+    if (sinceLast.isValid() && sinceLast.elapsed() < 8) return;
+    QCoreApplication::processEvents();
+    sinceLast.start();
 }
 
 // Written at each start for other programs; never read here.

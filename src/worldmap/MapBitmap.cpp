@@ -80,16 +80,8 @@ bool CanReadMapBitmap(const QString& path) {
 QImage ReadMapBitmap(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        // Mapped, not read: a copy of the file would be fresh pages to fault in.
-        const qint64 size = file.size();
-        if (const uchar* data = size > 0 ? file.map(0, size) : nullptr) {
-            QImage image = plainBmp(data, size);
-            file.unmap(const_cast<uchar*>(data));
-            if (!image.isNull()) return image;
-        } else {
-            QImage image = ReadPlainBmp(file.readAll());
-            if (!image.isNull()) return image;
-        }
+        QImage image = ReadPlainBmp(file.readAll());
+        if (!image.isNull()) return image;
     }
     QImage image;
     if (!image.load(path)) return {};

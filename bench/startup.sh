@@ -43,13 +43,15 @@ launch() {
 }
 
 # The bare Qt program of the same size, timed the same way, run by run beside
-# the real one so both meet the same load.
+# the real one so both meet the same load. What ended just before a launch
+# moves its time here by 15 to 30 ms, so the order turns each round (ABBA):
+# each program comes after itself as often as after the other.
 BASELINE=$BUILD/bench/startup_baseline
 times=()
 maps=()
 rss=()
 bare=()
-for _ in $(seq "$RUNS"); do
+runProgram() {
   # The world map window opens once the main window has painted.
   launch "$PROGRAM" '^Tarvel Info' '^Tarvel World Map'
   times+=("$ELAPSED")
@@ -57,11 +59,15 @@ for _ in $(seq "$RUNS"); do
   sleep 1.5
   rss+=($(awk '/^VmRSS/ {print int($2/1024)}' "/proc/$LAUNCHED/status"))
   kill -TERM "$LAUNCHED"; wait "$LAUNCHED" || true
-  if [ -x "$BASELINE" ]; then
-    launch "$BASELINE" '^Baseline Info'
-    bare+=("$ELAPSED")
-    kill -TERM "$LAUNCHED"; wait "$LAUNCHED" || true
-  fi
+}
+runBaseline() {
+  [ -x "$BASELINE" ] || return 0
+  launch "$BASELINE" '^Baseline Info'
+  bare+=("$ELAPSED")
+  kill -TERM "$LAUNCHED"; wait "$LAUNCHED" || true
+}
+for round in $(seq "$RUNS"); do
+  if [ $((round % 2)) -eq 1 ]; then runProgram; runBaseline; else runBaseline; runProgram; fi
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

@@ -28,18 +28,25 @@ sleep 1
 # LAUNCHED (its process id) and ELAPSED (ms from launch to the window mapped);
 # with $3, then waits for a window matching it too: LATER (ms from launch).
 launch() {
-  local start end
+  local start
   start=$(date +%s%N)
   "$1" >/dev/null 2>&1 &
   LAUNCHED=$!
-  # xdotool's own --sync polls twice a second, too coarse for this figure.
-  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.005; done
-  end=$(date +%s%N)
-  ELAPSED=$(( (end - start) / 1000000 ))
+  waitForWindow "$1" "$2"
+  ELAPSED=$(( ($(date +%s%N) - start) / 1000000 ))
   if [ -n "${3:-}" ]; then
-    until xdotool search --onlyvisible --name "$3" >/dev/null 2>&1; do sleep 0.005; done
+    waitForWindow "$1" "$3"
     LATER=$(( ($(date +%s%N) - start) / 1000000 ))
   fi
+}
+
+# Polls for the window; xdotool's own --sync polls twice a second, too
+# coarse for this figure. A program that ends first ends the benchmark.
+waitForWindow() {
+  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do
+    kill -0 "$LAUNCHED" 2>/dev/null || { echo "$1 ended before its window \"$2\" showed" >&2; exit 1; }
+    sleep 0.005
+  done
 }
 
 # The bare Qt program of the same size, timed the same way, run by run beside

@@ -133,6 +133,7 @@ public:
     int LoadState() const { return loadState_; }
 
     bool InitializationComplete() const { return initializationDone_; }
+    void SetInitializationCompleteForTests(bool done) { initializationDone_ = done; }
     // What the start leaves until this window has painted once, as the
     // first paint does not show it: the world map's show, the override
     // lists and the database window's grid. Runs once: after the first

@@ -506,22 +506,6 @@ void DoCompleteLoggedQSOs() {
     });
 }
 
-QString LogDatabaseProblem(const QString& pathname) {
-    const QFileInfo info(pathname);
-    if (!info.exists()) return QStringLiteral("no such file");
-    if (!info.isFile()) return QStringLiteral("not a regular file");
-    if (!info.isReadable()) return QStringLiteral("not readable");
-    try {
-        std::shared_ptr<Platform::Database> db = Platform::Database::Open(pathname, Platform::Database::Mode::ReadOnly);
-        db->Close();
-    } catch (const Platform::DbError& e) {
-        return Platform::DbErrorDescription(e.number);
-    } catch (...) {
-        return QStringLiteral("not a database");
-    }
-    return {};
-}
-
 namespace {
 
 // No log: the log plots and the award-status boxes go, the log is closed.
@@ -540,26 +524,19 @@ void NewLog(const QString& pathname) {
     guarded("NewLog", [&] {
         const QString shown = Platform::Bus::Printable(pathname, 400);
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: ") + shown);
-        if (!pathname.isEmpty()) {
-            // Only an existing database file is opened, and only to read it.
-            const QString problem = LogDatabaseProblem(pathname);
-            if (!problem.isEmpty()) {
-                Common::ErrorLog(QStringLiteral("DDEServerModule.NewLog: cannot open log ") + shown + QStringLiteral(": ") +
-                                 problem);
-                // As after any open that fails: the previous log is closed, none is open.
-                leaveNoLog();
-                Common::Raise(Common::kFileNotFound);
-            }
-        }
         const bool withLog = !pathname.isEmpty();
         setLogLabels(withLog ? QStringLiteral("Log: ") + simpleName(pathname) : QStringLiteral("Log"));
         for (int n = 1; n <= 4; ++n) setTwinsEnabled(QStringLiteral("ProgressFilter"), n, withLog);
         setTwinsEnabled(QStringLiteral("PlotKind"), 2, withLog);
         setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
 
+        // The open checks the file (only an existing database, only to
+        // read it) and says why it refuses one; the refused name is then
+        // the one remembered, as after any failed open, so a regeneration
+        // or the next start does not bring back the previous log.
         seams().openProgressTable(pathname);
         if (withLog && !MainWindow::GetHooks().logIsOpen()) {
-            leaveNoLog();  // the open failed and said why
+            leaveNoLog();
             return;
         }
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress table opened"));

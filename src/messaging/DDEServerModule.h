@@ -84,8 +84,6 @@ void ResetWindows(int32_t offsetTwips);
 // Writes the reply items from the main window (DXCCPrefix = prefix).
 void FillReplyItems(const QString& dxccPrefix);
 
-// Why a pathname cannot be a log database to open read-only, "" when it can.
-QString LogDatabaseProblem(const QString& pathname);
 // Text from a peer for a label, caption or tooltip: never taken as markup.
 QString PlainCaption(const QString& text);
 QString PlainToolTip(const QString& text);

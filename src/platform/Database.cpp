@@ -347,6 +347,23 @@ void DatabaseImpl::Load(TableCache& cache) {
     ++cache.version;
 }
 
+std::vector<int> DatabaseImpl::IndexColumns(const TableInfo& info, const QString& index) {
+    sqlite3_stmt* st = Prepare(QStringLiteral(
+        "SELECT ii.name FROM sqlite_master m, pragma_index_info(m.name) ii "
+        "WHERE m.type = 'index' AND m.tbl_name = ?1 COLLATE NOCASE AND m.name = ?2 COLLATE NOCASE ORDER BY ii.seqno"));
+    const QByteArray t = info.name.toUtf8(), n = index.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    std::vector<int> columns;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) columns.push_back(info.ColumnIndex(ColumnValue(st, 0).toString()));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("index_info"));
+    // An index on an expression has no column to order the copy by.
+    if (std::find(columns.begin(), columns.end(), -1) != columns.end()) columns.clear();
+    return columns;
+}
+
 int DatabaseImpl::CountRows(const TableCache& cache) {
     sqlite3_stmt* st = Prepare(QStringLiteral("SELECT count(*) FROM ") + QuotedName(cache.info.name));
     const int rc = sqlite3_step(st);
@@ -402,6 +419,18 @@ void TableCache::Erase(qint64 rowid) {
 
 // --- Database -------------------------------------------------------------
 
+namespace {
+
+// Bytes 18 and 19 of the header are 2 in a database in WAL mode.
+bool IsWalFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 && head.startsWith("SQLite format 3") && head[18] == 2 && head[19] == 2;
+}
+
+}  // namespace
+
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || !fi.isFile()) throw DbError(kDbFileNotFound, path);
@@ -410,11 +439,18 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     DatabaseImpl& m = *d->impl_;
     m.path = path;
     m.mode = mode;
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    // A read-only connection to a WAL file cannot remove the -wal and -shm
+    // files it makes, so they would stay beside another program's database.
+    // Such a file is opened for writing but refuses writes; as the last
+    // connection it then tidies up as SQLite does for any closing writer.
+    const bool walReader = mode == Mode::ReadOnly && fi.isWritable() && IsWalFile(path);
+    const int flags =
+        (mode == Mode::ReadOnly && !walReader ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const QByteArray p = QFile::encodeName(path);
     int rc = sqlite3_open_v2(p.constData(), &m.db, flags, nullptr);
     if (rc != SQLITE_OK) m.Fail(rc, path);
     m.open = true;
+    if (walReader) m.Exec(QStringLiteral("PRAGMA query_only = 1"));
     sqlite3_busy_timeout(m.db, kBusyWaitMs);
     sqlite3_extended_result_codes(m.db, 0);
     // The rows live in the table caches here; SQLite's own cache of the
@@ -478,6 +514,13 @@ QStringList Database::KeyColumns(const QString& table) const {
     auto t = impl_->Table(table);
     QStringList names;
     for (int c : t->info.keyColumns) names << t->info.columns[c];
+    return names;
+}
+
+QStringList Database::IndexColumnNames(const QString& table, const QString& index) const {
+    auto t = impl_->Table(table);
+    QStringList names;
+    for (int c : impl_->IndexColumns(t->info, index)) names << t->info.columns[c];
     return names;
 }
 

@@ -521,9 +521,22 @@ bool Recordset::IsOpen() const { return impl_->open && impl_->db && impl_->db->o
 void Recordset::SetIndex(const QString& name) {
     impl_->Check();
     if (impl_->kind != Kind::Table) throw DbError(kDbInvalidArgument, QStringLiteral("Index on a dynaset"));
-    if (name.compare(u"PrimaryKey", Qt::CaseInsensitive) != 0 || impl_->cache->info.keyColumns.empty())
-        throw DbError(kDbNotAnIndex, name);
-    impl_->indexName = QStringLiteral("PrimaryKey");
+    TableCache& cache = *impl_->cache;
+    if (name.compare(u"PrimaryKey", Qt::CaseInsensitive) == 0) {
+        if (cache.info.keyColumns.empty()) throw DbError(kDbNotAnIndex, name);
+        impl_->indexName = QStringLiteral("PrimaryKey");
+        return;
+    }
+    // Another name is an SQLite index: the primary key under another name,
+    // or, in a table without one, the order the copy of the table keeps.
+    const std::vector<int> columns = impl_->db->IndexColumns(cache.info, name);
+    if (columns.empty()) throw DbError(kDbNotAnIndex, name);
+    if (columns != cache.info.keyColumns) {
+        if (!cache.info.keyColumns.empty()) throw DbError(kDbNotAnIndex, name);
+        cache.info.keyColumns = columns;
+        if (cache.loaded) impl_->db->InvalidateCaches();
+    }
+    impl_->indexName = name;
 }
 QString Recordset::Index() const { return impl_->indexName; }
 

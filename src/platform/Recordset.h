@@ -96,6 +96,8 @@ public:
     QStringList ColumnNames(const QString& table) const;  // physical order; throws 3078
     // The primary key's columns in key order (empty when it has none); throws 3078.
     QStringList KeyColumns(const QString& table) const;
+    // Columns of the SQLite index of that name on the table; empty when none.
+    QStringList IndexColumnNames(const QString& table, const QString& index) const;
     // Declared width of a text column ("TEXT(12)" gives 12), 0 when none.
     int FieldSize(const QString& table, const QString& column) const;
 

@@ -164,6 +164,8 @@ struct DatabaseImpl {
     std::shared_ptr<TableCache> Table(const QString& name);  // throws 3078
     void Load(TableCache& cache);
     int CountRows(const TableCache& cache);  // without reading the rows
+    // Columns, in key order, of the SQLite index of that name on the table; empty when none.
+    std::vector<int> IndexColumns(const TableInfo& info, const QString& index);
     void BeforeWrite();
     QString RealTableName(const QString& name) const;  // "" when none
 };

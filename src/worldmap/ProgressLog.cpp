@@ -68,7 +68,9 @@ struct LogRefused {
     QString reason;
 };
 
-void checkTable(Platform::Database& db) {
+// The index the table is read on: its primary key when that is CountryCode,
+// else an index of that name on CountryCode, as the logging program lays it out.
+QString checkTable(Platform::Database& db) {
     if (!db.TableExists(kTable)) throw LogRefused{Platform::kDbTableNotFound, QStringLiteral("no table Progress")};
     const QStringList columns = db.ColumnNames(kTable);
     QStringList missing;
@@ -78,8 +80,10 @@ void checkTable(Platform::Database& db) {
         throw LogRefused{Platform::kDbItemNotFound,
                          QStringLiteral("table Progress lacks the fields ") + missing.join(QStringLiteral(", "))};
     const QStringList key = db.KeyColumns(kTable);
-    if (key.size() != 1 || key.first().compare(kKey, Qt::CaseInsensitive) != 0)
-        throw LogRefused{Platform::kDbNotAnIndex, QStringLiteral("table Progress is not keyed by CountryCode")};
+    if (key.size() == 1 && key.first().compare(kKey, Qt::CaseInsensitive) == 0) return QStringLiteral("PrimaryKey");
+    const QStringList indexed = key.isEmpty() ? db.IndexColumnNames(kTable, kKey) : QStringList();
+    if (indexed.size() == 1 && indexed.first().compare(kKey, Qt::CaseInsensitive) == 0) return kKey;
+    throw LogRefused{Platform::kDbNotAnIndex, QStringLiteral("table Progress is not keyed by CountryCode")};
 }
 
 bool boxChecked(QCheckBox* TarvelConfig::*box) {
@@ -214,10 +218,10 @@ void OpenProgressTable(const QString& pathname) {
             throw LogRefused{e.number, Platform::DbErrorDescription(e.number)};
         }
         state = 8;
-        checkTable(*s.ProgressDatabase);
+        const QString index = checkTable(*s.ProgressDatabase);
         s.ProgressRecordset = s.ProgressDatabase->OpenTable(kTable);
         state = 9;
-        s.ProgressRecordset->SetIndex(QStringLiteral("PrimaryKey"));
+        s.ProgressRecordset->SetIndex(index);
         const int count = s.ProgressRecordset->RecordCount();
         state = 10;
         SetLogOpen(true);

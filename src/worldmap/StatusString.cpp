@@ -126,10 +126,9 @@ QString BandProgressName(int column) {
 
 bool IsWellFormed(const QString& status) {
     if (status.trimmed().isEmpty()) return true;
-    if (status.size() != kLength) return false;
-    for (QChar ch : status)
-        if (!QStringLiteral(" WRFVC").contains(ch)) return false;
-    return true;
+    // A letter this program does not know is one cell it cannot show, not a
+    // reason to drop the other 43.
+    return status.size() == kLength;
 }
 
 void FormatGrid(QTableWidget* grid, bool bold) {

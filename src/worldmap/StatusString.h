@@ -45,8 +45,8 @@ int16_t ProgressOffset(int bandColumn, int modeColumn);
 QString GetProgress(const QString& status, int bandColumn, int modeColumn);
 // "160M".."2M" for the band columns, "" for any other.
 QString BandProgressName(int column);
-// True for a string the logging program may send: 44 characters, each a
-// blank or one of W, R, F, V, C; an empty or all-blank string is the blank one.
+// True for a string the grid can show: 44 characters (a letter outside
+// W, R, F, V, C shows as an empty cell) or an empty or all-blank string.
 bool IsWellFormed(const QString& status);
 
 // Lays out a progress grid: headings, widths, the heading background and the

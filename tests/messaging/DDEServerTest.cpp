@@ -3,10 +3,15 @@
 #include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
 #include "platform/RepeatLimiter.h"
+#include "platform/SettingsStore.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/ProgressLog.h"
+
+#include "ProgressLogFixture.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -237,32 +242,49 @@ TEST_F(DDEServerTest, SelectBearingTable) {
     EXPECT_EQ(main->controls().Longpath->text(), "untouched");
 }
 
-TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFile) {
-    QStringList opened;
-    Messaging::GetSeams().openProgressTable = [&](const QString& path) { opened << path; };
+TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFileAndRemembersTheOneAsked) {
+    Messaging::GetSeams().openProgressTable = [](const QString& path) { TarvelModule::OpenProgressTable(path); };
+    MainWindow::GetHooks().logIsOpen = [] { return TarvelModule::LogOpen(); };
     const QString folder = home.root();
     QFile text(folder + "/notes.txt");
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a database");
+    text.write(QByteArray(4096, 'n'));
     text.close();
+    const QString good = folder + "/good.mdb";
+    ASSERT_TRUE(WriteProgressLog(good, {}));
     const QString missing = folder + "/missing.mdb";
     struct Case {
         QString path;
         bool opens;
+        const char* reason;
     };
-    const Case cases[] = {{missing, false}, {folder, false}, {"/dev/null", false}, {text.fileName(), false}};
+    const Case cases[] = {
+        {missing, false, "no such file"},
+        {folder, false, "a folder"},
+        {"/dev/null", false, "not a regular file"},
+        {text.fileName(), false, "Unrecognized database format"},
+        {good, true, ""},
+    };
     for (const Case& c : cases) {
+        TarvelModule::OpenProgressTable(good);  // a previous log is open
         DDEServerModule::NewLog(c.path);
-        EXPECT_EQ(opened.contains(c.path), c.opens) << c.path.toStdString();
+        EXPECT_EQ(TarvelModule::LogOpen(), c.opens) << c.path.toStdString();
+        // A regeneration or the next start reopens the log asked for, not the previous one.
+        EXPECT_EQ(TarvelModule::ProgressLog().LogPathname, c.path);
+        EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "PrevLog", ""), c.path);
+        if (!c.opens) {
+            EXPECT_TRUE(errorLog().contains("cannot open log " + c.path + ": " + c.reason, Qt::CaseInsensitive))
+                << c.path.toStdString();
+        }
     }
+    EXPECT_FALSE(errorLog().contains("File not found")) << "the report gives the real reason";
     EXPECT_FALSE(QFile::exists(missing));  // never created
     QFile check(text.fileName());
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-    EXPECT_EQ(check.readAll(), "not a database");  // never modified
-    EXPECT_GE(count("DDEServerModule.NewLog: cannot open log"), 4);
+    EXPECT_EQ(check.readAll(), QByteArray(4096, 'n'));  // never modified
 
-    DDEServerModule::NewLog("");  // no log: the path goes on as it is
-    EXPECT_EQ(opened, QStringList({""}));
+    TarvelModule::CloseLog();
+    MainWindow::GetHooks() = MainWindow::Hooks{};
 }
 
 TEST_F(DDEServerTest, PeerTextReachesLabelsAsPlainText) {
@@ -302,9 +324,11 @@ TEST_F(DDEServerTest, NewLogThatCannotBeOpenedLeavesNoLogOpen) {
     Reference::GetHooks().closeLog = [&] { ++closes; };
     h.setLogOpen = [&](bool o) { open = o; };
     h.logIsOpen = [&] { return open; };
-    Messaging::GetSeams().openProgressTable = [&](const QString& path) { open = !path.endsWith("refused.mdb"); };
+    Messaging::GetSeams().openProgressTable = [&](const QString& path) {
+        open = QFileInfo::exists(path) && !path.endsWith("refused.mdb");
+    };
     const QString missing = home.root() + "/missing.mdb";
-    DDEServerModule::NewLog(missing);  // refused before any open
+    DDEServerModule::NewLog(missing);
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(open);
 

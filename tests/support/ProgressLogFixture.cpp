@@ -55,6 +55,9 @@ bool WriteProgressLog(const QString& path, const std::vector<ProgressRowFixture>
         add(QStringLiteral("CountryStatus"), QStringLiteral("TEXT(1)"));
         db->ExecuteScript(QStringLiteral("CREATE TABLE Progress (") + columns.join(QStringLiteral(", ")) +
                           QStringLiteral(");"));
+        if (!shape.indexOnCountryCode.isEmpty())
+            db->ExecuteScript(QStringLiteral("CREATE INDEX \"") + shape.indexOnCountryCode +
+                              QStringLiteral("\" ON Progress (CountryCode);"));
         auto table = db->OpenTable(QStringLiteral("Progress"));
         const QStringList present = db->ColumnNames(QStringLiteral("Progress"));
         const auto set = [&](const QString& name, const QVariant& v) {
@@ -88,6 +91,7 @@ bool WriteProgressLog(const QString& path, const std::vector<ProgressRowFixture>
             table->Update();
         }
         db->CommitTrans();
+        if (shape.wal) db->ExecuteScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
         db->Close();
         return true;
     } catch (const std::exception& e) {

@@ -21,6 +21,8 @@ struct ProgressLogShape {
     bool withTable = true;          // false: no "Progress" table at all
     bool keyedByCountryCode = true; // false: no primary key
     QString dropField;              // a field left out ("" none)
+    QString indexOnCountryCode;     // an index of this name on CountryCode ("" none)
+    bool wal = false;               // the file is left in WAL mode
 };
 
 // Creates the file (which must not exist); false with a reason on failure.

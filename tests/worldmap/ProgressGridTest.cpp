@@ -15,6 +15,20 @@ namespace {
 constexpr int k160 = 3, k40 = 5, k20 = 7, k17 = 8, k10 = 11, k2 = 13;
 constexpr int kPhone = 14, kCW = 15, kRTTY = 16, kPSK = 17;
 
+// A log without a primary key, with an index of this name on CountryCode.
+ProgressLogShape indexedBy(const QString& name) {
+    ProgressLogShape shape;
+    shape.keyedByCountryCode = false;
+    shape.indexOnCountryCode = name;
+    return shape;
+}
+
+ProgressLogShape inWalMode() {
+    ProgressLogShape shape;
+    shape.wal = true;
+    return shape;
+}
+
 }  // namespace
 
 TEST(StatusStringTest, PositionsAndDamagedStrings) {
@@ -41,7 +55,7 @@ TEST(StatusStringTest, PositionsAndDamagedStrings) {
     EXPECT_TRUE(StatusString::IsWellFormed(QString()));
     EXPECT_TRUE(StatusString::IsWellFormed(QString(44, QLatin1Char(' '))));
     EXPECT_FALSE(StatusString::IsWellFormed(full.left(43)));
-    EXPECT_FALSE(StatusString::IsWellFormed(full.left(43) + QLatin1Char('x')));
+    EXPECT_TRUE(StatusString::IsWellFormed(full.left(43) + QLatin1Char('x')));
 }
 
 TEST_F(AwardProgressTest, GridShowsLettersInTheirColoursAndHighlightsWantedGoals) {
@@ -123,7 +137,14 @@ TEST_F(AwardProgressTest, StatusFromTheLoggerChangesOnlyTheShownEntityAndOnlyWhe
     DDEUpdateProgressGrid(QStringLiteral("230"), StatusWith({{1, 'V'}}));
     EXPECT_EQ(cellText(1, 1), "W") << "another entity";
     DDEUpdateProgressGrid(QStringLiteral("291"), QStringLiteral("VVV"));
-    EXPECT_EQ(cellText(1, 1), "W") << "a malformed string changes nothing";
+    EXPECT_EQ(cellText(1, 1), "W") << "a string of the wrong length changes nothing";
+    // One letter this program does not know leaves that cell empty, the rest as sent.
+    DDEUpdateProgressGrid(QStringLiteral("291"),
+                          StatusWith({{StatusPosition(k160, kPhone), 'V'}, {StatusPosition(k20, kCW), 'Q'},
+                                      {StatusPosition(k2, kPSK), 'R'}}));
+    EXPECT_EQ(cellText(rowOf(kPhone), colOf(k160)), "V");
+    EXPECT_EQ(cellText(rowOf(kCW), colOf(k20)), "");
+    EXPECT_EQ(cellText(rowOf(kPSK), colOf(k2)), "R");
     EXPECT_TRUE(errorLog().contains("DDEUpdateProgressGrid: status of entity 291 ignored")) << errorLog().toStdString();
 }
 
@@ -211,10 +232,10 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         {"1 byte", file(QStringLiteral("one.mdb"), QByteArray("x")), "too small"},
         {"under /proc", QStringLiteral("/proc/self/status"), "a system file"},
         {"not a database", file(QStringLiteral("text.mdb"), QByteArray(4096, 'a')), "Unrecognized database format"},
-        {"no Progress table", writeLog(QStringLiteral("notable.mdb"), {}, {.withTable = false, .keyedByCountryCode = true, .dropField = {}}), "no table Progress"},
-        {"a field missing", writeLog(QStringLiteral("nom20.mdb"), {row("291", "K", QString())}, {.dropField = "M20"}),
+        {"no Progress table", writeLog(QStringLiteral("notable.mdb"), {}, {.withTable = false, .keyedByCountryCode = true, .dropField = {}, .indexOnCountryCode = {}, .wal = false}), "no table Progress"},
+        {"a field missing", writeLog(QStringLiteral("nom20.mdb"), {row("291", "K", QString())}, {.withTable = true, .keyedByCountryCode = true, .dropField = "M20", .indexOnCountryCode = {}, .wal = false}),
          "lacks the fields M20"},
-        {"not keyed", writeLog(QStringLiteral("nokey.mdb"), {row("291", "K", QString())}, {.withTable = true, .keyedByCountryCode = false, .dropField = {}}),
+        {"not keyed", writeLog(QStringLiteral("nokey.mdb"), {row("291", "K", QString())}, {.withTable = true, .keyedByCountryCode = false, .dropField = {}, .indexOnCountryCode = {}, .wal = false}),
          "not keyed by CountryCode"},
         {"locked", locked, "locked"},
     };
@@ -253,7 +274,60 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
 TEST_F(AwardProgressTest, OpenPrevLogOnlyAtTheEndOfStartUpWithTheBoxChecked) {
     const QString a = writeLog(QStringLiteral("a.mdb"), {row("291", "K", StatusWith({{1, 'W'}}))});
     Platform::SettingsStore::Save("Tarvel", "Configuration", "PrevLog", a);
-    config()->OpenPrevLogCheck->setChecked(true);
-    OpenPrevLog();
-    EXPECT_FALSE(LogOpen()) << "the main window has not finished its start";
+    struct Case {
+        const char* name;
+        bool startDone, boxChecked;
+        QString prevLog;
+        bool opens;
+    } cases[] = {
+        {"during the start", false, true, a, false},
+        {"box unchecked", true, false, a, false},
+        {"no previous log", true, true, QString(), false},
+        {"previous log gone", true, true, logs + QStringLiteral("/gone.mdb"), false},
+        {"after the start with the box checked", true, true, a, true},
+    };
+    for (const Case& c : cases) {
+        CloseLog();
+        Platform::SettingsStore::Save("Tarvel", "Configuration", "PrevLog", c.prevLog);
+        window->SetInitializationCompleteForTests(c.startDone);
+        {
+            const QSignalBlocker quiet(config()->OpenPrevLogCheck);  // its click handler calls OpenPrevLog itself
+            config()->OpenPrevLogCheck->setChecked(c.boxChecked);
+        }
+        OpenPrevLog();
+        EXPECT_EQ(LogOpen(), c.opens) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(ProgressLog().ProgressDatabase->Path(), a) << c.name;
+        }
+    }
+    window->SetInitializationCompleteForTests(false);
+}
+
+TEST_F(AwardProgressTest, ALogKeyedByAnIndexNamedCountryCodeOpens) {
+    showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    const auto rows = std::vector<ProgressRowFixture>{row("230", "DL", StatusWith({{1, 'V'}})),
+                                                     row("291", "K", StatusWith({{1, 'W'}}))};
+    const QString indexed = writeLog(QStringLiteral("indexed.mdb"), rows,
+                                     indexedBy(QStringLiteral("CountryCode")));
+    OpenProgressTable(indexed);
+    ASSERT_TRUE(LogOpen()) << ProgressLog().LastFailure.toStdString();
+    EXPECT_EQ(cellText(1, 1), "W") << "the row is found on the index";
+
+    const QString otherName = writeLog(QStringLiteral("other.mdb"), rows,
+                                       indexedBy(QStringLiteral("ByCode")));
+    OpenProgressTable(otherName);
+    EXPECT_FALSE(LogOpen());
+    EXPECT_TRUE(ProgressLog().LastFailure.contains("not keyed by CountryCode"));
+}
+
+TEST_F(AwardProgressTest, AWalLogLeavesNoFilesBesideIt) {
+    const QString path = writeLog(QStringLiteral("wal.mdb"), {row("291", "K", StatusWith({{1, 'W'}}))}, inWalMode());
+    const QStringList before = QDir(logs).entryList(QDir::Files);
+    showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    OpenProgressTable(path);
+    ASSERT_TRUE(LogOpen()) << ProgressLog().LastFailure.toStdString();
+    EXPECT_EQ(cellText(1, 1), "W");
+    EXPECT_TRUE(ProgressLog().ProgressDatabase->ReadOnly());
+    CloseLog();
+    EXPECT_EQ(QDir(logs).entryList(QDir::Files), before);
 }

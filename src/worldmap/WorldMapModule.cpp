@@ -158,6 +158,7 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
             InitPlot();
             return;
         }
+        const bool wasHidden = !map->isVisible();
         map->show();
         InitPlot();
         if (!s.SuppressEarthMapWindowstateChange) {
@@ -165,6 +166,10 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
                 QStringLiteral("TarvelModule.SetEarthMapVisibility setting DXEarth.WindowState to %1").arg(windowState));
             applyWindowState(map, windowState);
         }
+        // A hidden map is not painted, so what it last drew is old: the gray
+        // line and sun of its last paint, spots cleared since. Shown, it is
+        // painted at once rather than at the next solar refresh.
+        if (wasHidden) PaintEarthMap();
     });
 }
 

@@ -66,6 +66,25 @@ TEST_F(PaintPipelineTest, NothingIsPaintedForAHiddenBuiltInMap) {
     EXPECT_EQ(Paint().completedPaints, before + 1);
 }
 
+TEST_F(PaintPipelineTest, AMapShownAgainIsPaintedAtOnceWithWhatIsCurrent) {
+    config()->WorldMapNativeButton->setChecked(true);
+    shownMap();
+    PaintEarthMap();
+    SetEarthMapVisibility(false, 0);
+    // Drawn while hidden, then cleared: the spot table no longer holds it.
+    SetSpot(MapCoord{1000, 1000}, 255);
+    ASSERT_FALSE(Paint().shown[LayerId::Plot].disks.empty());
+    Paint().shown[LayerId::Sun] = {};
+    const int before = Paint().completedPaints;
+    SetEarthMapVisibility(true, 0);
+    EXPECT_EQ(Paint().completedPaints, before + 1);
+    EXPECT_FALSE(Paint().shown[LayerId::Sun].disks.empty()) << "the sun of now, not of the last paint";
+    EXPECT_TRUE(Paint().shown[LayerId::Plot].disks.empty()) << "a spot cleared while hidden stays gone";
+
+    SetEarthMapVisibility(true, 0);  // already shown: nothing is painted again
+    EXPECT_EQ(Paint().completedPaints, before + 1);
+}
+
 TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {
     shownMap()->AuroraEnabledCheck->setChecked(true);
     Geodesy().SunPosition = at(23, 10);

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -149,10 +150,29 @@ void RestoreWindowPosition(QWidget* window) {
     if (window) RestoreWindowPosition(window, window->objectName());
 }
 
+std::vector<QPointer<QWidget>>& loadedWindows() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void NoteWindowLoaded(QWidget* window) {
+    auto& windows = loadedWindows();
+    std::erase_if(windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    if (window && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.emplace_back(window);
+}
+
+QList<QWidget*> LoadedWindows() {
+    QList<QWidget*> list;
+    for (const QPointer<QWidget>& w : loadedWindows())
+        if (w) list << w.data();
+    return list;
+}
+
 void RestoreWindowPosition(QWidget* w, const QString& name) {
     GuardVoid(QStringLiteral("Common.RestoreWindowPosition"), [&] {
         if (!w) Raise(kObjectVariableNotSet);
         if (name.isEmpty()) Raise(kInvalidProcedureCall);
+        NoteWindowLoaded(w);
         w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         QRect g = w->geometry();
         bool reported = false;
@@ -314,6 +334,9 @@ void MakeTopMostZOrder(QWidget* w) {
     });
 }
 
-void ResetWindowServicesForTests() { state() = State{}; }
+void ResetWindowServicesForTests() {
+    state() = State{};
+    loadedWindows().clear();
+}
 
 }  // namespace Common

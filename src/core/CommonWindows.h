@@ -8,6 +8,7 @@
 // top are of the window's client area, so a value read back is the value
 // written. A window counts as sizable unless its minimum and maximum sizes
 // are equal (setFixedSize); only sizable windows get their size back.
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -69,6 +70,12 @@ void InvokeHelp(const QString& page);
 bool SetCombo(QComboBox* list, const QString& item);
 // Keeps the window above all others without moving or sizing it.
 void MakeTopMostZOrder(QWidget* window);
+
+// The windows in the order they were loaded (first use of a window's place
+// counts as its load; the main window notes itself first). A window deleted
+// drops out; loaded again, it comes last.
+void NoteWindowLoaded(QWidget* window);
+QList<QWidget*> LoadedWindows();
 
 void ResetWindowServicesForTests();
 

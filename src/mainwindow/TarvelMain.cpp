@@ -6,6 +6,7 @@
 #include "mainwindow/FirstRunPlacement.h"
 
 #include "core/Common.h"
+#include "core/CommonWindows.h"
 #include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
@@ -162,6 +163,7 @@ void TarvelMain::Form_Load() {
     StartWork work(*this);
     const auto stopped = [this] { return shuttingDown_ || ProcessEnded() || unloadAfterFinish_ >= 0; };
     try {
+        Common::NoteWindowLoaded(this);  // the first window loaded, before the ones it loads
         hooks.holdWorldMapShow(true);
         hooks.initializeEarthMapVisibility();
         c_.DXAtlasTimer->stop();

@@ -184,8 +184,13 @@ void TarvelMain::buildControls() {
     c.ITU = lockedBox(c.LocationFrame, "ITU", 600, r2b, 420);
     c.ContinentLabel = label(c.LocationFrame, "ContinentLabel", QStringLiteral("cont"), 1080, r2l, 480);
     c.Continent = lockedBox(c.LocationFrame, "Continent", 1080, r2b, 480);
+    // The database counts the offset positive west, the other way round from
+    // the usual "UTC+9": the tooltips say so rather than change stored values.
+    const QString offsetTip = QStringLiteral(
+        "hours from the location's local time to UTC: positive west of Greenwich, negative east (Japan is -9)");
     c.TimeZoneLabel = label(c.LocationFrame, "TimeZoneLabel", QStringLiteral("UTC offset"), 1620, r2l, 900);
-    c.TimeZone = lockedBox(c.LocationFrame, "TimeZone", 1620, r2b, 720);
+    c.TimeZoneLabel->setToolTip(offsetTip);
+    c.TimeZone = lockedBox(c.LocationFrame, "TimeZone", 1620, r2b, 720, offsetTip);
     c.IOTAStatus = new QLineEdit(QStringLiteral("IOTA"), c.LocationFrame);
     c.IOTAStatus->setObjectName(QStringLiteral("IOTAStatus"));
     c.IOTAStatus->setFrame(false);

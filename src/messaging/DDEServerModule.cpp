@@ -1,6 +1,7 @@
 #include "messaging/DDEServerModule.h"
 
 #include "core/Common.h"
+#include "core/CommonWindows.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
@@ -588,7 +589,10 @@ void ResetWindows(int32_t offsetTwips) {
         show(m);
         show(seams().sunriseSunsetWindow());
         constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;
-        const QWidgetList windows = QApplication::topLevelWidgets();
+        // In load order, the main window first; any other top-level window after them.
+        QWidgetList windows = Common::LoadedWindows();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!windows.contains(w)) windows << w;
         int i = 0;
         for (QWidget* w : windows) {
             const Qt::WindowType type = w->windowType();

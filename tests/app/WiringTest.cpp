@@ -65,21 +65,21 @@ TEST(WiringTest, EmptySeamIsTracedOnEveryCallAndReportedOncePerName) {
 }
 
 TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
-    const QStringList gaps = Wiring::SeamGaps();
-    if (gaps.isEmpty()) GTEST_SKIP() << "no deliberate gaps left";
     TempHome home;
     Common::Initialize();
     Common::SetDebug(true);
     Wiring::WireEmptySeamReport();
-    const QByteArray name = gaps.first().toLatin1();
-    Platform::Seam<void(bool)> gap{name.constData()};
+    // The program has no gap of its own: the test declares one.
+    Wiring::SetSeamGapForTests(QStringLiteral("WiringTest.gap"), QStringLiteral("the other side is not here"));
+    Platform::Seam<void(bool)> gap{"WiringTest.gap"};
     gap(true);
     gap(false);
+    Wiring::SetSeamGapForTests(QString(), QString());
     const QString log = errorLog();
-    const QString notice = QStringLiteral("seam ") + gaps.first() + QStringLiteral(" did nothing: ") +
-                           Wiring::SeamGapReason(gaps.first());
-    EXPECT_EQ(log.count(notice), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("seam WiringTest.gap did nothing: the other side is not here")), 1)
+        << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("program error"))) << log.toStdString();
+    EXPECT_FALSE(Wiring::SeamGaps().contains(QStringLiteral("WiringTest.gap")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MessagingFixture.h"
 
+#include "core/CommonWindows.h"
 #include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
 #include "platform/RepeatLimiter.h"
@@ -341,4 +342,25 @@ TEST_F(DDEServerTest, NewLogThatCannotBeOpenedLeavesNoLogOpen) {
     EXPECT_EQ(closes, 2);
     h = MainWindow::Hooks{};
     Reference::GetHooks().closeLog = nullptr;
+}
+
+TEST_F(DDEServerTest, ResetWindowsCascadesInLoadOrderWithTheMainWindowFirst) {
+    // Loaded in this order: the main window, then the configuration window,
+    // then a window of no fixed place.
+    Common::NoteWindowLoaded(main.get());
+    TarvelConfig* config = TarvelConfig::Instance();
+    Common::NoteWindowLoaded(config);
+    QWidget later;
+    later.setWindowTitle("later");
+    Common::NoteWindowLoaded(&later);
+    DDEServerModule::ResetWindows(150);  // 10 px, then steps of 25 twips
+    const QList<QWidget*> order = Common::LoadedWindows();
+    ASSERT_GE(order.size(), 3);
+    EXPECT_EQ(order.first(), main.get());
+    EXPECT_EQ(main->pos(), QPoint(10, 10));
+    for (int i = 1; i < order.size(); ++i) {
+        const int px = (150 + 25 * i) / 15;
+        EXPECT_EQ(order[i]->pos(), QPoint(px, px)) << order[i]->objectName().toStdString();
+    }
+    EXPECT_LT(order.indexOf(config), order.indexOf(&later));
 }

@@ -46,6 +46,9 @@ void WireOuterMap();
 // is ("" when it is not a deliberate gap).
 QStringList SeamGaps();
 QString SeamGapReason(const QString& seam);
+// A gap that only a test declares, so the handling of gaps is tried while
+// the program itself has none; "" forgets it.
+void SetSeamGapForTests(const QString& seam, const QString& reason);
 // Plot commands and "clearspots", the Plot button and dialog, spot
 // activation and its peers, the map window for the command handlers, the
 // solar-position choice.

@@ -6,6 +6,9 @@
 #include "core/DXGridModule.h"
 #include "worldmap/EntityLocation.h"
 
+#include <QThread>
+#include <QTimer>
+
 using namespace TarvelModule;
 
 namespace {
@@ -149,4 +152,93 @@ TEST_F(LoggedQSOGridTest, PointerLookupSearchesTenCellsAround) {
     map->ProgressFilter[2]->setChecked(false);
     DisplayLoggedQSOs();
     EXPECT_EQ(LoggedQSOTip(centre), "") << "a cell not drawn is not found";
+}
+
+TEST_F(LoggedQSOGridTest, PointerLookupPrefersTheNearerRingThenTopBottomLeftRight) {
+    const MapCoord jo31 = pointOfGrid("JO31");
+    const int c = LoggedQSOColumn(jo31), r = LoggedQSORow(jo31);
+    const auto centreOf = [](int column, int row) {
+        return MapCoord{int16_t(column * 30 - 10800), int16_t(row * 30 - 5400)};
+    };
+    // A QSO in the given cell: the subsquare around the cell's centre.
+    const auto plotAt = [&](const char* call, int column, int row) {
+        Position p;
+        GetPosition(centreOf(column, row), p);
+        plot(QString::fromLatin1(call), DXGridModule::GetGridSquare(p), "W");
+        ASSERT_EQ(LoggedQSOAt(column, row).Call, QString::fromLatin1(call));
+    };
+    struct Cell {
+        const char* call;
+        int dx, dy;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Cell> qsos;
+        const char* found;
+    } cases[] = {
+        {"the nearer ring over the nearer distance", {{"RING2", 2, 0}, {"CORNER1", 1, 1}}, "CORNER1"},
+        {"top before bottom", {{"BOTTOM", 0, 2}, {"TOP", 1, -2}}, "TOP"},
+        {"bottom before left", {{"LEFT", -2, 0}, {"BOTTOM", 0, 2}}, "BOTTOM"},
+        {"left before right", {{"RIGHT", 2, -1}, {"LEFT", -2, 1}}, "LEFT"},
+        {"a side in increasing order", {{"EAST", 1, -2}, {"WEST", -1, -2}}, "WEST"},
+    };
+    for (const Case& k : cases) {
+        InitializeLoggedQSOTables();
+        for (const Cell& q : k.qsos) plotAt(q.call, c + q.dx, r + q.dy);
+        EXPECT_EQ(GetClosestLoggedQSOLocation(centreOf(c, r)).Call, QString::fromLatin1(k.found)) << k.name;
+    }
+}
+
+TEST_F(LoggedQSOGridTest, EveryQSOEnteredRestartsTheOuterMapTimerEvenOneThatLoses) {
+    struct EnabledOuterMap : NullOuterMap {
+        bool Installed() const override { return true; }
+        bool Enabled() const override { return true; }
+    };
+    DXAtlasModule::SetProvider(std::make_unique<EnabledOuterMap>());
+    QTimer* timer = window->controls().DXAtlasTimer;
+    plot("DL1V", "JO31", "V");
+    EXPECT_TRUE(timer->isActive());
+    timer->stop();
+    plot("DL1W", "JO31", "W");  // loses to the verified QSO in its cell
+    EXPECT_EQ(cellOf("JO31").Call, "DL1V");
+    EXPECT_TRUE(timer->isActive()) << "the outside map still shows the QSOs a second after the last one";
+    EXPECT_EQ(timer->interval(), 1000);
+    DXAtlasModule::SetProvider(nullptr);
+}
+
+TEST_F(LoggedQSOGridTest, AChangeOfPlotKindDuringARedrawEndsIt) {
+    // An outside map that takes its time over each QSO, so the redraw turns
+    // the event loop between QSOs.
+    struct SlowOuterMap : NullOuterMap {
+        int* spots;
+        int* ends;
+        SlowOuterMap(int* s, int* e) : spots(s), ends(e) {}
+        bool Installed() const override { return true; }
+        bool Enabled() const override { return true; }
+        bool Shown() const override { return true; }
+        void SetSpot(const MapCoord&, const QString&, const QString&) override {
+            ++*spots;
+            QThread::msleep(2);
+        }
+        void EndDisplay() override { ++*ends; }
+    };
+    const MapCoord jo31 = pointOfGrid("JO31");
+    const int c = LoggedQSOColumn(jo31), r = LoggedQSORow(jo31);
+    for (int dx = 0; dx < 10; ++dx)
+        for (int dy = 0; dy < 10; ++dy) {
+            Position p;
+            GetPosition(MapCoord{int16_t((c + dx) * 30 - 10800), int16_t((r + dy) * 30 - 5400)}, p);
+            plot(QStringLiteral("DL%1").arg(dx * 10 + dy), DXGridModule::GetGridSquare(p), "W");
+        }
+    ASSERT_EQ(LoggedQSOCellsInUse(), 100);
+    int spots = 0, ends = 0;
+    DXAtlasModule::SetProvider(std::make_unique<SlowOuterMap>(&spots, &ends));
+    QTimer::singleShot(0, map, [this] { map->PlotKind[0]->setChecked(true); });
+    QThread::msleep(20);  // the redraw's first turn of the event loop comes at once
+    DisplayLoggedQSOs();
+    EXPECT_TRUE(map->PlotKind[0]->isChecked());
+    EXPECT_GT(spots, 0);
+    EXPECT_LT(spots, 50) << "the redraw went on after the plot kind changed";
+    EXPECT_EQ(ends, 1) << "the batch is closed once";
+    DXAtlasModule::SetProvider(nullptr);
 }

@@ -96,3 +96,26 @@ TEST_F(ProgressPlotTest, ReducedRepaintDrawsTheEntityDisksAndThePointerFindsThem
     EXPECT_EQ(ProgressTip({int16_t(p.Xoffset + 500), p.Yoffset}), "DL   Fed. Rep. of Germany");
     EXPECT_EQ(ProgressTip({int16_t(p.Xoffset + 501), p.Yoffset}), "");
 }
+
+TEST_F(ProgressPlotTest, ThePointerBetweenTwoEntitiesAtEqualDistanceFindsTheFirst) {
+    OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
+                               {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));
+    filters({5}, {}, {2});
+    PlotProgress(group);
+    ASSERT_EQ(ProgressLocationCount(), 2);
+    const MapCoord first = ProgressLocationAt(1).Coord, second = ProgressLocationAt(2).Coord;
+    ASSERT_EQ(ProgressLocationAt(1).Prefix, "F") << "the table is read in CountryCode order";
+    // A point near the middle whose rounded distances to both are equal.
+    MapCoord middle{int16_t((first.Xoffset + second.Xoffset) / 2), int16_t((first.Yoffset + second.Yoffset) / 2)};
+    bool found = false;
+    for (int dx = -5; dx <= 5 && !found; ++dx)
+        for (int dy = -5; dy <= 5 && !found; ++dy) {
+            const MapCoord p{int16_t(middle.Xoffset + dx), int16_t(middle.Yoffset + dy)};
+            if (Distance(p, first) == Distance(p, second)) {
+                middle = p;
+                found = true;
+            }
+        }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(ProgressTip(middle), "F   France");
+}

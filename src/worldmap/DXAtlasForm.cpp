@@ -2,6 +2,8 @@
 
 #include "core/Angles.h"
 #include "core/Common.h"
+#include "mainwindow/PositionSelection.h"
+#include "platform/Twips.h"
 #include "platform/Vb.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/EarthMapPicture.h"
@@ -10,11 +12,13 @@
 #include "worldmap/OuterMap.h"
 #include "worldmap/ProgressLog.h"
 #include "worldmap/ProgressPlot.h"
+#include "worldmap/SpotActivation.h"
 #include "worldmap/SpotTable.h"
-#include "worldmap/WorldMapLinks.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -40,6 +44,16 @@ namespace DXAtlasForm {
 namespace {
 
 constexpr int kPopupDelayMs = 500;
+
+std::function<int()>& keyStateReader() {
+    static std::function<int()> reader;
+    return reader;
+}
+
+std::unique_ptr<Atlas::Object>& eventObject() {
+    static std::unique_ptr<Atlas::Object> object;
+    return object;
+}
 
 bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 
@@ -90,29 +104,40 @@ QTimer* PopupTimer() {
     return timer;
 }
 
-void ResetForTests() {
+void Form_Load() {
+    Unload();
+    try {
+        eventObject() = Atlas::Create();
+        eventObject()->BindEvents({[](float lat, float lon) { Atlas_MapClicked(lat, lon); },
+                                   [](float lat, float lon) { Atlas_mousemoved(lat, lon); }});
+    } catch (...) {
+        Common::TraceIgnoredException(QStringLiteral("DXAtlasForm.Form_Load"));
+        eventObject().reset();
+    }
+}
+
+void Unload() {
+    if (std::unique_ptr<Atlas::Object> object = std::move(eventObject()))
+        Common::IgnoreErrors(QStringLiteral("DXAtlasForm.Form_Unload"), [&] { object->BindEvents({}); });
     State() = FormState{};
     PopupTimer()->stop();
 }
 
-void Atlas_MapClicked(float latitude, float longitude) { MapClickedWith(latitude, longitude, WorldMap::ModifierMask()); }
+void SetKeyStateReader(std::function<int()> reader) { keyStateReader() = std::move(reader); }
 
-void MapClickedWith(float latitude, float longitude, int modifiers) {
+void Atlas_MapClicked(float latitude, float longitude) {
     Common::GuardVoid(QStringLiteral("DXAtlasForm.Atlas_MapClicked"), [&] {
-        WorldMap::Links& links = WorldMap::GetLinks();
+        const int keys = (keyStateReader() ? keyStateReader()() : WorldMap::ModifierMask()) & 7;
         // Exactly one key held activates the spot; none, or more than one, designates.
         int shift = -1;
-        switch (modifiers & 7) {
+        switch (keys) {
         case 2: shift = 2; break;  // Ctrl: short path
         case 4: shift = 4; break;  // Alt: long path
         case 1: shift = 0; break;  // Shift: no rotation
         default: break;
         }
-        if (shift < 0) {
-            links.atlasClick(latitude, longitude);
-            return;
-        }
-        links.activateSpot(coordOf(latitude, longitude), shift);
+        if (shift < 0) TarvelModule::AtlasClick(latitude, longitude);
+        else TarvelModule::ActivateSpot(coordOf(latitude, longitude), shift);
     });
 }
 
@@ -125,7 +150,7 @@ void Atlas_mousemoved(float latitude, float longitude) {
         if (labelsShown()) return;
         QTimer* t = PopupTimer();
         t->stop();
-        DXAtlasModule::Provider().SetPopupVisibility(false);
+        DXAtlasModule::Module().SetPopupVisibility(false);
         t->setInterval(kPopupDelayMs);
         t->start();
     });
@@ -134,6 +159,12 @@ void Atlas_mousemoved(float latitude, float longitude) {
 void PopupTimer_Timer() {
     PopupTimer()->stop();
     Common::GuardVoid(QStringLiteral("DXAtlasForm.PopupTimer_Timer"), [] { DisplayPopup(); });
+}
+
+double TextWidthTwips(const QString& text) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    return QFontMetricsF(font).horizontalAdvance(text) * Platform::Twips::kPerPixel;
 }
 
 QString PopupBody(const MapCoord& point) {
@@ -156,7 +187,7 @@ QString PopupBody(const MapCoord& point) {
 }
 
 void DisplayPopup() {
-    OuterMap& outer = DXAtlasModule::Provider();
+    OuterMap& outer = DXAtlasModule::Module();
     try {
         const FormState& s = State();
         const QString body = PopupBody(coordOf(s.LastLatitude, s.LastLongitude));

@@ -7,6 +7,7 @@
 #include "core/Position.h"
 
 #include <QString>
+#include <functional>
 
 class QTimer;
 
@@ -30,16 +31,24 @@ struct FormState {
 };
 FormState& State();
 QTimer* PopupTimer();
-void ResetForTests();
+
+// The hidden window's load: a second, event-bound automation object whose
+// events reach the handlers below. A failure leaves the window without events.
+void Form_Load();
+// Drops that object, stops the popup timer and forgets the last pointer point.
+void Unload();
 
 // The click event; the modifier keys are read from the keyboard now.
 void Atlas_MapClicked(float latitude, float longitude);
-// The same with the keys given: 1 Shift, 2 Ctrl, 4 Alt, added together.
-void MapClickedWith(float latitude, float longitude, int modifiers);
+// Where the keys are read: 1 Shift, 2 Ctrl, 4 Alt, added together. Tests
+// give their own; an empty one restores the keyboard.
+void SetKeyStateReader(std::function<int()> reader);
 void Atlas_mousemoved(float latitude, float longitude);
 void PopupTimer_Timer();
 void DisplayPopup();
 // The popup's text for a map point by the plot kind, "" when nothing is there.
 QString PopupBody(const MapCoord& point);
+// The width of a text in the window's font, Arial 8.25 pt, in twips.
+double TextWidthTwips(const QString& text);
 
 }  // namespace DXAtlasForm

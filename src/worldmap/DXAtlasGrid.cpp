@@ -34,7 +34,7 @@ void writeOpenFiles() {
 }  // namespace
 
 GridFileState& GridFiles() { return storage(); }
-void ResetGridFilesForTests() { storage() = GridFileState{}; }
+void ResetGridFiles() { storage() = GridFileState{}; }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     if (path.isEmpty()) return false;
@@ -79,7 +79,7 @@ void CreateGridFiles() {
 void RecordGridProgress(const QString& gridSquare, const QString& status) {
     Common::GuardVoid(QStringLiteral("DXAtlasModule.RecordGridProgress"), [&] {
         Common::DebugLog(QStringLiteral("DXAtlasModule.RecordGridProgress"));
-        if (!Provider().Shown()) return;
+        if (!Module().Shown()) return;
         GridFileState& s = storage();
         if (!s.GridFilesOpen) {
             // Opened for appending: the squares of an earlier plot stay.
@@ -95,20 +95,20 @@ void RecordGridProgress(const QString& gridSquare, const QString& status) {
 void UpdateGridProgress() {
     Common::GuardVoid(QStringLiteral("DXAtlasModule.UpdateGridProgress"), [] {
         Common::DebugLog(QStringLiteral("DXAtlasModule.UpdateGridProgress"));
-        if (!Provider().Shown()) return;
+        if (!Module().Shown()) return;
         GridFileState& s = storage();
         if (s.GridFilesOpen) writeOpenFiles();
         s.GridFilesOpen = false;
-        Provider().LoadSquares(s.WorkedFilePath);
-        Provider().LoadSquares(s.ConfirmedFilePath);
+        Module().LoadSquares(s.WorkedFilePath);
+        Module().LoadSquares(s.ConfirmedFilePath);
     });
 }
 
 void ClearGrid() {
     Common::GuardVoid(QStringLiteral("DXAtlasModule.ClearGrid"), [] {
         Common::DebugLog(QStringLiteral("DXAtlasModule.ClearGrid"));
-        if (!Provider().Shown()) return;
-        Provider().LoadSquares(storage().ClearFilePath);
+        if (!Module().Shown()) return;
+        Module().LoadSquares(storage().ClearFilePath);
     });
 }
 

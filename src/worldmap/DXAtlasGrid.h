@@ -21,7 +21,7 @@ struct GridFileState {
     QByteArray confirmed;
 };
 GridFileState& GridFiles();
-void ResetGridFilesForTests();
+void ResetGridFiles();
 
 // Start-up with the outside map installed: the folder, created when missing,
 // "Clear" written anew, the two paths set. False (reported) when the folder

@@ -258,9 +258,9 @@ struct StatusFilters {
 
 void DisplayLoggedQSOs() {
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayLoggedQSOs start"));
-    OuterMap& outer = DXAtlasModule::Provider();
+    OuterMap& outer = DXAtlasModule::Module();
     try {
-        outer.StartDisplay();
+        const DXAtlasModule::Batch batch;
         // Labels are built only for an outside map that shows them.
         const bool outerShown = outer.Shown();
         StatusFilters filters = StatusFilters::Read();
@@ -294,19 +294,11 @@ void DisplayLoggedQSOs() {
                                               QLatin1Char(' ') + cell.Grid);
                         }
                         // A change of plot kind can only come from a pump.
-                        if (pumped() && !plotKind(1)) {
-                            outer.EndDisplay();
-                            return;
-                        }
+                        if (pumped() && !plotKind(1)) return;
                     }
             }
-        outer.EndDisplay();
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayLoggedQSOs"));
-        try {
-            outer.EndDisplay();
-        } catch (...) {
-        }
         return;
     }
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayLoggedQSOs complete"));

@@ -1,25 +1,302 @@
 #include "worldmap/OuterMap.h"
 
+#include "core/Angles.h"
+#include "core/Common.h"
 #include "platform/ProgramFolder.h"
+#include "settings/ColorSwatch.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/DXAtlasForm.h"
 #include "worldmap/DXAtlasGrid.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/PaintPipeline.h"
+
+#include <QCheckBox>
+
+namespace {
+
+constexpr quint32 kBlack = 0;
+constexpr quint32 kWhite = 16777215;
+constexpr quint32 kPathBlue = 16711680;
+
+QString at(const char* name) { return QStringLiteral("DXAtlasModule.") + QLatin1String(name); }
+
+bool boxChecked(QCheckBox* TarvelConfig::*box) {
+    if (!TarvelConfig::Exists()) return false;
+    QCheckBox* b = TarvelConfig::Instance()->*box;
+    return b && b->isChecked();
+}
+
+// The hourglass while a batch runs: on the configuration window when the
+// outside map draws, on the built-in map's window before it was ever shown.
+void configBusy(bool busy) {
+    if (!TarvelConfig::Exists()) return;
+    if (busy) TarvelConfig::Instance()->setCursor(Qt::WaitCursor);
+    else TarvelConfig::Instance()->unsetCursor();
+}
+void mapBusy(bool busy) {
+    if (!DXEarth::Exists()) return;
+    if (busy) DXEarth::Instance()->setCursor(Qt::WaitCursor);
+    else DXEarth::Instance()->unsetCursor();
+}
+
+void setFont(Atlas::Layer& layer) {
+    Atlas::LayerFont& f = layer.Font();
+    f.SetBold(false);
+    f.SetName(QStringLiteral("Ariel"));
+    f.SetSize(8);
+}
+
+Atlas::Point pointOf(const Position& p) { return {DXAtlasModule::GetLongitude(p), DXAtlasModule::GetLatitude(p)}; }
+
+}  // namespace
+
+void OuterMap::Initialize() {
+    Common::DebugLog(at("Initialize"));
+    DXAtlasForm::Unload();
+    shown_ = false;
+    installed_ = false;
+    pathLayer_ = spotLayer_ = labelLayer_ = popupLayer_ = nullptr;
+    object_.reset();
+    try {
+        object_ = Atlas::Create();
+    } catch (const std::exception& e) {
+        Common::DebugLog(at("Initialize: DX Atlas not installed, response = ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    installed_ = true;
+    Common::GuardVoid(at("Initialize"), [this] {
+        DXAtlasForm::Form_Load();
+        Atlas::Map& map = object_->map();
+        pathLayer_ = &map.AddCustomLayer(Atlas::kPathLayer);
+        spotLayer_ = &map.AddCustomLayer(Atlas::kPointLayer);
+        labelLayer_ = &map.AddCustomLayer(Atlas::kLabelLayer);
+        popupLayer_ = &map.AddCustomLayer(Atlas::kLabelLayer);
+        spotPoints_.assign(kSlots, Atlas::kBlankPoint);
+        spotLabels_.assign(kSlots, Atlas::kBlankLabel);
+        const ColorSwatch* swatch = TarvelConfig::Instance()->DXSwatch[1];
+        if (!swatch) Common::Raise(Common::kObjectVariableNotSet);
+        spotLayer_->SetSecondColor(swatch->ColorValue());
+        spotLayer_->SetFirstColor(swatch->ColorValue());
+        labelLayer_->SetLabelFlag(true);
+        labelLayer_->SetFirstColor(kBlack);
+        setFont(*labelLayer_);
+        popupLayer_->SetLabelFlag(false);
+        popupLayer_->SetFirstColor(kBlack);
+        popupLayer_->SetSecondColor(kWhite);
+        setFont(*popupLayer_);
+        pathLayer_->SetVisible(true);
+        spotLayer_->SetVisible(true);
+        labelLayer_->SetVisible(boxChecked(&TarvelConfig::DXAtlasDisplayLabelsCheck));
+        popupLayer_->SetVisible(false);
+        spotCount_ = 0;
+        previousSpotCount_ = 0;
+        DXAtlasModule::InitializeGridFiles(Platform::ProgramFolder());  // reports its own failure
+    });
+}
+
+void OuterMap::Finalize() {
+    if (installed_) Common::IgnoreErrors(at("Finalize"), [this] { object_->SaveSettings(QString()); });
+    Common::IgnoreErrors(at("Finalize"), [] { DXAtlasForm::Unload(); });
+}
+
+bool OuterMap::Enabled() const {
+    if (!installed_) return false;
+    return Common::Guard(at("Enabled"), [this] { return object_->Visible(); }, false);
+}
+
+bool OuterMap::Shown() const { return shown_ && object_ && object_->Visible(); }
+
+void OuterMap::Show(bool visible) {
+    Common::GuardVoid(at("Show"), [&] {
+        if (!installed_) {
+            shown_ = false;
+            return;
+        }
+        if (!visible) {
+            object_->SetVisible(false);
+            return;
+        }
+        if (!shown_) {
+            object_->SetVisible(true);
+            shown_ = true;
+        } else if (object_->Visible()) {
+            // Hidden and shown again so the window comes up where the operator looks.
+            object_->SetVisible(false);
+            object_->SetVisible(true);
+            object_->BringToFront();
+        } else {
+            object_->SetVisible(true);
+        }
+        TarvelModule::PaintEarthMap();
+    });
+}
+
+void OuterMap::LoadSettings() {
+    Common::GuardVoid(at("LoadSettings"), [this] {
+        if (installed_) object_->LoadSettings(QString());
+    });
+}
+
+void OuterMap::SaveSettings() {
+    Common::GuardVoid(at("SaveSettings"), [this] {
+        if (installed_ && object_->Visible()) object_->SaveSettings(QString());
+    });
+}
+
+void OuterMap::StartDisplay() {
+    try {
+        if (!shown_) {
+            mapBusy(true);
+            return;
+        }
+        if (!object_->Visible()) return;
+        configBusy(true);
+        object_->map().BeginUpdate();
+        previousSpotCount_ = spotCount_;
+        spotCount_ = 0;
+    } catch (...) {
+        Common::ReportCurrentException(at("StartDisplay"));
+        configBusy(false);
+        mapBusy(false);
+    }
+}
+
+void OuterMap::SetSpot(const MapCoord& coord, const QString& call, const QString& label) {
+    Common::GuardVoid(at("SetSpot"), [&] {
+        Common::DebugLog(at("SetSpot, theCall = ") + call);
+        if (!Shown() || spotCount_ >= kSlots) return;  // a full batch ignores the rest silently
+        Position p;
+        TarvelModule::GetPosition(coord, p);
+        const Atlas::Point point = pointOf(p);
+        const bool details = boxChecked(&TarvelConfig::DXAtlasDisplayLabelDetailsCheck);
+        spotPoints_[std::size_t(spotCount_)] = point;
+        spotLabels_[std::size_t(spotCount_)] = {point.Longitude, point.Latitude, details ? label : call};
+        ++spotCount_;
+    });
+}
+
+void OuterMap::EndDisplay() {
+    try {
+        if (!shown_) {
+            mapBusy(false);
+            return;
+        }
+        configBusy(false);
+        if (!object_->Visible()) return;
+        for (int i = spotCount_; i < previousSpotCount_; ++i) {
+            spotPoints_[std::size_t(i)] = Atlas::kBlankPoint;
+            spotLabels_[std::size_t(i)] = Atlas::kBlankLabel;
+        }
+        spotLayer_->SetData(spotPoints_);
+        labelLayer_->SetData(spotLabels_);  // also while labels are hidden
+        object_->map().EndUpdate();
+    } catch (...) {
+        Common::ReportCurrentException(at("EndDisplay"));
+        configBusy(false);
+        mapBusy(false);
+    }
+}
+
+void OuterMap::SetQTH(const Position& qth) {
+    Common::GuardVoid(at("SetQTH"), [&] {
+        if (!Shown()) return;
+        Atlas::Map& map = object_->map();
+        map.BeginUpdate();
+        map.SetHomeLatitude(DXAtlasModule::GetLatitude(qth));
+        map.SetHomeLongitude(DXAtlasModule::GetLongitude(qth));
+        map.EndUpdate();
+    });
+}
+
+void OuterMap::SetDX(const Position& dx) {
+    Common::GuardVoid(at("SetDX"), [&] {
+        if (!Shown()) return;
+        Atlas::Map& map = object_->map();
+        map.BeginUpdate();
+        map.SetDXLatitude(DXAtlasModule::GetLatitude(dx));
+        map.SetDXLongitude(DXAtlasModule::GetLongitude(dx));
+        map.EndUpdate();
+    });
+}
+
+void OuterMap::SetDXVisible(bool visible) {
+    Common::GuardVoid(at("SetDXVisible"), [&] {
+        if (Shown()) object_->map().SetDxVisible(visible);
+    });
+}
+
+void OuterMap::SetPath(const Position& from, const Position& to) {
+    Common::GuardVoid(at("SetPath"), [&] {
+        if (!Shown()) return;
+        const std::vector<Atlas::Segment> path{{pointOf(from), pointOf(to)}};
+        Atlas::Map& map = object_->map();
+        map.BeginUpdate();
+        pathLayer_->SetSecondColor(kPathBlue);
+        pathLayer_->SetFirstColor(kPathBlue);
+        pathLayer_->SetData(path);
+        map.EndUpdate();
+    });
+}
+
+void OuterMap::SetPointColor(quint32 color) {
+    Common::GuardVoid(at("SetPointColor"), [&] {
+        if (!Shown()) return;
+        spotLayer_->SetSecondColor(color);
+        spotLayer_->SetFirstColor(color);
+    });
+}
+
+void OuterMap::SetLabelVisibility(bool visible) {
+    Common::GuardVoid(at("SetLabelVisibility"), [&] {
+        if (!Shown()) return;
+        object_->map().BeginUpdate();
+        labelLayer_->SetVisible(visible);
+        object_->map().EndUpdate();
+    });
+}
+
+void OuterMap::SetPopupVisibility(bool visible) {
+    Common::GuardVoid(at("SetPopupVisibility"), [&] {
+        if (!Shown()) return;
+        object_->map().BeginUpdate();
+        popupLayer_->SetVisible(visible);
+        object_->map().EndUpdate();
+    });
+}
+
+void OuterMap::SetPopupData(float latitude, float longitude, const QString& text) {
+    Common::GuardVoid(at("SetPopupData"), [&] {
+        if (!Shown()) return;
+        const Atlas::Map& map = object_->map();
+        const double width = map.Width(), zoom = map.Zoom();
+        if (width == 0 || zoom == 0) Common::Raise(Common::kDivisionByZero);
+        const float ratio = float(25.0 / width / zoom);
+        // Right of the centre the label ends at the pointer instead of starting there.
+        float labelLongitude = longitude;
+        if (longitude > map.CenterLongitude()) labelLongitude -= float(DXAtlasForm::TextWidthTwips(text)) * ratio;
+        popupLayer_->SetData(std::vector<Atlas::Label>{{labelLongitude, latitude, text}});
+    });
+}
+
+void OuterMap::LoadSquares(const QString& path) {
+    if (installed_) object_->LoadSquares(path);
+}
 
 namespace DXAtlasModule {
 namespace {
 std::unique_ptr<OuterMap>& slot() {
-    static std::unique_ptr<OuterMap> provider = std::make_unique<NullOuterMap>();
-    return provider;
+    static std::unique_ptr<OuterMap> module = std::make_unique<OuterMap>();
+    return module;
 }
 }  // namespace
 
-OuterMap& Provider() { return *slot(); }
+OuterMap& Module() { return *slot(); }
 
-void SetProvider(std::unique_ptr<OuterMap> provider) {
-    slot() = provider ? std::move(provider) : std::make_unique<NullOuterMap>();
-}
-
-void Initialize() {
-    Provider().Initialize();
-    if (Provider().Installed()) InitializeGridFiles(Platform::ProgramFolder());
+void SetObjectFactory(Atlas::Factory factory) {
+    DXAtlasForm::Unload();
+    Atlas::SetFactory(std::move(factory));
+    slot() = std::make_unique<OuterMap>();
+    ResetGridFiles();
 }
 
 QString NotInstalledMessage() {

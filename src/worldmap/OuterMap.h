@@ -1,81 +1,91 @@
 #pragma once
-// The outside map program, when one is installed: the calls the paint
-// pipeline and the map choice make of it. No such program exists on this
-// platform, so the provider in use by default is the null one, which reports
-// "not installed" and ignores every call; tests install a recording fake.
+// The outside map program, when one is installed: what the paint pipeline,
+// the plots and the map choice ask of it, done over the automation object of
+// AtlasObject.h. Without the program the object cannot be created, so
+// Initialize stops at once, Installed and Enabled answer false and every
+// other call does nothing.
+//
+// The map shows one batch of points and labels at a time: the arrays hold
+// all 16384 slots for the run, and a batch blanks only the slots that the
+// previous one used beyond its own count.
 #include "core/Position.h"
+#include "worldmap/AtlasObject.h"
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class OuterMap {
 public:
-    virtual ~OuterMap() = default;
-    virtual bool Installed() const = 0;
-    virtual bool Enabled() const = 0;  // installed and shown
-    virtual void Initialize() = 0;
-    virtual void Finalize() = 0;
-    virtual void Show(bool visible) = 0;
-    virtual void StartDisplay() = 0;
-    virtual void EndDisplay() = 0;
-    virtual void SetSpot(const MapCoord& coord, const QString& call, const QString& label) = 0;
-    virtual void SetQTH(const Position& qth) = 0;
-    virtual void SetDX(const Position& dx) = 0;
-    virtual void SetDXVisible(bool visible) = 0;
-    virtual void SetPath(const Position& from, const Position& to) = 0;
-    virtual void SetPointColor(quint32 color) = 0;
-    // The outside map's own settings file ("" is its default one).
-    virtual void LoadSettings() = 0;
-    virtual void SaveSettings() = 0;
-    // The labels of the current batch and the single hover popup.
-    virtual void SetLabelVisibility(bool visible) = 0;
-    virtual void SetPopupVisibility(bool visible) = 0;
-    // The popup at decimal degrees (north and east positive).
-    virtual void SetPopupData(float latitude, float longitude, const QString& text) = 0;
-    // Shown at least once and visible now: what every drawing call needs.
-    virtual bool Shown() const = 0;
-    // Marks the grid squares listed in a "Grid.wkd" or "Grid.cfm" file as
-    // worked or confirmed; the empty "Clear" file removes the marks.
-    virtual void LoadSquares(const QString& path) = 0;
-};
+    static constexpr int kSlots = 16384;
 
-// Reports "not installed"; every call does nothing.
-class NullOuterMap : public OuterMap {
-public:
-    bool Installed() const override { return false; }
-    bool Enabled() const override { return false; }
-    void Initialize() override {}
-    void Finalize() override {}
-    void Show(bool) override {}
-    void StartDisplay() override {}
-    void EndDisplay() override {}
-    void SetSpot(const MapCoord&, const QString&, const QString&) override {}
-    void SetQTH(const Position&) override {}
-    void SetDX(const Position&) override {}
-    void SetDXVisible(bool) override {}
-    void SetPath(const Position&, const Position&) override {}
-    void SetPointColor(quint32) override {}
-    void LoadSettings() override {}
-    void SaveSettings() override {}
-    void SetLabelVisibility(bool) override {}
-    void SetPopupVisibility(bool) override {}
-    void SetPopupData(float, float, const QString&) override {}
-    bool Shown() const override { return false; }
-    void LoadSquares(const QString&) override {}
+    // Start-up: creates the object, the hidden event window, the four layers,
+    // the blank slots and the grid-square folder.
+    void Initialize();
+    // Shutdown: the outside map saves its settings; the event window goes.
+    void Finalize();
+    bool Installed() const { return installed_; }
+    bool Enabled() const;  // installed and visible
+    // Shown at least once and visible now: what every drawing call needs.
+    bool Shown() const;
+    void Show(bool visible);
+    void LoadSettings();
+    void SaveSettings();
+
+    // A batch: StartDisplay, any number of SetSpot, EndDisplay (see Batch).
+    void StartDisplay();
+    void SetSpot(const MapCoord& coord, const QString& call, const QString& label);
+    void EndDisplay();
+
+    void SetQTH(const Position& qth);
+    void SetDX(const Position& dx);
+    void SetDXVisible(bool visible);
+    void SetPath(const Position& from, const Position& to);
+    void SetPointColor(quint32 color);
+    // The labels of the current batch and the single hover popup.
+    void SetLabelVisibility(bool visible);
+    void SetPopupVisibility(bool visible);
+    // The popup at decimal degrees (north and east positive).
+    void SetPopupData(float latitude, float longitude, const QString& text);
+    // Marks the squares listed in a grid-square file (no guard of its own).
+    void LoadSquares(const QString& path);
+
+    int SpotCount() const { return spotCount_; }
+
+private:
+    std::unique_ptr<Atlas::Object> object_;
+    bool installed_ = false;
+    bool shown_ = false;  // made visible by Show(true) at least once
+    Atlas::Layer* pathLayer_ = nullptr;
+    Atlas::Layer* spotLayer_ = nullptr;
+    Atlas::Layer* labelLayer_ = nullptr;
+    Atlas::Layer* popupLayer_ = nullptr;
+    std::vector<Atlas::Point> spotPoints_;
+    std::vector<Atlas::Label> spotLabels_;
+    int spotCount_ = 0;
+    int previousSpotCount_ = 0;
 };
 
 namespace DXAtlasModule {
-// The provider in use (the null one until another is installed).
-OuterMap& Provider();
-// Installs a provider; nullptr restores the null one.
-void SetProvider(std::unique_ptr<OuterMap> provider);
+// The module for the run.
+OuterMap& Module();
+// Installs the factory of automation objects and starts the module afresh
+// (not initialized); an empty factory restores the default, which creates none.
+void SetObjectFactory(Atlas::Factory factory);
 
-inline bool Installed() { return Provider().Installed(); }
-inline bool Enabled() { return Provider().Enabled(); }
+inline bool Installed() { return Module().Installed(); }
+inline bool Enabled() { return Module().Enabled(); }
+inline void Initialize() { Module().Initialize(); }
 
-// Start-up: the provider's own start, then, when it is installed, the
-// grid-square files' folder under the program folder.
-void Initialize();
+// One batch of points, closed however the walk that fills it ends.
+class Batch {
+public:
+    Batch() { Module().StartDisplay(); }
+    ~Batch() { Module().EndDisplay(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
+
 // What the operator reads on choosing the outside map where there is none.
 QString NotInstalledMessage();
 }  // namespace DXAtlasModule

@@ -116,11 +116,6 @@ bool walkSpots(F&& drawSlot) {
     return true;
 }
 
-bool spotLabelsShown() {
-    TarvelConfig* c = config();
-    return c && c->DXAtlasDisplayLabelsCheck && c->DXAtlasDisplayLabelsCheck->isChecked();
-}
-
 void paintOnce() {
     PaintState& s = storage();
     s.building = {};
@@ -141,7 +136,7 @@ void paintOnce() {
         WorldMap::GetLinks().displayProgress();
     }
     ShowSun();
-    OuterMap& outer = DXAtlasModule::Provider();
+    OuterMap& outer = DXAtlasModule::Module();
     s.target = LayerId::Markers;
     SetSpot(Geodesy().QTHCoord, kBlack);
     outer.SetQTH(Geodesy().QTHPosition);
@@ -246,7 +241,7 @@ void SetDXColor(quint32 color) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetDXColor"), [&] {
         storage().DXColor = color;
         if (TarvelConfig* c = config()) c->PaintDXSwatches(color);
-        DXAtlasModule::Provider().SetPointColor(color);
+        DXAtlasModule::Module().SetPointColor(color);
     });
 }
 
@@ -333,10 +328,9 @@ void DisplaySpots() {
         if (!plotKind(0)) return;
         const double lifetime = SpotLifetime();
         const double now = UTC::CurrentTime();
-        OuterMap& outer = DXAtlasModule::Provider();
+        OuterMap& outer = DXAtlasModule::Module();
         if (SpotTable().First == -1) {
-            outer.StartDisplay();
-            outer.EndDisplay();
+            const DXAtlasModule::Batch empty;  // the outside map's points go too
             return;
         }
         const LayerId saved = s.target;
@@ -350,13 +344,8 @@ void DisplaySpots() {
             s.target = saved;
             if (!going) return;
         }
-        const bool labels = spotLabelsShown();
         const bool outerShown = outer.Enabled();
-        outer.StartDisplay();
-        struct EndBatch {
-            OuterMap& o;
-            ~EndBatch() { o.EndDisplay(); }
-        } endBatch{outer};
+        const DXAtlasModule::Batch batch;
         s.target = LayerId::Plot;
         walkSpots([&](int slot) {
             if (!passVisible(slot, lifetime, now)) return;
@@ -366,10 +355,6 @@ void DisplaySpots() {
             const QString label = outerShown ? SpotLabel(r) : QString();
             SetSpot(r.DXCoord, s.DXColor);
             if (outerShown) outer.SetSpot(r.DXCoord, r.SpotCall, label);
-            if (labels) {
-                const QPointF at = PicturePoint(r.DXCoord) + QPointF(s.SpotDiameter * 1.5, s.SpotDiameter);
-                DrawingLayer(LayerId::Plot).labels.push_back({at, r.SpotCall});
-            }
         });
         s.target = saved;
     });

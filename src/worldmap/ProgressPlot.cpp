@@ -39,18 +39,6 @@ bool on(QCheckBox* box) { return box && box->checkState() != Qt::Unchecked; }
 
 bool plotKindIsEntities() { return DXEarth::Exists() && DXEarth::Instance()->PlotKind[2]->isChecked(); }
 
-// Both ends of the DX Atlas batch, closed whichever way the walk ends.
-struct Batch {
-    OuterMap& outer = DXAtlasModule::Provider();
-    Batch() { outer.StartDisplay(); }
-    ~Batch() {
-        try {
-            outer.EndDisplay();
-        } catch (...) {
-        }
-    }
-};
-
 // The row's "Valid" field; Null or unreadable counts as not valid.
 bool validRow(const Platform::Recordset& rs) {
     try {
@@ -107,7 +95,7 @@ void DisplayProgress(DXCCRecordsets& group) {
     int count = 0;
     try {
         state = 2;
-        Batch batch;
+        const DXAtlasModule::Batch batch;
         clone->MoveFirst();
         count = clone->RecordCount();
         int n = 1;
@@ -153,7 +141,7 @@ void PlotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group) {
     entry = {point, prefix, name, true};
     SetProgress(point, Paint().DXColor);
     PumpEventsSometimes();
-    DXAtlasModule::Provider().SetSpot(point, prefix, prefix + QLatin1Char(' ') + name);
+    DXAtlasModule::Module().SetSpot(point, prefix, prefix + QLatin1Char(' ') + name);
 }
 
 void PlotProgress(DXCCRecordsets& group) {

@@ -33,9 +33,6 @@ struct Links {
     // Later parts and subsystems.
     Platform::Seam<int()> plotQueuedCount{"WorldMap.plotQueuedCount"};                         // DDEServerModule.GetPlotQueuedCount
     Platform::Seam<void(const MapCoord& coord, int shift)> activateSpot{"WorldMap.activateSpot"};  // TarvelModule.ActivateSpot
-    // TarvelModule.AtlasClick: designates the point of an outside-map click
-    // (decimal degrees, north and east positive).
-    Platform::Seam<void(float latitude, float longitude)> atlasClick{"WorldMap.atlasClick"};
     Platform::Seam<void(bool shortPath)> doRotate{"WorldMap.doRotate"};                 // DDEServerModule.DoRotate
     Platform::Seam<void()> requestPrediction{"WorldMap.requestPrediction"};                      // DDEClientModule.RequestPrediction
     Platform::Seam<bool()> loggedQSOsLoaded{"WorldMap.loggedQSOsLoaded"};

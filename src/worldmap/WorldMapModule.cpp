@@ -60,8 +60,8 @@ void nativeMapChosen() {
         TarvelConfig* c = TarvelConfig::Instance();
         if (c->WorldMapDXAtlasButton && c->WorldMapDXAtlasButton->isChecked()) c->WorldMapDXAtlasButton->setChecked(false);
         if (DXAtlasModule::Installed()) {
-            DXAtlasModule::Provider().SaveSettings();
-            DXAtlasModule::Provider().Show(false);
+            DXAtlasModule::Module().SaveSettings();
+            DXAtlasModule::Module().Show(false);
         }
         SetEarthMapVisibility(true, 0);
         PaintEarthMap();
@@ -79,7 +79,7 @@ void keepNativeChoice(TarvelConfig* c) {
 void outerMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"), [] {
         TarvelConfig* c = TarvelConfig::Instance();
-        OuterMap& outer = DXAtlasModule::Provider();
+        OuterMap& outer = DXAtlasModule::Module();
         if (!outer.Installed()) {
             keepNativeChoice(c);
             Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
@@ -95,7 +95,7 @@ void outerMapChosen() {
 
 void displayLabelsChanged(bool on) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.DXAtlasDisplayLabelsCheck_Click"), [&] {
-        OuterMap& outer = DXAtlasModule::Provider();
+        OuterMap& outer = DXAtlasModule::Module();
         outer.SetLabelVisibility(on);
         outer.SetPopupVisibility(!on);
         outer.SetPopupData(0, 0, QString());
@@ -198,7 +198,7 @@ void ShowChosenWorldMap() {
     const auto chosen = [](QRadioButton* b) { return b && b->isChecked(); };
     if (DXAtlasModule::Installed()) {
         if (chosen(c->WorldMapDXAtlasButton)) {
-            DXAtlasModule::Provider().Show(true);
+            DXAtlasModule::Module().Show(true);
             return;
         }
         if (!chosen(c->WorldMapNativeButton)) return;
@@ -242,7 +242,7 @@ void InitPlot() {
 void InitializeWorldMaps() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitializeWorldMaps"), [] {
         Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps"));
-        OuterMap& outer = DXAtlasModule::Provider();
+        OuterMap& outer = DXAtlasModule::Module();
         DXAtlasModule::Initialize();
         EarthMapState& s = storage();
         TarvelConfig* c = TarvelConfig::Instance();
@@ -289,7 +289,7 @@ void InitializeWorldMaps() {
 
 void TerminateWorldMaps() {
     Common::GuardVoid(QStringLiteral("TarvelModule.TerminateWorldMaps"), [] {
-        DXAtlasModule::Provider().Finalize();
+        DXAtlasModule::Module().Finalize();
         if (!TarvelConfig::Exists()) return;
         // Without the outside map the operator could not choose: the stored
         // choice stays what it was.

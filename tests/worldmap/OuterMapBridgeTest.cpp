@@ -1,100 +1,150 @@
-// The bridge to the outside map, driven against a recording fake: the calls
-// each use of it makes, in order; clicks and pointer moves with each
-// modifier; the grid-square files; and what the operator sees without one.
+// The bridge to the outside map, driven against a recording automation
+// object: the calls each use of it makes, in order; the batch slots; the
+// popup's place; clicks and pointer moves with each modifier; the
+// grid-square files; and what the operator sees without one.
 #include "AwardProgressFixture.h"
+#include "RecordingAtlas.h"
 
 #include "core/Angles.h"
 #include "settings/ColorSwatch.h"
 #include "worldmap/DXAtlasForm.h"
 #include "worldmap/DXAtlasGrid.h"
+#include "worldmap/PlotPeers.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 using namespace TarvelModule;
 
 namespace {
 
-// Records every call as one line; installed, and visible once shown.
-class RecordingOuterMap : public OuterMap {
-public:
-    explicit RecordingOuterMap(QStringList* log) : log_(log) {}
-    bool Installed() const override { return true; }
-    bool Enabled() const override { return visible_; }
-    bool Shown() const override { return shown_ && visible_; }
-    void Initialize() override { add("Initialize"); }
-    void Finalize() override { add("Finalize"); }
-    void Show(bool v) override {
-        add(QStringLiteral("Show(%1)").arg(v));
-        visible_ = v;
-        shown_ = shown_ || v;
-    }
-    void LoadSettings() override { add("LoadSettings"); }
-    void SaveSettings() override { add("SaveSettings"); }
-    void StartDisplay() override { add("StartDisplay"); }
-    void EndDisplay() override { add("EndDisplay"); }
-    void SetSpot(const MapCoord&, const QString& call, const QString& label) override {
-        add(QStringLiteral("SetSpot(%1|%2)").arg(call, label));
-    }
-    void SetQTH(const Position& p) override { add(QStringLiteral("SetQTH(%1)").arg(degrees(p))); }
-    void SetDX(const Position& p) override { add(QStringLiteral("SetDX(%1)").arg(degrees(p))); }
-    void SetDXVisible(bool v) override { add(QStringLiteral("SetDXVisible(%1)").arg(v)); }
-    void SetPath(const Position& a, const Position& b) override {
-        add(QStringLiteral("SetPath(%1;%2)").arg(degrees(a), degrees(b)));
-    }
-    void SetPointColor(quint32 c) override { add(QStringLiteral("SetPointColor(%1)").arg(c)); }
-    void SetLabelVisibility(bool v) override { add(QStringLiteral("SetLabelVisibility(%1)").arg(v)); }
-    void SetPopupVisibility(bool v) override { add(QStringLiteral("SetPopupVisibility(%1)").arg(v)); }
-    void SetPopupData(float lat, float lon, const QString& text) override {
-        add(QStringLiteral("SetPopupData(%1,%2,%3)").arg(lat).arg(lon).arg(text));
-    }
-    void LoadSquares(const QString& path) override {
-        add(QStringLiteral("LoadSquares(%1)").arg(path.section(QLatin1Char('/'), -1)));
-    }
-
-private:
-    static QString degrees(const Position& p) {
-        return QStringLiteral("%1,%2").arg(DXAtlasModule::GetLatitude(p)).arg(DXAtlasModule::GetLongitude(p));
-    }
-    void add(const QString& line) { *log_ << line; }
-    QStringList* log_;
-    bool visible_ = false;
-    bool shown_ = false;
-};
+// The writes of a batch with no points: the whole arrays, in one bracket.
+const QStringList kBatch = {"map.BeginUpdate", "layer2.Data(16384 points)", "layer3.Data(16384 labels)",
+                            "map.EndUpdate"};
 
 class OuterMapBridgeTest : public AwardProgressTest {
 protected:
     void SetUp() override {
         AwardProgressTest::SetUp();
-        DXAtlasModule::ResetGridFilesForTests();
-        DXAtlasForm::ResetForTests();
-        DXAtlasModule::SetProvider(std::make_unique<RecordingOuterMap>(&calls));
+        DXAtlasModule::SetObjectFactory(outer.factory());
         Geodesy().QTHPosition = at(51.5, -0.1);
         Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
         DXEarth::Instance();
         InitializeWorldMaps();
         config()->WorldMapDXAtlasButton->setChecked(true);  // the outside map is chosen and shown
-        calls.clear();
+        outer.calls.clear();
     }
     void TearDown() override {
-        DXAtlasModule::ResetGridFilesForTests();
-        DXAtlasForm::ResetForTests();
+        DXAtlasForm::SetKeyStateReader({});
+        WorldMap::GetPlotPeers() = WorldMap::PlotPeers{};
+        DXAtlasModule::SetObjectFactory(nullptr);  // before the record goes
         AwardProgressTest::TearDown();
+    }
+    // A second start on a fresh record.
+    void restart() {
+        DXAtlasModule::SetObjectFactory(outer.factory());
+        outer.calls.clear();
+        outer.layers = 0;
+        DXAtlasModule::Initialize();
     }
     QByteArray fileText(const QString& name) {
         QFile f(home_->programFolder() + QStringLiteral("/DXAtlas/") + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    QStringList calls;
+    static OuterMap& module() { return DXAtlasModule::Module(); }
+    static MapCoord coordAt(double lat, double lon) { return GetCoordinates(at(lat, lon)); }
+    AtlasRecord outer;
 };
 
 }  // namespace
 
+TEST_F(OuterMapBridgeTest, InitializeMakesTheLayersInOrder) {
+    const QString dx = QString::number(config()->DXSwatch[1]->ColorValue());
+    const auto font = [](const QString& layer) {
+        return QStringList{layer + ".Font.Bold=0", layer + ".Font.Name=Ariel", layer + ".Font.Size=8"};
+    };
+    const QStringList upToTheLayers = {"Create", "Create", "BindEvents", "map.AddCustomLayer(2)",
+                                       "map.AddCustomLayer(1)", "map.AddCustomLayer(4)", "map.AddCustomLayer(4)"};
+    const QStringList colours = QStringList{"layer2.SecondColor=" + dx, "layer2.FirstColor=" + dx,
+                                            "layer3.LabelFlag=1", "layer3.FirstColor=0"} +
+                                font("layer3") +
+                                QStringList{"layer4.LabelFlag=0", "layer4.FirstColor=0", "layer4.SecondColor=16777215"} +
+                                font("layer4");
+    struct Case {
+        const char* name;
+        bool labels;
+        const char* failOn;
+        QStringList want;
+        bool folder;
+    } cases[] = {
+        {"labels hidden", false, "", upToTheLayers + colours +
+             QStringList{"layer1.Visible=1", "layer2.Visible=1", "layer3.Visible=0", "layer4.Visible=0"}, true},
+        {"labels shown", true, "", upToTheLayers + colours +
+             QStringList{"layer1.Visible=1", "layer2.Visible=1", "layer3.Visible=1", "layer4.Visible=0"}, true},
+        {"a layer that fails ends the start there", false, "map.AddCustomLayer(1)", upToTheLayers.mid(0, 5), false},
+    };
+    for (const Case& c : cases) {
+        config()->DXAtlasDisplayLabelsCheck->setChecked(c.labels);
+        QDir(home_->programFolder() + "/DXAtlas").removeRecursively();
+        outer.failOn = QString::fromLatin1(c.failOn);
+        restart();
+        outer.failOn.clear();
+        EXPECT_EQ(outer.writes(), c.want) << c.name;
+        EXPECT_TRUE(DXAtlasModule::Installed()) << c.name;
+        EXPECT_EQ(module().SpotCount(), 0) << c.name;
+        EXPECT_EQ(fileText("Clear"), c.folder ? QByteArray("\r\n") : QByteArray("<missing>")) << c.name;
+    }
+    EXPECT_TRUE(errorLog().contains("DXAtlasModule.Initialize")) << errorLog().toStdString();
+    EXPECT_FALSE(module().Shown()) << "nothing is drawn before the first Show(True)";
+}
+
+TEST_F(OuterMapBridgeTest, ShowHasThreeCasesAndRepaintsAfterEach) {
+    restart();
+    struct Step {
+        const char* name;
+        bool flag;
+        QStringList want;
+        int paints;
+    } steps[] = {
+        {"first time", true, {"Visible=1"}, 1},
+        {"again while visible", true, {"Visible=0", "Visible=1", "BringToFront"}, 1},
+        {"hide", false, {"Visible=0"}, 0},
+        {"again while hidden", true, {"Visible=1"}, 1},
+    };
+    for (const Step& s : steps) {
+        const int before = Paint().completedPaints;
+        outer.calls.clear();
+        module().Show(s.flag);
+        const QStringList shown = outer.writes().filter(QRegularExpression("^(Visible=|BringToFront)"));
+        EXPECT_EQ(shown, s.want) << s.name;
+        EXPECT_EQ(Paint().completedPaints - before, s.paints) << s.name;
+        if (s.paints) {
+            EXPECT_TRUE(outer.writes().contains("map.HomeLatitude=51.5")) << s.name << ": the repaint";
+        }
+    }
+    // Shutdown saves whether or not the window is visible, then drops the event object.
+    for (bool visible : {true, false}) {
+        module().Show(visible);
+        outer.calls.clear();
+        module().Finalize();
+        EXPECT_EQ(outer.writes(), (QStringList{"SaveSettings()", "UnbindEvents"})) << visible;
+        DXAtlasForm::Form_Load();
+    }
+}
+
 TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
     OpenProgressTable(writeLog(QStringLiteral("log.mdb"), {row("230", "DL", QString(44, QLatin1Char(' ')))}));
+    const QString dx = QString::number(config()->DXSwatch[1]->ColorValue());
+    const QStringList qth = {"map.BeginUpdate", "map.HomeLatitude=51.5", "map.HomeLongitude=-0.1", "map.EndUpdate"};
     struct Case {
         const char* name;
         std::function<void()> input;
         QStringList want;
+        const char* keep = "";       // only the writes that match, when given
+        const char* firstLabel = "";  // the batch's first label, when given
     } cases[] = {
         {"paint with a designated position",
          [] {
@@ -102,112 +152,234 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
              Geodesy().CurrentPosition = at(35.5, 139.75);
              PaintEarthMap();
          },
-         {"StartDisplay", "EndDisplay", "SetQTH(51.5,-0.1)", "SetDX(35.5,139.75)", "SetDXVisible(1)",
-          "SetPath(51.5,-0.1;35.5,139.75)"}},
+         kBatch + qth +
+             QStringList{"map.BeginUpdate", "map.DXLatitude=35.5", "map.DXLongitude=139.75", "map.EndUpdate",
+                         "map.DxVisible=1", "map.BeginUpdate", "layer1.SecondColor=16711680",
+                         "layer1.FirstColor=16711680", "layer1.Data(-0.1,51.5;139.75,35.5)", "map.EndUpdate"}},
         {"paint without one",
          [] {
              Geodesy().CurrentLocationSelected = false;
              PaintEarthMap();
          },
-         {"StartDisplay", "EndDisplay", "SetQTH(51.5,-0.1)", "SetDXVisible(0)"}},
+         kBatch + qth + QStringList{"map.DxVisible=0"}},
         {"labels on", [this] { config()->DXAtlasDisplayLabelsCheck->setChecked(true); },
-         {"SetLabelVisibility(1)", "SetPopupVisibility(0)", "SetPopupData(0,0,)"}},
+         {"map.BeginUpdate", "layer3.Visible=1", "map.EndUpdate", "map.BeginUpdate", "layer4.Visible=0",
+          "map.EndUpdate", "layer4.Data(0,0,)"}},
         {"labels off", [this] { config()->DXAtlasDisplayLabelsCheck->setChecked(false); },
-         {"SetLabelVisibility(0)", "SetPopupVisibility(1)", "SetPopupData(0,0,)"}},
+         {"map.BeginUpdate", "layer3.Visible=0", "map.EndUpdate", "map.BeginUpdate", "layer4.Visible=1",
+          "map.EndUpdate", "layer4.Data(0,0,)"}},
         {"logged QSOs",
          [this] {
              DXEarth::Instance()->PlotKind[1]->setEnabled(true);
              DXEarth::Instance()->PlotKind[0]->setChecked(true);
              PlotLoggedQSO("DL1A", "JO31", "DL", "20m", "CW", "W", group);
-             calls.clear();
+             outer.calls.clear();
              DisplayLoggedQSOs();
          },
-         {"StartDisplay", "SetSpot(DL1A|DL1A 20m CW JO31)", "EndDisplay"}},
+         kBatch, "", "DL1A 20m CW JO31"},
         {"entity progress",
          [this] {
              config()->SpotCheck[5]->setChecked(true);
              DXEarth::Instance()->PlotKind[2]->setEnabled(true);
              DXEarth::Instance()->PlotKind[2]->setChecked(true);
-             calls.clear();
+             outer.calls.clear();
              DisplayProgress(group);
          },
-         {"StartDisplay", "SetSpot(DL|DL Fed. Rep. of Germany)", "EndDisplay"}},
+         kBatch, "", "DL Fed. Rep. of Germany"},
         {"clear the squares", [] { DXAtlasModule::ClearGrid(); }, {"LoadSquares(Clear)"}},
         {"load the squares", [] { DXAtlasModule::UpdateGridProgress(); },
          {"LoadSquares(Grid.wkd)", "LoadSquares(Grid.cfm)"}},
         {"choose the built-in map", [this] { config()->WorldMapNativeButton->setChecked(true); },
-         {"SaveSettings", "Show(0)"}},
+         {"SaveSettings()", "Visible=0"}},
         {"choose the outside map with Update grid status",
          [this] {
              config()->UpdateGridCheck->setChecked(true);
              config()->WorldMapDXAtlasButton->setChecked(true);
          },
-         {"LoadSettings", "Show(1)", "LoadSquares(Clear)",
-          QStringLiteral("SetPointColor(%1)").arg(config()->DXSwatch[1]->ColorValue())}},
+         {"LoadSettings()", "Visible=1", "LoadSquares(Clear)", "layer2.SecondColor=" + dx, "layer2.FirstColor=" + dx},
+         "^(LoadSettings|Visible=|LoadSquares|layer2\\.\\w+Color)"},
     };
     for (const Case& c : cases) {
-        calls.clear();
+        outer.calls.clear();
+        outer.labels.clear();
         c.input();
-        // A paint of the built-in map may follow a choice; only the outside map's own calls count.
-        QStringList got = calls;
-        if (QString(c.name).startsWith("choose the built-in")) got = got.mid(0, 2);
-        if (QString(c.name).startsWith("paint")) got.removeAll("Show(1)");
+        QStringList got = outer.writes();
+        if (*c.keep) got = got.filter(QRegularExpression(QString::fromLatin1(c.keep)));
         EXPECT_EQ(got, c.want) << c.name;
+        if (*c.firstLabel) {
+            ASSERT_EQ(outer.labels[3].size(), 16384u) << c.name;
+            EXPECT_EQ(outer.labels[3][0].Text, QLatin1String(c.firstLabel)) << c.name;
+            EXPECT_EQ(outer.labels[3][1], Atlas::kBlankLabel) << c.name;
+        }
+    }
+}
+
+TEST_F(OuterMapBridgeTest, ABatchBlanksOnlyWhatThePreviousOneUsedBeyondItsCount) {
+    config()->DXAtlasDisplayLabelDetailsCheck->setChecked(false);
+    const auto batch = [this](int n) {
+        module().StartDisplay();
+        for (int i = 0; i < n; ++i) module().SetSpot(coordAt(10 + i, 20 + i), QStringLiteral("C%1").arg(i), "");
+        module().EndDisplay();
+    };
+    batch(5);
+    ASSERT_EQ(outer.points[2].size(), 16384u);
+    EXPECT_EQ(outer.points[2][4], (Atlas::Point{24, 14}));
+    batch(3);
+    const std::vector<Atlas::Point>& p = outer.points[2];
+    const std::vector<Atlas::Label>& l = outer.labels[3];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p[size_t(i)], (Atlas::Point{float(20 + i), float(10 + i)})) << i;
+        EXPECT_EQ(l[size_t(i)], (Atlas::Label{float(20 + i), float(10 + i), QStringLiteral("C%1").arg(i)})) << i;
+    }
+    for (int i : {3, 4, 5, 16383}) {
+        EXPECT_EQ(p[size_t(i)], Atlas::kBlankPoint) << i;
+        EXPECT_EQ(l[size_t(i)], Atlas::kBlankLabel) << i;
+    }
+
+    // A full batch takes 16384 points and ignores the next without a report.
+    const QString logBefore = errorLog();
+    module().StartDisplay();
+    for (int i = 0; i < OuterMap::kSlots; ++i) module().SetSpot(coordAt(i % 80, i / 80 % 170), "F", "");
+    module().SetSpot(coordAt(-45, -100), QStringLiteral("EXTRA"), "");
+    EXPECT_EQ(module().SpotCount(), OuterMap::kSlots);
+    module().EndDisplay();
+    EXPECT_EQ(outer.points[2].size(), 16384u);
+    EXPECT_EQ(outer.points[2][16383], (Atlas::Point{float(16383 / 80 % 170), float(16383 % 80)}));
+    EXPECT_EQ(std::count(outer.labels[3].begin(), outer.labels[3].end(), Atlas::Label{-100, -45, "EXTRA"}), 0);
+    EXPECT_EQ(errorLog(), logBefore);
+
+    // Hidden: a batch hands nothing over and leaves the count alone.
+    module().Show(false);
+    outer.calls.clear();
+    batch(2);
+    EXPECT_EQ(outer.writes(), QStringList{});
+    EXPECT_EQ(module().SpotCount(), OuterMap::kSlots);
+}
+
+TEST_F(OuterMapBridgeTest, LabelsCarryTheDetailsOnlyWhenAsked) {
+    struct Case {
+        bool details;
+        const char* text;
+    } cases[] = {{false, "K1AA"}, {true, "K1AA 14025.0 CW"}};
+    for (const Case& c : cases) {
+        config()->DXAtlasDisplayLabelDetailsCheck->setChecked(c.details);
+        module().StartDisplay();
+        module().SetSpot(coordAt(42, -71), "K1AA", "K1AA 14025.0 CW");
+        module().EndDisplay();
+        EXPECT_EQ(outer.labels[3][0], (Atlas::Label{-71, 42, QLatin1String(c.text)})) << c.details;
+        EXPECT_EQ(outer.points[2][0], (Atlas::Point{-71, 42})) << c.details;
+    }
+}
+
+TEST_F(OuterMapBridgeTest, APopupRightOfTheCentreEndsAtThePointer) {
+    const QString text = QStringLiteral(" K1AA 14025.0 CW ");
+    const double width = DXAtlasForm::TextWidthTwips(text);
+    ASSERT_GT(width, text.size() * 3 * 15.0) << "Arial 8.25 pt measured in twips";
+    ASSERT_LT(width, text.size() * 12 * 15.0);
+    outer.width = 800;
+    outer.centerLongitude = 10;
+    struct Case {
+        double zoom;
+        float longitude;
+        double shift;
+    } cases[] = {
+        {1, 50, width * 25 / 800},     {2, 50, width * 25 / 800 / 2},  // east of the centre
+        {1, 10, 0},                    {2, -40, 0},                    // at or west of it
+    };
+    for (const Case& c : cases) {
+        outer.zoom = c.zoom;
+        float latitude = 20, longitude = c.longitude;
+        module().SetPopupData(latitude, longitude, text);
+        ASSERT_EQ(outer.labels[4].size(), 1u);
+        EXPECT_NEAR(outer.labels[4][0].Longitude, c.longitude - c.shift, 1e-3) << c.zoom << " " << c.longitude;
+        EXPECT_EQ(outer.labels[4][0].Latitude, 20) << c.zoom;
+        EXPECT_EQ(outer.labels[4][0].Text, text);
+        EXPECT_EQ(longitude, c.longitude) << "the caller's value stays";
     }
 }
 
 TEST_F(OuterMapBridgeTest, ClicksAndMovesWithEachModifier) {
-    QStringList actions;
-    WorldMap::Links& links = WorldMap::GetLinks();
-    links.atlasClick = [&](float lat, float lon) { actions << QStringLiteral("designate %1 %2").arg(lat).arg(lon); };
-    links.activateSpot = [&](const MapCoord& c, int shift) {
-        actions << QStringLiteral("activate %1 %2 shift %3").arg(c.Xoffset).arg(c.Yoffset).arg(shift);
-    };
-    const MapCoord tokyo = GetCoordinates(DXAtlasModule::PositionOfDegrees(35.5f, 139.75f));
-    const QString at = QStringLiteral("%1 %2").arg(tokyo.Xoffset).arg(tokyo.Yoffset);
+    // A spot near the clicked point, for the activations.
+    config()->SpotLifetime->setText(QStringLiteral("10"));
+    DXEarth::Instance()->PlotKind[0]->setChecked(true);
+    config()->PlotKind[0]->setChecked(true);
+    AddSpot(at(35.75, 139.5), spot(QStringLiteral("JA1AAA")));
+    PaintEarthMap();
+    QStringList peers;
+    WorldMap::PlotPeers& p = WorldMap::GetPlotPeers();
+    p.requestQSLInfo = [&](const QString& call) { peers << "activated " + call; };
+    p.setAntPath = [&](int, int path, bool) { peers << QStringLiteral("antenna path %1").arg(path); };
+    int keys = 0;
+    DXAtlasForm::SetKeyStateReader([&] { return keys; });
+    QLineEdit* prefix = window->controls().Prefix;
+    const Position clicked = at(35.5, 139.75);
     struct Case {
         const char* name;
-        int modifiers;
-        QString want;
+        int keys;  // 1 Shift, 2 Ctrl, 4 Alt
+        QStringList want;
     } cases[] = {
-        {"none designates", 0, "designate 35.5 139.75"},
-        {"Ctrl: short path", 2, "activate " + at + " shift 2"},
-        {"Alt: long path", 4, "activate " + at + " shift 4"},
-        {"Shift: no rotation", 1, "activate " + at + " shift 0"},
-        {"Ctrl and Shift designate", 3, "designate 35.5 139.75"},
-        {"all three designate", 7, "designate 35.5 139.75"},
+        {"none designates", 0, {"designated"}},
+        {"Ctrl: short path", 2, {"activated JA1AAA", "antenna path 1"}},
+        {"Alt: long path", 4, {"activated JA1AAA", "antenna path 2"}},
+        {"Shift: no rotation", 1, {"activated JA1AAA"}},
+        {"Ctrl and Shift designate", 3, {"designated"}},
+        {"Shift and Alt designate", 5, {"designated"}},
+        {"all three designate", 7, {"designated"}},
     };
+    ASSERT_TRUE(outer.events.MapClicked) << "the hidden window's object carries the events";
     for (const Case& c : cases) {
-        actions.clear();
-        DXAtlasForm::MapClickedWith(35.5f, 139.75f, c.modifiers);
-        EXPECT_EQ(actions, QStringList{c.want}) << c.name;
+        peers.clear();
+        prefix->setText(QStringLiteral("JA"));
+        Geodesy().CurrentLocationSelected = false;
+        Geodesy().CurrentPosition = Position{};
+        keys = c.keys;
+        outer.events.MapClicked(35.5f, 139.75f);
+        // Designation clears the selection and puts the clicked point on show.
+        const MapCoord now = GetCoordinates(Geodesy().CurrentPosition), want = GetCoordinates(clicked);
+        const bool designated = prefix->text().isEmpty() && Geodesy().CurrentLocationSelected &&
+                                now.Xoffset == want.Xoffset && now.Yoffset == want.Yoffset;
+        if (designated) peers.prepend(QStringLiteral("designated"));
+        EXPECT_EQ(peers, c.want) << c.name;
     }
 
-    DXAtlasForm::Atlas_mousemoved(0, 0);
-    EXPECT_TRUE(calls.isEmpty()) << "the first report at 0, 0 equals the start and is ignored";
-    DXAtlasForm::Atlas_mousemoved(10, 20);
-    EXPECT_EQ(calls, QStringList{"SetPopupVisibility(0)"});
+    const auto popupWrites = [this] { return outer.writes().filter("layer4"); };
+    outer.calls.clear();
+    DXAtlasForm::Unload();
+    DXAtlasForm::Form_Load();
+    outer.calls.clear();
+    outer.events.MouseMoved(0, 0);
+    EXPECT_TRUE(outer.calls.isEmpty()) << "the first report at 0, 0 equals the start and is ignored";
+    outer.events.MouseMoved(10, 20);
+    EXPECT_EQ(popupWrites(), QStringList{"layer4.Visible=0"});
     EXPECT_TRUE(DXAtlasForm::PopupTimer()->isActive());
-    calls.clear();
-    DXAtlasForm::Atlas_mousemoved(10, 20);
-    EXPECT_TRUE(calls.isEmpty()) << "the same point again";
+    outer.calls.clear();
+    outer.events.MouseMoved(10, 20);
+    EXPECT_TRUE(outer.calls.isEmpty()) << "the same point again";
     config()->DXAtlasDisplayLabelsCheck->setChecked(true);
-    calls.clear();
-    DXAtlasForm::Atlas_mousemoved(11, 20);
-    EXPECT_TRUE(calls.isEmpty()) << "labels shown: no popup";
+    DXAtlasForm::PopupTimer()->stop();
+    outer.calls.clear();
+    outer.events.MouseMoved(11, 20);
+    EXPECT_TRUE(outer.calls.isEmpty()) << "labels shown: no popup";
+    EXPECT_FALSE(DXAtlasForm::PopupTimer()->isActive());
     config()->DXAtlasDisplayLabelsCheck->setChecked(false);
 
-    // A logged QSO under the resting pointer.
-    OpenProgressTable(writeLog(QStringLiteral("log.mdb"), {row("230", "DL", QString())}));
-    DXEarth::Instance()->PlotKind[1]->setEnabled(true);
-    DXEarth::Instance()->PlotKind[1]->setChecked(true);
-    PlotLoggedQSO("DL1A", "JO31", "DL", "20m", "CW", "W", group);
-    calls.clear();
-    DXAtlasForm::Atlas_mousemoved(51.1f, 6.1f);
-    DXAtlasForm::PopupTimer_Timer();
-    ASSERT_EQ(calls.size(), 3);
-    EXPECT_EQ(calls[1], "SetPopupData(51.1,6.1, DL1A Fed. Rep. of Germany 20m CW JO31 )");
-    EXPECT_EQ(calls[2], "SetPopupVisibility(1)");
+    // The spot under the resting pointer, once the timer runs out.
+    outer.calls.clear();
+    outer.events.MouseMoved(35.75f, 139.5f);
+    ASSERT_TRUE(DXAtlasForm::PopupTimer()->isActive());
+    EXPECT_EQ(DXAtlasForm::PopupTimer()->interval(), 500);
+    outer.calls.clear();
+    QElapsedTimer waited;
+    waited.start();
+    while (popupWrites().isEmpty() && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    const QStringList shown = popupWrites();
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("layer4.Data(")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(",35.75, JA1AAA 14025.0 CW 1200Z SP: 31 )")) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], "layer4.Visible=1");
 }
 
 TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
@@ -224,9 +396,9 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
                 {"DL1D", "JO40", "V"},   {"DL1E", "JO50", ""},  {"DL1F", "JO51", "Q"},
                 {"XX1X", "AA00", "W"}};  // an unknown prefix records nothing
     for (auto q : qsos) PlotLoggedQSO(q.call, q.grid, q.call[0] == 'X' ? "ZZZZ" : "DL", "20m", "CW", q.status, group);
-    calls.clear();
+    outer.calls.clear();
     DXAtlasModule::UpdateGridProgress();
-    EXPECT_EQ(calls, QStringList({"LoadSquares(Grid.wkd)", "LoadSquares(Grid.cfm)"}));
+    EXPECT_EQ(outer.writes(), QStringList({"LoadSquares(Grid.wkd)", "LoadSquares(Grid.cfm)"}));
     EXPECT_EQ(fileText("Grid.wkd"), "JO\r\nJO31\r\nJO\r\nJO62\r\n");
     EXPECT_EQ(fileText("Grid.cfm"), "JN\r\nJN58\r\nJO\r\nJO40\r\n");
     // Recording after a load appends to what the files hold.
@@ -236,11 +408,11 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
     EXPECT_TRUE(QDir(home_->programFolder() + "/DXAtlas").entryList(QDir::Files).size() == 3)
         << "no temporary file is left behind";
     // Hidden: nothing is loaded and the files stay as they are.
-    DXAtlasModule::Provider().Show(false);
-    calls.clear();
+    module().Show(false);
+    outer.calls.clear();
     DXAtlasModule::RecordGridProgress("FN43", "W");
     DXAtlasModule::UpdateGridProgress();
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(outer.writes().isEmpty());
 }
 
 TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {

@@ -1,5 +1,6 @@
 // Merging of paint requests, what a paint puts on the picture, and spots
 // whose drawing fails.
+#include "RecordingAtlas.h"
 #include "WorldMapFixture.h"
 
 #include "core/Angles.h"
@@ -8,22 +9,6 @@ using namespace TarvelModule;
 using WorldMap::LayerId;
 
 namespace {
-
-// Records what the paint pipeline hands to the outside map.
-class RecordingOuterMap : public NullOuterMap {
-public:
-    explicit RecordingOuterMap(QStringList* log) : log_(log) {}
-    bool Installed() const override { return true; }
-    bool Enabled() const override { return true; }
-    void StartDisplay() override { *log_ << QStringLiteral("start"); }
-    void EndDisplay() override { *log_ << QStringLiteral("end"); }
-    void SetSpot(const MapCoord&, const QString& call, const QString& label) override {
-        *log_ << QStringLiteral("spot ") + call + QStringLiteral(" | ") + label;
-    }
-
-private:
-    QStringList* log_;
-};
 
 class PaintPipelineTest : public WorldMapTest {};
 
@@ -139,11 +124,14 @@ TEST_F(PaintPipelineTest, ASpotThatFailsIsReportedAndTheOthersDrawn) {
 }
 
 TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {
-    QStringList log;
-    DXAtlasModule::SetProvider(std::make_unique<RecordingOuterMap>(&log));
+    AtlasRecord outer;
+    DXAtlasModule::SetObjectFactory(outer.factory());
+    DXAtlasModule::Initialize();
     shownMap();
     config()->WorldMapDXAtlasButton->setChecked(true);
+    config()->DXAtlasDisplayLabelDetailsCheck->setChecked(true);
     DXEarth::Instance()->hide();
+    DXAtlasModule::Module().Show(true);
     SpotValues split = spot(QStringLiteral("K1AA"), QStringLiteral("2024-06-21 11:34"));
     split.QSXFrequency = QStringLiteral("14026.0");
     AddSpot(at(42, -71), split);
@@ -151,18 +139,36 @@ TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {
     same.Persistent = true;
     same.QSXFrequency = QStringLiteral("14025.0");
     AddSpot(at(40, -74), same);
-    log.clear();
+    outer.calls.clear();
     PaintEarthMap();
-    const QStringList expected = {QStringLiteral("start"),
-                                  QStringLiteral("spot K1AA | K1AA 14025.0 up 1.0 CW 1134Z"),
-                                  QStringLiteral("spot K2BB | K2BB 14025.0 down 0.0 CW"), QStringLiteral("end")};
-    EXPECT_EQ(log, expected);
+    // One bracket, the whole arrays handed over once.
+    const QStringList batch = outer.writes().mid(0, 4);
+    EXPECT_EQ(batch, (QStringList{"map.BeginUpdate", "layer2.Data(16384 points)", "layer3.Data(16384 labels)",
+                                  "map.EndUpdate"}));
+    const std::vector<Atlas::Label>& labels = outer.labels[3];
+    ASSERT_EQ(labels.size(), 16384u);
+    EXPECT_EQ(labels[0], (Atlas::Label{-71, 42, QStringLiteral("K1AA 14025.0 up 1.0 CW 1134Z")}));
+    EXPECT_EQ(labels[1], (Atlas::Label{-74, 40, QStringLiteral("K2BB 14025.0 down 0.0 CW")}));
+    EXPECT_EQ(labels[2], Atlas::kBlankLabel);
 
-    // An empty table still opens and closes a batch, so the points go away.
+    // An empty table still runs a batch, so the points go away.
     ClearSpotTable();
-    log.clear();
     PaintEarthMap();
-    EXPECT_EQ(log, (QStringList{QStringLiteral("start"), QStringLiteral("end")}));
+    EXPECT_EQ(outer.labels[3][0], Atlas::kBlankLabel);
+    EXPECT_EQ(outer.points[2][1], Atlas::kBlankPoint);
+    DXAtlasModule::SetObjectFactory(nullptr);
+}
+
+TEST_F(PaintPipelineTest, DisplayLabelsActsOnTheOutsideMapOnly) {
+    DXEarth* map = shownMap();
+    AddSpot(at(42, -71), spot(QStringLiteral("K1AA")));
+    for (bool labels : {false, true}) {
+        config()->DXAtlasDisplayLabelsCheck->setChecked(labels);
+        PaintEarthMap();
+        EXPECT_EQ(Paint().shown[LayerId::Plot].disks.size(), 1u) << labels;
+        EXPECT_TRUE(Paint().shown[LayerId::Plot].labels.empty()) << "the built-in map draws no callsign labels";
+    }
+    EXPECT_TRUE(map->isVisible());
 }
 
 TEST_F(PaintPipelineTest, TwoEndedQSOsDrawALineOnlyWithQSOsTicked) {

@@ -1,10 +1,12 @@
 // Where the world-map window first opens, and what the main window's "World"
 // and "Clear" buttons reach in the world map.
+#include "RecordingAtlas.h"
 #include "WorldMapFixture.h"
 #include "mainwindow/MainHooks.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QWidget>
 
 using namespace TarvelModule;
@@ -12,17 +14,6 @@ using namespace TarvelModule;
 inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
 
 namespace {
-
-// Records what "World" asks of the outside map.
-class ShownOuterMap : public NullOuterMap {
-public:
-    explicit ShownOuterMap(QStringList* log) : log_(log) {}
-    bool Installed() const override { return true; }
-    void Show(bool visible) override { *log_ << (visible ? QStringLiteral("show") : QStringLiteral("hide")); }
-
-private:
-    QStringList* log_;
-};
 
 class WorldButtonTest : public WorldMapTest {
 protected:
@@ -92,27 +83,31 @@ TEST_F(WorldButtonTest, WorldOpensTheChosenMap) {
     const Case cases[] = {
         {"no outside map", false, 0, true, ""},
         {"no outside map, nothing chosen", false, -1, true, ""},
-        {"outside map chosen", true, 1, false, "show"},
+        {"outside map chosen", true, 1, false, "Visible=1"},
         {"built-in chosen", true, 0, true, ""},
         {"neither chosen", true, -1, false, ""},
     };
     const auto hooks = MainWindow::GetHooks();
     ASSERT_TRUE(hooks.showWorldMap.Filled());
+    AtlasRecord outer;  // outlives the module's objects
     for (const Case& t : cases) {
-        QStringList log;
-        if (t.outerInstalled) DXAtlasModule::SetProvider(std::make_unique<ShownOuterMap>(&log));
-        else DXAtlasModule::SetProvider(nullptr);
+        outer.visible = false;
+        DXAtlasModule::SetObjectFactory(t.outerInstalled ? outer.factory() : Atlas::Factory{});
+        DXAtlasModule::Initialize();
         chooseNoMap();
         if (t.chosen == 0) config()->WorldMapNativeButton->setChecked(true);
         if (t.chosen == 1) config()->WorldMapDXAtlasButton->setChecked(true);
         DXEarth::Unload();
+        outer.calls.clear();
         hooks.showWorldMap();
         EXPECT_EQ(DXEarth::Exists() && DXEarth::Instance()->isVisible(), t.builtInShown) << t.name;
-        EXPECT_EQ(log.join(QLatin1Char(',')), QLatin1String(t.outerLog)) << t.name;
+        const QStringList shown = outer.calls.filter(QRegularExpression(QStringLiteral("^(Visible=|BringToFront)")));
+        EXPECT_EQ(shown.join(QLatin1Char(',')), QLatin1String(t.outerLog)) << t.name;
         if (t.builtInShown) {
             EXPECT_TRUE(EarthMap().EarthMapVisibility) << t.name;
         }
     }
+    DXAtlasModule::SetObjectFactory(nullptr);
 }
 
 TEST_F(WorldButtonTest, ClearEmptiesTheSpotTable) {

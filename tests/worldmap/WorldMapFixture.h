@@ -60,7 +60,7 @@ protected:
         TarvelConfig::Unload();
         TarvelConfig::ResetHooksForTests();
         WorldMap::ResetLinks();
-        DXAtlasModule::SetProvider(nullptr);
+        DXAtlasModule::SetObjectFactory(nullptr);
         Platform::MessageSink::SetRecorderForTests({});
         Platform::Clock::SetForTests({});
         TarvelModule::ResetWorldMapState();

@@ -5,9 +5,15 @@
 
 namespace TarvelModule {
 
+namespace {
+int sliceMs = kPumpSliceMs;
+}
+
+void SetPumpSliceForTests(int ms) { sliceMs = ms; }
+
 bool PumpEventsSometimes() {
     static QElapsedTimer sinceLast;
-    if (sinceLast.isValid() && sinceLast.elapsed() < kPumpSliceMs) return false;
+    if (sinceLast.isValid() && sinceLast.elapsed() < sliceMs) return false;
     QCoreApplication::processEvents();
     sinceLast.start();
     return true;

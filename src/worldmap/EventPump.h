@@ -12,5 +12,7 @@ constexpr int kPumpSliceMs = 10;
 // Returns true when it did pump (the caller then looks at what may have
 // changed meanwhile).
 bool PumpEventsSometimes();
+// A shorter slice (0: every call pumps) lets a test place a turn of the loop exactly.
+void SetPumpSliceForTests(int ms);
 
 }  // namespace TarvelModule

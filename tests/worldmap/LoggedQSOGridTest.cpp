@@ -5,8 +5,10 @@
 #include "core/Angles.h"
 #include "core/DXGridModule.h"
 #include "worldmap/EntityLocation.h"
+#include "worldmap/EventPump.h"
 
-#include <QThread>
+#include "RecordingAtlas.h"
+
 #include <QTimer>
 
 using namespace TarvelModule;
@@ -190,11 +192,11 @@ TEST_F(LoggedQSOGridTest, PointerLookupPrefersTheNearerRingThenTopBottomLeftRigh
 }
 
 TEST_F(LoggedQSOGridTest, EveryQSOEnteredRestartsTheOuterMapTimerEvenOneThatLoses) {
-    struct EnabledOuterMap : NullOuterMap {
-        bool Installed() const override { return true; }
-        bool Enabled() const override { return true; }
-    };
-    DXAtlasModule::SetProvider(std::make_unique<EnabledOuterMap>());
+    AtlasRecord outer;
+    DXAtlasModule::SetObjectFactory(outer.factory());
+    DXAtlasModule::Initialize();
+    DXAtlasModule::Module().Show(true);
+    ASSERT_TRUE(DXAtlasModule::Enabled());
     QTimer* timer = window->controls().DXAtlasTimer;
     plot("DL1V", "JO31", "V");
     EXPECT_TRUE(timer->isActive());
@@ -203,25 +205,11 @@ TEST_F(LoggedQSOGridTest, EveryQSOEnteredRestartsTheOuterMapTimerEvenOneThatLose
     EXPECT_EQ(cellOf("JO31").Call, "DL1V");
     EXPECT_TRUE(timer->isActive()) << "the outside map still shows the QSOs a second after the last one";
     EXPECT_EQ(timer->interval(), 1000);
-    DXAtlasModule::SetProvider(nullptr);
+    DXAtlasModule::Module().Finalize();
+    DXAtlasModule::SetObjectFactory(nullptr);
 }
 
-TEST_F(LoggedQSOGridTest, AChangeOfPlotKindDuringARedrawEndsIt) {
-    // An outside map that takes its time over each QSO, so the redraw turns
-    // the event loop between QSOs.
-    struct SlowOuterMap : NullOuterMap {
-        int* spots;
-        int* ends;
-        SlowOuterMap(int* s, int* e) : spots(s), ends(e) {}
-        bool Installed() const override { return true; }
-        bool Enabled() const override { return true; }
-        bool Shown() const override { return true; }
-        void SetSpot(const MapCoord&, const QString&, const QString&) override {
-            ++*spots;
-            QThread::msleep(2);
-        }
-        void EndDisplay() override { ++*ends; }
-    };
+TEST_F(LoggedQSOGridTest, AChangeOfPlotKindDuringARedrawEndsItAfterTheNextQSO) {
     const MapCoord jo31 = pointOfGrid("JO31");
     const int c = LoggedQSOColumn(jo31), r = LoggedQSORow(jo31);
     for (int dx = 0; dx < 10; ++dx)
@@ -231,14 +219,12 @@ TEST_F(LoggedQSOGridTest, AChangeOfPlotKindDuringARedrawEndsIt) {
             plot(QStringLiteral("DL%1").arg(dx * 10 + dy), DXGridModule::GetGridSquare(p), "W");
         }
     ASSERT_EQ(LoggedQSOCellsInUse(), 100);
-    int spots = 0, ends = 0;
-    DXAtlasModule::SetProvider(std::make_unique<SlowOuterMap>(&spots, &ends));
+    // Every pump turns the event loop: the change comes at the redraw's first turn.
+    SetPumpSliceForTests(0);
     QTimer::singleShot(0, map, [this] { map->PlotKind[0]->setChecked(true); });
-    QThread::msleep(20);  // the redraw's first turn of the event loop comes at once
+    Paint().shown[WorldMap::LayerId::Plot] = {};
     DisplayLoggedQSOs();
+    SetPumpSliceForTests(kPumpSliceMs);
     EXPECT_TRUE(map->PlotKind[0]->isChecked());
-    EXPECT_GT(spots, 0);
-    EXPECT_LT(spots, 50) << "the redraw went on after the plot kind changed";
-    EXPECT_EQ(ends, 1) << "the batch is closed once";
-    DXAtlasModule::SetProvider(nullptr);
+    EXPECT_EQ(Paint().shown[WorldMap::LayerId::Plot].disks.size(), 1u) << "one QSO drawn after the change, then the end";
 }

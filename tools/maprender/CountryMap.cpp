@@ -102,13 +102,11 @@ CountryRings PrepareCountryRings(const MapData& data) {
             int outline = -1;
             for (size_t r = 0; r < polygon.rings.size(); ++r) {
                 if (polygon.rings[r].size() < 3) continue;
+                // The first ring kept is the outline, the rest its holes.
                 CountryRings::Part part;
                 part.country = int(c);
-                part.outer = r == 0;
-                if (r == 0) outline = int(out.parts.size());
-                if (outline < 0) continue;  // holes of an outline too small to keep
-                part.outerPart = outline;
-                part.ring = UnwrapRing(polygon.rings[r]);
+                part.outer = outline < 0;
+                part.ring = polygon.rings[r];  // unwrapped when read (ShapeFromGeometry)
                 part.minLon = part.maxLon = part.ring.front().lon;
                 part.minLat = part.maxLat = part.ring.front().lat;
                 for (const LonLat& p : part.ring) {
@@ -117,6 +115,11 @@ CountryRings PrepareCountryRings(const MapData& data) {
                     part.minLat = std::min(part.minLat, p.lat);
                     part.maxLat = std::max(part.maxLat, p.lat);
                 }
+                // A strip along the pole with no ground in it: the data gives
+                // Antarctica one as its outline and the coast as its "hole".
+                if (part.maxLat - part.minLat < 0.01) continue;
+                if (part.outer) outline = int(out.parts.size());
+                part.outerPart = outline;
                 out.parts.push_back(std::move(part));
             }
         }
@@ -148,7 +151,9 @@ int CountryAt(const CountryRings& rings, LonLat point, int* outerPart) {
 EntityLand EntityLandAt(const CountryRings& rings, LonLat point, double reachKm, double chainKm) {
     EntityLand land;
     int first = -1;
-    CountryAt(rings, point, &first);
+    // A point at the pole itself lies on the data's edge: it is tested a
+    // little way off.
+    CountryAt(rings, {point.lon, std::clamp(point.lat, -89.5, 89.5)}, &first);
     if (first < 0) {
         double best = reachKm;
         for (size_t i = 0; i < rings.parts.size(); ++i) {

@@ -135,8 +135,8 @@ bool ParseZoneTable(const QString& text, std::vector<TimeZoneEntry>& out) {
 bool StandardOffsetHours(const QString& zone, double& hoursEast) {
     const QTimeZone tz(zone.toUtf8());
     if (!tz.isValid()) return false;
-    // Any fixed moment: the standard offset, not the summer one.
-    hoursEast = tz.standardTimeOffset(QDateTime(QDate(2024, 1, 15), QTime(12, 0), QTimeZone::utc())) / 3600.0;
+    // The standard offset in force now (Kazakhstan changed its own in 2024), not the summer one.
+    hoursEast = tz.standardTimeOffset(QDateTime::currentDateTimeUtc()) / 3600.0;
     return true;
 }
 
@@ -295,3 +295,4 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, Q
 }
 
 }  // namespace Seed
+

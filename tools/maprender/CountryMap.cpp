@@ -154,6 +154,7 @@ EntityLand EntityLandAt(const CountryRings& rings, LonLat point, double reachKm,
     // A point at the pole itself lies on the data's edge: it is tested a
     // little way off.
     CountryAt(rings, {point.lon, std::clamp(point.lat, -89.5, 89.5)}, &first);
+    const bool held = first >= 0;
     if (first < 0) {
         double best = reachKm;
         for (size_t i = 0; i < rings.parts.size(); ++i) {
@@ -167,9 +168,19 @@ EntityLand EntityLandAt(const CountryRings& rings, LonLat point, double reachKm,
     }
     if (first < 0) return land;
     land.country = rings.parts[size_t(first)].country;
+    // From land holding the point, only land no larger joins it: Corsica
+    // keeps to itself, not France; a point between islands takes the group.
+    const auto size = [](const CountryRings::Part& p) {
+        return (p.maxLon - p.minLon) * lonFactor((p.minLat + p.maxLat) / 2) * (p.maxLat - p.minLat);
+    };
+    const double firstSize = size(rings.parts[size_t(first)]);
     std::vector<int> candidates;
-    for (size_t i = 0; i < rings.parts.size(); ++i)
-        if (int(i) != first && rings.parts[i].outer && rings.parts[i].country == land.country) candidates.push_back(int(i));
+    for (size_t i = 0; i < rings.parts.size(); ++i) {
+        const CountryRings::Part& p = rings.parts[i];
+        if (int(i) == first || !p.outer || p.country != land.country) continue;
+        if (held && size(p) > firstSize) continue;
+        candidates.push_back(int(i));
+    }
     VertexCells taken;
     land.parts.push_back(first);
     taken.Add(rings.parts[size_t(first)].ring);

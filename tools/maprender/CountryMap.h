@@ -40,7 +40,8 @@ int CountryAt(const CountryRings& rings, LonLat point, int* outerPart = nullptr)
 // within `reachKm` (a point just off the coast, an island too small for the
 // data), together with every outline of the same country that lies within
 // `chainKm` of one already taken (the rest of an island group, the islands
-// off a coast). Empty when no land is in reach. Each outline comes with the
+// off a coast); from an outline holding the point, only outlines no larger
+// than it (an island does not take its country's mainland). Empty when no land is in reach. Each outline comes with the
 // shift of 0 or +-360 degrees that brings it beside the point.
 struct EntityLand {
     std::vector<int> parts;      // outlines, the first the one holding or nearest the point

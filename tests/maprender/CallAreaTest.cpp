@@ -24,6 +24,7 @@ struct Row {
     QString location, prefixes;
     int cq = 0, itu = 0;
     double lat = 0, lon = 0, tz = 0;
+    double masterLat = 0, masterLon = 0, masterTz = 0;
 };
 
 std::map<QString, Row> ReadLocations() {
@@ -33,7 +34,8 @@ std::map<QString, Row> ReadLocations() {
     sqlite3_stmt* st = nullptr;
     // The Location table is what the regeneration made of the Master rows.
     sqlite3_prepare_v2(db,
-                       "SELECT l.Location, l.CQZone, l.ITUZone, l.Latitude, l.Longitude, l.TimeZone, m.PrefixList "
+                       "SELECT l.Location, l.CQZone, l.ITUZone, l.Latitude, l.Longitude, l.TimeZone, m.PrefixList, "
+                       "m.Latitude, m.Longitude, m.TimeZone "
                        "FROM Location l JOIN Master m ON m.Location = l.Location",
                        -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
@@ -45,6 +47,9 @@ std::map<QString, Row> ReadLocations() {
         r.lon = sqlite3_column_double(st, 4);
         r.tz = sqlite3_column_double(st, 5);
         r.prefixes = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 6)));
+        r.masterLat = sqlite3_column_double(st, 7);
+        r.masterLon = sqlite3_column_double(st, 8);
+        r.masterTz = sqlite3_column_double(st, 9);
         rows[r.location] = r;
     }
     sqlite3_finalize(st);
@@ -158,6 +163,10 @@ TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
         const auto m = split.match(name);
         if (!m.hasMatch()) continue;
         ++areas;
+        // The regeneration keeps what the Master row holds.
+        EXPECT_EQ(r.lat, r.masterLat) << name.toStdString();
+        EXPECT_EQ(r.lon, r.masterLon) << name.toStdString();
+        EXPECT_EQ(r.tz, r.masterTz) << name.toStdString();
         const auto own = rows_.find(m.captured(1));
         ASSERT_NE(own, rows_.end()) << name.toStdString();
         const bool inZones = InShapes(data_.cqZones, r.cq, r.lon, r.lat) && InShapes(data_.ituZones, r.itu, r.lon, r.lat);
@@ -228,7 +237,8 @@ TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
 }
 
 // Every call-area offset is one that a zone of the time-zone database keeps
-// as its standard time now: no offset made up, none with the sign turned.
+// as its standard time now (none made up, none in minutes the database
+// lacks), and most differ from their entity's centre.
 TEST_F(CallAreaTest, OffsetsAreStandardOffsetsOfTheTimeZoneDatabase) {
     ASSERT_TRUE(ok_);
     std::set<int> quarterHoursWest;

@@ -92,10 +92,13 @@ protected:
                     rings.push_back(poly);
                 }
                 land_.push_back(rings);
+                landCountry_.push_back(int(&s - data_.countryShapes.data()));
             }
     }
-    static bool OnLand(double lon, double lat) {
-        for (const auto& rings : land_) {
+    // The country shape whose land holds the point, -1 at sea.
+    static int CountryAt(double lon, double lat) {
+        for (size_t i = 0; i < land_.size(); ++i) {
+            const auto& rings = land_[i];
             int hits = 0;
             for (const QPolygonF& poly : rings)
                 for (double shift : {0.0, 360.0, -360.0})
@@ -103,11 +106,12 @@ protected:
                         ++hits;
                         break;
                     }
-            if (hits % 2 == 1) return true;
+            if (hits % 2 == 1) return landCountry_[i];
         }
-        return false;
+        return -1;
     }
     static inline std::vector<std::vector<QPolygonF>> land_;
+    static inline std::vector<int> landCountry_;
     static inline MapData data_;
     static inline bool ok_ = false;
     static inline std::map<QString, Row> rows_;
@@ -157,7 +161,7 @@ bool ZonesMeet(const MapData& data, int cq, int itu) {
 TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
     ASSERT_TRUE(ok_);
     static const QRegularExpression split(QStringLiteral(R"(^(.*) \(CQ (\d+), ITU (\d+)\)$)"));
-    QStringList outsideZones, atSeaWithPrefixes, atEntityCentre;
+    QStringList outsideZones, atSeaWithPrefixes, atEntityCentre, onOtherLand;
     int areas = 0, onLand = 0;
     for (const auto& [name, r] : rows_) {
         const auto m = split.match(name);
@@ -178,7 +182,12 @@ TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
                 outsideZones << name;
             continue;
         }
-        if (OnLand(r.lon, r.lat)) {
+        const int country = CountryAt(r.lon, r.lat);
+        if (country >= 0) {
+            // The entity's own country, where its centre lies on land (a
+            // point at the pole is looked up a little way off).
+            const int home = CountryAt(own->second.lon, std::clamp(own->second.lat, -89.5, 89.5));
+            if (home >= 0 && home != country) onOtherLand << name + QStringLiteral(" in ") + data_.countryShapes[size_t(country)].name;
             ++onLand;
             continue;
         }
@@ -189,6 +198,7 @@ TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
     }
     EXPECT_GE(areas, 80);
     EXPECT_TRUE(outsideZones.isEmpty()) << outsideZones.size() << " outside their zones: " << outsideZones.join(", ").toStdString();
+    EXPECT_TRUE(onOtherLand.isEmpty()) << "on another country's land: " << onOtherLand.join(", ").toStdString();
     EXPECT_TRUE(atSeaWithPrefixes.isEmpty()) << "at sea: " << atSeaWithPrefixes.join(", ").toStdString();
     EXPECT_GE(onLand, 55);
     EXPECT_LE(atEntityCentre.size(), 12) << atEntityCentre.join(", ").toStdString();

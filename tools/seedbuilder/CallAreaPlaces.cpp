@@ -220,15 +220,19 @@ Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, 
         at = centreOf(onEntity.empty() ? onCountry : onEntity);
         result.onLand = true;
     } else {
-        // No land of the entity in these zones: a ship's call. The overlap
-        // nearest the entity's point.
-        at = *std::min_element(overlap.begin(), overlap.end(), [&](const LonLat& a, const LonLat& b) {
+        // No land of the entity in these zones: a ship's call. The overlap at
+        // sea nearest the entity's point (any overlap where it is all land).
+        std::vector<LonLat> atSea;
+        for (const LonLat& p : overlap)
+            if (MapRender::CountryAt(sources.rings, p) < 0) atSea.push_back(p);
+        const std::vector<LonLat>& pool = atSea.empty() ? overlap : atSea;
+        at = *std::min_element(pool.begin(), pool.end(), [&](const LonLat& a, const LonLat& b) {
             return MapRender::GroundKm(a, entityPoint) < MapRender::GroundKm(b, entityPoint);
         });
     }
     result.placed = true;
-    result.lat = std::round(at.lat * 100) / 100;
-    result.lon = std::round(at.lon * 100) / 100;
+    result.lat = std::round(at.lat * 1e4) / 1e4;  // a coast sample stays on its side
+    result.lon = std::round(at.lon * 1e4) / 1e4;
 
     // The time zone of the country whose town is nearest the place; of two
     // towns at nearly the same distance (Perth and Eucla from the middle of

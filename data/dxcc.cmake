@@ -13,11 +13,25 @@ if(dxcc_country_file_size EQUAL 0)
   message(FATAL_ERROR "The DXCC seed ${DXCC_COUNTRY_FILE} is empty")
 endif()
 
+# Where a location that splits an entity by zones lies and its UTC offset:
+# the zone and country shapes here, Debian's time-zone and ISO 3166 tables.
+set(DXCC_ZONE_TABLE /usr/share/zoneinfo/zone1970.tab)
+set(DXCC_ISO_CODES /usr/share/iso-codes/json/iso_3166-1.json)
+foreach(f ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "${f} is missing: install tzdata and iso-codes (scripts/install-deps.sh)")
+  endif()
+endforeach()
+
 add_custom_command(
   OUTPUT ${DXCC_SEED}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dxcc-seed
-  COMMAND $<TARGET_FILE:tarvel-seedbuilder> ${DXCC_COUNTRY_FILE} ${DXCC_SEED} ${DXCC_VERSION}
-  DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:tarvel-seedbuilder> ${DXCC_COUNTRY_FILE} ${DXCC_SEED} ${DXCC_VERSION}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
+  DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
+          ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/countries-50m.json
+          ${CMAKE_CURRENT_SOURCE_DIR}/zones/cqzones.geojson ${CMAKE_CURRENT_SOURCE_DIR}/zones/ituzones.geojson
   COMMENT "Building the DXCC seed from cty.csv"
   VERBATIM)
 add_custom_command(

@@ -12,6 +12,7 @@ PACKAGES=(
   libgeographiclib-dev libnova-dev libgif-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   python3 python3-pyhamtools
+  tzdata iso-codes
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -114,4 +114,50 @@ TEST_F(CountryMapTest, EveryEntityOfTheSeedHasItsPicture) {
     EXPECT_GT(count, 300);
 }
 
+// Every bundled map shows its entity's land marked: not a box of sea with a
+// dot in it when the entity's point lies off the coast. The entities the
+// data holds no land for are those with no coast in reach of their point.
+TEST_F(CountryMapTest, EveryBundledMapMarksItsEntitysLand) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT d.DXCCMap, d.DXCCName, l.Latitude, l.Longitude FROM DXCC d JOIN Location l "
+                                 "ON l.Location = d.PrimeLocation WHERE l.Latitude IS NOT NULL ORDER BY d.DXCCMap",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    const QRgb marked = EntityLandColour();
+    QStringList unmarked, noLandInReach;
+    int maps = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString map = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const LonLat point{sqlite3_column_double(st, 3), sqlite3_column_double(st, 2)};
+        const QImage image = QImage(QStringLiteral(TARVEL_OUTPUT_DIR "/Maps/") + map + ".gif").convertToFormat(QImage::Format_RGB32);
+        if (image.isNull()) continue;  // EveryEntityOfTheSeedHasItsPicture reports it
+        ++maps;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) count += (line[x] & 0xffffff) == (marked & 0xffffff);
+        }
+        if (count >= 3) continue;
+        // Without a marked pixel only an entity with no land of any country
+        // within reach of its point may pass.
+        bool landNear = false;
+        for (const CountryRings::Part& part : rings_->parts)
+            for (const LonLat& q : part.ring)
+                if (!landNear && GroundKm(point, q) <= kLandReachKm) landNear = true;
+        (landNear ? unmarked : noLandInReach) << QStringLiteral("%1 (%2)").arg(name, map);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_GT(maps, 300);
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.size() << " maps with land in reach but none marked: "
+                                    << unmarked.join(", ").toStdString();
+    // Lone islands the 1:50m data has no outline for (Bouvet, Clipperton, Wake ...).
+    EXPECT_LE(noLandInReach.size(), 25) << noLandInReach.join(", ").toStdString();
+    std::printf("maps without land in reach: %s\n", qPrintable(noLandInReach.join(", ")));
+}
+
 }  // namespace

@@ -203,6 +203,9 @@ std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize
             row.timeZone = a.tz;
             row.latitude = a.lat;
             row.longitude = a.lon;
+            row.placeFromZones = g > 0 && ownRow && a.lat == l.base.lat && a.lon == l.base.lon &&
+                                 (a.cq != l.base.cq || a.itu != l.base.itu);
+            row.offsetFromZone = row.placeFromZones && a.tz == l.base.tz;
             rows.push_back(row);
         }
     }

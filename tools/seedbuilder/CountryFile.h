@@ -23,6 +23,10 @@ struct MasterRow {
     double timeZone = 0;   // hours, positive west
     double latitude = 0;   // north positive
     double longitude = 0;  // east positive
+    // A location that splits the entity by zones and took the entity's own
+    // position (and UTC offset) from the file: it is placed in its zones.
+    bool placeFromZones = false;
+    bool offsetFromZone = false;
 };
 
 struct Report {

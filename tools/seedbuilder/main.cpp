@@ -1,6 +1,10 @@
-// tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION
+// tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA ZONETABLE ISOCODES]
 // Writes a fresh DXCC database whose Master table holds the country file's
 // entities; the derived tables stay empty for the program's regeneration.
+// With the map data folder, the time-zone table (zone1970.tab) and the ISO
+// 3166 table (iso_3166-1.json), the locations that split an entity by zones
+// are placed in their zones with the offset of their time zone.
+#include "CallAreaPlaces.h"
 #include "CountryFile.h"
 
 #include "platform/Recordset.h"
@@ -20,14 +24,22 @@ int fail(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) return fail(QStringLiteral("usage: tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION"));
+    if (args.size() != 4 && args.size() != 7)
+        return fail(QStringLiteral("usage: tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA ZONETABLE ISOCODES]"));
     QFile in(args[1]);
     if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read ") + args[1]);
     const QString text = QString::fromUtf8(in.readAll());
     Seed::Report report;
-    const auto rows = Seed::ParseCountryFile(text, DXCCdataModule::kPrefixFieldSize, report);
+    auto rows = Seed::ParseCountryFile(text, DXCCdataModule::kPrefixFieldSize, report);
     for (const QString& l : report.badLines) std::printf("bad line: %s\n", qPrintable(l));
     if (report.entities == 0 || rows.empty()) return fail(QStringLiteral("no entities in ") + args[1]);
+    QStringList placed;
+    if (args.size() == 7) {
+        Seed::PlaceSources sources;
+        QString error;
+        if (!Seed::LoadPlaceSources(args[4], args[5], args[6], sources, &error)) return fail(error);
+        Seed::PlaceCallAreas(rows, sources, placed);
+    }
 
     const QString out = args[2];
     const QString partial = out + QStringLiteral(".partial");
@@ -72,6 +84,7 @@ int main(int argc, char** argv) {
                 report.entities, rows.size(), report.tokens, report.exactCalls, report.duplicates);
     for (const QString& j : report.joinedRows) std::printf("  WAE-only row %s\n", qPrintable(j));
     for (const QString& d : report.droppedRows) std::printf("  dropped WAE-only row %s\n", qPrintable(d));
+    for (const QString& p : placed) std::printf("  placed in its zones: %s\n", qPrintable(p));
     if (report.unplaced.isEmpty()) std::printf("  every other token is in a prefix list\n");
     for (const QString& u : report.unplaced) std::printf("  token not placed: %s\n", qPrintable(u));
     return 0;

@@ -1,0 +1,270 @@
+// The built database's locations that split an entity by zones ("United
+// States (CQ 3, ITU 6)"), checked against the zone and country shapes and
+// Debian's time-zone data: each lies in its own CQ and ITU zone, on land
+// unless it holds only single calls (a ship's), with a UTC offset that the
+// time-zone database keeps, and the offsets an operator there knows.
+#include "GeoJson.h"
+#include "MapRenderer.h"
+
+#include <QPolygonF>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace MapRender;
+
+namespace {
+
+struct Row {
+    QString location, prefixes;
+    int cq = 0, itu = 0;
+    double lat = 0, lon = 0, tz = 0;
+    double masterLat = 0, masterLon = 0, masterTz = 0;
+};
+
+std::map<QString, Row> ReadLocations() {
+    std::map<QString, Row> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb", &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
+    sqlite3_stmt* st = nullptr;
+    // The Location table is what the regeneration made of the Master rows.
+    sqlite3_prepare_v2(db,
+                       "SELECT l.Location, l.CQZone, l.ITUZone, l.Latitude, l.Longitude, l.TimeZone, m.PrefixList, "
+                       "m.Latitude, m.Longitude, m.TimeZone "
+                       "FROM Location l JOIN Master m ON m.Location = l.Location",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        Row r;
+        r.location = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        r.cq = sqlite3_column_int(st, 1);
+        r.itu = sqlite3_column_int(st, 2);
+        r.lat = sqlite3_column_double(st, 3);
+        r.lon = sqlite3_column_double(st, 4);
+        r.tz = sqlite3_column_double(st, 5);
+        r.prefixes = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 6)));
+        r.masterLat = sqlite3_column_double(st, 7);
+        r.masterLon = sqlite3_column_double(st, 8);
+        r.masterTz = sqlite3_column_double(st, 9);
+        rows[r.location] = r;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+bool InShapes(const std::vector<Shape>& shapes, int number, double lon, double lat) {
+    for (const Shape& s : shapes) {
+        if (number && s.number != number) continue;
+        for (const Polygon& p : s.polygons) {
+            int hits = 0;
+            for (const Ring& r : p.rings) {
+                QPolygonF poly;
+                for (const LonLat& q : r) poly << QPointF(q.lon, q.lat);
+                for (double shift : {0.0, 360.0, -360.0})
+                    if (poly.containsPoint(QPointF(lon + shift, lat), Qt::OddEvenFill)) {
+                        ++hits;
+                        break;
+                    }
+            }
+            if (hits % 2 == 1) return true;
+        }
+    }
+    return false;
+}
+
+class CallAreaTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QString error;
+        ok_ = LoadMapData(QStringLiteral(TARVEL_SOURCE_DIR "/data"), data_, &error);
+        rows_ = ReadLocations();
+        for (const Shape& s : data_.countryShapes)
+            for (const Polygon& p : s.polygons) {
+                std::vector<QPolygonF> rings;
+                for (const Ring& r : p.rings) {
+                    QPolygonF poly;
+                    for (const LonLat& q : r) poly << QPointF(q.lon, q.lat);
+                    rings.push_back(poly);
+                }
+                land_.push_back(rings);
+                landCountry_.push_back(int(&s - data_.countryShapes.data()));
+            }
+    }
+    // The country shape whose land holds the point, -1 at sea.
+    static int CountryAt(double lon, double lat) {
+        for (size_t i = 0; i < land_.size(); ++i) {
+            const auto& rings = land_[i];
+            int hits = 0;
+            for (const QPolygonF& poly : rings)
+                for (double shift : {0.0, 360.0, -360.0})
+                    if (poly.containsPoint(QPointF(lon + shift, lat), Qt::OddEvenFill)) {
+                        ++hits;
+                        break;
+                    }
+            if (hits % 2 == 1) return landCountry_[i];
+        }
+        return -1;
+    }
+    static inline std::vector<std::vector<QPolygonF>> land_;
+    static inline std::vector<int> landCountry_;
+    static inline MapData data_;
+    static inline bool ok_ = false;
+    static inline std::map<QString, Row> rows_;
+};
+
+// Whether zones cq and itu share any point, on a grid of a fifth of a degree
+// over the CQ zone's box.
+bool ZonesMeet(const MapData& data, int cq, int itu) {
+    std::vector<QPolygonF> cqRings, ituRings;
+    QRectF box, ituBox;
+    for (const Shape& s : data.cqZones)
+        if (s.number == cq)
+            for (const Polygon& p : s.polygons)
+                for (const Ring& r : p.rings) {
+                    QPolygonF poly;
+                    for (const LonLat& q : r) poly << QPointF(q.lon, q.lat);
+                    box = box.united(poly.boundingRect());
+                    cqRings.push_back(poly);
+                }
+    for (const Shape& s : data.ituZones)
+        if (s.number == itu)
+            for (const Polygon& p : s.polygons)
+                for (const Ring& r : p.rings) {
+                    QPolygonF poly;
+                    for (const LonLat& q : r) poly << QPointF(q.lon, q.lat);
+                    ituBox = ituBox.united(poly.boundingRect());
+                    ituRings.push_back(poly);
+                }
+    const auto in = [](const std::vector<QPolygonF>& rings, double lon, double lat) {
+        for (double shift : {0.0, 360.0, -360.0}) {
+            int hits = 0;
+            for (const QPolygonF& poly : rings) hits += poly.containsPoint(QPointF(lon + shift, lat), Qt::OddEvenFill);
+            if (hits % 2 == 1) return true;
+        }
+        return false;
+    };
+    // Zone rings run on past +-180: the boxes meet in one of three frames.
+    QRectF meet;
+    for (double shift : {0.0, 360.0, -360.0})
+        if (meet.isEmpty()) meet = box.intersected(ituBox.translated(shift, 0));
+    for (double lat = meet.top(); lat < meet.bottom(); lat += 0.2)
+        for (double lon = meet.left(); lon < meet.right(); lon += 0.2)
+            if (in(cqRings, lon, lat) && in(ituRings, lon, lat)) return true;
+    return false;
+}
+
+TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
+    ASSERT_TRUE(ok_);
+    static const QRegularExpression split(QStringLiteral(R"(^(.*) \(CQ (\d+), ITU (\d+)\)$)"));
+    QStringList outsideZones, atSeaWithPrefixes, atEntityCentre, onOtherLand;
+    int areas = 0, onLand = 0;
+    for (const auto& [name, r] : rows_) {
+        const auto m = split.match(name);
+        if (!m.hasMatch()) continue;
+        ++areas;
+        // The regeneration keeps what the Master row holds.
+        EXPECT_EQ(r.lat, r.masterLat) << name.toStdString();
+        EXPECT_EQ(r.lon, r.masterLon) << name.toStdString();
+        EXPECT_EQ(r.tz, r.masterTz) << name.toStdString();
+        const auto own = rows_.find(m.captured(1));
+        ASSERT_NE(own, rows_.end()) << name.toStdString();
+        const bool inZones = InShapes(data_.cqZones, r.cq, r.lon, r.lat) && InShapes(data_.ituZones, r.itu, r.lon, r.lat);
+        if (!inZones) {
+            // Only where the two zones never meet may it stay at the entity's centre.
+            if (r.lat == own->second.lat && r.lon == own->second.lon && !ZonesMeet(data_, r.cq, r.itu))
+                atEntityCentre << name;
+            else
+                outsideZones << name;
+            continue;
+        }
+        const int country = CountryAt(r.lon, r.lat);
+        if (country >= 0) {
+            // The entity's own country, where its centre lies on land (a
+            // point at the pole is looked up a little way off).
+            const int home = CountryAt(own->second.lon, std::clamp(own->second.lat, -89.5, 89.5));
+            if (home >= 0 && home != country) onOtherLand << name + QStringLiteral(" in ") + data_.countryShapes[size_t(country)].name;
+            ++onLand;
+            continue;
+        }
+        // At sea only a location of single calls (ships, expeditions).
+        const QStringList parts = r.prefixes.split(u',');
+        if (!std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.startsWith(u'='); }))
+            atSeaWithPrefixes << name;
+    }
+    EXPECT_GE(areas, 80);
+    EXPECT_TRUE(outsideZones.isEmpty()) << outsideZones.size() << " outside their zones: " << outsideZones.join(", ").toStdString();
+    EXPECT_TRUE(onOtherLand.isEmpty()) << "on another country's land: " << onOtherLand.join(", ").toStdString();
+    EXPECT_TRUE(atSeaWithPrefixes.isEmpty()) << "at sea: " << atSeaWithPrefixes.join(", ").toStdString();
+    EXPECT_GE(onLand, 55);
+    EXPECT_LE(atEntityCentre.size(), 12) << atEntityCentre.join(", ").toStdString();
+}
+
+// The stored offset counts hours west of UTC; each is the standard offset
+// of a time zone of the place's country, as an operator there keeps it.
+TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
+    ASSERT_TRUE(ok_);
+    const struct {
+        const char* location;
+        double minLat, maxLat, minLon, maxLon;
+        double tzLow, tzHigh;  // stored sign: positive west
+    } cases[] = {
+        // W6: the western states; the middle of CQ 3 and ITU 6 is Nevada,
+        // nearer the Mountain zone's town than the Pacific one's.
+        {"United States (CQ 3, ITU 6)", 32, 49, -125, -110, 7, 8},
+        {"United States (CQ 4, ITU 8)", 36, 47, -91, -80, 5, 5},
+        {"United States (CQ 4, ITU 7)", 30, 49, -110, -90, 6, 7},
+        {"Australia (CQ 29, ITU 58)", -36, -13, 112, 129, -8, -8},  // VK6, Perth
+        {"Australia (CQ 30, ITU 55)", -29, -10, 138, 154, -10, -10},  // VK4, Queensland
+        {"Australia (CQ 29, ITU 55)", -26, -11, 129, 138, -9.5, -9.5},  // VK8, Darwin
+        {"Asiatic Russia (CQ 19, ITU 35)", 50, 65, 155, 165, -12, -12},  // Kamchatka
+        {"Asiatic Russia (CQ 19, ITU 25)", 60, 72, 140, 180, -12, -10},  // UA0, the far east
+        {"Asiatic Russia (CQ 18, ITU 31)", 50, 60, 75, 90, -7, -7},  // Novosibirsk
+        {"Canada (CQ 2, ITU 9)", 51, 61, -68, -55, 4, 4},  // Labrador
+        {"Canada (CQ 5, ITU 4)", 45, 63, -80, -57, 5, 5},  // Quebec
+        {"China (CQ 24, ITU 43)", 20, 35, 97, 123, -8, -8},
+        {"Brazil (CQ 11, ITU 12)", -12, 5, -74, -56, 4, 4},  // Amazonas
+        // The entity's own location keeps the country file's position.
+        {"United States", 37.6, 37.6, -91.87, -91.87, 5, 5},
+        {"Asiatic Russia", 55.88, 55.88, 84.08, 84.08, -7, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        const auto it = rows_.find(QString::fromUtf8(c.location));
+        ASSERT_NE(it, rows_.end());
+        const Row& r = it->second;
+        EXPECT_GE(r.lat, c.minLat);
+        EXPECT_LE(r.lat, c.maxLat);
+        EXPECT_GE(r.lon, c.minLon);
+        EXPECT_LE(r.lon, c.maxLon);
+        EXPECT_GE(r.tz, c.tzLow);
+        EXPECT_LE(r.tz, c.tzHigh);
+    }
+}
+
+// Every call-area offset is one that a zone of the time-zone database keeps
+// as its standard time now (none made up, none in minutes the database
+// lacks), and most differ from their entity's centre.
+TEST_F(CallAreaTest, OffsetsAreStandardOffsetsOfTheTimeZoneDatabase) {
+    ASSERT_TRUE(ok_);
+    std::set<int> quarterHoursWest;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+        quarterHoursWest.insert(-int(std::lround(QTimeZone(id).standardTimeOffset(now) / 900.0)));
+    ASSERT_GT(quarterHoursWest.size(), 20u);
+    int changed = 0;
+    for (const auto& [name, r] : rows_) {
+        if (!name.contains(QStringLiteral(" (CQ "))) continue;
+        EXPECT_TRUE(quarterHoursWest.count(int(std::lround(r.tz * 4)))) << name.toStdString() << " " << r.tz;
+        const auto own = rows_.find(name.left(name.indexOf(QStringLiteral(" (CQ "))));
+        if (own != rows_.end() && own->second.tz != r.tz) ++changed;
+    }
+    // Most call areas of a wide entity keep another offset than its centre.
+    EXPECT_GE(changed, 40);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include "CallAreaPlaces.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPolygonF>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+
+namespace Seed {
+
+using MapRender::LonLat;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kShifts[] = {0.0, -360.0, 360.0};
+
+// Rings cut by one parallel: the longitudes where their edges cross it,
+// sorted, so a point of that parallel is inside when an odd number lie west
+// of it. The rings of one set never overlap (a zone's parts, one country's
+// islands), so odd-even over all of them is the set's inside.
+struct RingSet {
+    struct Ring {
+        const MapRender::Ring* points;
+        double minLat, maxLat;
+    };
+    std::vector<Ring> rings;
+    double minLon = 1e9, maxLon = -1e9, minLat = 1e9, maxLat = -1e9;
+    void Add(const MapRender::Ring& r) {
+        if (r.size() < 3) return;
+        Ring ring{&r, r.front().lat, r.front().lat};
+        for (const LonLat& p : r) {
+            ring.minLat = std::min(ring.minLat, p.lat);
+            ring.maxLat = std::max(ring.maxLat, p.lat);
+            minLon = std::min(minLon, p.lon);
+            maxLon = std::max(maxLon, p.lon);
+        }
+        minLat = std::min(minLat, ring.minLat);
+        maxLat = std::max(maxLat, ring.maxLat);
+        rings.push_back(ring);
+    }
+    std::vector<double> Cut(double lat) const {
+        std::vector<double> xs;
+        for (const Ring& ring : rings) {
+            if (lat < ring.minLat || lat > ring.maxLat) continue;
+            const MapRender::Ring& r = *ring.points;
+            for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+                const LonLat& a = r[j];
+                const LonLat& b = r[i];
+                if ((a.lat > lat) != (b.lat > lat)) xs.push_back(a.lon + (lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat));
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        return xs;
+    }
+};
+
+bool inside(const std::vector<double>& cut, double lon) {
+    for (double s : {0.0, -360.0, 360.0})
+        if ((std::lower_bound(cut.begin(), cut.end(), lon + s) - cut.begin()) % 2 == 1) return true;
+    return false;
+}
+
+RingSet zoneSet(const std::vector<MapRender::Shape>& zones, int number) {
+    RingSet set;
+    for (const MapRender::Shape& z : zones)
+        if (z.number == number)
+            for (const MapRender::Polygon& p : z.polygons)
+                for (const MapRender::Ring& r : p.rings) set.Add(r);
+    return set;
+}
+
+double wrapLon(double lon) {
+    while (lon > 180.0) lon -= 360.0;
+    while (lon < -180.0) lon += 360.0;
+    return lon;
+}
+
+// "+4230+00131" or "-720041+0023206" as degrees.
+bool parseIso6709(const QString& text, double& lat, double& lon) {
+    static const QRegularExpression re(QStringLiteral(R"(^([+-])(\d{2})(\d{2})(\d{2})?([+-])(\d{3})(\d{2})(\d{2})?$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return false;
+    lat = m.captured(2).toDouble() + m.captured(3).toDouble() / 60 + m.captured(4).toDouble() / 3600;
+    lon = m.captured(6).toDouble() + m.captured(7).toDouble() / 60 + m.captured(8).toDouble() / 3600;
+    if (m.captured(1) == QLatin1String("-")) lat = -lat;
+    if (m.captured(5) == QLatin1String("-")) lon = -lon;
+    return true;
+}
+
+// The centre of a set of points on the sphere: the point of the set nearest
+// their mean direction, so it always lies where they lie.
+LonLat centreOf(const std::vector<LonLat>& points) {
+    double x = 0, y = 0, z = 0;
+    for (const LonLat& p : points) {
+        const double la = p.lat * kPi / 180, lo = p.lon * kPi / 180;
+        x += std::cos(la) * std::cos(lo);
+        y += std::cos(la) * std::sin(lo);
+        z += std::sin(la);
+    }
+    const LonLat mean{std::atan2(y, x) * 180 / kPi, std::atan2(z, std::hypot(x, y)) * 180 / kPi};
+    LonLat best = points.front();
+    double bestKm = 1e18;
+    for (const LonLat& p : points) {
+        const double d = MapRender::GroundKm(mean, p);
+        if (d < bestKm) {
+            bestKm = d;
+            best = p;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool ParseZoneTable(const QString& text, std::vector<TimeZoneEntry>& out) {
+    for (const QString& line : text.split(u'\n')) {
+        if (line.startsWith(u'#') || line.trimmed().isEmpty()) continue;
+        const QStringList f = line.split(u'\t');
+        if (f.size() < 3) return false;
+        TimeZoneEntry e;
+        e.countries = f[0].split(u',');
+        e.name = f[2].trimmed();
+        if (!parseIso6709(f[1], e.lat, e.lon)) return false;
+        out.push_back(e);
+    }
+    return !out.empty();
+}
+
+bool StandardOffsetHours(const QString& zone, double& hoursEast) {
+    const QTimeZone tz(zone.toUtf8());
+    if (!tz.isValid()) return false;
+    // The standard offset in force now (Kazakhstan changed its own in 2024), not the summer one.
+    hoursEast = tz.standardTimeOffset(QDateTime::currentDateTimeUtc()) / 3600.0;
+    return true;
+}
+
+bool LoadPlaceSources(const QString& dataDir, const QString& zoneTable, const QString& isoCodes, PlaceSources& out,
+                      QString* error) {
+    if (!MapRender::LoadMapData(dataDir, out.map, error)) return false;
+    out.rings = MapRender::PrepareCountryRings(out.map);
+    QString text;
+    if (!MapRender::ReadTextFile(zoneTable, text, error)) return false;
+    if (!ParseZoneTable(text, out.timeZones)) {
+        if (error) *error = zoneTable + QStringLiteral(": not a time-zone table");
+        return false;
+    }
+    QFile iso(isoCodes);
+    if (!iso.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("cannot read ") + isoCodes;
+        return false;
+    }
+    QHash<QString, QString> alpha2;
+    const QJsonArray entries = QJsonDocument::fromJson(iso.readAll()).object().value(QStringLiteral("3166-1")).toArray();
+    for (const auto& v : entries) {
+        const QJsonObject o = v.toObject();
+        alpha2.insert(o.value(QStringLiteral("numeric")).toString(), o.value(QStringLiteral("alpha_2")).toString());
+    }
+    if (alpha2.isEmpty()) {
+        if (error) *error = isoCodes + QStringLiteral(": no ISO 3166-1 countries");
+        return false;
+    }
+    const auto it = out.map.countries.objects.find(QStringLiteral("countries"));
+    if (it == out.map.countries.objects.end() || it->second.size() != out.map.countryShapes.size()) {
+        if (error) *error = QStringLiteral("the country shapes and their numbers disagree");
+        return false;
+    }
+    for (const MapRender::TopoGeometry& g : it->second) out.countryCodes << alpha2.value(g.id);
+    return true;
+}
+
+Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, int itu) {
+    Placement result;
+    const RingSet cqSet = zoneSet(sources.map.cqZones, cq);
+    const RingSet ituSet = zoneSet(sources.map.ituZones, itu);
+    if (cqSet.rings.empty() || ituSet.rings.empty()) return result;
+    // An entity with no land in the data (a reef) still gets the zones' overlap.
+    const MapRender::EntityLand land = MapRender::EntityLandAt(sources.rings, entityPoint);
+    RingSet entitySet, countrySet;
+    for (int p : land.parts) entitySet.Add(sources.rings.parts[size_t(p)].ring);
+    for (const auto& part : sources.rings.parts)
+        if (land.country >= 0 && part.outer && part.country == land.country) countrySet.Add(part.ring);
+
+    // Samples of the zones' overlap on a grid fine enough for a small zone,
+    // some 40,000 points at most for a large one. Zone rings run on past
+    // +-180, so the overlap of their boxes is taken in the CQ zone's frame.
+    double lonMin = 0, lonMax = -1;
+    for (double s : kShifts) {
+        if (ituSet.maxLon + s < cqSet.minLon || ituSet.minLon + s > cqSet.maxLon) continue;
+        lonMin = std::max(cqSet.minLon, ituSet.minLon + s);
+        lonMax = std::min(cqSet.maxLon, ituSet.maxLon + s);
+        break;
+    }
+    const double latMin = std::max(cqSet.minLat, ituSet.minLat), latMax = std::min(cqSet.maxLat, ituSet.maxLat);
+    if (lonMax <= lonMin || latMax <= latMin) return result;
+    const double step = std::max(0.05, std::sqrt((lonMax - lonMin) * (latMax - latMin) / 40000.0));
+
+    std::vector<LonLat> onEntity, onCountry, overlap;
+    for (double lat = latMin + step / 2; lat < latMax; lat += step) {
+        const std::vector<double> cqCut = cqSet.Cut(lat), ituCut = ituSet.Cut(lat);
+        const std::vector<double> entityCut = entitySet.Cut(lat), countryCut = countrySet.Cut(lat);
+        for (double lon = lonMin + step / 2; lon < lonMax; lon += step) {
+            if (!inside(cqCut, lon) || !inside(ituCut, lon)) continue;
+            const LonLat p{wrapLon(lon), lat};
+            overlap.push_back(p);
+            if (inside(countryCut, lon)) {
+                onCountry.push_back(p);
+                if (inside(entityCut, lon)) onEntity.push_back(p);
+            }
+        }
+    }
+    if (overlap.empty()) return result;
+    LonLat at;
+    if (!onEntity.empty() || !onCountry.empty()) {
+        at = centreOf(onEntity.empty() ? onCountry : onEntity);
+        result.onLand = true;
+    } else {
+        // No land of the entity in these zones: a ship's call. The overlap at
+        // sea nearest the entity's point (any overlap where it is all land).
+        std::vector<LonLat> atSea;
+        for (const LonLat& p : overlap)
+            if (MapRender::CountryAt(sources.rings, p) < 0) atSea.push_back(p);
+        const std::vector<LonLat>& pool = atSea.empty() ? overlap : atSea;
+        at = *std::min_element(pool.begin(), pool.end(), [&](const LonLat& a, const LonLat& b) {
+            return MapRender::GroundKm(a, entityPoint) < MapRender::GroundKm(b, entityPoint);
+        });
+    }
+    result.placed = true;
+    result.lat = std::round(at.lat * 1e4) / 1e4;  // a coast sample stays on its side
+    result.lon = std::round(at.lon * 1e4) / 1e4;
+
+    // The time zone of the country whose town is nearest the place; of two
+    // towns at nearly the same distance (Perth and Eucla from the middle of
+    // Western Australia) the one whose offset is closer to the place's
+    // solar time.
+    const QString code = land.country >= 0 ? sources.countryCodes.value(land.country) : QString();
+    std::vector<std::pair<double, const TimeZoneEntry*>> near;
+    for (const TimeZoneEntry& z : sources.timeZones)
+        if (!code.isEmpty() && z.countries.contains(code))
+            near.emplace_back(MapRender::GroundKm({result.lon, result.lat}, {z.lon, z.lat}), &z);
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    double bestGap = 1e9;
+    for (const auto& [km, z] : near) {
+        if (km > near.front().first * 1.15) break;
+        double east = 0;
+        if (!StandardOffsetHours(z->name, east)) continue;
+        const double gap = std::abs(east - result.lon / 15.0);
+        if (gap < bestGap - 1e-9) {
+            bestGap = gap;
+            result.timeZone = z->name;
+            result.offsetWest = east == 0 ? 0.0 : -east;
+        }
+    }
+    return result;
+}
+
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report) {
+    QHash<QString, const MasterRow*> entityRow;
+    for (const MasterRow& r : rows)
+        if (r.sort == 1) entityRow.insert(r.dxccPrefix, &r);
+    std::vector<std::pair<size_t, Placement>> moves;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MasterRow& r = rows[i];
+        if (!r.placeFromZones) continue;
+        const MasterRow* own = entityRow.value(r.dxccPrefix);
+        const LonLat point = own ? LonLat{own->longitude, own->latitude} : LonLat{r.longitude, r.latitude};
+        const Placement p = PlaceInZones(sources, point, r.cqZone, r.ituZone);
+        if (!p.placed) {
+            report << QStringLiteral("%1: no overlap of CQ %2 and ITU %3 near the entity, kept at its centre")
+                          .arg(r.location)
+                          .arg(r.cqZone)
+                          .arg(r.ituZone);
+            continue;
+        }
+        moves.emplace_back(i, p);
+    }
+    for (const auto& [i, p] : moves) {
+        MasterRow& r = rows[i];
+        const double oldLat = r.latitude, oldLon = r.longitude, oldTz = r.timeZone;
+        r.latitude = p.lat;
+        r.longitude = p.lon;
+        if (r.offsetFromZone && !p.timeZone.isEmpty()) r.timeZone = p.offsetWest;
+        report << QStringLiteral("%1: %2 %3 UTC offset %4 -> %5 %6 UTC offset %7 (%8%9)")
+                      .arg(r.location)
+                      .arg(oldLat)
+                      .arg(oldLon)
+                      .arg(oldTz)
+                      .arg(r.latitude)
+                      .arg(r.longitude)
+                      .arg(r.timeZone)
+                      .arg(p.onLand ? QStringLiteral("land") : QStringLiteral("sea"))
+                      .arg(p.timeZone.isEmpty() ? QString() : QStringLiteral(", ") + p.timeZone);
+    }
+}
+
+}  // namespace Seed
+

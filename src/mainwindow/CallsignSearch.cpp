@@ -253,6 +253,9 @@ void TarvelMain::DXCCdataCmd_Click() {
 // ---- Online callbook ----
 
 void TarvelMain::QRZLookupCmd_Click() {
+    if (shuttingDown_) return;
+    // The wait pumps events: a close meanwhile ends it and runs afterwards.
+    PumpingWork work(*this);
     c_.QRZLookupCmd->setEnabled(false);
     Common::GuardVoid(QStringLiteral("TarvelMain.QRZLookupCmd_Click"), [this] {
         const QString callsign = c_.Prefix->text();

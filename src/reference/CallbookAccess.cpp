@@ -20,6 +20,7 @@ const QString kBook = QStringLiteral("QRZ");
 
 struct State {
     bool timedOut = false;       // InternetLookupTimedOut
+    bool ended = false;          // the shutdown ended the wait
     bool waiting = false;        // a lookup is in its wait
     QPointer<QEventLoop> loop;   // the wait's loop while it runs
 };
@@ -120,6 +121,12 @@ void AbortInternetLookup() {
     });
 }
 
+void EndWaitForShutdown() {
+    if (!state().waiting) return;
+    state().ended = true;
+    if (state().loop) state().loop->quit();
+}
+
 void ResultChanged() {
     if (state().loop) state().loop->quit();
 }
@@ -147,6 +154,7 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         links.requestCallbookInfo(kBook, callsign);
         links.refreshResult();
         s.timedOut = false;
+        s.ended = false;
         links.startTimer();
 
         QEventLoop loop;
@@ -165,13 +173,19 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         } endWait{s};
         QString answer;
         for (;;) {
+            if (s.ended) {
+                links.stopTimer();
+                return rec;
+            }
             if (s.timedOut) {
                 Platform::MessageSink::Show(NoResponseMessage(), kApp);
                 return rec;
             }
             answer = links.resultText();
             if (!answer.isEmpty()) break;
-            loop.exec();
+            // -1: the application's event loop was told to end, and every
+            // nested loop returns at once from now on.
+            if (loop.exec() < 0) s.ended = true;
         }
         links.stopTimer();
         return ProcessAnswer(callsign, answer);

@@ -6,7 +6,8 @@
 // completed with the state or province code and the zones it implies.
 //
 // One lookup waits at a time: its wait is a nested event loop, ended by the
-// answer or by the 30 s countdown of the bus client, never a busy spin.
+// answer, by the 30 s countdown of the bus client or by the start of the
+// shutdown, never a busy spin.
 #include "platform/Seam.h"
 
 #include <QString>
@@ -56,6 +57,8 @@ const QString& NoResponseMessage();
 CallbookRecord InternetLookup(const QString& callsign);
 // The countdown ended: the waiting lookup gives up.
 void AbortInternetLookup();
+// Shutdown began: a waiting lookup gives up at once, without a message.
+void EndWaitForShutdown();
 // The CallbookResult box changed: a waiting lookup looks at it.
 void ResultChanged();
 bool LookupWaiting();

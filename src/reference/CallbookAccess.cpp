@@ -150,9 +150,12 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
             rec.ErrorText = QStringLiteral("Callsign too long");
             return rec;
         }
+        links.openResult();
+        const QString previous = links.refreshResult();
         links.clearResult();
         links.requestCallbookInfo(kBook, callsign);
-        links.refreshResult();
+        QString asked = links.refreshResult();
+        if (asked == previous) asked.clear();  // the item still holds the last answer
         s.timedOut = false;
         s.ended = false;
         links.startTimer();
@@ -182,6 +185,7 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
                 return rec;
             }
             answer = links.resultText();
+            if (answer.isEmpty()) answer = asked;
             if (!answer.isEmpty()) break;
             // -1: the application's event loop was told to end, and every
             // nested loop returns at once from now on.

@@ -5,14 +5,19 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Common {
@@ -45,10 +50,34 @@ QString fallbackLogPathname() {
     return base + QStringLiteral("/Ostrin/ErrorLog.txt");
 }
 
-// Opens, appends and closes; false when any of it failed.
+// A FIFO, folder or device where the log belongs is not written (a FIFO
+// nobody reads would hold the open for ever); the refusal cannot go into
+// that log, so it goes to stderr, once a path.
+bool refusedAsNotAFile(const QString& path, const QString& kind) {
+    if (kind.isEmpty()) return false;
+    static QSet<QString> told;
+    if (!told.contains(path)) {
+        told.insert(path);
+        const QByteArray text =
+            QStringLiteral("Tarvel: error log %1 is a %2, not a file; it is not written\n").arg(path, kind).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
+    }
+    return true;
+}
+
+// Opens (never blocking), appends and closes; false when any of it failed
+// or the path holds something other than a file.
 bool appendTo(const QString& path, const QByteArray& data) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (refusedAsNotAFile(path, Platform::NonRegularKind(path))) return false;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // swapped since the look
+        ::close(fd);
+        return false;
+    }
     bool ok = true;
     qsizetype done = 0;
     while (ok && done < data.size()) {
@@ -78,10 +107,20 @@ QByteArray header(const State& s) {
     return h;
 }
 
+// A full log becomes the one older file (replacing the one before it), and
+// the log starts again; true when it did.
+bool rollOver(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kErrorLogCapBytes)
+        return false;
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(OlderErrorLogPathname(path)).constData()) == 0;
+}
+
 void writeLine(const QString& text) {
     State& s = state();
     if (s.errorLogPathname.isEmpty()) return;  // before Initialize: no file yet
-    const bool needHeader = !s.errorLogStarted;
+    // The new file after a roll-over starts with the run's header too.
+    const bool needHeader = !s.errorLogStarted || rollOver(s.errorLogPathname);
     const double now = UTC::CurrentTime();
     QByteArray data = needHeader ? header(s) : QByteArray();
     data += line(now, text);
@@ -223,6 +262,13 @@ void SetDebug(bool enabled) { state().debugEnabled = enabled; }
 bool DebugEnabled() { return state().debugEnabled; }
 bool GetErrorLogExists() { return state().errorLogExists; }
 QString ErrorLogPathname() { return state().errorLogPathname; }
+
+QString OlderErrorLogPathname(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".old") +
+           (suffix.isEmpty() ? QString() : u'.' + suffix);
+}
 
 QString Version() {
     return QStringLiteral("%1.%2.%3").arg(TARVEL_VERSION_MAJOR).arg(TARVEL_VERSION_MINOR).arg(TARVEL_VERSION_PATCH);

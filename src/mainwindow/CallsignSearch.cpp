@@ -260,7 +260,7 @@ void TarvelMain::DXCCdataCmd_Click() {
 // ---- Online callbook ----
 
 void TarvelMain::QRZLookupCmd_Click() {
-    if (shuttingDown_) return;
+    if (shuttingDown_ || unloadAfterFinish_ >= 0) return;
     // The wait pumps events: a close meanwhile ends it and runs afterwards.
     PumpingWork work(*this);
     c_.QRZLookupCmd->setEnabled(false);

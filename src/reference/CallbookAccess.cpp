@@ -20,7 +20,7 @@ const QString kBook = QStringLiteral("QRZ");
 
 struct State {
     bool timedOut = false;       // InternetLookupTimedOut
-    bool ended = false;          // the shutdown ended the wait
+    bool ended = false;          // the shutdown began during this lookup
     bool waiting = false;        // a lookup is in its wait
     QPointer<QEventLoop> loop;   // the wait's loop while it runs
 };
@@ -122,8 +122,7 @@ void AbortInternetLookup() {
 }
 
 void EndWaitForShutdown() {
-    if (!state().waiting) return;
-    state().ended = true;
+    state().ended = true;  // also when asked before the wait began (a request's round trip)
     if (state().loop) state().loop->quit();
 }
 
@@ -143,6 +142,7 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         rec.ErrorText = QStringLiteral("A callbook lookup is already waiting for its answer");
         return rec;
     }
+    s.ended = false;
     try {
         const QString callsign = reduceCallsign(callsignIn);
         if (callsign.size() >= 16) {
@@ -157,7 +157,6 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         QString asked = links.refreshResult();
         if (asked == previous) asked.clear();  // the item still holds the last answer
         s.timedOut = false;
-        s.ended = false;
         links.startTimer();
 
         QEventLoop loop;

@@ -64,7 +64,8 @@ const QString& NoResponseMessage();
 CallbookRecord InternetLookup(const QString& callsign);
 // The countdown ended: the waiting lookup gives up.
 void AbortInternetLookup();
-// Shutdown began: a waiting lookup gives up at once, without a message.
+// Shutdown began: the lookup under way gives up at once, without a message
+// (one still sending its request gives up when its wait would begin).
 void EndWaitForShutdown();
 // The CallbookResult box changed: a waiting lookup looks at it.
 void ResultChanged();

@@ -11,6 +11,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 using namespace CallbookAccess;
@@ -48,6 +49,7 @@ public:
     QString answer;             // what a getcallbookinfo leads to; null: nothing
     int answerAfterMs = 20;     // < 0: set before the command is acknowledged
     QStringList commands;
+    std::function<void()> onCommand;  // runs before the command is acknowledged
     int opened = 0;             // conversations begun
 
     // Sets the item and pushes it to the links that advise it.
@@ -82,6 +84,7 @@ private:
             switch (f.type) {
             case FrameType::Execute:
                 commands << first;
+                if (onCommand) onCommand();
                 if (first.contains("getcallbookinfo") && !answer.isNull()) {
                     if (answerAfterMs < 0) setResult(answer);
                     else QTimer::singleShot(answerAfterMs, this, [this] { setResult(answer); });
@@ -288,17 +291,28 @@ TEST_F(CallbookLinkTest, ASecondLookupWhileOneWaitsIsRefused) {
     EXPECT_EQ(outer.State, "CT");
 }
 
-TEST_F(CallbookLinkTest, TheStartOfTheShutdownEndsTheWaitAtOnceWithoutAMessage) {
+TEST_F(CallbookLinkTest, TheStartOfTheShutdownEndsTheLookupAtOnceWithoutAMessage) {
     shorten.stop();  // the full 30 s countdown
-    QTimer::singleShot(50, [] {
-        if (LookupWaiting()) EndWaitForShutdown();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    const CallbookRecord r = InternetLookup("N0CALL");
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_EQ(r.Callsign, "");
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(LookupWaiting());
-    EXPECT_FALSE(DDEClient::Instance()->InternetCallbookTimer->isActive());
+    for (const bool duringRequest : {false, true}) {
+        SCOPED_TRACE(duringRequest ? "asked while the request is on its way" : "asked during the wait");
+        if (duringRequest) {
+            peer->onCommand = [] { EndWaitForShutdown(); };
+        } else {
+            QTimer::singleShot(50, [] {
+                if (LookupWaiting()) EndWaitForShutdown();
+            });
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const CallbookRecord r = InternetLookup("N0CALL");
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(r.Callsign, "");
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_FALSE(LookupWaiting());
+        EXPECT_FALSE(DDEClient::Instance()->InternetCallbookTimer->isActive());
+    }
+    // The next lookup waits for its answer as ever.
+    peer->onCommand = nullptr;
+    peer->answer = kHartford;
+    EXPECT_EQ(InternetLookup("N0CALL").State, "CT");
 }

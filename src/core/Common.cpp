@@ -5,14 +5,19 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Common {
@@ -45,10 +50,43 @@ QString fallbackLogPathname() {
     return base + QStringLiteral("/Ostrin/ErrorLog.txt");
 }
 
-// Opens, appends and closes; false when any of it failed.
-bool appendTo(const QString& path, const QByteArray& data) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+// A FIFO, folder or device where the log belongs is not written (a FIFO
+// nobody reads would hold the open for ever); the refusal cannot go into
+// that log, so it goes to stderr, once a path.
+void tellNotAFile(const QString& path, const QString& kind) {
+    static QSet<QString> told;
+    if (!told.contains(path)) {
+        told.insert(path);
+        const QByteArray text =
+            QStringLiteral("Tarvel: error log %1 is a %2, not a file; it is not written\n").arg(path, kind).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
+    }
+}
+
+// Opens the log to append, never blocking (a FIFO without a reader fails at
+// once, one with a reader is refused after the open); -1 when it cannot be
+// opened or is not a file. full: the file has reached the cap.
+int openLog(const QString& path, bool& full) {
+    full = false;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        if (errno == ENXIO || errno == EISDIR) tellNotAFile(path, Platform::NonRegularKind(path));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        tellNotAFile(path, Platform::NonRegularKind(path));
+        ::close(fd);
+        return -1;
+    }
+    full = st.st_size >= kErrorLogCapBytes;
+    return fd;
+}
+
+// Appends and closes; false when any of it failed.
+bool writeAndClose(int fd, const QByteArray& data) {
     bool ok = true;
     qsizetype done = 0;
     while (ok && done < data.size()) {
@@ -78,14 +116,29 @@ QByteArray header(const State& s) {
     return h;
 }
 
+// A full log becomes the one older file (replacing the one before it), and
+// the log starts again; true when it did.
+bool rollOver(const QString& path) {
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(OlderErrorLogPathname(path)).constData()) == 0;
+}
+
 void writeLine(const QString& text) {
     State& s = state();
     if (s.errorLogPathname.isEmpty()) return;  // before Initialize: no file yet
-    const bool needHeader = !s.errorLogStarted;
+    bool full = false;
+    int fd = openLog(s.errorLogPathname, full);
+    bool rolled = false;
+    if (fd >= 0 && full) {
+        ::close(fd);
+        rolled = rollOver(s.errorLogPathname);
+        fd = openLog(s.errorLogPathname, full);
+    }
+    // The new file after a roll-over starts with the run's header too.
+    const bool needHeader = !s.errorLogStarted || rolled;
     const double now = UTC::CurrentTime();
     QByteArray data = needHeader ? header(s) : QByteArray();
     data += line(now, text);
-    bool written = appendTo(s.errorLogPathname, data);
+    bool written = fd >= 0 && writeAndClose(fd, data);
     bool headerWritten = needHeader && written;
     if (!written && !s.usingFallback) {
         // The program folder is not writable: the rest of the run logs to
@@ -96,7 +149,9 @@ void writeLine(const QString& text) {
         moved += line(now, QStringLiteral("error log: cannot write ") + s.errorLogPathname +
                                QStringLiteral(", writing to ") + fallback + QStringLiteral(" instead"));
         moved += line(now, text);
-        if (appendTo(fallback, moved)) {
+        bool fallbackFull = false;
+        const int fallbackFd = openLog(fallback, fallbackFull);
+        if (fallbackFd >= 0 && writeAndClose(fallbackFd, moved)) {
             s.errorLogPathname = fallback;
             s.usingFallback = true;
             written = headerWritten = true;
@@ -223,6 +278,13 @@ void SetDebug(bool enabled) { state().debugEnabled = enabled; }
 bool DebugEnabled() { return state().debugEnabled; }
 bool GetErrorLogExists() { return state().errorLogExists; }
 QString ErrorLogPathname() { return state().errorLogPathname; }
+
+QString OlderErrorLogPathname(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".old") +
+           (suffix.isEmpty() ? QString() : u'.' + suffix);
+}
 
 QString Version() {
     return QStringLiteral("%1.%2.%3").arg(TARVEL_VERSION_MAJOR).arg(TARVEL_VERSION_MINOR).arg(TARVEL_VERSION_PATCH);

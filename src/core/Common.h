@@ -70,6 +70,11 @@ void SetDebug(bool enabled);
 bool DebugEnabled();
 bool GetErrorLogExists();
 QString ErrorLogPathname();
+// The error log grows to about kErrorLogCapBytes; the next line then moves
+// it to the one older file ("ErrorLog.txt" -> "ErrorLog.old.txt", replacing
+// the one before) and starts a new log with the run's header.
+constexpr qint64 kErrorLogCapBytes = 1024 * 1024;
+QString OlderErrorLogPathname(const QString& logPath);
 QString Version();
 // "Jan".."Dec" for 1..12 (fixed English); error 9 and "" otherwise.
 QString MonthName(int month);

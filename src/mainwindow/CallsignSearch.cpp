@@ -31,6 +31,13 @@ namespace {
 using namespace KeyCodes;
 int characterOf(const QKeyEvent* k) { return KeyCodes::CharacterOf(k); }
 
+// The entities a callbook answer can name, by their numbers: the prefix that
+// selects each is the database's own.
+constexpr int kCanada = 1;
+constexpr int kAlaska = 6;
+constexpr int kHawaii = 110;
+constexpr int kUnitedStates = 291;
+
 bool isAsciiLetterOrDigit(int ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
@@ -253,26 +260,33 @@ void TarvelMain::DXCCdataCmd_Click() {
 // ---- Online callbook ----
 
 void TarvelMain::QRZLookupCmd_Click() {
+    if (shuttingDown_ || unloadAfterFinish_ >= 0) return;
+    // The wait pumps events: a close meanwhile ends it and runs afterwards.
+    PumpingWork work(*this);
     c_.QRZLookupCmd->setEnabled(false);
     Common::GuardVoid(QStringLiteral("TarvelMain.QRZLookupCmd_Click"), [this] {
         const QString callsign = c_.Prefix->text();
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         const MainWindow::Hooks::CallbookFields rec = hooks.internetLookup(callsign);
+        const auto selectEntity = [this](int code) {
+            const QString prefix = DXCCdataModule::GetCountryCodePrefix(QString::number(code));
+            if (!prefix.isEmpty()) Neighbours::SetCombo(c_.DXCC, prefix);
+        };
         if (!rec.state.isEmpty()) {
             const QString st = rec.state.toUpper();
             if (st == QLatin1String("HI")) {
-                Neighbours::SetCombo(c_.DXCC, QStringLiteral("KH6"));
+                selectEntity(kHawaii);
                 c_.Location->setText(QStringLiteral("Hawaii"));
             } else if (st == QLatin1String("AK")) {
-                Neighbours::SetCombo(c_.DXCC, QStringLiteral("KL7"));
+                selectEntity(kAlaska);
                 c_.Location->setText(QStringLiteral("Alaska"));
             } else {
-                Neighbours::SetCombo(c_.DXCC, QStringLiteral("K"));
+                selectEntity(kUnitedStates);
                 c_.Location->setText(rec.state);
             }
             c_.Prefix->setText(callsign);
         } else if (!rec.province.isEmpty()) {
-            Neighbours::SetCombo(c_.DXCC, QStringLiteral("VE"));
+            selectEntity(kCanada);
             c_.Location->setText(rec.province);
             c_.Prefix->setText(callsign);
         }

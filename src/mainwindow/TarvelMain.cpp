@@ -14,6 +14,7 @@
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
 #include "platform/Twips.h"
+#include "reference/CallbookAccess.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
@@ -118,26 +119,6 @@ void TarvelMain::StartClock() { c_.ClockTimer->start(); }
 
 // ---- Start-up ----
 
-// The start's own work pumps events (a map's first drawing, a lookup of an
-// override row): a close or SIGTERM served meanwhile waits until the
-// outermost piece of it is done, as the shutdown frees the windows that
-// work is still using; then it runs, once.
-class TarvelMain::StartWork {
-public:
-    explicit StartWork(TarvelMain& window) : window_(window), outer_(!window.finishing_) { window_.finishing_ = true; }
-    ~StartWork() {
-        if (!outer_) return;
-        window_.finishing_ = false;
-        if (window_.unloadAfterFinish_ >= 0) window_.Form_Unload(window_.unloadAfterFinish_);
-    }
-    StartWork(const StartWork&) = delete;
-    StartWork& operator=(const StartWork&) = delete;
-
-private:
-    TarvelMain& window_;
-    const bool outer_;
-};
-
 void TarvelMain::Form_Load() {
     if (loadStarted_) return;
     loadStarted_ = true;
@@ -160,7 +141,7 @@ void TarvelMain::Form_Load() {
     int& state = loadState_;
     state = 0;
     // A close asked for inside a step waits for it; the start stops at its next check.
-    StartWork work(*this);
+    PumpingWork work(*this);
     const auto stopped = [this] { return shuttingDown_ || ProcessEnded() || unloadAfterFinish_ >= 0; };
     try {
         Common::NoteWindowLoaded(this);  // the first window loaded, before the ones it loads
@@ -255,7 +236,7 @@ QWidget* TarvelMain::showHeldWindows() {
     heldShown_ = true;
     QWidget* shown = nullptr;
     {
-        StartWork work(*this);
+        PumpingWork work(*this);
         Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"),
                           [&] { shown = MainWindow::GetHooks().holdWorldMapShow(false); });
     }
@@ -265,7 +246,7 @@ QWidget* TarvelMain::showHeldWindows() {
 void TarvelMain::finishDeferredWork() {
     if (startFinished_ || !loadStarted_ || shuttingDown_) return;
     startFinished_ = true;
-    StartWork work(*this);
+    PumpingWork work(*this);
     Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
         if (configLoaded_ && TarvelConfig::Exists()) TarvelConfig::Instance()->EnsureEntityOverides();
         if (dxccData_) dxccData_->EnsureBound();
@@ -316,6 +297,9 @@ void TarvelMain::measureTitleHeight() {
 // ---- Shutdown ----
 
 void TarvelMain::Form_Unload(int exitCode) {
+    // A callbook lookup waiting for its answer gives up now; once the event
+    // loop has been told to end, its wait would never end otherwise.
+    CallbookAccess::EndWaitForShutdown();
     if (shuttingDown_) return;  // a second request while shutting down
     if (finishing_) {
         if (unloadAfterFinish_ < 0) unloadAfterFinish_ = exitCode;

@@ -254,8 +254,8 @@ private:
     bool finishQueued_ = false;
     bool heldShown_ = false;
     bool startFinished_ = false;
-    class StartWork;
-    bool finishing_ = false;        // the start's work runs (it pumps events)
+    class PumpingWork;
+    bool finishing_ = false;        // work that pumps events runs (the start's, a callbook wait)
     int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
     QObject* exposeWatch_ = nullptr;
     static constexpr int kFinishStartAtTheLatestMs = 2000;
@@ -273,4 +273,24 @@ private:
     bool positionRestored_ = false;
     bool configLoaded_ = false;
     bool databaseLoaded_ = false;
+};
+
+// Work that pumps events while it uses the windows (the start's steps, a map's
+// first drawing, the callbook wait): a close or SIGTERM served meanwhile waits
+// until the outermost piece of it is done, as the shutdown frees the windows
+// that work is still using; then it runs, once.
+class TarvelMain::PumpingWork {
+public:
+    explicit PumpingWork(TarvelMain& window) : window_(window), outer_(!window.finishing_) { window_.finishing_ = true; }
+    ~PumpingWork() {
+        if (!outer_) return;
+        window_.finishing_ = false;
+        if (window_.unloadAfterFinish_ >= 0) window_.Form_Unload(window_.unloadAfterFinish_);
+    }
+    PumpingWork(const PumpingWork&) = delete;
+    PumpingWork& operator=(const PumpingWork&) = delete;
+
+private:
+    TarvelMain& window_;
+    const bool outer_;
 };

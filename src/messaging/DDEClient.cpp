@@ -80,6 +80,11 @@ std::optional<QString> ClientLink::Request() {
     return value;
 }
 
+std::optional<QString> ClientLink::RequestValue() {
+    if (!link_) return std::nullopt;
+    return link_->Request(item_);
+}
+
 bool ClientLink::Poke(const QString& value) { return link_ && link_->Poke(item_, value); }
 
 // ---- The window ----
@@ -123,6 +128,8 @@ DDEClient::DDEClient() : QWidget(nullptr) {
     const auto box = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
+        // A box's default limit (32,767) would cut a long callbook answer.
+        e->setMaxLength(Platform::Bus::kMaxFrameBytes);
         return e;
     };
     RequestDDEConnection = label("RequestDDEConnection");
@@ -481,6 +488,25 @@ void RequestCallbookInfo(const QString& book, const QString& callsign) {
                 DDECommon::EncodeField(QStringLiteral("CALLBOOKCALLSIGN"), callsign)));
         setQrzEnabled(true);
     });
+}
+
+void ReopenCallbookResult() {
+    Common::IgnoreErrors(QStringLiteral("DDEClientModule.ReopenCallbookResult"), [] {
+        if (!ServerConnected(2)) return;
+        ClientLink* l = linkOf("TessalyCallbookResult");
+        if (l->IsOpen()) return;
+        if (!l->Open(true)) Common::DebugLog(QStringLiteral("DDEClientModule.ReopenCallbookResult: the link did not open"));
+    });
+}
+
+QString CallbookResultNow() {
+    QString value;
+    Common::IgnoreErrors(QStringLiteral("DDEClientModule.CallbookResultNow"), [&] {
+        if (!ServerConnected(2)) return;
+        ClientLink* l = linkOf("TessalyCallbookResult");
+        if (l->IsOpen()) value = l->RequestValue().value_or(QString());
+    });
+    return value;
 }
 
 // Opens a command link afresh and executes; false on any failure.

@@ -37,6 +37,8 @@ public:
     void Close();
     bool Execute(const QString& command);
     std::optional<QString> Request();
+    // The item's value, the control left as it is.
+    std::optional<QString> RequestValue();
     bool Poke(const QString& value);
 
 Q_SIGNALS:
@@ -122,6 +124,12 @@ void SendXcvrFreqMode(const QString& frequency, const QString& mode);
 void XCVRSplit(const QString& frequency);
 void RequestQSLInfo(const QString& callsign);
 void RequestCallbookInfo(const QString& book, const QString& callsign);
+// The CallbookResult link, opened again when a bad frame or the callbook
+// program closed it (its box then holds the item's value).
+void ReopenCallbookResult();
+// The CallbookResult item's value as the callbook program holds it now,
+// asked without touching the box; "" when it cannot be asked.
+QString CallbookResultNow();
 void SendProgressFilter(const QString& prefix, const QString& column, const QString& row);
 void RequestPrediction();
 bool SendSoundcardNewEntry(const QString& frequency, const QString& split, const QString& mode,

@@ -16,6 +16,7 @@
 #include "platform/Controls.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
+#include "platform/RegularFile.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/Twips.h"
 #include "reference/CallsignResolution.h"
@@ -152,9 +153,14 @@ void AnnounceStart() {
     guarded("Initialize", [] {
         for (const char* app : {"Faldric", "Brindle", "Wendrel", "OstrinLauncher", "OstrinTest"})
             InformClient(QString::fromLatin1(app));
-        QFile file(Platform::ProgramFolder() + QStringLiteral("/DDEClients.txt"));
-        if (file.exists() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QTextStream in(&file);
+        const QString listPath = Platform::ProgramFolder() + QStringLiteral("/DDEClients.txt");
+        QByteArray list;
+        const Platform::FileRead read = Platform::ReadRegularFile(listPath, list);
+        if (read == Platform::FileRead::NotRegular)
+            Common::ErrorLog(listPath + QStringLiteral(" is a ") + Platform::NonRegularKind(listPath) +
+                             QStringLiteral(", not a file; the programs it would name are not told of the start"));
+        if (read == Platform::FileRead::Ok) {
+            QTextStream in(list);
             while (!in.atEnd()) {
                 const QString line = in.readLine();
                 if (in.status() != QTextStream::Ok) break;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -165,6 +166,18 @@ QString writeTarget(const QString& path) {
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
+// Something other than a file where a settings file belongs (a FIFO would
+// hold an open for ever) is neither read nor replaced; said once a path.
+bool refusedAsNotAFile(const QString& path) {
+    const QString kind = NonRegularKind(path);
+    if (kind.isEmpty()) return false;
+    static QSet<QString> logged;
+    if (!logged.contains(path))
+        MessageSink::Log(QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind));
+    logged.insert(path);
+    return true;
+}
+
 // A file the operator made read-only (or cannot write) is left as it is.
 bool readOnly(const QString& target) {
     struct stat st {};
@@ -206,9 +219,9 @@ File& load(const QString& app) {
     f.lines.clear();
     f.indexed = false;
     f.tooLarge = stamp.size > kMaxFileSize;
-    if (!f.tooLarge) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) f.lines = parse(file.readAll());
+    if (!f.tooLarge && stamp.exists && !refusedAsNotAFile(path)) {
+        QByteArray data;
+        if (ReadRegularFile(path, data) == FileRead::Ok) f.lines = parse(data);
     }
     f.stamp = stamp;
     f.loaded = true;
@@ -259,6 +272,7 @@ bool writeAll(int fd, const QByteArray& data) {
 bool writeFile(const QString& app, File& f) {
     const QString path = FilePath(app);
     const QString targetPath = writeTarget(path);
+    if (refusedAsNotAFile(path) || refusedAsNotAFile(targetPath)) return false;
     if (readOnly(targetPath)) {
         static QSet<QString> logged;
         if (!logged.contains(targetPath))

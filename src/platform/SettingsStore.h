@@ -11,7 +11,9 @@
 // until a key of the file is saved. A read-only file is never replaced (the
 // save fails, logged once); a symlinked file is written through to its
 // target. Temp files left by a save that died before its rename are removed
-// when the store first reads Tarvel's file.
+// when the store first reads Tarvel's file. A FIFO, folder or device where a
+// file belongs is neither read (an open would wait for ever) nor replaced:
+// it reads as an empty file and saves to it fail, logged once.
 #include <QList>
 #include <QPair>
 #include <QString>

@@ -20,6 +20,7 @@ const QString kBook = QStringLiteral("QRZ");
 
 struct State {
     bool timedOut = false;       // InternetLookupTimedOut
+    bool ended = false;          // the shutdown began during this lookup
     bool waiting = false;        // a lookup is in its wait
     QPointer<QEventLoop> loop;   // the wait's loop while it runs
 };
@@ -120,6 +121,11 @@ void AbortInternetLookup() {
     });
 }
 
+void EndWaitForShutdown() {
+    state().ended = true;  // also when asked before the wait began (a request's round trip)
+    if (state().loop) state().loop->quit();
+}
+
 void ResultChanged() {
     if (state().loop) state().loop->quit();
 }
@@ -136,6 +142,7 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         rec.ErrorText = QStringLiteral("A callbook lookup is already waiting for its answer");
         return rec;
     }
+    s.ended = false;
     try {
         const QString callsign = reduceCallsign(callsignIn);
         if (callsign.size() >= 16) {
@@ -143,9 +150,12 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
             rec.ErrorText = QStringLiteral("Callsign too long");
             return rec;
         }
+        links.openResult();
+        const QString previous = links.refreshResult();
         links.clearResult();
         links.requestCallbookInfo(kBook, callsign);
-        links.refreshResult();
+        QString asked = links.refreshResult();
+        if (asked == previous) asked.clear();  // the item still holds the last answer
         s.timedOut = false;
         links.startTimer();
 
@@ -165,13 +175,20 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         } endWait{s};
         QString answer;
         for (;;) {
+            if (s.ended) {
+                links.stopTimer();
+                return rec;
+            }
             if (s.timedOut) {
                 Platform::MessageSink::Show(NoResponseMessage(), kApp);
                 return rec;
             }
             answer = links.resultText();
+            if (answer.isEmpty()) answer = asked;
             if (!answer.isEmpty()) break;
-            loop.exec();
+            // -1: the application's event loop was told to end, and every
+            // nested loop returns at once from now on.
+            if (loop.exec() < 0) s.ended = true;
         }
         links.stopTimer();
         return ProcessAnswer(callsign, answer);

@@ -5,8 +5,13 @@
 // CallbookRecord, tidied and, for United States and Canadian stations,
 // completed with the state or province code and the zones it implies.
 //
+// Only an answer given after the request counts: the box is emptied before
+// it, and the item's value asked for after it counts only when it differs
+// from what the item held just before it (else it is an earlier answer).
+//
 // One lookup waits at a time: its wait is a nested event loop, ended by the
-// answer or by the 30 s countdown of the bus client, never a busy spin.
+// answer, by the 30 s countdown of the bus client or by the start of the
+// shutdown, never a busy spin.
 #include "platform/Seam.h"
 
 #include <QString>
@@ -34,13 +39,16 @@ enum : int16_t {
 
 // What the lookup needs of the bus client (filled by the wiring).
 struct Links {
+    // Opens the CallbookResult link again when it was closed (a bad frame,
+    // the callbook program's close); its box then holds the item's value.
+    Platform::Seam<void()> openResult{"CallbookAccess.openResult"};
     // Empties the text of the linked CallbookResult box.
     Platform::Seam<void()> clearResult{"CallbookAccess.clearResult"};
     // Sends "getcallbookinfo" with the book name and the callsign.
     Platform::Seam<void(const QString& book, const QString& callsign)> requestCallbookInfo{
         "CallbookAccess.requestCallbookInfo"};
-    // Asks the link once for the item's current value.
-    Platform::Seam<void()> refreshResult{"CallbookAccess.refreshResult"};
+    // Asks the link once for the item's current value, leaving the box alone.
+    Platform::Seam<QString()> refreshResult{"CallbookAccess.refreshResult"};
     // The text of the CallbookResult box.
     Platform::Seam<QString()> resultText{"CallbookAccess.resultText"};
     // The bus client's 30-tick countdown, which ends in AbortInternetLookup.
@@ -56,6 +64,9 @@ const QString& NoResponseMessage();
 CallbookRecord InternetLookup(const QString& callsign);
 // The countdown ended: the waiting lookup gives up.
 void AbortInternetLookup();
+// Shutdown began: the lookup under way gives up at once, without a message
+// (one still sending its request gives up when its wait would begin).
+void EndWaitForShutdown();
 // The CallbookResult box changed: a waiting lookup looks at it.
 void ResultChanged();
 bool LookupWaiting();

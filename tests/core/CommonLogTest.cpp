@@ -10,7 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +197,107 @@ TEST_F(CommonLog, WhenNoFolderCanBeWrittenTheReporterStaysQuietAndRetries) {
     ASSERT_EQ(logLines().size(), 9) << "the header comes with the first line that is written";
     EXPECT_TRUE(logLines()[8].endsWith("program error -2147221504 in module TarvelMain.Form_Load: "
                                        "Application-defined or object-defined error"));
+}
+
+// What is written to stderr meanwhile.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString& path) : path_(path) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    QString text() {
+        restore();
+        return QString::fromUtf8(readAll(path_));
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QString path_;
+    int saved_ = -1;
+};
+
+// A FIFO nobody reads where the log belongs would hold a plain open for
+// ever: it is refused, said on stderr (the log cannot say it), and the log
+// goes to the state folder as for an unwritable folder. SIGALRM ends a test
+// that hangs.
+TEST_F(CommonLog, AFifoWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
+    const QString fallback = home.root() + "/state/Ostrin/ErrorLog.txt";
+    StderrCapture err(home.root() + "/stderr.txt");
+    ::alarm(10);
+    Common::ErrorLog("first");
+    Common::ErrorLog("second");
+    ::alarm(0);
+    EXPECT_EQ(err.text().split('\n').filter("error log"),
+              QStringList{"Tarvel: error log " + logPath() + " is a FIFO, not a file; it is not written"});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Common::ErrorLogPathname(), fallback);
+    const QString written = QString::fromUtf8(readAll(fallback));
+    EXPECT_TRUE(written.contains("cannot write " + logPath())) << written.toStdString();
+    EXPECT_TRUE(written.contains("> first\n") && written.contains("> second\n"));
+
+    // The state folder's log a FIFO too: each refused once, nothing hangs.
+    Common::ResetForTests();
+    QFile::remove(fallback);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fallback).constData(), 0600), 0);
+    Common::Initialize();
+    StderrCapture err2(home.root() + "/stderr2.txt");
+    ::alarm(10);
+    Common::ErrorLog("third");
+    Common::ErrorLog("fourth");
+    ::alarm(0);
+    EXPECT_EQ(err2.text().split('\n').filter("error log"),
+              QStringList{"Tarvel: error log " + fallback + " is a FIFO, not a file; it is not written"});
+    EXPECT_FALSE(Common::GetErrorLogExists());
+}
+
+// Past the cap the log becomes the one older file and starts again with the
+// run's header; a second roll-over replaces the older file.
+TEST_F(CommonLog, AFullLogRollsOverToOneOlderFile) {
+    const QString older = home.programFolder() + "/ErrorLog.old.txt";
+    EXPECT_EQ(Common::OlderErrorLogPathname(logPath()), older);
+    const QString filler(200, u'x');
+    const auto fill = [&](const char* tag) {
+        int n = 0;
+        while (QFileInfo(logPath()).size() < Common::kErrorLogCapBytes) Common::ErrorLog(QString::fromLatin1(tag) + QString::number(++n) + filler);
+        return n;
+    };
+    const int first = fill("a");
+    EXPECT_FALSE(QFile::exists(older));
+    Common::ErrorLog("after the cap");
+    EXPECT_TRUE(QFile::exists(older));
+    const QByteArray old1 = readAll(older);
+    EXPECT_GE(old1.size(), Common::kErrorLogCapBytes);
+    EXPECT_LT(old1.size(), Common::kErrorLogCapBytes + 300);
+    EXPECT_TRUE(old1.contains(("a" + QString::number(first) + filler).toUtf8()));
+    EXPECT_FALSE(old1.contains("after the cap"));
+    const QStringList fresh = logLines();
+    ASSERT_EQ(fresh.size(), 9) << "header and the line";
+    EXPECT_TRUE(fresh[1].endsWith("> Tarvel version " + Common::Version()));
+    EXPECT_TRUE(fresh[8].endsWith("> after the cap"));
+
+    fill("b");
+    Common::ErrorLog("after the second cap");
+    const QByteArray old2 = readAll(older);
+    EXPECT_TRUE(old2.contains("after the cap") && old2.contains(("b1" + filler).toUtf8()));
+    EXPECT_FALSE(old2.contains(("a1" + filler).toUtf8()));
+    EXPECT_TRUE(logLines().last().endsWith("> after the second cap"));
+    QStringList files = QDir(home.programFolder()).entryList({"ErrorLog*"}, QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"ErrorLog.old.txt", "ErrorLog.txt"}));
 }
 
 TEST_F(CommonLog, GuardReportsTheNumberOfWhatWasThrown) {

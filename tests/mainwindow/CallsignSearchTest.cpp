@@ -265,19 +265,39 @@ TEST_F(SearchTest, QslRouteAskedOnlyForAFoundCallAndNotWithShift) {
 }
 
 TEST_F(SearchTest, CallbookAnswerSelectsTheStateEntity) {
-    MainWindow::GetHooks().internetLookup = [](const QString&) {
-        MainWindow::Hooks::CallbookFields f;
-        f.state = QStringLiteral("hi");
-        f.cqZone = 31;
-        f.timeZone = 10;
-        return f;
+    struct Case {
+        const char* state;
+        const char* province;
+        const char* dxcc;
+        const char* country;
+        const char* location;
+    } cases[] = {
+        {"hi", "", "KH6", "Hawaii", "Hawaii"},
+        {"AK", "", "KL", "Alaska", "Alaska"},
+        {"CT", "", "K", "United States", "CT"},
+        {"", "ON", "VE", "Canada", "ON"},
     };
-    c().Prefix->setText(QStringLiteral("K6XYZ"));
-    window_->QRZLookupCmd_Click();
-    EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("KH6"));
-    EXPECT_EQ(c().Location->text(), QStringLiteral("Hawaii"));
-    EXPECT_EQ(c().Prefix->text(), QStringLiteral("K6XYZ"));
-    EXPECT_EQ(c().TimeZone->text(), QStringLiteral("10"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.dxcc);
+        MainWindow::GetHooks().internetLookup = [&k](const QString&) {
+            MainWindow::Hooks::CallbookFields f;
+            f.state = QString::fromLatin1(k.state);
+            f.province = QString::fromLatin1(k.province);
+            f.cqZone = 31;
+            f.timeZone = 10;
+            return f;
+        };
+        // The panel shows another entity first.
+        LookUp(QStringLiteral("DL1ABC"));
+        ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("DL"));
+        c().Prefix->setText(QStringLiteral("K6XYZ"));
+        window_->QRZLookupCmd_Click();
+        EXPECT_EQ(c().DXCC->currentText(), QString::fromLatin1(k.dxcc));
+        EXPECT_EQ(c().Country->text(), QString::fromLatin1(k.country));
+        EXPECT_EQ(c().Location->text(), QString::fromLatin1(k.location));
+        EXPECT_EQ(c().Prefix->text(), QStringLiteral("K6XYZ"));
+        EXPECT_EQ(c().TimeZone->text(), QStringLiteral("10"));
+    }
 }
 
 // Overrides: a callsign whose entity the operator has fixed.

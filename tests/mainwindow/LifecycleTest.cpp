@@ -5,9 +5,12 @@
 #include "mainwindow/SecondTicker.h"
 #include "platform/Clock.h"
 #include "platform/Vb.h"
+#include "reference/CallbookAccess.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -168,6 +171,46 @@ TEST_F(ShutdownDuringStartTest, WaitsForTheStepThenEndsTheStart) {
     EXPECT_FALSE(window_->InitializationComplete());
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
     EXPECT_TRUE(window_->ProcessEnded());
+}
+
+// A close while a callbook lookup waits for an answer that never comes ends
+// the wait at once; the shutdown runs once the button's work has returned.
+class ShutdownDuringCallbookWaitTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override { RecordEveryStep(log_); }
+    void TearDown() override {
+        CallbookAccess::GetLinks() = CallbookAccess::Links{};
+        CallbookAccess::ResetForTests();
+        MainWindowFixture::TearDown();
+    }
+    QStringList log_;
+};
+
+TEST_F(ShutdownDuringCallbookWaitTest, TheWaitEndsAndTheShutdownFollowsIt) {
+    CallbookAccess::ResetForTests();
+    CallbookAccess::Links& links = CallbookAccess::GetLinks();
+    links.requestCallbookInfo = [this](const QString&, const QString&) {
+        QTimer::singleShot(30, [this] {
+            log_ << QStringLiteral("closeAsked");
+            window_->Form_Unload(0);
+        });
+    };
+    MainWindow::GetHooks().internetLookup = [this](const QString& callsign) {
+        CallbookAccess::InternetLookup(callsign);
+        log_ << QStringLiteral("lookupReturned");
+        return MainWindow::Hooks::CallbookFields{};
+    };
+    c().Prefix->setText(QStringLiteral("W1AW"));
+    log_.clear();
+    QElapsedTimer clock;
+    clock.start();
+    window_->QRZLookupCmd_Click();
+    EXPECT_LT(clock.elapsed(), 2000);  // not the wait's 31 s backstop
+    ExpectOneShutdownAfter(log_, QStringLiteral("lookupReturned"));
+    EXPECT_EQ(log_.indexOf(QStringLiteral("closeAsked")), 0);
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    EXPECT_FALSE(CallbookAccess::LookupWaiting());
 }
 
 // A start that fails before the display module read its settings never

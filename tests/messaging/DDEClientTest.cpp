@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +66,19 @@ TEST_F(DDEClientTest, StartAnnouncementsInOrderThenStopToTheLauncher) {
     DDEServerModule::Terminate();
     EXPECT_EQ(received, QStringList({"OstrinLauncher:003stop"}));
     EXPECT_FALSE(DDEServer::Exists());
+}
+
+// A FIFO at the list would hold a plain open for ever: it is refused with a
+// log line and the fixed programs are told all the same. SIGALRM ends a hang.
+TEST_F(DDEClientTest, AFifoAtTheListOfProgramsToTellIsRefused) {
+    const QString path = home.programFolder() + "/DDEClients.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    FakePeer corvath("Corvath", "DDEClient", &received);
+    ::alarm(10);
+    DDEServerModule::AnnounceStart();
+    ::alarm(0);
+    EXPECT_EQ(received, QStringList{"Corvath:003start"});
+    EXPECT_EQ(count(path + " is a FIFO, not a file"), 1) << errorLog().toStdString();
 }
 
 TEST_F(DDEClientTest, RefusedAnnouncementIsState5) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -260,6 +261,60 @@ TEST_F(SettingsStoreTest, ReadOnlyFileIsLeftAloneAndLoggedOnce) {
     ASSERT_EQ(::chmod(QFile::encodeName(tarvelIni()).constData(), 0644), 0);
     EXPECT_FALSE(SettingsStore::FileIsReadOnly("Tarvel"));
     EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "3"));
+}
+
+// A FIFO (or a folder) where a settings file belongs: a plain open of a FIFO
+// waits for a writer that never comes. It reads as empty, is never replaced,
+// and is named once in the log. SIGALRM ends a test that hangs.
+TEST_F(SettingsStoreTest, SomethingOtherThanAFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        const char* app;
+        bool viaSymlink;
+        bool folder;
+        const char* kind;
+    } cases[] = {
+        {"FIFO at Tarvel.ini", "Tarvel", false, false, "FIFO"},
+        {"FIFO at a sibling's file", "Corvath", false, false, "FIFO"},
+        {"symlink to a FIFO", "Tarvel", true, false, "FIFO"},
+        {"folder at Tarvel.ini", "Tarvel", false, true, "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempHome caseHome;
+        SettingsStore::DropCache();
+        const QString path = SettingsStore::FilePath(c.app);
+        ASSERT_TRUE(QDir().mkpath(caseHome.configFolder()));
+        const QString made = c.viaSymlink ? caseHome.root() + "/elsewhere.fifo" : path;
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(made));
+        } else {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(made).constData(), 0600), 0);
+        }
+        if (c.viaSymlink) {
+            ASSERT_TRUE(QFile::link(made, path));
+        }
+
+        QStringList logged;
+        MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
+        ::alarm(10);
+        EXPECT_EQ(SettingsStore::Get(c.app, "QTH", "LatDeg", "7"), "7");
+        EXPECT_EQ(SettingsStore::Get(c.app, "QTH", "LonDeg", "8"), "8");
+        EXPECT_FALSE(SettingsStore::Save(c.app, "QTH", "LatDeg", "41"));
+        ::alarm(0);
+        MessageSink::GetHooks().log = nullptr;
+        ASSERT_EQ(logged.size(), 1) << logged.join("\n").toStdString();
+        EXPECT_TRUE(logged[0].contains(path) && logged[0].contains(c.kind)) << logged[0].toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(c.folder ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode), true);
+        EXPECT_EQ(QFileInfo(path).isSymLink(), c.viaSymlink);
+    }
+    // A file: read and saved as ever.
+    SettingsStore::DropCache();
+    writeRaw(tarvelIni(), "[QTH]\nLatDeg=12\n");
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "7"), "12");
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "QTH", "LatDeg", "41"));
 }
 
 // A symlinked file stays a link; the save replaces the file it points to.

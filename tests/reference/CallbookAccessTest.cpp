@@ -2,55 +2,14 @@
 
 #include "reference/CallbookAccess.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 
 using namespace CallbookAccess;
 
 namespace {
 
-// A fake bus client: the answer "arrives" from the event loop some time
-// after the request, as the callbook program's item update would.
-class CallbookTest : public ReferenceTest {
-protected:
-    void SetUp() override {
-        ReferenceTest::SetUp();
-        CallbookAccess::ResetForTests();
-        Links& l = GetLinks();
-        l.clearResult = [this] { box.clear(); };
-        l.requestCallbookInfo = [this](const QString& book, const QString& call) {
-            requests << book + "/" + call;
-            if (reply.isNull()) return;
-            QTimer::singleShot(replyAfterMs, [this] {
-                box = reply;
-                ResultChanged();
-            });
-        };
-        l.refreshResult = [] {};
-        l.resultText = [this] { return box; };
-        l.startTimer = [this] {
-            ++timersStarted;
-            countdown.setSingleShot(true);
-            countdown.start(timeoutMs);
-        };
-        l.stopTimer = [this] {
-            ++timersStopped;
-            countdown.stop();
-        };
-        QObject::connect(&countdown, &QTimer::timeout, [] { AbortInternetLookup(); });
-    }
-    void TearDown() override {
-        Platform::Seams::ClearAll("CallbookAccess.");
-        CallbookAccess::ResetForTests();
-        ReferenceTest::TearDown();
-    }
-    QString box, reply;
-    int replyAfterMs = 20;
-    int timeoutMs = 300;  // stands for the client's 30 ticks of one second
-    QStringList requests;
-    int timersStarted = 0, timersStopped = 0;
-    QTimer countdown;
-};
+// Parsing and completing an answer; the lookup through the bus client is
+// tested with the real client (tests/messaging/CallbookLinkTest.cpp).
+class CallbookTest : public ReferenceTest {};
 
 const QString kHartford =
     "<name>JOHN Q PUBLIC<addr1>1 MAIN ST<addr2>HARTFORD, CT<state>Connecticut<county>Hartford<country>USA"
@@ -136,62 +95,6 @@ TEST_F(CallbookTest, TextIsCapitalisedWordByWordWithTheFixedLists) {
     EXPECT_EQ(StateAbbreviation("District of Columbia"), "");
     EXPECT_EQ(StateAbbreviation("NEW YORK"), "NY");
     EXPECT_EQ(StateAbbreviation("new  york"), "");
-}
-
-TEST_F(CallbookTest, LookupAsksTheCallbookProgramAndWaitsForItsAnswer) {
-    reply = kHartford;
-    replyAfterMs = 50;
-    const CallbookRecord r = InternetLookup("n0call/4");
-    EXPECT_EQ(requests, QStringList{"QRZ/n0call"});  // the call-area suffix is dropped
-    EXPECT_EQ(r.Callsign, "N0CALL");
-    EXPECT_EQ(r.State, "CT");
-    EXPECT_EQ(r.CQZone, 5);
-    EXPECT_EQ(timersStarted, 1);
-    EXPECT_EQ(timersStopped, 1);
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(LookupWaiting());
-}
-
-TEST_F(CallbookTest, CallsignsAreReducedOnlyForATrailingDigitAndRefusedFromSixteenCharacters) {
-    reply = "<name>X";
-    for (const char* call : {"VE3/N0CALL/4", "N0CALL/P", "ABCDEFGHIJKLMNO"}) InternetLookup(call);
-    EXPECT_EQ(requests, (QStringList{"QRZ/VE3/N0CALL/4", "QRZ/N0CALL/P", "QRZ/ABCDEFGHIJKLMNO"}));
-    requests.clear();
-    const CallbookRecord r = InternetLookup("ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(r.Status, kStatusTooLong);
-    EXPECT_EQ(r.ErrorText, "Callsign too long");
-    EXPECT_TRUE(requests.isEmpty());
-}
-
-TEST_F(CallbookTest, NoAnswerEndsWithTheNoResponseMessageAndDefaults) {
-    // No reply: the countdown ends the wait, which runs the event loop
-    // meanwhile (a timer of the test fires during it).
-    int ticks = 0;
-    QTimer other;
-    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
-    other.start(10);
-    QElapsedTimer clock;
-    clock.start();
-    const CallbookRecord r = InternetLookup("N0CALL");
-    EXPECT_GE(clock.elapsed(), timeoutMs - 20);
-    EXPECT_GT(ticks, 5);
-    ASSERT_EQ(messages, QStringList{"No response from qrz.com internet callbook"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Callsign, "");
-    EXPECT_EQ(r.CQZone, -1);
-    EXPECT_FALSE(LookupWaiting());
-}
-
-TEST_F(CallbookTest, ASecondLookupWhileOneWaitsIsRefused) {
-    reply = kHartford;
-    replyAfterMs = 100;
-    CallbookRecord nested;
-    QTimer::singleShot(20, [&] { nested = InternetLookup("W1AW"); });
-    const CallbookRecord outer = InternetLookup("N0CALL");
-    EXPECT_EQ(nested.Status, kStatusBusy);
-    EXPECT_EQ(requests, QStringList{"QRZ/N0CALL"});
-    EXPECT_EQ(outer.Callsign, "N0CALL");
-    EXPECT_EQ(outer.State, "CT");
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ void wireIota() {
 
 void wireCallbook() {
     CallbookAccess::Links& c = CallbookAccess::GetLinks();
+    c.openResult = [] {
+        if (DDEClient::Exists()) DDEClientModule::ReopenCallbookResult();
+    };
     c.clearResult = [] {
         joinCallbookBox();
         if (QLineEdit* box = callbookBox()) box->clear();
@@ -74,12 +77,7 @@ void wireCallbook() {
     c.requestCallbookInfo = [](const QString& book, const QString& callsign) {
         DDEClientModule::RequestCallbookInfo(book, callsign);
     };
-    c.refreshResult = [] {
-        if (!DDEClient::Exists() || !DDEClientModule::ServerConnected(2)) return;
-        ClientLink* link = DDEClient::Instance()->LinkOf(QStringLiteral("TessalyCallbookResult"));
-        if (!link || !link->IsOpen()) return;
-        if (const auto value = link->Request()) callbookBox()->setText(*value);
-    };
+    c.refreshResult = [] { return DDEClient::Exists() ? DDEClientModule::CallbookResultNow() : QString(); };
     c.resultText = [] {
         QLineEdit* box = callbookBox();
         return box ? box->text() : QString();

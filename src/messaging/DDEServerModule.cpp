@@ -544,11 +544,14 @@ void NewLog(const QString& pathname) {
             // Only an existing database file is opened, and only to read it.
             const QString problem = LogDatabaseProblem(pathname);
             if (!problem.isEmpty()) {
-                Common::ErrorLog(QStringLiteral("DDEServerModule.NewLog: cannot open log ") + shown + QStringLiteral(": ") +
-                                 problem);
+                Platform::PeerInputLimiter().Log(
+                    QStringLiteral("DDEServerModule.NewLog: logs that cannot be opened"),
+                    QStringLiteral("DDEServerModule.NewLog: cannot open log ") + shown + QStringLiteral(": ") + problem,
+                    Common::ErrorLog);
                 // As after any open that fails: the previous log is closed, none is open.
                 leaveNoLog();
-                Common::Raise(Common::kFileNotFound);
+                DDECommon::ReportPeerError(Common::kFileNotFound, QStringLiteral("DDEServerModule.NewLog"));
+                return;
             }
         }
         const bool withLog = !pathname.isEmpty();

@@ -84,8 +84,7 @@ qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 // Peer floods (refused connections, bad frames) would otherwise write one
 // log line each.
 void logLimited(const QString& kind, const QString& line) {
-    static RepeatLimiter* limiter = new RepeatLimiter(60000);
-    limiter->Log(kind, line, [](const QString& l) { Log(l); });
+    PeerInputLimiter().Log(kind, line, [](const QString& l) { Log(l); });
 }
 
 bool socketIdentity(const QString& path, SocketId& id) {
@@ -193,7 +192,8 @@ void drain(const QString& key) {
         try {
             next();
         } catch (...) {
-            Log(QStringLiteral("bus: a handler of %1 failed").arg(key));
+            logLimited(QStringLiteral("bus: handlers of %1 failed").arg(key),
+                       QStringLiteral("bus: a handler of %1 failed").arg(key));
         }
         running().pop_back();
     }
@@ -358,7 +358,8 @@ void Topic::onNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const long uid = peerUid(socket);
         if (uid < 0 || uid_t(uid) != expectedUid()) {
-            Log(QStringLiteral("bus: refused a connection from uid %1 to %2.%3").arg(uid).arg(app_, topic_));
+            logLimited(QStringLiteral("bus: connections of other users refused on %1.%2").arg(app_, topic_),
+                       QStringLiteral("bus: refused a connection from uid %1 to %2.%3").arg(uid).arg(app_, topic_));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -605,7 +606,8 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
     }
     const long uid = peerUid(socket_);
     if (uid < 0 || uid_t(uid) != expectedUid()) {
-        Log(QStringLiteral("bus: %1.%2 is served by uid %3, not us; link refused").arg(app, topic).arg(uid));
+        logLimited(QStringLiteral("bus: links to %1.%2 of another user refused").arg(app, topic),
+                   QStringLiteral("bus: %1.%2 is served by uid %3, not us; link refused").arg(app, topic).arg(uid));
         if (error) *error = QStringLiteral("%1|%2 belongs to another user").arg(app, topic);
         drop();
         return false;
@@ -681,7 +683,8 @@ void Link::onReadyRead() {
         const DecodeResult r = DecodeFrame(buffer_, frame);
         if (r == DecodeResult::NeedMore) return;
         if (r != DecodeResult::Ok) {
-            Log(QStringLiteral("bus: bad frame from %1.%2, link closed").arg(app_, topic_));
+            logLimited(QStringLiteral("bus: links to %1.%2 closed for bad frames").arg(app_, topic_),
+                       QStringLiteral("bus: bad frame from %1.%2, link closed").arg(app_, topic_));
             drop();
             Q_EMIT closed();
             return;

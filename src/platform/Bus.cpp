@@ -614,10 +614,13 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
     }
     connect(socket_, &QLocalSocket::readyRead, this, &Link::onReadyRead);
     connect(socket_, &QLocalSocket::disconnected, this, &Link::onDisconnected);
+    QLocalSocket* const opened = socket_;
+    const QPointer<Link> self(this);
     const std::optional<Frame> reply = transact(Frame{FrameType::Hello, 0, {topic}}, error, helloMs);
+    if (!self) return false;
     if (!reply || reply->type != FrameType::Ack) {
         if (reply && error) *error = reply->fields.value(0);
-        drop();
+        if (socket_ == opened) drop();  // not a link opened anew by a request served in the wait
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Bus.h"
+#include "platform/RepeatLimiter.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/ReferenceHooks.h"
@@ -46,7 +47,9 @@ bool ParseLogRecord(const QString& record) {
     GetState().LogFields = std::move(parsed.fields);
     if (parsed.result == LogParseResult::EndedWithEOR) return true;
     // The record is peer text: one line, cut short, as the bus logs peer text.
-    Common::ErrorLog(LogParseFailureLine(parsed.result, Platform::Bus::Printable(record)));
+    // Repeated, it is counted: one line per kind of failure and minute.
+    Platform::PeerInputLimiter().Log(LogParseFailureLine(parsed.result, QString()).chopped(2),
+                                     LogParseFailureLine(parsed.result, Platform::Bus::Printable(record)), Common::ErrorLog);
     return false;
 }
 

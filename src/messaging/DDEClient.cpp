@@ -229,9 +229,12 @@ void DDEClient::Form_Load() {
 }
 
 bool DDEClient::Form_LinkExecute(const QString& command) {
+    int index = 0;
+    if (!DDECommon::ParseInt16(QStringView(command).left(3), index)) {
+        DDECommon::ReportPeerError(Common::kTypeMismatch, QStringLiteral("DDEClient.Form_LinkExecute"));
+        return false;
+    }
     return Common::Guard(QStringLiteral("DDEClient.Form_LinkExecute"), [&] {
-        int index = 0;
-        if (!DDECommon::ParseInt16(QStringView(command).left(3), index)) Common::Raise(Common::kTypeMismatch);
         if (command.mid(3).toLower() != QLatin1String("start")) return false;
         DDEClientModule::ConnectServer(index);
         return true;

@@ -1,6 +1,7 @@
 #include "messaging/DDECommon.h"
 
 #include "core/Common.h"
+#include "platform/RepeatLimiter.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -20,6 +21,11 @@ QString BuildCommand(int index, const QString& word, const QString& argument) {
     return FormatIndex(index) + word + argument;
 }
 
+void ReportPeerError(int32_t number, const QString& location) {
+    Platform::PeerInputLimiter().Log(QStringLiteral("program error %1 in module %2").arg(number).arg(location),
+                                     [&] { Common::ReportError(number, location); }, Common::ErrorLog);
+}
+
 QString EncodeField(const QString& name, const QString& value) {
     bool tooLong = false;
     const QString field = EncodeTaggedField(name, value, &tooLong);
@@ -35,14 +41,14 @@ void ParseRecord(const QString& text) {
     switch (parsed.failure) {
     case ParseFailure::None: break;
     case ParseFailure::TooManyFields:
-        Common::ReportError(Common::kSubscriptOutOfRange, QStringLiteral("DDECommon.ParseRecord"));
+        ReportPeerError(Common::kSubscriptOutOfRange, QStringLiteral("DDECommon.ParseRecord"));
         break;
     case ParseFailure::BeyondPositions:
-        Common::ReportError(Common::kOverflow, QStringLiteral("DDECommon.ParseRecord"));
+        ReportPeerError(Common::kOverflow, QStringLiteral("DDECommon.ParseRecord"));
         break;
     case ParseFailure::NegativeLength:
     case ParseFailure::LengthPastEnd:
-        Common::ReportError(Common::kInvalidProcedureCall, QStringLiteral("DDECommon.ParseRecord"));
+        ReportPeerError(Common::kInvalidProcedureCall, QStringLiteral("DDECommon.ParseRecord"));
         break;
     }
 }

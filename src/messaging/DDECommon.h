@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 
 class QWidget;
 
@@ -36,6 +37,10 @@ struct State {
 };
 State& GetState();
 void ResetForTests();
+
+// An error that a peer's command or record caused: reported as ReportError
+// does, and counted rather than written again while a peer repeats it.
+void ReportPeerError(int32_t number, const QString& location);
 
 QString EncodeField(const QString& name, const QString& value);
 void ParseRecord(const QString& text);

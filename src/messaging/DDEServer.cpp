@@ -160,7 +160,7 @@ bool DDEServer::Form_LinkExecute(const QString& command) {
     try {
         return dispatch(command);
     } catch (const Refused& r) {
-        Common::ReportError(r.number, QStringLiteral("DDEServer.LinkExecute"));
+        DDECommon::ReportPeerError(r.number, QStringLiteral("DDEServer.LinkExecute"));
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DDEServer.LinkExecute"));
     }

@@ -15,6 +15,8 @@
 #include <QtDebug>
 #include <cerrno>
 #include <deque>
+#include <map>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,10 +52,10 @@ BusState& state() {
     return s;
 }
 
-// A socket done with is deleted once it no longer delivers its readyRead. A
-// handler run from that signal may run the event loop (a modal message box)
-// while the peer goes away; deleted in that loop, the socket would be gone
-// under the signal that is still being delivered when the handler returns.
+// A socket done with is deleted once it no longer delivers its readyRead or
+// its request. A handler may run the event loop (a modal message box) while
+// the peer goes away; deleted in that loop, the socket would be gone under
+// the signal or the request that is still being delivered when it returns.
 void releaseSocket(QLocalSocket* socket) {
     socket->setParent(nullptr);  // a server deleted meanwhile would take it along at once
     if (state().delivering.contains(socket)) state().released.insert(socket);
@@ -82,8 +84,7 @@ qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 // Peer floods (refused connections, bad frames) would otherwise write one
 // log line each.
 void logLimited(const QString& kind, const QString& line) {
-    static RepeatLimiter* limiter = new RepeatLimiter(60000);
-    limiter->Log(kind, line, [](const QString& l) { Log(l); });
+    PeerInputLimiter().Log(kind, line, [](const QString& l) { Log(l); });
 }
 
 bool socketIdentity(const QString& path, SocketId& id) {
@@ -136,32 +137,85 @@ long peerUid(QLocalSocket* socket) {
     return long(cred.uid);
 }
 
-// Requests of one application, served one at a time.
+// Requests of one application, served one at a time, from the event loop
+// rather than from inside a socket's readyRead: a handler that runs the event
+// loop must leave every socket free to deliver what arrives meanwhile.
 struct ServeQueue {
-    bool busy = false;
     std::deque<std::function<void()>> jobs;
+    bool drainPosted = false;
 };
-ServeQueue& queueOf(const QString& app) {
-    static QHash<QString, ServeQueue>* queues = new QHash<QString, ServeQueue>();
-    return (*queues)[app.toLower()];
+std::map<QString, ServeQueue>& queues() {  // a map: its elements stay put while another is added
+    static auto* q = new std::map<QString, ServeQueue>();
+    return *q;
 }
 
-void submit(const QString& app, std::function<void()> job) {
-    ServeQueue& q = queueOf(app);
-    q.jobs.push_back(std::move(job));
-    if (q.busy) return;  // the running handler's caller drains it
-    q.busy = true;
-    while (!q.jobs.empty()) {
+// What runs now, innermost last: a served request of an application, or a
+// wait for a peer's answer (app empty). A request of an application is served
+// when none of its requests runs above the innermost wait: a handler waiting
+// for a sibling does not hold every other client for the length of the wait.
+struct Running {
+    QString app;
+    bool waiting = false;
+};
+std::vector<Running>& running() {
+    static auto* r = new std::vector<Running>();
+    return *r;
+}
+bool mayServe(const QString& key) {
+    const std::vector<Running>& r = running();
+    for (auto it = r.rbegin(); it != r.rend(); ++it) {
+        if (it->waiting) return true;
+        if (it->app == key) return false;
+    }
+    return true;
+}
+
+void drain(const QString& key);
+void postDrain(const QString& key) {
+    ServeQueue& q = queues()[key];
+    if (q.drainPosted || q.jobs.empty()) return;
+    q.drainPosted = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [key] { drain(key); }, Qt::QueuedConnection);
+    else
+        drain(key);
+}
+
+void drain(const QString& key) {
+    ServeQueue& q = queues()[key];
+    q.drainPosted = false;
+    // Left over when not allowed: the running handler's own drain goes on after it.
+    while (!q.jobs.empty() && mayServe(key)) {
         std::function<void()> next = std::move(q.jobs.front());
         q.jobs.pop_front();
+        running().push_back({key, false});
         try {
             next();
         } catch (...) {
-            Log(QStringLiteral("bus: a handler of %1 failed").arg(app));
+            logLimited(QStringLiteral("bus: handlers of %1 failed").arg(key),
+                       QStringLiteral("bus: a handler of %1 failed").arg(key));
         }
+        running().pop_back();
     }
-    q.busy = false;
 }
+
+void submit(const QString& app, std::function<void()> job) {
+    const QString key = app.toLower();
+    queues()[key].jobs.push_back(std::move(job));
+    postDrain(key);
+}
+
+// Marks a client's wait for an answer; the requests queued meanwhile are served in it.
+class Waiting {
+public:
+    Waiting() {
+        running().push_back({QString(), true});
+        for (auto& [key, q] : queues()) postDrain(key);
+    }
+    ~Waiting() { running().pop_back(); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
 
 }  // namespace
 
@@ -304,7 +358,8 @@ void Topic::onNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const long uid = peerUid(socket);
         if (uid < 0 || uid_t(uid) != expectedUid()) {
-            Log(QStringLiteral("bus: refused a connection from uid %1 to %2.%3").arg(uid).arg(app_, topic_));
+            logLimited(QStringLiteral("bus: connections of other users refused on %1.%2").arg(app_, topic_),
+                       QStringLiteral("bus: refused a connection from uid %1 to %2.%3").arg(uid).arg(app_, topic_));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -324,8 +379,12 @@ void Topic::onNewConnection() {
         c->frameTimer->setSingleShot(true);
         connections_[socket] = std::move(c);
         connect(raw->frameTimer, &QTimer::timeout, this, [this, socket] {
-            if (Connection* open = find(socket)) closeConnection(open, QStringLiteral("a frame left incomplete"));
+            if (Connection* open = find(socket))
+                closeConnection(open, open->greeted ? QStringLiteral("a frame left incomplete")
+                                                    : QStringLiteral("no HELLO in time"));
         });
+        // A connection that never says HELLO would hold its slot for good.
+        raw->frameTimer->start(2 * TimeoutMs());
         connect(socket, &QLocalSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
         connect(socket, &QLocalSocket::disconnected, this, [this, raw] { onDisconnected(raw); });
         if (socket->bytesAvailable() > 0) onReadyRead(raw);
@@ -356,13 +415,19 @@ void Topic::onReadyRead(Connection* c) {
     if (!find(c->socket)) return;
     const Delivering delivering(c->socket);
     const QPointer<Topic> self(this);
-    c->buffer.append(c->socket->readAll());
     for (;;) {
         Frame frame;
-        const DecodeResult r = DecodeFrame(c->buffer, frame);
+        DecodeResult r = DecodeFrame(c->buffer, frame);
+        if (r == DecodeResult::NeedMore && c->socket->bytesAvailable() > 0) {
+            // Read whenever a frame is wanted, not only on entry: what arrived
+            // while the observer ran has no readyRead of its own to come.
+            c->buffer.append(c->socket->readAll());
+            r = DecodeFrame(c->buffer, frame);
+        }
         if (r == DecodeResult::NeedMore) {
-            // A peer that starts a frame and never ends it would hold its buffer for good.
-            if (c->buffer.isEmpty()) c->frameTimer->stop();
+            // A peer that starts a frame and never ends it would hold its
+            // buffer for good; until its HELLO the timer runs from the connect.
+            if (c->buffer.isEmpty() && c->greeted) c->frameTimer->stop();
             else if (!c->frameTimer->isActive()) c->frameTimer->start(2 * TimeoutMs());
             return;
         }
@@ -402,7 +467,7 @@ void Topic::onReadyRead(Connection* c) {
         }
         // A client asks one thing at a time; one that piles up requests while
         // a handler runs would fill the queue without limit.
-        if (++c->pending > kMaxPendingRequests) {
+        if (++c->pending > kMaxPendingRequests && !mayServe(app_.toLower())) {
             closeConnection(c, QStringLiteral("too many requests waiting"));
             return;
         }
@@ -410,15 +475,15 @@ void Topic::onReadyRead(Connection* c) {
         submit(app_, [self, socket, frame] {
             if (self) self->serve(socket, frame);
         });
-        // The handler may have run the event loop; this connection, or the
-        // whole topic, may be gone.
-        if (!self || !socket || !find(socket)) return;
+        if (!self || !socket || !find(socket)) return;  // served at once without an event loop
     }
 }
 
 void Topic::serve(QPointer<QLocalSocket> socket, Frame frame) {
     if (!socket || !find(socket)) return;  // the asker left while it waited
     --find(socket)->pending;
+    // Kept until the handler returns, whatever goes in the loops it runs.
+    const Delivering delivering(socket);
     const uint32_t serial = frame.serial;
     const QString first = frame.fields.value(0);
     Frame reply{FrameType::Ack, serial, {}};
@@ -541,17 +606,21 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
     }
     const long uid = peerUid(socket_);
     if (uid < 0 || uid_t(uid) != expectedUid()) {
-        Log(QStringLiteral("bus: %1.%2 is served by uid %3, not us; link refused").arg(app, topic).arg(uid));
+        logLimited(QStringLiteral("bus: links to %1.%2 of another user refused").arg(app, topic),
+                   QStringLiteral("bus: %1.%2 is served by uid %3, not us; link refused").arg(app, topic).arg(uid));
         if (error) *error = QStringLiteral("%1|%2 belongs to another user").arg(app, topic);
         drop();
         return false;
     }
     connect(socket_, &QLocalSocket::readyRead, this, &Link::onReadyRead);
     connect(socket_, &QLocalSocket::disconnected, this, &Link::onDisconnected);
+    QLocalSocket* const opened = socket_;
+    const QPointer<Link> self(this);
     const std::optional<Frame> reply = transact(Frame{FrameType::Hello, 0, {topic}}, error, helloMs);
+    if (!self) return false;
     if (!reply || reply->type != FrameType::Ack) {
         if (reply && error) *error = reply->fields.value(0);
-        drop();
+        if (socket_ == opened) drop();  // not a link opened anew by a request served in the wait
         return false;
     }
     return true;
@@ -580,13 +649,19 @@ std::optional<Frame> Link::transact(Frame frame, QString* error, int timeoutMs) 
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    // The operator's input is served too: a peer that takes its time must not
-    // freeze the windows for the length of the time-out.
-    if (!waiter.reply && IsOpen()) waiter.loop.exec(QEventLoop::AllEvents);
+    QLocalSocket* const asked = socket_;
+    // The operator's input is served too, and other clients' requests: a
+    // peer that takes its time must not freeze the windows or the bus for
+    // the length of the time-out.
+    if (!waiter.reply && IsOpen()) {
+        const Waiting waiting;
+        waiter.loop.exec(QEventLoop::AllEvents);
+    }
     if (!self) return std::nullopt;  // destroyed by a handler while waiting
     waiters_.erase(serial);
     if (!waiter.reply) {
-        if (!IsOpen()) {
+        // Closed, or closed and opened anew by a request served meanwhile.
+        if (!IsOpen() || socket_ != asked) {
             if (error) *error = QStringLiteral("conversation closed");
             return std::nullopt;
         }
@@ -611,7 +686,8 @@ void Link::onReadyRead() {
         const DecodeResult r = DecodeFrame(buffer_, frame);
         if (r == DecodeResult::NeedMore) return;
         if (r != DecodeResult::Ok) {
-            Log(QStringLiteral("bus: bad frame from %1.%2, link closed").arg(app_, topic_));
+            logLimited(QStringLiteral("bus: links to %1.%2 closed for bad frames").arg(app_, topic_),
+                       QStringLiteral("bus: bad frame from %1.%2, link closed").arg(app_, topic_));
             drop();
             Q_EMIT closed();
             return;

@@ -15,9 +15,10 @@
 //
 // What a local peer can make the server hold is bounded: at most
 // kMaxConnections per topic, kMaxPendingRequests queued per connection,
-// kMaxUnsentBytes of answers a client has not read, and a frame left
-// incomplete for twice the answer time-out; past any of these the connection
-// is closed and logged (like lines counted, not written each).
+// kMaxUnsentBytes of answers a client has not read, a frame left incomplete
+// for twice the answer time-out, and as long for the HELLO from the connect;
+// past any of these the connection is closed and logged (like lines counted,
+// not written each).
 //
 // A client waits at most kHelloTimeoutMs for the answer to its HELLO (a
 // live peer answers at once) and TimeoutMs() for any other, in a nested
@@ -27,9 +28,11 @@
 // so a silent program costs one wait rather than one per attempt.
 //
 // The requests of all topics of one application are served one after
-// another: a request that arrives while a handler runs (its nested event
-// loop) is queued and served when that handler has returned, so one command
-// never runs half-way into another.
+// another, from the event loop: a request that arrives while a handler runs
+// (its nested event loop) is read at once, queued, and served when that
+// handler has returned, so one command never runs half-way into another;
+// but while a handler waits for a peer's answer (a Link's wait), the
+// requests queued meanwhile are served in that wait.
 #include "platform/BusFrame.h"
 #include "platform/Seam.h"
 

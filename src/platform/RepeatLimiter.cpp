@@ -13,13 +13,17 @@ RepeatLimiter::RepeatLimiter(int windowMs, QObject* parent) : QObject(parent), t
 }
 
 void RepeatLimiter::Log(const QString& kind, const QString& line, const Writer& write) {
+    Log(kind, [&] { write(line); }, write);
+}
+
+void RepeatLimiter::Log(const QString& kind, const std::function<void()>& first, const Writer& write) {
     auto it = runs_.find(kind);
     if (it != runs_.end()) {
         ++it->suppressed;
         return;
     }
     runs_.insert(kind, Run{0, write});
-    write(line);
+    first();
     // Without an event loop (command line tools) nothing would close the window.
     if (QCoreApplication::instance() && !timer_->isActive()) timer_->start();
     else if (!QCoreApplication::instance()) runs_.remove(kind);
@@ -31,6 +35,11 @@ void RepeatLimiter::Flush() {
     for (auto it = runs.begin(); it != runs.end(); ++it)
         if (it->suppressed > 0)
             it->write(QStringLiteral("%1: %2 more in the last %3 s").arg(it.key()).arg(it->suppressed).arg(timer_->interval() / 1000));
+}
+
+RepeatLimiter& PeerInputLimiter() {
+    static auto* limiter = new RepeatLimiter(60000);  // never destroyed: peers may be served until exit
+    return *limiter;
 }
 
 }  // namespace Platform

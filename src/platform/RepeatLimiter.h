@@ -18,6 +18,9 @@ public:
 
     // kind groups like lines ("plot queue full"); line is what is written.
     void Log(const QString& kind, const QString& line, const Writer& write);
+    // As Log, with the first line of the kind written by first (an error
+    // report that makes its own line); the count goes to write.
+    void Log(const QString& kind, const std::function<void()>& first, const Writer& write);
     // Writes the counts of the open window now and closes it.
     void Flush();
 
@@ -29,5 +32,9 @@ private:
     QHash<QString, Run> runs_;
     QTimer* timer_;
 };
+
+// The limiter of every log line that a peer's input causes (a bad command,
+// announcement, record or plot argument): one window for all of them.
+RepeatLimiter& PeerInputLimiter();
 
 }  // namespace Platform

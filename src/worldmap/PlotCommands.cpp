@@ -7,6 +7,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "platform/Bus.h"
 #include "platform/Recordset.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/Vb.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
@@ -193,10 +194,13 @@ void PlotFullCall(const QString& locationName, const QString& band, const QStrin
             Position other;
             DXGridModule::GetGridLocation(otherGrid, other);
             if (!DXGridModule::IsGridSquare(otherGrid)) {
-                Common::ErrorLog(Platform::Bus::Printable(
-                    QStringLiteral("TarvelModule.PlotFullCall: %1 left out, other grid \"%2\" is not a grid square")
-                        .arg(callsign, otherGrid),
-                    400));
+                Platform::PeerInputLimiter().Log(
+                    QStringLiteral("TarvelModule.PlotFullCall: spots left out for an other grid that is not a grid square"),
+                    Platform::Bus::Printable(
+                        QStringLiteral("TarvelModule.PlotFullCall: %1 left out, other grid \"%2\" is not a grid square")
+                            .arg(callsign, otherGrid),
+                        400),
+                    Common::ErrorLog);
                 return;
             }
             AddContact(dx, other, v);
@@ -209,8 +213,11 @@ void PlotFullCall(const QString& locationName, const QString& band, const QStrin
 void PlotGrid(const QString& grid) {
     guarded("PlotGrid", [&] {
         if (!DXGridModule::IsGridSquare(grid)) {
-            Common::ErrorLog(Platform::Bus::Printable(
-                QStringLiteral("DDEServerModule.DoPlotGrid: \"%1\" is not a grid square, nothing plotted").arg(grid), 400));
+            Platform::PeerInputLimiter().Log(
+                QStringLiteral("DDEServerModule.DoPlotGrid: grids that are not grid squares"),
+                Platform::Bus::Printable(
+                    QStringLiteral("DDEServerModule.DoPlotGrid: \"%1\" is not a grid square, nothing plotted").arg(grid), 400),
+                Common::ErrorLog);
             return;
         }
         Position p;

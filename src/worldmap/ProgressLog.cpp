@@ -5,8 +5,10 @@
 #include "core/SettingsLayout.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/Bus.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
+#include "platform/RepeatLimiter.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/ProgressPlot.h"
@@ -259,11 +261,20 @@ void OpenProgressTable(const QString& pathname) {
             s.ProgressCaption = QStringLiteral("Progress ");
             setFrameCaption(s.ProgressCaption);
             s.LastFailure = reason;
-            Common::ErrorLog(QStringLiteral("TarvelModule.OpenProgressTable: cannot open log ") + pathname +
-                             QStringLiteral(": ") + reason);
         }
-        Common::ReportError(number, QStringLiteral("TarvelModule.OpenProgressTable, state = ") +
-                                        QString::number(state) + QStringLiteral(", pathname = ") + pathname);
+        // The pathname may be a peer's ("newlog"): one printable line, and a
+        // run of refusals counted rather than written.
+        const QString shown = Platform::Bus::Printable(pathname, 400);
+        Platform::PeerInputLimiter().Log(
+            QStringLiteral("TarvelModule.OpenProgressTable: logs that cannot be opened"),
+            [&] {
+                if (state >= 5)
+                    Common::ErrorLog(QStringLiteral("TarvelModule.OpenProgressTable: cannot open log ") + shown +
+                                     QStringLiteral(": ") + reason);
+                Common::ReportError(number, QStringLiteral("TarvelModule.OpenProgressTable, state = ") +
+                                                QString::number(state) + QStringLiteral(", pathname = ") + shown);
+            },
+            Common::ErrorLog);
     }
 }
 
@@ -307,8 +318,14 @@ void DDEUpdateProgressGrid(const QString& entityNumber, const QString& status) {
         TarvelMainControls* c = mainControls();
         if (!c || entityNumber != c->DXCCID->text()) return;
         if (!StatusString::IsWellFormed(status)) {
-            Common::ErrorLog(QStringLiteral("TarvelModule.DDEUpdateProgressGrid: status of entity ") + entityNumber +
-                             QStringLiteral(" ignored, not 44 status letters: \"") + status + QLatin1Char('"'));
+            // The status is a peer's text: one printable line, counted when repeated.
+            Platform::PeerInputLimiter().Log(
+                QStringLiteral("TarvelModule.DDEUpdateProgressGrid: statuses ignored, not 44 status letters"),
+                Platform::Bus::Printable(QStringLiteral("TarvelModule.DDEUpdateProgressGrid: status of entity ") + entityNumber +
+                                             QStringLiteral(" ignored, not 44 status letters: \"") + status +
+                                             QLatin1Char('"'),
+                                         400),
+                Common::ErrorLog);
             return;
         }
         StatusString::UpdateGrid(c->ProgressGrid, status);

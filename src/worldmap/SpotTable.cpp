@@ -7,6 +7,7 @@
 #include "core/LocaleInfo.h"
 #include "core/PlotVocabulary.h"
 #include "platform/Bus.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/Vb.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
@@ -89,17 +90,23 @@ bool plottable(const Position& p, const SpotValues& v, const QString& procedure)
 // A text a peer sent that the spot cannot carry: the spot is left out and
 // the error log says why, with the text made printable.
 bool textsRead(const SpotValues& v, bool timeRequired, const QString& procedure) {
-    QString problem;
+    QString problem, what;
     double when = 0;
-    if (!FrequencyReads(v.Frequency)) problem = QStringLiteral("frequency \"%1\" is not a number").arg(v.Frequency);
-    else if (!FrequencyReads(v.QSXFrequency))
+    if (!FrequencyReads(v.Frequency)) {
+        what = QStringLiteral("frequency");
+        problem = QStringLiteral("frequency \"%1\" is not a number").arg(v.Frequency);
+    } else if (!FrequencyReads(v.QSXFrequency)) {
+        what = QStringLiteral("split frequency");
         problem = QStringLiteral("split frequency \"%1\" is not a number").arg(v.QSXFrequency);
-    else if ((timeRequired || !v.SpotTime.isEmpty()) && !ParseSpotTime(v.SpotTime, when))
+    } else if ((timeRequired || !v.SpotTime.isEmpty()) && !ParseSpotTime(v.SpotTime, when)) {
+        what = QStringLiteral("time");
         problem = QStringLiteral("time \"%1\" is not a date and time").arg(v.SpotTime);
+    }
     if (problem.isEmpty()) return true;
-    Common::ErrorLog(Platform::Bus::Printable(QStringLiteral("TarvelModule.%1: %2 left out, %3")
-                                                  .arg(procedure, v.SpotCall, problem),
-                                              400));
+    Platform::PeerInputLimiter().Log(
+        QStringLiteral("TarvelModule.%1: spots left out for a bad %2").arg(procedure, what),
+        Platform::Bus::Printable(QStringLiteral("TarvelModule.%1: %2 left out, %3").arg(procedure, v.SpotCall, problem), 400),
+        Common::ErrorLog);
     return false;
 }
 

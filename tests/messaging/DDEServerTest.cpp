@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -52,6 +53,7 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         {"003plotcallK1ABC", true, false},
     };
     for (const Case& c : cases) {
+        Platform::PeerInputLimiter().Flush();  // a repeated report is only counted within a window
         const int before = reports();
         EXPECT_EQ(execute(QString::fromUtf8(c.command)), c.accepted) << c.command;
         EXPECT_EQ(reports() > before, c.reported) << c.command;
@@ -267,6 +269,7 @@ TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFileAndRemembersTheOneAsk
         {good, true, ""},
     };
     for (const Case& c : cases) {
+        Platform::PeerInputLimiter().Flush();
         TarvelModule::OpenProgressTable(good);  // a previous log is open
         DDEServerModule::NewLog(c.path);
         EXPECT_EQ(TarvelModule::LogOpen(), c.opens) << c.path.toStdString();
@@ -363,4 +366,37 @@ TEST_F(DDEServerTest, ResetWindowsCascadesInLoadOrderWithTheMainWindowFirst) {
         EXPECT_EQ(order[i]->pos(), QPoint(px, px)) << order[i]->objectName().toStdString();
     }
     EXPECT_LT(order.indexOf(config), order.indexOf(&later));
+}
+
+// A peer repeating a bad command, announcement or record cannot grow the
+// error log: the first report of each kind is written, the rest are counted.
+TEST_F(DDEServerTest, RepeatedBadPeerInputIsCountedNotWritten) {
+    Common::SetDebug(false);  // the trace writes every command, as the operator asked
+    DDEClient::Instance()->Form_Load();
+    Platform::PeerInputLimiter().Flush();
+    struct Row {
+        const char* note;
+        std::function<void(int)> send;
+        const char* firstLine;
+    };
+    const Row rows[] = {
+        {"bad serial", [this](int i) { execute(QStringLiteral("%1plotgridFN42").arg(0xa00 + i % 1000, 0, 16)); },
+         "program error 13 in module DDEServer.LinkExecute"},
+        {"bad announcement serial", [](int i) { DDEClient::Instance()->Form_LinkExecute(QStringLiteral("x%1start").arg(i % 100)); },
+         "program error 13 in module DDEClient.Form_LinkExecute"},
+        {"bad log record", [](int i) { ADIF::ParseLogRecord(QStringLiteral("<CALL:5>JA%1").arg(i % 1000, 3, 10, QLatin1Char('0'))); },
+         "no <EOR> in log record: <CALL:5>JA000"},
+        {"bad tagged record", [this](int i) { execute(QStringLiteral("003plotloggedqso<prefix:%1>JA").arg(-1 - i)); },
+         "in module DDECommon.ParseRecord"},
+    };
+    for (const Row& r : rows) {
+        const qint64 before = errorLog().toUtf8().size();
+        for (int i = 0; i < 10000; ++i) r.send(i);
+        Platform::PeerInputLimiter().Flush();
+        EXPECT_LT(errorLog().toUtf8().size() - before, 100 * 1024) << r.note;
+        QStringList firstLines = errorLog().split(u'\n').filter(QString::fromUtf8(r.firstLine));
+        firstLines.removeIf([](const QString& line) { return line.contains("more in the last"); });
+        EXPECT_EQ(firstLines.size(), 1) << r.note;
+        EXPECT_TRUE(errorLog().contains("9999 more in the last 60 s")) << r.note;
+    }
 }

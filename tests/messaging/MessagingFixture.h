@@ -13,6 +13,7 @@
 #include "messaging/DDEServerModule.h"
 #include "messaging/MessagingSeams.h"
 #include "platform/Bus.h"
+#include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,6 +37,7 @@ protected:
         DDEServerModule::LoadServer();
     }
     void TearDown() override {
+        Platform::PeerInputLimiter().Flush();  // no window left open for the next test
         DDEClient::Unload();
         DDEServer::Unload();
         main.reset();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -541,4 +542,140 @@ TEST_F(BusTest, AskerThatLeavesWhileAHandlerRunsIsLetGoAfterTheHandler) {
     Link next;
     ASSERT_TRUE(next.Open("Peer", "Boxed"));
     EXPECT_TRUE(next.Execute("again"));
+}
+
+namespace {
+// A client in another process that says the commands in turn, rounds times
+// over: it exits 0 when every one was answered. Made before the topic (a
+// child would serve its own copy), it waits for the topic to listen.
+pid_t askerInTurns(const char* topic, QStringList commands, int rounds) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Link link;
+        bool ok = false;
+        for (int i = 0; i < 100 && !ok; ++i)
+            if (!(ok = link.Open("Peer", topic))) ::usleep(20000);
+        for (int i = 0; ok && i < rounds; ++i)
+            for (const QString& command : commands) ok = ok && link.Execute(command);
+        ::_exit(ok ? 0 : 1);
+    }
+    return child;
+}
+
+// Serves the event loop until every child has ended (killed past limitMs);
+// their exit statuses.
+std::vector<int> serveUntilEnded(const std::vector<pid_t>& children, int limitMs) {
+    std::vector<int> status(children.size(), -1);
+    std::vector<bool> ended(children.size(), false);
+    QElapsedTimer t;
+    t.start();
+    while (std::find(ended.begin(), ended.end(), false) != ended.end()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (ended[i]) continue;
+            if (t.elapsed() > limitMs) ::kill(children[i], SIGKILL);
+            if (::waitpid(children[i], &status[i], WNOHANG) == children[i]) ended[i] = true;
+        }
+    }
+    return status;
+}
+}  // namespace
+
+// Several peers talking at once, to handlers of which some run the event
+// loop (a repaint, a message box): every command each one sends is read and
+// answered, whatever another connection's handler runs meanwhile.
+TEST_F(BusTest, EveryPeerIsAnsweredWhenSeveralTalkAtOnce) {
+    SetTimeoutMs(3000);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i)
+        children.push_back(askerInTurns("Busy", i % 2 ? QStringList{"lookup", "test"} : QStringList{"clearspots", "plotgrid"}, 20));
+    auto topic = echoTopic("Peer", "Busy");
+    int served = 0;
+    topic->SetExecuteHandler([&](const QString& cmd, QString*) {
+        ++served;
+        if (cmd == "clearspots" || cmd == "lookup") waitMs(15);
+        return true;
+    });
+    const std::vector<int> status = serveUntilEnded(children, 30000);
+    for (size_t i = 0; i < status.size(); ++i)
+        EXPECT_TRUE(WIFEXITED(status[i]) && WEXITSTATUS(status[i]) == 0) << "peer " << i << " went unanswered";
+    EXPECT_EQ(served, 4 * 20 * 2);
+}
+
+// Connections that never say a word cannot hold the slots: each is closed
+// once the frame limit has passed without its HELLO, and a sibling that comes
+// after that is served.
+TEST_F(BusTest, SilentConnectionsAreClosedAndASiblingIsServed) {
+    SetTimeoutMs(200);  // the frame limit is twice the answer time-out
+    auto topic = echoTopic();
+    const QString path = SocketPath("Peer", "DDEServer");
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 40; ++i) silent.push_back(std::make_unique<RawClient>(path));
+    spin(100);
+    EXPECT_EQ(topic->ConnectionCount(), kMaxConnections);
+    RawClient greeted(path);  // refused now: every slot is taken
+    spin(2 * TimeoutMs() + 200);
+    EXPECT_EQ(topic->ConnectionCount(), 0);
+    EXPECT_EQ(logged.filter("no HELLO in time").size(), 1) << logged.join("\n").toStdString();
+    Link sibling;
+    QString error;
+    ASSERT_TRUE(sibling.Open("Peer", "DDEServer", &error)) << error.toStdString();
+    EXPECT_EQ(sibling.Request("Value"), std::optional<QString>("42"));
+    // A HELLO in time keeps the connection; a frame that follows is bounded as before.
+    RawClient prompt(path);
+    prompt.send(EncodeFrame({FrameType::Hello, 1, {"DDEServer"}}));
+    spin(2 * TimeoutMs() + 200);
+    EXPECT_FALSE(prompt.closedByServer());
+}
+
+// While a handler waits for a sibling that took the HELLO and leaves the
+// command unanswered, the requests of other clients are served, not queued
+// behind it for the length of the time-out.
+TEST_F(BusTest, OtherClientsAreServedWhileAHandlerWaitsForASibling) {
+    SetTimeoutMs(5000);  // the clients' time-out; the handler's is shorter
+    const pid_t sibling = ::fork();
+    if (sibling == 0) {
+        Topic slow("Sib", "DDEServer");
+        slow.SetExecuteHandler([](const QString&, QString*) {
+            ::sleep(30);  // took the HELLO, never answers the command
+            return true;
+        });
+        if (!slow.Listen()) ::_exit(1);
+        QEventLoop loop;
+        loop.exec();
+        ::_exit(0);
+    }
+    const pid_t waiting = askerInTurns("Main", {"ask sibling"}, 1);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::usleep(600000);  // once the first handler waits
+        Link link;
+        if (!link.Open("Peer", "Main")) ::_exit(2);
+        QElapsedTimer t;
+        t.start();
+        const bool answered = link.Execute("test");
+        ::_exit(answered && t.elapsed() < 800 ? 0 : 1);
+    }
+    SetTimeoutMs(1500);
+    for (int i = 0; i < 100 && !QFile::exists(SocketPath("Sib", "DDEServer")); ++i) spin(20);
+    QStringList order;
+    Topic main("Peer", "Main");
+    main.SetExecuteHandler([&](const QString& cmd, QString*) {
+        order << "begin " + cmd;
+        if (cmd == "ask sibling") {
+            Link link;
+            EXPECT_TRUE(link.Open("Sib", "DDEServer"));
+            EXPECT_FALSE(link.Execute("003newcallsign"));  // the time-out
+        }
+        order << "end " + cmd;
+        return true;
+    });
+    ASSERT_TRUE(main.Listen());
+    const std::vector<int> status = serveUntilEnded({waiting, other}, 10000);
+    ::kill(sibling, SIGKILL);
+    ::waitpid(sibling, nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status[0]) && WEXITSTATUS(status[0]) == 0);
+    EXPECT_TRUE(WIFEXITED(status[1]) && WEXITSTATUS(status[1]) == 0) << "the other client waited for the time-out";
+    EXPECT_EQ(order, QStringList({"begin ask sibling", "begin test", "end test", "end ask sibling"}));
+    EXPECT_EQ(logged.filter("Sib.DDEServer is not answering").size(), 1);
 }

@@ -3,6 +3,8 @@
 // refused.
 #include "AwardProgressFixture.h"
 
+#include "platform/RepeatLimiter.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -249,6 +251,7 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
     };
     showEntity(QStringLiteral("K"), QStringLiteral("291"));
     for (const Case& c : cases) {
+        Platform::PeerInputLimiter().Flush();  // each refusal's first line is written
         OpenProgressTable(good);
         ASSERT_TRUE(LogOpen()) << c.name;
         std::shared_ptr<Platform::Database> previous = ProgressLog().ProgressDatabase;

@@ -2,6 +2,12 @@
 #include "WorldMapFixture.h"
 
 #include "core/Angles.h"
+#include "platform/RepeatLimiter.h"
+#include "worldmap/PlotCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 using namespace TarvelModule;
 
@@ -240,3 +246,46 @@ TEST_F(SpotTableTest, OverwritingAnEntryRepaintsAFreshSlotDrawsItsDisk) {
 }
 
 }  // namespace
+
+namespace {
+qint64 errorLogSize() { return QFileInfo(Common::ErrorLogPathname()).size(); }
+}  // namespace
+
+// A peer repeating a bad plot argument cannot grow the error log: the first
+// line of each kind is written, the rest are counted.
+TEST_F(SpotTableTest, RepeatedBadPlotArgumentsAreCountedNotWritten) {
+    shownMap();
+    Platform::PeerInputLimiter().Flush();
+    struct Row {
+        const char* note;
+        std::function<void(int)> plot;
+        const char* firstLine;
+    };
+    const Row rows[] = {
+        {"grid", [](int i) { PlotGrid(QStringLiteral("ZZ%1").arg(i)); }, "\"ZZ0\" is not a grid square"},
+        {"frequency",
+         [](int i) {
+             SpotValues v = spot(QStringLiteral("K1ABC"));
+             v.Frequency = QStringLiteral("x%1").arg(i);
+             AddSpot(at(42.5, -71.5), v);
+         },
+         "frequency \"x0\" is not a number"},
+        {"time",
+         [](int i) {
+             SpotValues v = spot(QStringLiteral("K1ABC"), QStringLiteral("never %1").arg(i));
+             AddSpot(at(42.5, -71.5), v);
+         },
+         "time \"never 0\" is not a date and time"},
+    };
+    for (const Row& r : rows) {
+        const qint64 before = errorLogSize();
+        for (int i = 0; i < 10000; ++i) r.plot(i);
+        Platform::PeerInputLimiter().Flush();
+        EXPECT_LT(errorLogSize() - before, 100 * 1024) << r.note;
+        QFile log(Common::ErrorLogPathname());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        EXPECT_EQ(text.count(QString::fromUtf8(r.firstLine)), 1) << r.note;
+        EXPECT_TRUE(text.contains("9999 more in the last 60 s")) << r.note;
+    }
+}

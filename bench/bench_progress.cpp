@@ -2,6 +2,8 @@
 //  - OpenLog340AndFillGrid: OpenProgressTable on a log of 340 entities (the
 //    previous open closed, the file checked, the table's fields and key
 //    checked, the row of the shown entity read) and the progress grid filled;
+//  - DisplayProgress340/N: the "DXCC Entities" plot's walk of that log, with
+//    N more rows that no entity has;
 //  - DrawLoggedQSOs50k: DisplayLoggedQSOs over a grid entered from 50,000
 //    QSOs at random 6-character squares (the cells in use are the counter
 //    "cells"), building the plot layer's disks;
@@ -19,12 +21,14 @@
 #include "worldmap/MapLayers.h"
 #include "worldmap/PaintPipeline.h"
 #include "worldmap/ProgressLog.h"
+#include "worldmap/ProgressPlot.h"
 #include "worldmap/StatusString.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
@@ -79,6 +83,59 @@ void OpenLog340AndFillGrid(benchmark::State& state) {
     TarvelConfig::Unload();
 }
 BENCHMARK(OpenLog340AndFillGrid)->Unit(benchmark::kMillisecond);
+
+// The "DXCC Entities" plot's walk of the open log: every row read, its
+// letters filtered and the qualifying entities placed (counter "plotted").
+// Arg: rows added that no entity has (a log far larger than the entity list).
+void DisplayProgress340(benchmark::State& state) {
+    Home home;
+    const QString log = home.dir.path() + QStringLiteral("/log.mdb");
+    const auto rows = RowsFromReference(kSeed);
+    if (rows.size() != 340 || !WriteProgressLog(log, rows)) {
+        state.SkipWithError("seed database not built");
+        return;
+    }
+    if (state.range(0) > 0) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {log});
+        sqlite.write(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1000 + %1 - 1)"
+                                    " INSERT INTO Progress SELECT printf('%d', i), 'ZZ' || i, -1, 'W', '', '', '', '', '',"
+                                    " '', '', '', '', '', '', '', '', '', 'W', '' FROM n;")
+                         .arg(state.range(0))
+                         .toUtf8());
+        sqlite.closeWriteChannel();
+        if (!sqlite.waitForFinished(120000) || sqlite.exitCode() != 0) {
+            state.SkipWithError("sqlite3 could not add the rows");
+            return;
+        }
+    }
+    TarvelMain window;
+    std::shared_ptr<Platform::Database> db;
+    DXCCRecordsets group = openSeed(db);
+    TarvelModule::OpenProgressTable(log);
+    if (!TarvelModule::LogOpen()) {
+        state.SkipWithError("log did not open");
+        return;
+    }
+    DXEarth* map = DXEarth::Instance();
+    map->PlotKind[2]->setEnabled(true);
+    map->PlotKind[2]->setChecked(true);
+    for (int n = 1; n <= 4; ++n) map->ProgressFilter[size_t(n)]->setChecked(true);
+    for (auto* b : TarvelConfig::Instance()->SpotCheck)
+        if (b) b->setChecked(true);
+    for (auto _ : state) {
+        TarvelModule::Paint().shown[WorldMap::LayerId::Plot] = {};
+        TarvelModule::DisplayProgress(group);
+    }
+    int plotted = 0;
+    for (int n = 1; n <= TarvelModule::ProgressLocationCount(); ++n)
+        plotted += TarvelModule::ProgressLocationAt(n).Visible ? 1 : 0;
+    state.counters["plotted"] = plotted;
+    TarvelModule::ResetProgressLogForTests();
+    DXEarth::Unload();
+    TarvelConfig::Unload();
+}
+BENCHMARK(DisplayProgress340)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Enters 50,000 QSOs once; returns the cells in use.
 int enterQSOs(DXCCRecordsets& group) {

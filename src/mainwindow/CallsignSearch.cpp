@@ -250,10 +250,7 @@ bool TarvelMain::DXCCID_KeyPress(int ch) {
 
 void TarvelMain::DXCCdataCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.DXCCdataCmd_Click"), [this] {
-        if (!dxccData_) return;
-        dxccData_->setWindowState(Qt::WindowNoState);
-        dxccData_->show();
-        dxccData_->raise();
+        if (dxccData_) dxccData_->ShowForEditing();
     });
 }
 

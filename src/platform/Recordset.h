@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace Platform {
 
@@ -70,6 +71,21 @@ enum class CompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual }
 class Recordset;
 struct DatabaseImpl;
 
+// One row read straight from the file (Database::ReadRow and its kin),
+// without the in-memory copy of its table: for lookups and walks of tables
+// that may be too large to copy.
+struct DirectRow {
+    bool found = false;
+    qint64 rowid = 0;
+    QStringList columns;  // the table's, in schema order
+    std::vector<QVariant> values;
+    // The value (Null as QVariant()); throws kDbNoCurrentRecord without a
+    // row, kDbItemNotFound for a column the table does not have.
+    QVariant Field(const QString& name) const;
+    // The value as text, Null as "".
+    QString Text(const QString& name) const;
+};
+
 class Database {
 public:
     enum class Mode { Shared, Exclusive, ReadOnly };
@@ -105,6 +121,22 @@ public:
     // sort: comma-separated column names, each optionally followed by ASC or
     // DESC, e.g. "DXCCPrefix DESC, DXCCSort"; text sorts without case.
     std::unique_ptr<Recordset> OpenDynaset(const QString& table, const QString& sort = QString());
+
+    // Reads from the file, one query each, never the table's in-memory copy.
+    // ReadRow: the first row in rowid order whose column equals the value
+    // (Exact uses an index on the column; IgnoreCase folds ASCII letters as
+    // Seek and FindFirst do, and reads the whole table when it has no such
+    // index). ReadLastRow: the last row in rowid order. ReadRowsAfter: up to
+    // limit rows in the order of the key column (then rowid), those after
+    // the key and rowid given, or from the first when after is Null; rows
+    // whose key is Null are not read. A walk in such pages holds no read
+    // lock on the file between them.
+    enum class TextMatch { Exact, IgnoreCase };
+    DirectRow ReadRow(const QString& table, const QString& column, const QVariant& value,
+                      TextMatch match = TextMatch::Exact);
+    DirectRow ReadLastRow(const QString& table);
+    std::vector<DirectRow> ReadRowsAfter(const QString& table, const QString& keyColumn, const QVariant& after,
+                                         qint64 afterRowid, int limit);
 
     // Runs the program's own fixed schema statements (never outside text).
     void ExecuteScript(const QString& sql);

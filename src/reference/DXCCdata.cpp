@@ -4,6 +4,7 @@
 #include "core/CommonWindows.h"
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
+#include "platform/Recordset.h"
 #include "platform/Twips.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/MasterTableModel.h"
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -93,6 +95,21 @@ QPushButton* boldButton(QWidget* parent, const char* name, const char* text, con
 }
 
 QString shown(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : v.toString(); }
+
+// The operator's words for a write the database refused ("saved", "deleted").
+QString refusalText(const std::exception_ptr& failure, const QString& done) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Platform::DbError& e) {
+        if (e.number == Platform::kDbTableLocked)
+            return QStringLiteral("The DXCC database is in use by another application; the record was not ") + done;
+        return QStringLiteral("The record was not ") + done + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        return QStringLiteral("The record was not ") + done + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("The record was not ") + done;
+    }
+}
 
 }  // namespace
 
@@ -245,15 +262,7 @@ void DXCCdata::buildMasterTab(QWidget* tab) {
     connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!formatting_) SaveColumnWidths();
     });
-    connect(model_, &MasterTableModel::rowWrittenFromGrid, this, [this](int row) {
-        // DXCCDBGrid_AfterUpdate: the grid stored the row; the setting "Modified" is not touched.
-        if (row == shownRow_) showRow(row);
-        SetModified(false);
-    });
-    connect(model_, &MasterTableModel::gridWriteFailed, this, [](int, const QString& why) {
-        Common::ErrorLog(QStringLiteral("DXCCdata.DXCCDBGrid_AfterUpdate: ") + why);
-        Platform::MessageSink::Show(QStringLiteral("The grid's change was not saved: ") + why, kApp);
-    });
+    model_->SetCellEditor([this](int row, int column, const QString& text) { return editCell(row, column, text); });
 }
 
 void DXCCdata::buildStatisticsTab(QWidget* tab) {
@@ -421,6 +430,15 @@ void DXCCdata::ShowMasterRow(int masterRecord) {
     selectRow(masterRecord - 1, false);
 }
 
+void DXCCdata::ShowForEditing() {
+    EnsureBound();  // built before the show, so the boxes are shown with it and can take the focus
+    setWindowState(Qt::WindowNoState);
+    show();
+    raise();
+    activateWindow();
+    focusBox(6);  // Entity Name
+}
+
 void DXCCdata::selectRow(int row, bool operatorMove) {
     movingByCode_ = !operatorMove;
     const QModelIndex at = model_->index(row, std::max(0, grid_->currentIndex().column()));
@@ -492,7 +510,30 @@ void DXCCdata::SetModified(bool modified) {
     setWindowTitle(baseCaption_ + QStringLiteral(" (tables not updated)"));
 }
 
-bool DXCCdata::writeBoxes() {
+// A cell typed in the grid is an edit of the row's box: the same marks,
+// the same checks and the same write as the boxes, except that the grid's
+// own write leaves the setting "Modified" alone (DXCCDBGrid_AfterUpdate).
+// A refused cell stays in its box, unsaved, for the operator to mend or undo.
+bool DXCCdata::editCell(int row, int column, const QString& text) {
+    if (busy_ || column < 0 || column >= kFieldCount || row < 0 || row >= model_->rowCount()) return false;
+    return Common::Guard(QStringLiteral("DXCCdata.DXCCDBGrid_AfterUpdate"), [&] {
+        if (row != shownRow_) {
+            if (recordModified_ && !writeBoxes()) return false;
+            showRow(row);
+        }
+        if (box_[size_t(column)]->text() == text) return false;
+        box_[size_t(column)]->setText(text);
+        box_[size_t(column)]->setCursorPosition(0);
+        SetModified(true);
+        if (!validateBox(column)) {
+            focusBox(column);
+            return false;
+        }
+        return writeBoxes(Write::FromGrid);
+    }, false);
+}
+
+bool DXCCdata::writeBoxes(Write how) {
     if (shownRow_ < 0 || !model_->Recordset()) return false;
     for (int i = 0; i < kFieldCount; ++i) validateBox(i);
     if (FieldErrors()) return false;
@@ -529,11 +570,14 @@ bool DXCCdata::writeBoxes() {
         model_->WriteRow(shownRow_, values);
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
+        Platform::MessageSink::Show(refusalText(std::current_exception(), QStringLiteral("saved")), baseCaption_);
         return false;
     }
     showRow(shownRow_);
-    DXCCdataModule::UpdateDXCCDatabaseSetting(QStringLiteral("Modified"), QStringLiteral("Y"));
-    GetLinks().updateCaption();
+    if (how == Write::FromBoxes) {
+        DXCCdataModule::UpdateDXCCDatabaseSetting(QStringLiteral("Modified"), QStringLiteral("Y"));
+        GetLinks().updateCaption();
+    }
     SetModified(false);
     return true;
 }
@@ -564,9 +608,18 @@ void DXCCdata::DeleteCmd_click() {
                                         Platform::MessageSink::Answer::Yes) != Platform::MessageSink::Answer::Yes)
             return;
         const int row = shownRow_;
+        // The editor changes only once the row is gone: a refused delete
+        // leaves the row, its unsaved edit and Save as they were.
+        try {
+            model_->DeleteRow(row);
+        } catch (...) {
+            Common::ReportCurrentException(QStringLiteral("DXCCdata.DeleteCmd_click"));
+            Platform::MessageSink::Show(refusalText(std::current_exception(), QStringLiteral("deleted")),
+                                        baseCaption_);
+            return;
+        }
         shownRow_ = -1;
         recordModified_ = false;  // the row and its edit go together
-        model_->DeleteRow(row);
         DXCCdataModule::GetState().editor.masterCount = model_->rowCount();
         masterCount_->setText(QString::number(model_->rowCount()));
         if (model_->rowCount() > 0) selectRow(std::min(row, model_->rowCount() - 1), false);

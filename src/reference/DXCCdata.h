@@ -67,6 +67,9 @@ public:
     // The grid to Master row n (1 = first, editor order); the main window is
     // not told (this is a lookup's move, not the operator's).
     void ShowMasterRow(int masterRecord);
+    // The main window's DXCC button: the window comes up with the caret at
+    // the end of Entity Name.
+    void ShowForEditing();
 
     void RegenerateCmd_Click();
     bool FieldErrors() const;
@@ -108,7 +111,9 @@ private:
     void currentRowChanged(int row, int previous);
     void selectRow(int row, bool operatorMove);
     bool validateBox(int i);        // FieldBox_Validate; false keeps the focus there
-    bool writeBoxes();              // update-record; false when refused
+    enum class Write { FromBoxes, FromGrid };
+    bool writeBoxes(Write how = Write::FromBoxes);  // update-record; false when refused
+    bool editCell(int row, int column, const QString& text);  // a cell typed in the grid
     void focusBox(int i);
 
     bool built_ = false;

@@ -19,7 +19,10 @@ const QString kDownloadSite = QStringLiteral("https://www.example.org/tarvel/iot
 struct State {
     QString pathname;
     std::shared_ptr<Platform::Database> database;
-    std::unique_ptr<Platform::Recordset> location;
+    // The group found last (after the open, the table's last row). Each
+    // lookup reads its one row from the file: the table may hold far more
+    // groups than are worth copying into memory.
+    Platform::DirectRow location;
     QString version;
     QString toolTip;
     bool open = false;
@@ -114,17 +117,14 @@ void OpenIOTADatabase() {
         return;
     }
     const bool located = Common::Guard(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s] {
-        s.location = s.database->OpenDynaset(QStringLiteral("Location"));
-        s.location->MoveLast();
-        if (!s.location->HasCurrent()) Common::Raise(Common::kNoCurrentRecord);  // an empty table
+        s.location = s.database->ReadLastRow(QStringLiteral("Location"));
+        if (!s.location.found) Common::Raise(Common::kNoCurrentRecord);  // an empty table
         s.open = true;
         return true;
     }, false);
     if (!located) return;
     Common::GuardVoid(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s] {
-        auto settings = s.database->OpenDynaset(QStringLiteral("Settings"));
-        if (settings->HasCurrent()) settings->MoveLast();
-        const QVariant v = settings->Field(QStringLiteral("Version"));
+        const QVariant v = s.database->ReadLastRow(QStringLiteral("Settings")).Field(QStringLiteral("Version"));
         if (v.isNull()) Common::Raise(Common::kInvalidUseOfNull);
         s.version = v.toString();
         s.toolTip = QStringLiteral("IOTA database version ") + s.version;
@@ -135,13 +135,13 @@ void OpenIOTADatabase() {
 void CloseIOTADatabase() {
     State& s = state();
     if (!s.open) {
-        s.location.reset();
+        s.location = {};
         if (s.database) s.database->Close();
         s.database.reset();
         return;
     }
     Common::GuardVoid(QStringLiteral("DXIOTAModule.CloseIOTADatabase"), [&s] {
-        s.location.reset();
+        s.location = {};
         if (s.database) s.database->Close();
         s.database.reset();
         s.open = false;
@@ -152,8 +152,12 @@ bool FindIOTATag(const QString& tag) {
     State& s = state();
     if (!s.open) return false;
     return Common::Guard(QStringLiteral("DXIOTAModule.FindIOTATag"), [&] {
-        s.location->FindFirst(QStringLiteral("tag"), Platform::CompareOp::Equal, tag.toUpper());
-        return !s.location->NoMatch();
+        // Without a match the group found before stays, as a find leaves its cursor.
+        Platform::DirectRow found = s.database->ReadRow(QStringLiteral("Location"), QStringLiteral("tag"),
+                                                        tag.toUpper(), Platform::Database::TextMatch::IgnoreCase);
+        if (!found.found) return false;
+        s.location = std::move(found);
+        return true;
     }, false);
 }
 
@@ -161,7 +165,7 @@ QString GetIOTAField(const QString& fieldName) {
     State& s = state();
     if (!s.open) return QString();
     try {
-        return s.location->Text(fieldName);
+        return s.location.Text(fieldName);
     } catch (...) {
         return QString();
     }
@@ -176,11 +180,11 @@ void GetIOTAPosition(Position& position) {
         return;
     }
     Common::GuardVoid(QStringLiteral("DXIOTAModule.GetIOTAPosition"), [&] {
-        const float lat1 = number(s.location->Field(QStringLiteral("lat1")));
-        const float lat2 = number(s.location->Field(QStringLiteral("lat2")));
+        const float lat1 = number(s.location.Field(QStringLiteral("lat1")));
+        const float lat2 = number(s.location.Field(QStringLiteral("lat2")));
         setLatitude(position.Latitude, lat1, lat2);
-        const float lon1 = number(s.location->Field(QStringLiteral("lon1")));
-        const float lon2 = number(s.location->Field(QStringLiteral("lon2")));
+        const float lon1 = number(s.location.Field(QStringLiteral("lon1")));
+        const float lon2 = number(s.location.Field(QStringLiteral("lon2")));
         setLongitude(position.Longitude, lon1, lon2);
     });
 }

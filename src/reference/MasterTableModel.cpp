@@ -88,20 +88,9 @@ Qt::ItemFlags MasterTableModel::flags(const QModelIndex& index) const {
 }
 
 bool MasterTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || !master_) return false;
-    std::vector<QVariant> values = rows_[size_t(index.row())];
-    const QString text = value.toString();
-    const QVariant old = values[size_t(index.column())];
-    if ((old.isNull() ? QString() : old.toString()) == text) return false;  // nothing changed
-    values[size_t(index.column())] = text.isEmpty() && IsNumericField(index.column()) ? QVariant() : QVariant(text);
-    try {
-        WriteRow(index.row(), values);
-    } catch (const std::exception& e) {
-        Q_EMIT gridWriteFailed(index.row(), QString::fromUtf8(e.what()));
-        return false;
-    }
-    Q_EMIT rowWrittenFromGrid(index.row());
-    return true;
+    if (role != Qt::EditRole || !index.isValid() || !master_ || !cellEditor_) return false;
+    if (index.row() >= int(rows_.size()) || index.column() >= fields_.size()) return false;
+    return cellEditor_(index.row(), index.column(), value.toString());
 }
 
 void MasterTableModel::WriteRow(int row, const std::vector<QVariant>& values) {

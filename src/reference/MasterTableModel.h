@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace Platform {
@@ -27,8 +28,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // A cell edited in the grid: the row is written at once (see WriteRow).
+    // A cell edited in the grid goes to the cell editor, which checks and
+    // writes it as the window's boxes are checked and written; without one
+    // the grid edits nothing.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    using CellEditor = std::function<bool(int row, int column, const QString& text)>;
+    void SetCellEditor(CellEditor editor) { cellEditor_ = std::move(editor); }
 
     QStringList FieldNames() const { return fields_; }
     // The stored value (Null as an invalid QVariant).
@@ -49,11 +54,6 @@ public:
     // Reads one row again from the table.
     void ReloadRow(int row);
 
-Q_SIGNALS:
-    // A cell edited in the grid was stored (DXCCDBGrid_AfterUpdate).
-    void rowWrittenFromGrid(int row);
-    void gridWriteFailed(int row, const QString& why);
-
 private:
     std::vector<QVariant> readCurrent() const;
     Platform::Recordset* master_ = nullptr;
@@ -62,4 +62,5 @@ private:
     std::vector<int> widths_;
     std::vector<qint64> bookmarks_;
     std::vector<std::vector<QVariant>> rows_;
+    CellEditor cellEditor_;
 };

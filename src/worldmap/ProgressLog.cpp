@@ -61,6 +61,7 @@ void closeQuietly() {
     } catch (...) {
     }
     s.ProgressDatabase.reset();
+    ResizeProgressLocations(0);  // what the entity plot held of the log
 }
 
 // The log could not be opened: a reason the operator can read, and the
@@ -293,8 +294,10 @@ void UpdateProgressGrid() {
         const QString prefix = c->DXCC->currentText();
         if (prefix.isEmpty()) return;
         const QString number = c->DXCCID->text();
-        s.ProgressRecordset->Seek(Platform::SeekOp::Equal, number);
-        if (s.ProgressRecordset->NoMatch()) {
+        // The one row by its key, read from the file: a log's table can be
+        // far too large to copy for one entity's row.
+        const Platform::DirectRow row = s.ProgressDatabase->ReadRow(kTable, kKey, number);
+        if (!row.found) {
             Platform::MessageSink::Show(QStringLiteral("unable to find progress record for country code ") + number +
                                             QStringLiteral(" (DXCC prefix ") + prefix +
                                             QStringLiteral(") in current log \r\n\r\n") + s.LogPathname,
@@ -303,7 +306,7 @@ void UpdateProgressGrid() {
         } else {
             QString status;
             try {
-                status = s.ProgressRecordset->Text(ProgressFieldName(kStatusColumn));
+                status = row.Text(ProgressFieldName(kStatusColumn));
             } catch (...) {
                 status.clear();  // an unreadable status is no status
             }

@@ -23,7 +23,8 @@ namespace TarvelModule {
 struct ProgressLogState {
     bool LogIsOpen = false;
     std::shared_ptr<Platform::Database> ProgressDatabase;
-    std::unique_ptr<Platform::Recordset> ProgressRecordset;  // current row shared by every reader
+    // Counted at the open; its rows are read by query, never copied whole.
+    std::unique_ptr<Platform::Recordset> ProgressRecordset;
     QString LogPathname;      // the last open request, also when it was empty
     QString ProgressCaption;  // "Progress (file)" while open, "Progress " after a close
     std::array<int16_t, 18> AwardGoal{};  // by column; 3..17 read from the logging program

@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <map>
 #include <vector>
 
 namespace TarvelModule {
@@ -30,17 +31,26 @@ constexpr quint32 kBlack = 0;
 constexpr quint32 kBlue = 16711680;
 constexpr int32_t kNearEnough = 500;
 
-std::vector<ProgressLocation>& locations() {
-    static std::vector<ProgressLocation> l(1);
+// Only the plotted entities are held, by their row number: a log may hold
+// far more rows than entities, and an entry per row cost 60 bytes each.
+struct Locations {
+    int count = 0;
+    std::map<int, ProgressLocation> plotted;
+};
+Locations& locations() {
+    static Locations l;
     return l;
 }
+
+// Rows of the log read per query of the walk.
+constexpr int kWalkPage = 256;
 
 bool on(QCheckBox* box) { return box && box->checkState() != Qt::Unchecked; }
 
 bool plotKindIsEntities() { return DXEarth::Exists() && DXEarth::Instance()->PlotKind[2]->isChecked(); }
 
 // The row's "Valid" field; Null or unreadable counts as not valid.
-bool validRow(const Platform::Recordset& rs) {
+bool validRow(const Platform::DirectRow& rs) {
     try {
         const QString text = rs.Text(ProgressFieldName(2));
         return !text.isEmpty() && Platform::Vb::CBool(text);
@@ -51,9 +61,17 @@ bool validRow(const Platform::Recordset& rs) {
 
 }  // namespace
 
-void ResizeProgressLocations(int count) { locations().assign(size_t(std::max(count, 0)) + 1, ProgressLocation{}); }
-int ProgressLocationCount() { return int(locations().size()) - 1; }
-const ProgressLocation& ProgressLocationAt(int n) { return locations().at(size_t(n)); }
+void ResizeProgressLocations(int count) {
+    locations().count = std::max(count, 0);
+    locations().plotted.clear();
+}
+int ProgressLocationCount() { return locations().count; }
+const ProgressLocation& ProgressLocationAt(int n) {
+    static const ProgressLocation none;
+    if (n < 0 || n > locations().count) Common::Raise(Common::kSubscriptOutOfRange);
+    const auto found = locations().plotted.find(n);
+    return found == locations().plotted.end() ? none : found->second;
+}
 
 bool ProgressColumnFiltered(int column) {
     if (!TarvelConfig::Exists()) return false;
@@ -80,54 +98,60 @@ bool ProgressLetterPasses(const QString& letter) {
 
 void DisplayProgress(DXCCRecordsets& group) {
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayProgress"));
-    if (!LogOpen() || !ProgressLog().ProgressRecordset) return;
+    if (!LogOpen() || !ProgressLog().ProgressDatabase) return;
     int state = 1;
     int column = 0;
-    std::unique_ptr<Platform::Recordset> clone;
-    try {
-        clone = ProgressLog().ProgressRecordset->Clone();
-    } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayProgress, state = ") + QString::number(state));
-        Common::ErrorLog(QStringLiteral("I ") + QString::number(column));
-        return;
-    }
+    // The log is walked in key order a page at a time, straight from the
+    // file: no copy of the whole table, and no read lock held on the
+    // logging program's file while the events are pumped.
+    const std::shared_ptr<Platform::Database> log = ProgressLog().ProgressDatabase;
+    const QString table = QStringLiteral("Progress");
+    const QString key = ProgressFieldName(0);
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayProgress, theRecordset created"));
-    int count = 0;
+    const int count = ProgressLocationCount();
     try {
         state = 2;
         const DXAtlasModule::Batch batch;
-        clone->MoveFirst();
-        count = clone->RecordCount();
         int n = 1;
+        QVariant after;
+        qint64 afterRowid = 0;
         state = 3;
-        while (!clone->Eof() && n <= count) {
-            if (n > ProgressLocationCount()) Common::Raise(Common::kSubscriptOutOfRange);  // rows added since the open
-            locations()[size_t(n)].Visible = false;
-            state = 4;
-            bool qualifies = false;
-            if (validRow(*clone)) {
-                for (column = kFirstBandColumn; column <= kLastModeColumn && !qualifies; ++column)
-                    qualifies = ProgressColumnFiltered(column) &&
-                                ProgressLetterPasses(clone->Text(ProgressFieldName(column)));
+        bool walking = true;
+        while (walking && n <= count) {
+            const std::vector<Platform::DirectRow> page = log->ReadRowsAfter(table, key, after, afterRowid, kWalkPage);
+            if (page.empty()) break;
+            after = page.back().Field(key);
+            afterRowid = page.back().rowid;
+            for (const Platform::DirectRow& row : page) {
+                if (n > count) {
+                    walking = false;
+                    break;
+                }
+                locations().plotted.erase(n);
+                state = 4;
+                bool qualifies = false;
+                if (validRow(row)) {
+                    for (column = kFirstBandColumn; column <= kLastModeColumn && !qualifies; ++column)
+                        qualifies = ProgressColumnFiltered(column) &&
+                                    ProgressLetterPasses(row.Text(ProgressFieldName(column)));
+                }
+                state = 5;
+                if (qualifies) PlotPrefixProgress(row.Text(ProgressFieldName(1)), n, group);
+                ++n;
+                state = 6;
+                PumpEventsSometimes();
+                // The pump may have closed the log or changed the plot kind.
+                if (!plotKindIsEntities() || !LogOpen() || ProgressLog().ProgressDatabase != log) {
+                    walking = false;
+                    break;
+                }
             }
-            state = 5;
-            if (qualifies) PlotPrefixProgress(clone->Text(ProgressFieldName(1)), n, group);
-            clone->MoveNext();
-            ++n;
-            state = 6;
-            PumpEventsSometimes();
-            if (!plotKindIsEntities()) break;
         }
-        clone->Close();
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayProgress, state = ") +
                                        QString::number(state) + QStringLiteral(", I = ") + QString::number(column));
         Common::ErrorLog(QStringLiteral("RecordSet length ") + QString::number(count));
         Common::ErrorLog(QStringLiteral("I ") + QString::number(column));
-        try {
-            clone->Close();
-        } catch (...) {
-        }
     }
 }
 
@@ -137,8 +161,8 @@ void PlotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group) {
     Position position;
     if (!EntityPrimeLocation(group, position)) return;
     const MapCoord point = GetCoordinates(position);
-    ProgressLocation& entry = locations().at(size_t(n));
-    entry = {point, prefix, name, true};
+    if (n < 1 || n > locations().count) Common::Raise(Common::kSubscriptOutOfRange);
+    locations().plotted[n] = {point, prefix, name, true};
     SetProgress(point, Paint().DXColor);
     PumpEventsSometimes();
     DXAtlasModule::Module().SetSpot(point, prefix, prefix + QLatin1Char(' ') + name);
@@ -162,20 +186,19 @@ void PlotProgress(DXCCRecordsets& group) {
 
 ProgressLocation GetClosestProgressLocation(const MapCoord& point) {
     return Common::Guard(QStringLiteral("TarvelModule.GetClosestProgressLocation"), [&] {
-        const int count = ProgressLog().ProgressRecordset ? ProgressLog().ProgressRecordset->RecordCount() : 0;
         int32_t best = 43200;
-        int kept = 0;
-        for (int n = 1; n <= count; ++n) {
-            const ProgressLocation& entry = locations().at(size_t(n));  // beyond the table: reported, nothing found
+        const ProgressLocation* kept = nullptr;
+        // In row order, so the first met wins on equal distances.
+        for (const auto& [n, entry] : locations().plotted) {
             if (!entry.Visible) continue;
             const int32_t d = Distance(point, entry.Coord);
             if (d < best) {
                 best = d;
-                kept = n;
+                kept = &entry;
             }
         }
-        if (kept == 0 || best > kNearEnough) return ProgressLocation{};
-        return locations()[size_t(kept)];
+        if (!kept || best > kNearEnough) return ProgressLocation{};
+        return *kept;
     });
 }
 

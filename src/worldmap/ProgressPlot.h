@@ -2,8 +2,8 @@
 // The entity-progress plot (plot kind "DXCC Entities"): one disk per entity
 // of the open log at its main location, when one of its bands or modes that
 // the band and mode filters let through has a status that the status filters
-// let through. The walk uses a clone of the log's table, so the progress
-// grid's row never moves.
+// let through. The walk reads the log's table from the file in pages, in
+// key order, so the whole table is never held in memory.
 #include "core/Position.h"
 
 #include <QString>
@@ -19,7 +19,8 @@ struct ProgressLocation {
     bool Visible = false;
 };
 
-// Entries 1..count, emptied when a log opens.
+// Entries 1..count (one per row of the log), emptied when a log opens or
+// closes; only the plotted ones take memory.
 void ResizeProgressLocations(int count);
 int ProgressLocationCount();
 const ProgressLocation& ProgressLocationAt(int n);  // 1..count

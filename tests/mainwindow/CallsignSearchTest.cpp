@@ -4,11 +4,13 @@
 #include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "reference/DXCCSchema.h"
+#include "reference/DXCCdata.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 
 namespace {
 
@@ -232,6 +234,26 @@ TEST_F(SearchTest, AltLettersRunTheirActionOrNothing) {
     EXPECT_EQ(c().DXCC->currentText(), QString());
     EXPECT_TRUE(window_->AltNavigate(Qt::Key_Z));  // the Go button
     EXPECT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+}
+
+// The DXCC button and Alt+D bring up the editor with the caret at the end
+// of Entity Name, not in the main window's callsign box.
+TEST_F(SearchTest, TheDXCCButtonAndAltDPutTheCaretInEntityName) {
+    DXCCdata* editor = DXCCdata::Instance();
+    ASSERT_NE(editor, nullptr);
+    const std::function<void()> ways[] = {[this] { c().DXCCdataCmd->click(); },
+                                          [this] { window_->AltNavigate(Qt::Key_D); }};
+    for (const auto& open : ways) {
+        editor->hide();
+        window_->show();
+        c().Prefix->setFocus();
+        open();
+        EXPECT_TRUE(editor->isVisible());
+        QLineEdit* name = editor->fieldBox(6);
+        EXPECT_EQ(editor->focusWidget(), name);
+        EXPECT_FALSE(name->text().isEmpty());
+        EXPECT_EQ(name->cursorPosition(), name->text().size());
+    }
 }
 
 TEST_F(SearchTest, CtrlEnterSendsTheCallToTheLoggerEvenWhenNothingIsFound) {

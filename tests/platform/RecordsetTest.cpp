@@ -466,3 +466,59 @@ TEST(DatabaseOpenTest, ExclusiveHolderMakesOthersFailQuicklyWithTableLocked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows read by a query of their own: the row a lookup needs, the last row,
+// and a walk in pages in key order, with names checked against the schema.
+TEST_F(RecordsetTest, DirectReadsFindWhatTheCursorsFind) {
+    const DirectRow ab = db->ReadRow("Prefix", "prefix", "AB");
+    ASSERT_TRUE(ab.found);
+    EXPECT_EQ(ab.Text("DXCCPrefix"), "ab");
+    EXPECT_EQ(ab.Field("N").toInt(), 2);
+    EXPECT_EQ(errorOf([&] { ab.Field("Nothing"); }), kDbItemNotFound);
+    EXPECT_FALSE(db->ReadRow("Master", "Name", "o'brien").found);
+    const DirectRow obrien = db->ReadRow("Master", "Name", "o'brien", Database::TextMatch::IgnoreCase);
+    ASSERT_TRUE(obrien.found);
+    EXPECT_EQ(obrien.Text("Name"), "O'Brien");
+    // The first in rowid order of the rows that match.
+    EXPECT_EQ(db->ReadRow("Master", "Name", "B", Database::TextMatch::IgnoreCase).Field("Sort").toInt(), 2);
+    EXPECT_EQ(db->ReadRow("Master", "Sort", 1).Text("Name"), "B");
+    const DirectRow none = db->ReadRow("Master", "Name", "' OR 1=1 --", Database::TextMatch::IgnoreCase);
+    EXPECT_FALSE(none.found);
+    EXPECT_EQ(errorOf([&] { none.Field("Name"); }), kDbNoCurrentRecord);
+    EXPECT_EQ(db->ReadLastRow("Master").Text("Name"), "O'Brien");
+    EXPECT_EQ(errorOf([&] { db->ReadRow("Master", "Name = Name OR Name", "x"); }), kDbItemNotFound);
+    EXPECT_EQ(errorOf([&] { db->ReadLastRow("Nothing"); }), kDbTableNotFound);
+
+    db->ExecuteScript("CREATE TABLE Empty (A TEXT);");
+    EXPECT_FALSE(db->ReadLastRow("Empty").found);
+
+    // Pages of two, each after the last key and rowid of the one before.
+    QStringList walked;
+    QVariant after;
+    qint64 rowid = 0;
+    for (;;) {
+        const std::vector<DirectRow> page = db->ReadRowsAfter("Prefix", "Prefix", after, rowid, 2);
+        if (page.empty()) break;
+        EXPECT_LE(page.size(), 2u);
+        for (const DirectRow& r : page) walked << r.Text("Prefix");
+        after = page.back().Field("Prefix");
+        rowid = page.back().rowid;
+    }
+    EXPECT_EQ(walked, (QStringList{"A", "AB", "B", "K", "KH6"}));
+    // Equal keys of a column that is no primary key are all walked.
+    walked.clear();
+    after = QVariant();
+    rowid = 0;
+    for (;;) {
+        const std::vector<DirectRow> page = db->ReadRowsAfter("Master", "Sort", after, rowid, 1);
+        if (page.empty()) break;
+        walked << page.front().Text("Name");
+        after = page.front().Field("Sort");
+        rowid = page.front().rowid;
+    }
+    EXPECT_EQ(walked, (QStringList{"B", "O'Brien", "b", "a"}));
+}
+
+}  // namespace

@@ -21,7 +21,7 @@ using namespace DXCCdataModule;
 
 namespace {
 
-enum Box { kEntityPrefix = 0, kPrefixList = 5, kEntityName = 6, kLocation = 7, kCQZone = 9 };
+enum Box { kEntityPrefix = 0, kCountryCode = 4, kPrefixList = 5, kEntityName = 6, kLocation = 7, kCQZone = 9 };
 
 class EditorTest : public ReferenceTest {
 protected:
@@ -252,6 +252,118 @@ TEST_F(EditorTest, DeleteRemovesTheRowButLeavesTheTablesMark) {
     EXPECT_EQ(window.windowTitle(), title);
     EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
     EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");  // the next row is shown
+}
+
+// Another program's write lock refuses the delete: the row, its unsaved
+// edit and Save stay, and the operator is told; the edit saves once the
+// lock has gone.
+TEST_F(EditorTest, ADeleteRefusedByALockLeavesTheRowAndItsEdit) {
+    pickRow("F");
+    type(box(kLocation), " Metro");
+    {
+        auto sibling = Platform::Database::Open(dxccPath());
+        sibling->BeginTrans();
+        window.DeleteCmd_click();
+        sibling->Rollback();
+    }
+    ASSERT_EQ(messages, (QStringList{"Delete current DXCC record?",
+                                     "The DXCC database is in use by another application; the record was not deleted"}));
+    EXPECT_EQ(window.model()->rowCount(), 3);
+    EXPECT_EQ(masterValue("F", "DXCCName"), "France");
+    EXPECT_EQ(box(kEntityPrefix)->text(), "F");
+    EXPECT_EQ(box(kLocation)->text(), "France Metro");
+    EXPECT_TRUE(window.RecordModified());
+    EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("RevertCmd")->isEnabled());
+    EXPECT_TRUE(errorLog().contains("DXCCdata.DeleteCmd_click")) << qPrintable(errorLog());
+
+    window.SaveCmd_Click();
+    EXPECT_FALSE(window.RecordModified());
+    EXPECT_EQ(masterValue("F", "Location"), "France Metro");
+}
+
+// A save refused by the lock says so, and the edit stays to be saved again.
+TEST_F(EditorTest, ASaveRefusedByALockSaysSoAndKeepsTheEdit) {
+    pickRow("F");
+    type(box(kLocation), " Metro");
+    messages.clear();
+    {
+        auto sibling = Platform::Database::Open(dxccPath());
+        sibling->BeginTrans();
+        window.SaveCmd_Click();
+        sibling->Rollback();
+    }
+    ASSERT_EQ(messages,
+              QStringList{"The DXCC database is in use by another application; the record was not saved"});
+    EXPECT_TRUE(window.RecordModified());
+    EXPECT_EQ(box(kLocation)->text(), "France Metro");
+    EXPECT_EQ(masterValue("F", "Location"), "France");
+    window.SaveCmd_Click();
+    EXPECT_EQ(masterValue("F", "Location"), "France Metro");
+}
+
+// A cell typed in the grid, as the grid's editor commits it.
+class EditorGridTest : public EditorTest {
+protected:
+    bool typeCell(const QString& prefix, int column, const QString& text) {
+        pickRow(prefix);
+        return window.model()->setData(window.model()->index(grid()->currentIndex().row(), column), text);
+    }
+};
+
+// The grid's cells take the boxes' checks: a non-number in a numeric cell
+// and a text longer than its field are refused and stay unsaved in the box.
+TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
+    struct Case {
+        int column;
+        const char* typed;
+        const char* message;  // nullptr: no message (a too-long text blinks)
+        const char* field;
+        const char* stored;
+    } cases[] = {
+        {kCQZone, "abc", "The CQ Zone field needs a number; the record was not saved", "CQZone", "14"},
+        {kCountryCode, "2x7", "The Country Code field needs a number; the record was not saved", "CountryCode", "227"},
+        {kEntityPrefix, "F123456789A", nullptr, "DXCCPrefix", "F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        EXPECT_FALSE(typeCell("F", c.column, c.typed));
+        EXPECT_EQ(messages, c.message ? QStringList{c.message} : QStringList{});
+        EXPECT_EQ(masterValue("F", c.field), c.stored);
+        EXPECT_EQ(box(c.column)->text(), c.typed);
+        EXPECT_TRUE(window.RecordModified());
+        EXPECT_EQ(window.FieldError(c.column), c.message == nullptr);
+        window.RevertCmd_click();
+        EXPECT_EQ(box(c.column)->text(), c.stored);
+        EXPECT_FALSE(window.RecordModified());
+    }
+    // The entity is still there for the next regeneration to find.
+    control<QLineEdit>("NewVersion")->setText("2.0");
+    window.RegenerateCmd_Click();
+    EXPECT_EQ(TarvelModule::GetCallInfo("TM1A", TarvelModule::LookupRecordsets(), false), "F");
+}
+
+// A cell the grid writes marks the tables stale, as an edit in a box does,
+// but leaves the setting "Modified" and Save and Undo alone.
+TEST_F(EditorGridTest, AWrittenCellMarksTheTablesStale) {
+    int captionUpdates = 0;
+    DXCCdata::GetLinks().updateCaption = [&] { ++captionUpdates; };
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_TRUE(typeCell("F", kCQZone, " 15"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(masterValue("F", "CQZone"), "15");
+    EXPECT_EQ(box(kCQZone)->text(), "15");
+    EXPECT_EQ(window.model()->data(window.model()->index(grid()->currentIndex().row(), kCQZone)).toString(), "15");
+    EXPECT_TRUE(window.TablesStale());
+    EXPECT_TRUE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
+    EXPECT_FALSE(window.RecordModified());
+    EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
+    EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
+    EXPECT_EQ(captionUpdates, 0);
+    // The same text again is no edit.
+    EXPECT_FALSE(typeCell("F", kCQZone, "15"));
 }
 
 TEST_F(EditorTest, AltLettersMoveFocusOrActAndOthersMarkTheRecord) {

@@ -154,6 +154,26 @@ TEST_F(IotaTest, FixtureGroupsAreFoundAndRead) {
     EXPECT_FALSE(FindIOTATag("EU-005"));
 }
 
+// Each lookup reads its group from the file, not from a copy made at the
+// open: a group the file gains afterwards is found, one it loses is not,
+// and a miss leaves the group found before.
+TEST_F(IotaTest, LookupsReadTheFileAsItIsNow) {
+    makeIota();
+    Initialize();
+    ASSERT_TRUE(IsOpen());
+    EXPECT_EQ(GetIOTAField("Name"), "Heligoland");  // the last row until a find
+    {
+        auto other = Platform::Database::Open(home.programFolder() + "/Databases/IOTA.mdb");
+        other->ExecuteScript("INSERT INTO Location VALUES ('AF-004', '225', 'Canary Islands', '', '', 27.6, 29.5, "
+                             "-18.2, -13.3); DELETE FROM Location WHERE tag = 'EU-042';");
+        other->Close();
+    }
+    ASSERT_TRUE(FindIOTATag("af-004"));
+    EXPECT_EQ(GetIOTAField("Name"), "Canary Islands");
+    EXPECT_FALSE(FindIOTATag("EU-042"));
+    EXPECT_EQ(GetIOTAField("Name"), "Canary Islands");
+}
+
 // No group is found, no field read, and the position is zeroed.
 void expectNothingFound() {
     EXPECT_FALSE(FindIOTATag("EU-005"));

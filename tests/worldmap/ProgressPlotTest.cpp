@@ -119,3 +119,27 @@ TEST_F(ProgressPlotTest, ThePointerBetweenTwoEntitiesAtEqualDistanceFindsTheFirs
     ASSERT_TRUE(found);
     EXPECT_EQ(ProgressTip(middle), "F   France");
 }
+
+// What the plot held of a log goes with the log: a closed log leaves no
+// entries, and the pointer finds nothing where its entities were.
+TEST_F(ProgressPlotTest, AClosedLogLeavesNothingOfItsPlot) {
+    OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
+                               {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));
+    filters({5}, {}, {2});
+    ASSERT_EQ(plotted(), (QStringList{"F", "DL"}));
+    Position dl;
+    dl.Latitude = AngleOfDegrees(-51.0);
+    dl.Longitude = AngleOfDegrees(10.0);
+    const MapCoord p = GetCoordinates(dl);
+    ASSERT_EQ(ProgressTip(p), "DL   Fed. Rep. of Germany");
+    CloseLog();
+    EXPECT_EQ(ProgressLocationCount(), 0);
+    EXPECT_EQ(ProgressTip(p), "");
+    // A refused log closes the one before as well.
+    OpenProgressTable(writeLog(QStringLiteral("plot2.mdb"), {entity("230", "DL", k20, "W")}));
+    ASSERT_EQ(plotted(), QStringList{"DL"});
+    OpenProgressTable(home_->programFolder() + QStringLiteral("/none.mdb"));
+    EXPECT_FALSE(LogOpen());
+    EXPECT_EQ(ProgressLocationCount(), 0);
+    EXPECT_EQ(ProgressTip(p), "");
+}

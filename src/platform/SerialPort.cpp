@@ -270,7 +270,10 @@ void SerialPort::onReadable() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
-        // 0 is a hang-up, EIO the far end gone: the notifier would fire forever.
+        // With VMIN and VTIME at 0 an empty buffer also reads as 0, e.g. right
+        // after a read that filled ours: only the poll tells a hang-up apart.
+        if (n == 0 && !hungUp()) break;
+        // A hang-up, or EIO the far end gone: the notifier would fire forever.
         lost(n == 0 ? EIO : errno);
         return;
     }
@@ -281,6 +284,11 @@ void SerialPort::onReadable() {
     received_.append(r.data);
     for (SerialLineError e : errors) Q_EMIT lineError(e);
     if (!r.data.isEmpty()) Q_EMIT readyRead();
+}
+
+bool SerialPort::hungUp() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void SerialPort::lost(int error) {

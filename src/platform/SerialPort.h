@@ -90,6 +90,7 @@ Q_SIGNALS:
 private:
     void onReadable();
     void lost(int error);
+    bool hungUp() const;
     SerialErrorCounts counts() const;
 
     int fd_ = -1;

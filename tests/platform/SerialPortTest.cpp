@@ -196,6 +196,32 @@ TEST(SerialPort, ADeviceThatGoesAwayIsClosedAndReportedOnce) {
     EXPECT_EQ(vanished, 1);
 }
 
+// A read that fills the whole buffer is followed by one that finds nothing:
+// with VMIN and VTIME at 0 that is a 0, not a hang-up.
+TEST(SerialPort, ABurstOfAnySizeKeepsThePortOpen) {
+    for (const int size : {1023, 1024, 1500, 2048, 4096}) {
+        Pty pty;
+        Platform::SerialPort port;
+        QString error;
+        ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        int vanished = 0;
+        QObject::connect(&port, &Platform::SerialPort::vanished, [&] { ++vanished; });
+        const QByteArray burst(size, 'x');
+        ASSERT_EQ(::write(pty.master, burst.constData(), size_t(size)), ssize_t(size));
+        QByteArray got;
+        for (int i = 0; i < 50 && got.size() < size && port.IsOpen(); ++i) {
+            spin(10);
+            got += port.ReadAll();
+        }
+        spin(50);
+        EXPECT_EQ(vanished, 0) << size << " bytes";
+        EXPECT_TRUE(port.IsOpen()) << size << " bytes";
+        EXPECT_EQ(got.size(), size);
+        EXPECT_TRUE(port.Write("ok")) << size << " bytes";
+        EXPECT_EQ(pty.take(), "ok") << size << " bytes";
+    }
+}
+
 TEST(SerialLineMarks, DecodesTheLineDisciplinesMarks) {
     struct Case {
         const char* name;

@@ -124,10 +124,9 @@ void DisplayProgress(DXCCRecordsets& group) {
                                        QString::number(state) + QStringLiteral(", I = ") + QString::number(column));
         Common::ErrorLog(QStringLiteral("RecordSet length ") + QString::number(count));
         Common::ErrorLog(QStringLiteral("I ") + QString::number(column));
-        try {
-            clone->Close();
-        } catch (...) {
-        }
+        // The failure is reported above; a clone that will not close is freed anyway.
+        Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, closing the clone"),
+                             [&] { clone->Close(); });
     }
 }
 

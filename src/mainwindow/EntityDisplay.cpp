@@ -34,6 +34,7 @@ QString fieldText(const FieldReader& row, const QString& name) {
         const QVariant v = row(name);
         return v.isValid() && !v.isNull() ? v.toString() : QString();
     } catch (...) {
+        Common::TraceIgnoredException(QStringLiteral("TarvelModule.UpdateInfo, field ") + name);
         return {};
     }
 }

@@ -21,17 +21,19 @@
 namespace TarvelModule {
 namespace {
 
-void ignoringErrors(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
+// Where a step of the selection that is dropped on failure is traced.
+QString stepName(const char* what) { return QStringLiteral("TarvelModule.SelectIOTATag, ") + QLatin1String(what); }
 
 QString textOf(const Platform::Recordset& rs, const char* field) {
     const QVariant v = rs.Field(QString::fromLatin1(field));
     if (v.isNull() || !v.isValid()) Common::Raise(Common::kInvalidUseOfNull);
     return v.toString();
+}
+
+// A field left Null leaves its box as it is; the other fields still show.
+template <class Box>
+void showField(Box* box, const Platform::Recordset& rs, const char* field) {
+    Common::IgnoreErrors(stepName("field ") + QLatin1String(field), [&] { box->setText(textOf(rs, field)); });
 }
 
 }  // namespace
@@ -84,17 +86,20 @@ void SelectIOTATag(QString& reference) {
             entity->FindFirst(QStringLiteral("CountryCode"), Platform::CompareOp::Equal, code);
             if (!entity->NoMatch()) {
                 QString prime;
-                ignoringErrors([&] {
+                // A field left Null in the entity's row leaves its box as it
+                // is; the other fields and the position still show.
+                Common::IgnoreErrors(stepName("field DXCCPrefix"), [&] {
                     w->SetComboNoClick(c.DXCC, QString());
                     w->SetComboNoClick(c.DXCC, textOf(*entity, "DXCCPrefix"));
                 });
-                ignoringErrors([&] {
+                Common::IgnoreErrors(stepName("field DXCCName"), [&] {
                     w->SetComboNoClick(c.CountryCombo, QString());
                     w->SetComboNoClick(c.CountryCombo, textOf(*entity, "DXCCName"));
                 });
-                ignoringErrors([&] { c.Map->setText(textOf(*entity, "DXCCMap")); });
-                ignoringErrors([&] { c.Search->setText(textOf(*entity, "DXCCSearch")); });
-                ignoringErrors([&] { prime = textOf(*entity, "PrimeLocation"); });
+                showField(c.Map, *entity, "DXCCMap");
+                showField(c.Search, *entity, "DXCCSearch");
+                Common::IgnoreErrors(stepName("field PrimeLocation"),
+                                     [&] { prime = textOf(*entity, "PrimeLocation"); });
                 entity.reset();
                 const QString map = MapFilename();
                 if (!map.isEmpty() && QFile::exists(map)) c.DXCCMapCmd->setEnabled(true);
@@ -104,17 +109,17 @@ void SelectIOTATag(QString& reference) {
                     MainWindow::GetHooks().updateProgressGrid();
                 } else {
                     located = true;
-                    ignoringErrors([&] { c.CQ->setText(textOf(*location, "CQZone")); });
-                    ignoringErrors([&] { c.ITU->setText(textOf(*location, "ITUZone")); });
-                    ignoringErrors([&] { c.Continent->setText(textOf(*location, "Continent")); });
-                    ignoringErrors([&] { c.TimeZone->setText(textOf(*location, "TimeZone")); });
-                    ignoringErrors([&] { UpdateLocalTime(UTC::CurrentTime()); });
-                    ignoringErrors([&] { MainWindow::GetHooks().updateProgressGrid(); });
+                    showField(c.CQ, *location, "CQZone");
+                    showField(c.ITU, *location, "ITUZone");
+                    showField(c.Continent, *location, "Continent");
+                    showField(c.TimeZone, *location, "TimeZone");
+                    Common::IgnoreErrors(stepName("local time"), [&] { UpdateLocalTime(UTC::CurrentTime()); });
+                    Common::IgnoreErrors(stepName("award grid"), [&] { MainWindow::GetHooks().updateProgressGrid(); });
                 }
             }
         }
         const auto step = [located](const std::function<void()>& body) {
-            if (located) ignoringErrors(body);
+            if (located) Common::IgnoreErrors(stepName("the group's own fields"), body);
             else body();
         };
         step([&] { c.Location->setText(DXIOTAModule::GetIOTAField(QStringLiteral("Name"))); });

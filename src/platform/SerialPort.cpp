@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -39,9 +40,6 @@ speed_t speedCode(int baud) {
 }
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// How long a write may wait for room in the output queue before it gives up.
-constexpr int kWriteWaitMs = 500;
 
 }  // namespace
 
@@ -137,7 +135,12 @@ QString SerialLineErrorText(SerialLineError kind) {
     return QString();
 }
 
-SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
+SerialPort::SerialPort(QObject* parent) : QObject(parent) {
+    stallTimer_ = new QTimer(this);
+    stallTimer_->setSingleShot(true);
+    stallTimer_->setInterval(kStallReportMs);
+    connect(stallTimer_, &QTimer::timeout, this, &SerialPort::reportStall);
+}
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -184,15 +187,22 @@ bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* e
     pending_.clear();
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SerialPort::onReadable);
+    writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &SerialPort::sendOutgoing);
     return true;
 }
 
 void SerialPort::Close() {
-    if (notifier_) {
-        notifier_->setEnabled(false);
-        notifier_->deleteLater();
-        notifier_ = nullptr;
+    for (QSocketNotifier** n : {&notifier_, &writeNotifier_}) {
+        if (!*n) continue;
+        (*n)->setEnabled(false);
+        (*n)->deleteLater();
+        *n = nullptr;
     }
+    stallTimer_->stop();
+    outgoing_.clear();
+    stallReported_ = false;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -222,33 +232,42 @@ SerialErrorCounts SerialPort::counts() const {
 
 bool SerialPort::Write(const QByteArray& bytes) {
     if (fd_ < 0) return false;
-    qsizetype done = 0;
-    int waitedMs = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+    if (outgoing_.size() + bytes.size() > kWriteQueueLimit) {
+        reportStall();
+        return false;
+    }
+    outgoing_.append(bytes);
+    if (outgoing_.size() == bytes.size()) sendOutgoing();  // else the notifier is already waiting
+    return fd_ >= 0;
+}
+
+void SerialPort::sendOutgoing() {
+    while (fd_ >= 0 && !outgoing_.isEmpty()) {
+        const ssize_t n = ::write(fd_, outgoing_.constData(), size_t(outgoing_.size()));
         if (n > 0) {
-            done += n;
+            outgoing_.remove(0, n);
+            stallReported_ = false;
+            stallTimer_->start();  // a fresh wait for the rest
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
             lost(errno);
-            return false;
+            return;
         }
-        if (waitedMs >= kWriteWaitMs) {
-            Q_EMIT lineError(SerialLineError::TxFull);
-            return false;
-        }
-        pollfd p{fd_, POLLOUT, 0};
-        const int step = 50;
-        ::poll(&p, 1, step);
-        waitedMs += step;
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            lost(EIO);
-            return false;
-        }
+        break;  // the device takes no more for now
     }
-    return true;
+    if (fd_ < 0) return;
+    const bool waiting = !outgoing_.isEmpty();
+    writeNotifier_->setEnabled(waiting);
+    if (!waiting) stallTimer_->stop();
+    else if (!stallTimer_->isActive()) stallTimer_->start();
+}
+
+void SerialPort::reportStall() {
+    if (fd_ < 0 || stallReported_) return;
+    stallReported_ = true;
+    Q_EMIT lineError(SerialLineError::TxFull);
 }
 
 QByteArray SerialPort::ReadAll() {
@@ -270,7 +289,10 @@ void SerialPort::onReadable() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
-        // 0 is a hang-up, EIO the far end gone: the notifier would fire forever.
+        // With VMIN and VTIME at 0 an empty buffer also reads as 0, e.g. right
+        // after a read that filled ours: only the poll tells a hang-up apart.
+        if (n == 0 && !hungUp()) break;
+        // A hang-up, or EIO the far end gone: the notifier would fire forever.
         lost(n == 0 ? EIO : errno);
         return;
     }
@@ -281,6 +303,11 @@ void SerialPort::onReadable() {
     received_.append(r.data);
     for (SerialLineError e : errors) Q_EMIT lineError(e);
     if (!r.data.isEmpty()) Q_EMIT readyRead();
+}
+
+bool SerialPort::hungUp() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void SerialPort::lost(int error) {

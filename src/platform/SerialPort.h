@@ -1,6 +1,8 @@
 #pragma once
 // A serial port on a tty device: termios for the line settings, a
-// QSocketNotifier for what arrives, line errors reported by kind.
+// QSocketNotifier for what arrives and for room to send, line errors reported
+// by kind. Nothing here waits on the device: a stalled port never holds up
+// the GUI thread.
 //
 // Settings come as the communications control's text, "speed,parity,data,stop"
 // ("9600,N,8,1", "4800,E,7,1.5"). Parity letters N E O M S; data bits 5 to 8;
@@ -20,6 +22,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace Platform {
 
@@ -72,10 +75,17 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     QString Device() const { return device_; }
 
-    // Sends all bytes, waiting at most a short while for room in the output
-    // queue; false when the port is closed, the queue stays full (reported as
-    // TxFull) or the device is gone (then also vanished).
+    // Sends the bytes without ever waiting: what the device takes now goes at
+    // once, the rest is kept (in order) and sent as the device takes it. False
+    // when the port is closed, the device is gone (then also vanished) or the
+    // kept bytes would pass kWriteQueueLimit (the bytes are dropped). Bytes
+    // kept for kStallReportMs without any going out, or dropped, are reported
+    // once as TxFull until the device takes bytes again.
     bool Write(const QByteArray& bytes);
+    // Bytes accepted by Write that the device has not taken yet.
+    qsizetype PendingWrite() const { return outgoing_.size(); }
+    static constexpr qsizetype kWriteQueueLimit = 1024;
+    static constexpr int kStallReportMs = 1000;
     // Everything received since the last read, marks decoded; "" when closed.
     QByteArray ReadAll();
     // Raises or lowers RTS and DTR; false when the device has no modem lines.
@@ -90,11 +100,18 @@ Q_SIGNALS:
 private:
     void onReadable();
     void lost(int error);
+    bool hungUp() const;
+    void sendOutgoing();
+    void reportStall();
     SerialErrorCounts counts() const;
 
     int fd_ = -1;
     QString device_;
     QSocketNotifier* notifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QTimer* stallTimer_ = nullptr;
+    QByteArray outgoing_;
+    bool stallReported_ = false;
     QByteArray received_;
     QByteArray pending_;
     SerialErrorCounts lastCounts_;

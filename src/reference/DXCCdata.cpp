@@ -473,6 +473,7 @@ void DXCCdata::currentRowChanged(int row, int previous) {
                                number("Longitude"));
     } catch (...) {
         // Showing the row is a courtesy; a failure there leaves the editor as it is.
+        Common::TraceIgnoredException(QStringLiteral("DXCCdata.currentRowChanged"));
     }
 }
 
@@ -749,5 +750,6 @@ void DXCCdata::SaveColumnWidths() {
         SettingsLayout::WriteAll(widths);
     } catch (...) {
         // The widths are a convenience; a failed save is not worth a report.
+        Common::TraceIgnoredException(QStringLiteral("DXCCdata.SaveColumnWidths"));
     }
 }

@@ -362,7 +362,9 @@ QString GetDXCCDatabaseSetting(const QString& name) {
         }
         return s.settingsRecordset->Text(s.settingsColumnNames[1]);
     } catch (...) {
-        return QString();  // a failing search yields "" silently
+        // A failing search yields "", as a missing setting does.
+        Common::TraceIgnoredException(QStringLiteral("DXCCdataModule.GetDXCCDatabaseSetting, ") + name);
+        return QString();
     }
 }
 

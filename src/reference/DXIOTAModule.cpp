@@ -166,7 +166,8 @@ QString GetIOTAField(const QString& fieldName) {
     if (!s.open) return QString();
     try {
         return s.location.Text(fieldName);
-    } catch (...) {
+    } catch (...) {  // an unreadable field shows as empty
+        Common::TraceIgnoredException(QStringLiteral("DXIOTAModule.GetIOTAField, field ") + fieldName);
         return QString();
     }
 }

@@ -29,11 +29,12 @@ public:
     // Opens the port with a settings text such as "9600,N,8,1"; true when
     // open. Port 0 is false at once and silent; a port that cannot be opened
     // shows "Unable to open Com<N>: <device>: <reason>". A settings text the
-    // platform cannot do is the caller's to mend (RotorSettingsUsable).
+    // platform cannot do is the caller's to report (RotorSettingsUsable).
     bool OpenPort(int port, const QString& settings);
     void ClosePort();
     QByteArray ReadPort();
-    // Sends the bytes as one write while the port is open; else drops them.
+    // Hands the bytes to the port while it is open (never waiting on the
+    // device); else drops them.
     void WritePort(const QByteArray& data);
     void HandleIncomingCharacters();
 

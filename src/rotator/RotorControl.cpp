@@ -94,18 +94,24 @@ QString buildPortSettings() {
            caption(c->RotorPortStopbitsButton);
 }
 
-// Selects the serial parameters' default options (9600, None, 8, 1) by code.
-void selectDefaultPortParameters() {
-    TarvelConfig* c = config();
-    ScopedFlag ignore(state().IgnoreRotorEvents);
-    const auto select = [](const QString& key, auto& options, QString& variable) {
-        variable = SettingsLayout::Find(kRotor, key).defaultValue;
-        options[size_t(variable.toInt())]->setChecked(true);
-    };
-    select(QStringLiteral("RotorPortSpeed"), c->RotorPortSpeedButton, state().RotorPortSpeed);
-    select(QStringLiteral("RotorPortParity"), c->RotorPortParityButton, state().RotorPortParity);
-    select(QStringLiteral("RotorPortWordlen"), c->RotorPortWordlenButton, state().RotorPortWordlen);
-    select(QStringLiteral("RotorPortStopbits"), c->RotorPortStopbitsButton, state().RotorPortStopbits);
+// Whether the port can run the chosen serial parameters; when not, the
+// operator is told and the choices stay as they are: a controller set to one
+// speed only sees garbage at another.
+bool portSettingsUsable() {
+    const QString& settings = state().RotorPortSettings;
+    QString reason;
+    if (RotorSettingsUsable(settings, &reason)) return true;
+    const QString text = QStringLiteral("The rotor port cannot use %1 (%2); the port stays closed").arg(settings, reason);
+    Common::ErrorLog(text);
+    Platform::MessageSink::Show(text, kTitle);
+    return false;
+}
+
+// The link did not open: the rotator is disabled and shows no heading.
+void leaveDisabled() {
+    setRotateButtons(false);
+    config()->RotorEnableCheckbox->setChecked(false);
+    SetAntPath(-1, 0, false);
 }
 
 // A device that went away: the link closes and the Enabled box clears, so
@@ -258,7 +264,7 @@ void OpenRotorPort() {
                 c->RotorEnableCheckbox->setChecked(true);
                 step = 2;
             } else if (s.RotorPort != 0) {
-                if (RotorComm::Instance()->OpenPort(s.RotorPort, s.RotorPortSettings)) {
+                if (portSettingsUsable() && RotorComm::Instance()->OpenPort(s.RotorPort, s.RotorPortSettings)) {
                     step = 5;
                     SetupRotor();
                     setRotateButtons(true);
@@ -267,14 +273,12 @@ void OpenRotorPort() {
                     step = 6;
                 } else {
                     step = 7;
-                    setRotateButtons(false);
-                    c->RotorEnableCheckbox->setChecked(false);
+                    leaveDisabled();
                     step = 8;
                 }
             } else {
                 step = 3;
-                setRotateButtons(false);
-                c->RotorEnableCheckbox->setChecked(false);
+                leaveDisabled();
                 Platform::MessageSink::Show(QStringLiteral("No Rotor Port selected"), kTitle);
                 step = 4;
             }
@@ -331,19 +335,9 @@ void UpdateRotorPortSettings() {
         RotorState& s = state();
         s.RotorPortSettings = buildPortSettings();
         step = 4;
-        QString reason;
-        if (!RotorSettingsUsable(s.RotorPortSettings, &reason)) {
-            // A stored or chosen combination the port cannot run: the
-            // defaults instead, and the operator is told.
-            const QString rejected = s.RotorPortSettings;
-            selectDefaultPortParameters();
-            s.RotorPortSettings = buildPortSettings();
-            const QString text = QStringLiteral("The rotor port cannot use %1 (%2); it uses %3 instead")
-                                     .arg(rejected, reason, s.RotorPortSettings);
-            Common::ErrorLog(text);
-            Platform::MessageSink::Show(text, kTitle);
-        }
-        if (enabled()) {
+        if (!enabled()) {
+            portSettingsUsable();  // told now, not only when the box is next checked
+        } else {
             step = 5;
             CloseRotorPort();
             step = 6;

@@ -347,16 +347,15 @@ void TarvelConfig::StoreCmd_Click() {
 }
 
 void TarvelConfig::BrowserSelectCmd_Click() {
-    try {
+    // A chooser that fails is a Cancel: nothing changed, nothing to report.
+    Common::IgnoreErrors(QStringLiteral("TarvelConfig.BrowserSelectCmd_Click"), [&] {
         if (!chooseProgram) return;
         const QString file = chooseProgram(Common::ContainingDirectory(Platform::ProgramFolder()));
         if (file.isEmpty()) return;  // Cancel changes nothing
         Common::SetBrowserPathname(file);
         BrowserPathname->setText(file);
         saveOnChange(QStringLiteral("Configuration"), QStringLiteral("BrowserPathname"), BrowserPathname->text());
-    } catch (...) {
-        // A chooser that fails is a Cancel: nothing changed, nothing to report.
-    }
+    });
 }
 
 void TarvelConfig::BackgroundSwatch_Click(int index) {

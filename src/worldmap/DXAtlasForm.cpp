@@ -200,7 +200,8 @@ void DisplayPopup() {
         Common::ReportCurrentException(QStringLiteral("DXAtlasForm.DisplayPopup"));
         try {
             outer.SetPopupVisibility(false);
-        } catch (...) {
+        } catch (...) {  // reported above; a popup that will not hide is left as it is
+            Common::TraceIgnoredException(QStringLiteral("DXAtlasForm.DisplayPopup, hiding the popup"));
         }
     }
 }

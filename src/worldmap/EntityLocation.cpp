@@ -1,5 +1,6 @@
 #include "worldmap/EntityLocation.h"
 
+#include "core/Common.h"
 #include "reference/DXCCRecordsets.h"
 
 #include <cmath>
@@ -12,7 +13,8 @@ double degreesOr0(const Platform::Recordset& rs, const QString& field) {
         bool ok = false;
         const double v = rs.Field(field).toDouble(&ok);
         return ok && std::isfinite(v) ? v : 0;
-    } catch (...) {
+    } catch (...) {  // an unreadable position places the entity at 0
+        Common::TraceIgnoredException(QStringLiteral("TarvelModule.EntityPrimeLocation, field ") + field);
         return 0;
     }
 }

@@ -51,15 +51,13 @@ void setFrameCaption(const QString& caption) {
 // Recordset, then database; a failure to close is of no consequence here.
 void closeQuietly() {
     ProgressLogState& s = storage();
-    try {
+    Common::IgnoreErrors(QStringLiteral("TarvelModule.CloseLog, recordset"), [&] {
         if (s.ProgressRecordset) s.ProgressRecordset->Close();
-    } catch (...) {
-    }
+    });
     s.ProgressRecordset.reset();
-    try {
+    Common::IgnoreErrors(QStringLiteral("TarvelModule.CloseLog, database"), [&] {
         if (s.ProgressDatabase) s.ProgressDatabase->Close();
-    } catch (...) {
-    }
+    });
     s.ProgressDatabase.reset();
     ResizeProgressLocations(0);  // what the entity plot held of the log
 }

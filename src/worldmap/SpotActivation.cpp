@@ -38,7 +38,8 @@ int headingOf(QLineEdit* box) {
     if (!Platform::Vb::IsNumeric(text)) return 0;
     try {
         return Platform::Vb::CInt(text);
-    } catch (...) {
+    } catch (...) {  // beyond 16 bits: no heading
+        Common::TraceIgnoredException(QStringLiteral("TarvelModule.ActivateSpot, heading ") + text);
         return 0;
     }
 }

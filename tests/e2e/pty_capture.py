@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Stands in for a rotator on a serial port: makes a pseudo-terminal, writes
 the device path to PATHFILE and appends every byte received to CAPTURE as
-hex, one read per line, until it is killed."""
+hex, one read per line, until it is killed. SIGUSR1 suspends the output of
+the program's side (as a controller's flow control would), SIGUSR2 resumes it."""
 import os
 import pty
 import select
+import signal
 import sys
+import termios
 import tty
 
 path_file, capture_file = sys.argv[1], sys.argv[2]
 master, slave = pty.openpty()
 tty.setraw(slave)
+signal.signal(signal.SIGUSR1, lambda *_: termios.tcflow(slave, termios.TCOOFF))
+signal.signal(signal.SIGUSR2, lambda *_: termios.tcflow(slave, termios.TCOON))
 with open(path_file + ".tmp", "w") as f:
     f.write(os.ttyname(slave) + "\n")
 os.rename(path_file + ".tmp", path_file)

@@ -91,4 +91,34 @@ TEST_F(IotaSelectionTest, NotesTurnTheStatusBoxPurpleWithThemInItsTooltip) {
     EXPECT_EQ(c().IOTAStatus->toolTip(), "IOTA database version fixture-1");
 }
 
+// A Null field in the entity's row: that box stays empty, the rest of
+// the selection goes on, and the dropped failure leaves a trace line.
+class IotaSelectionNullFieldTest : public IotaSelectionTest {
+protected:
+    void BeforeStart() override {
+        IotaSelectionTest::BeforeStart();
+        auto db = Platform::Database::Open(home_.programFolder() + "/Databases/DXCC.mdb");
+        db->ExecuteScript("UPDATE DXCC SET DXCCSearch = NULL WHERE CountryCode = 176;");
+        db->Close();
+    }
+    void TearDown() override {
+        Common::SetDebug(false);
+        IotaSelectionTest::TearDown();
+    }
+};
+
+TEST_F(IotaSelectionNullFieldTest, AFieldThatCannotBeReadIsSkippedWithATrace) {
+    Common::SetDebug(true);
+    Enter("OC-001");
+    EXPECT_EQ(c().Location->text(), "Fiji Islands");
+    EXPECT_EQ(c().DXCC->currentText(), "3D2");
+    EXPECT_EQ(c().CQ->text(), "32");
+    EXPECT_EQ(c().Search->text(), "");  // cleared with the panel, not filled
+    EXPECT_EQ(ErrorLogText().count("ignored error 94 in TarvelModule.SelectIOTATag, field DXCCSearch: Invalid use of Null"),
+              1)
+        << ErrorLogText().toStdString();
+    EXPECT_FALSE(ErrorLogText().contains("program error")) << ErrorLogText().toStdString();
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+}
+
 }  // namespace

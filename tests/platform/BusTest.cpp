@@ -49,6 +49,24 @@ pid_t askerThatGivesUp(const char* topic, const char* command) {
     return child;
 }
 
+// Serves the event loop until every child has ended (killed past limitMs);
+// their exit statuses.
+std::vector<int> serveUntilEnded(const std::vector<pid_t>& children, int limitMs) {
+    std::vector<int> status(children.size(), -1);
+    std::vector<bool> ended(children.size(), false);
+    QElapsedTimer t;
+    t.start();
+    while (std::find(ended.begin(), ended.end(), false) != ended.end()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (ended[i]) continue;
+            if (t.elapsed() > limitMs) ::kill(children[i], SIGKILL);
+            if (::waitpid(children[i], &status[i], WNOHANG) == children[i]) ended[i] = true;
+        }
+    }
+    return status;
+}
+
 class BusTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -516,6 +534,7 @@ TEST_F(BusTest, AskerThatLeavesWhileAHandlerRunsIsLetGoAfterTheHandler) {
             if (askerGone) QTimer::singleShot(300, &box, &QEventLoop::quit);  // the operator reads on
         });
         poll.start(20);
+        QTimer::singleShot(15000, &box, &QEventLoop::quit);  // a test that fails ends
         box.exec();
         aliveAtTheEnd = !sockets.isEmpty() && std::all_of(sockets.begin(), sockets.end(), [](auto& s) { return !s.isNull(); });
         return true;
@@ -533,8 +552,7 @@ TEST_F(BusTest, AskerThatLeavesWhileAHandlerRunsIsLetGoAfterTheHandler) {
         QTimer::singleShot(20000, &run, &QEventLoop::quit);
         run.exec();
     }
-    int status = -1;
-    ::waitpid(child, &status, 0);
+    const int status = serveUntilEnded({child}, 10000).front();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(aliveAtTheEnd) << "the connection was deleted inside the handler";
     spin(50);
@@ -562,23 +580,6 @@ pid_t askerInTurns(const char* topic, QStringList commands, int rounds) {
     return child;
 }
 
-// Serves the event loop until every child has ended (killed past limitMs);
-// their exit statuses.
-std::vector<int> serveUntilEnded(const std::vector<pid_t>& children, int limitMs) {
-    std::vector<int> status(children.size(), -1);
-    std::vector<bool> ended(children.size(), false);
-    QElapsedTimer t;
-    t.start();
-    while (std::find(ended.begin(), ended.end(), false) != ended.end()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (ended[i]) continue;
-            if (t.elapsed() > limitMs) ::kill(children[i], SIGKILL);
-            if (::waitpid(children[i], &status[i], WNOHANG) == children[i]) ended[i] = true;
-        }
-    }
-    return status;
-}
 }  // namespace
 
 // Several peers talking at once, to handlers of which some run the event

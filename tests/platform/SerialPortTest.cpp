@@ -196,6 +196,79 @@ TEST(SerialPort, ADeviceThatGoesAwayIsClosedAndReportedOnce) {
     EXPECT_EQ(vanished, 1);
 }
 
+// A read that fills the whole buffer is followed by one that finds nothing:
+// with VMIN and VTIME at 0 that is a 0, not a hang-up.
+TEST(SerialPort, ABurstOfAnySizeKeepsThePortOpen) {
+    for (const int size : {1023, 1024, 1500, 2048, 4096}) {
+        Pty pty;
+        Platform::SerialPort port;
+        QString error;
+        ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        int vanished = 0;
+        QObject::connect(&port, &Platform::SerialPort::vanished, [&] { ++vanished; });
+        const QByteArray burst(size, 'x');
+        ASSERT_EQ(::write(pty.master, burst.constData(), size_t(size)), ssize_t(size));
+        QByteArray got;
+        for (int i = 0; i < 50 && got.size() < size && port.IsOpen(); ++i) {
+            spin(10);
+            got += port.ReadAll();
+        }
+        spin(50);
+        EXPECT_EQ(vanished, 0) << size << " bytes";
+        EXPECT_TRUE(port.IsOpen()) << size << " bytes";
+        EXPECT_EQ(got.size(), size);
+        EXPECT_TRUE(port.Write("ok")) << size << " bytes";
+        EXPECT_EQ(pty.take(), "ok") << size << " bytes";
+    }
+}
+
+// Output suspended (as a controller's flow control would): writes come back
+// at once, the bytes wait in order, a port that stays stalled is reported
+// once per stall, and everything goes out when the output resumes.
+TEST(SerialPort, AStalledPortNeverHoldsAWriteAndReportsTheStall) {
+    Pty pty;
+    Platform::SerialPort port;
+    QString error;
+    ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+    std::vector<SerialLineError> errors;
+    QObject::connect(&port, &Platform::SerialPort::lineError, [&](SerialLineError e) { errors.push_back(e); });
+    ASSERT_EQ(::tcflow(pty.slave, TCOOFF), 0);
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(port.Write("S\r"));
+    EXPECT_TRUE(port.Write(QByteArray("M\0" "90\r", 5)));
+    EXPECT_LT(t.elapsed(), 100);  // a write that waited for the device took 500 ms
+    EXPECT_EQ(port.PendingWrite(), 7);
+    EXPECT_EQ(pty.take(), QByteArray());
+    EXPECT_TRUE(errors.empty());
+
+    spin(Platform::SerialPort::kStallReportMs + 300);
+    EXPECT_EQ(errors, std::vector<SerialLineError>{SerialLineError::TxFull});
+    // Past the limit the bytes are dropped; the stall is not reported again.
+    EXPECT_FALSE(port.Write(QByteArray(Platform::SerialPort::kWriteQueueLimit, 'x')));
+    spin(Platform::SerialPort::kStallReportMs + 300);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(port.IsOpen());
+
+    ASSERT_EQ(::tcflow(pty.slave, TCOON), 0);
+    spin(100);
+    EXPECT_EQ(pty.take(), QByteArray("S\rM\0" "90\r", 7));
+    EXPECT_EQ(port.PendingWrite(), 0);
+    EXPECT_TRUE(port.Write("A"));  // nothing kept: straight out
+    EXPECT_EQ(pty.take(), "A");
+
+    // A new stall after the device took bytes again is a new report.
+    ASSERT_EQ(::tcflow(pty.slave, TCOOFF), 0);
+    EXPECT_TRUE(port.Write("B"));
+    spin(Platform::SerialPort::kStallReportMs + 300);
+    EXPECT_EQ(errors.size(), 2u);
+    port.Close();
+    EXPECT_EQ(port.PendingWrite(), 0);
+    ::tcflow(pty.slave, TCOON);
+    EXPECT_EQ(pty.take(), QByteArray());  // closing drops what was kept
+}
+
 TEST(SerialLineMarks, DecodesTheLineDisciplinesMarks) {
     struct Case {
         const char* name;

@@ -28,6 +28,14 @@ protected:
         EXPECT_TRUE(enabledBox()) << "model " << model;
         return pty.Take();
     }
+    // Clears the Enabled box without its handler, so the port stays open:
+    // only the box's state can then keep bytes off the line.
+    void clearTheBoxLeavingThePortOpen() {
+        TarvelModule::GetRotorState().IgnoreRotorEvents = true;
+        config()->RotorEnableCheckbox->setChecked(false);
+        TarvelModule::GetRotorState().IgnoreRotorEvents = false;
+        ASSERT_TRUE(RotorComm::Instance()->PortOpened());
+    }
 };
 
 TEST_F(RotorCommandsTest, MovesSendTheModelsBytesForEachHeading) {
@@ -168,9 +176,11 @@ TEST_F(RotorCommandsTest, TheDelayedMoveIsDroppedWhenDisabledOrTheModelChanges) 
     open(1);
     TarvelModule::MoveRotor(90);
     EXPECT_EQ(pty.Take(), "AP1090;");
-    config()->RotorEnableCheckbox->setChecked(false);
+    clearTheBoxLeavingThePortOpen();
     main->RotorCommandTimer_Timer();
     EXPECT_EQ(pty.Take(), QByteArray());
+    RotorComm::Instance()->WritePort("AM1;");  // the line itself still carries bytes
+    EXPECT_EQ(pty.Take(), "AM1;");
 
     TarvelModule::ResetRotorForTests();
     open(1);
@@ -207,17 +217,28 @@ TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {
 }
 
 TEST_F(RotorCommandsTest, NothingIsSentWhileDisabled) {
-    open(3);
-    config()->RotorEnableCheckbox->setChecked(false);
-    EXPECT_FALSE(TarvelModule::GetRotorState().RotorPortSettings.isEmpty());
-    TarvelModule::MoveRotor(90);
-    TarvelModule::StopRotor();
-    TarvelModule::SetRotorSpeed(0);
-    TarvelModule::SetupRotor();
-    TarvelModule::SetHygainRotorOptions();
+    // Model 2 answers every one of these commands when enabled; Hygain's
+    // options go out whatever the model.
+    open(2);
+    const auto sendAll = [] {
+        TarvelModule::MoveRotor(90);
+        TarvelModule::StopRotor();
+        TarvelModule::SetRotorSpeed(0);
+        TarvelModule::SetupRotor();
+        TarvelModule::SetHygainRotorOptions();
+    };
+    clearTheBoxLeavingThePortOpen();
+    sendAll();
     EXPECT_EQ(pty.Take(), QByteArray());
     EXPECT_EQ(TarvelModule::GetRotorState().RotorSpeed, 0);  // the choice is still kept
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    // The same calls with the box checked do reach the line.
+    TarvelModule::GetRotorState().IgnoreRotorEvents = true;
+    config()->RotorEnableCheckbox->setChecked(true);
+    TarvelModule::GetRotorState().IgnoreRotorEvents = false;
+    sendAll();
+    EXPECT_EQ(pty.Take(), "S\r90\rS\rN\rS1\rN\reos");
 }
 
 }  // namespace

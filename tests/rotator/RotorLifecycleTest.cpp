@@ -130,31 +130,90 @@ TEST_F(RotorLifecycleTest, APortOrParameterChangeWhileEnabledReopensTheLink) {
     EXPECT_EQ(stored(QStringLiteral("RotorPortParity")), QStringLiteral("1"));
 }
 
-TEST_F(RotorLifecycleTest, SettingsThePortCannotRunFallBackToTheDefaults) {
+TEST_F(RotorLifecycleTest, SettingsThePortCannotRunAreKeptAndLeaveThePortClosed) {
+    // 4800, Even, 7 bits, 1.5 stop bits: the UART makes 1.5 only at 5 bits.
     store(QStringLiteral("RotorPortSpeed"), QStringLiteral("2"));
-    store(QStringLiteral("RotorPortWordlen"), QStringLiteral("0"));  // the hidden 4-bit word
+    store(QStringLiteral("RotorPortParity"), QStringLiteral("1"));
+    store(QStringLiteral("RotorPortWordlen"), QStringLiteral("3"));
+    store(QStringLiteral("RotorPortStopbits"), QStringLiteral("1"));
     startEnabled(3);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], QStringLiteral("The rotor port cannot use 4800,N,4,1 (4 data bits are not supported); it uses "
-                                       "9600,N,8,1 instead"));
-    EXPECT_EQ(TarvelModule::GetRotorState().RotorPortSettings, QStringLiteral("9600,N,8,1"));
-    EXPECT_TRUE(config()->RotorPortWordlenButton[4]->isChecked());
-    EXPECT_TRUE(config()->RotorPortSpeedButton[1]->isChecked());
-    EXPECT_TRUE(portOpen());
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("cannot use 4800,N,4,1")));
+    const QString text = QStringLiteral("The rotor port cannot use 4800,E,7,1.5 (1.5 stop bits need 5 data bits, not 7); "
+                                        "the port stays closed");
+    EXPECT_EQ(boxes, QStringList{text});
+    EXPECT_EQ(errorLog().count(text), 1) << errorLog().toStdString();
+    EXPECT_EQ(TarvelModule::GetRotorState().RotorPortSettings, QStringLiteral("4800,E,7,1.5"));
+    EXPECT_TRUE(config()->RotorPortSpeedButton[2]->isChecked());
+    EXPECT_TRUE(config()->RotorPortParityButton[1]->isChecked());
+    EXPECT_TRUE(config()->RotorPortWordlenButton[3]->isChecked());
+    EXPECT_TRUE(config()->RotorPortStopbitsButton[1]->isChecked());
+    EXPECT_FALSE(portOpen());
+    EXPECT_FALSE(enabledBox());
+    EXPECT_FALSE(rotateButtons());
+    EXPECT_TRUE(controls().RotorHeading->isHidden());
+    TarvelModule::MoveRotor(90);
+    EXPECT_EQ(pty.Take(), QByteArray());  // not one byte at a speed the controller does not run
 
-    // Chosen by hand while enabled: 1.5 stop bits with 8 data bits.
+    // The box tried again: the same report, still closed.
     boxes.clear();
-    pty.Take();
-    config()->RotorPortStopbitsButton[1]->setChecked(true);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The rotor port cannot use 9600,N,8,1.5"))) << boxes[0].toStdString();
-    EXPECT_TRUE(config()->RotorPortStopbitsButton[0]->isChecked());
+    config()->RotorEnableCheckbox->setChecked(true);
+    EXPECT_EQ(boxes, QStringList{text});
+    EXPECT_FALSE(portOpen());
+    EXPECT_FALSE(enabledBox());
+
+    // Mended by the operator: 5 data bits make 1.5 stop bits, and the box opens the port.
+    boxes.clear();
+    config()->RotorPortWordlenButton[1]->setChecked(true);
+    EXPECT_EQ(TarvelModule::GetRotorState().RotorPortSettings, QStringLiteral("4800,E,5,1.5"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    config()->RotorEnableCheckbox->setChecked(true);
     EXPECT_TRUE(portOpen());
     EXPECT_EQ(pty.Take(), "X4\r");
     TarvelModule::TerminateRotor();
-    EXPECT_EQ(stored(QStringLiteral("RotorPortWordlen")), QStringLiteral("4"));
-    EXPECT_EQ(stored(QStringLiteral("RotorPortStopbits")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("RotorPortSpeed")), QStringLiteral("2"));
+    EXPECT_EQ(stored(QStringLiteral("RotorPortParity")), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("RotorPortWordlen")), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("RotorPortStopbits")), QStringLiteral("1"));
+}
+
+TEST_F(RotorLifecycleTest, AFailedReopenHidesTheAntennaIndicator) {
+    const auto showIndicator = [&] {
+        TarvelModule::SetAntPath(212, 2, true);
+        ASSERT_FALSE(controls().RotorHeading->isHidden());
+        ASSERT_EQ(controls().RotorHeading->text(), QStringLiteral("212"));
+        ASSERT_EQ(controls().AntPathlabel->text(), QStringLiteral("LP"));
+    };
+    startEnabled(3);
+    ASSERT_TRUE(portOpen());
+    pty.Take();
+    showIndicator();
+    // Chosen by hand while enabled: 1.5 stop bits with 8 data bits.
+    config()->RotorPortStopbitsButton[1]->setChecked(true);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The rotor port cannot use 9600,N,8,1.5"))) << boxes[0].toStdString();
+    EXPECT_TRUE(config()->RotorPortStopbitsButton[1]->isChecked());
+    EXPECT_FALSE(portOpen());
+    EXPECT_FALSE(enabledBox());
+    EXPECT_FALSE(rotateButtons());
+    EXPECT_TRUE(controls().RotorHeading->isHidden());
+    EXPECT_TRUE(controls().AntPathlabel->isHidden());
+    EXPECT_EQ(pty.Take(), QByteArray());
+
+    // While disabled a choice the port can run is taken without a word.
+    boxes.clear();
+    config()->RotorPortStopbitsButton[0]->setChecked(true);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    config()->RotorEnableCheckbox->setChecked(true);
+    ASSERT_TRUE(portOpen());
+    pty.Take();
+
+    // A port change to a device that is not there.
+    showIndicator();
+    store(QStringLiteral("RotorPortDevice3"), QStringLiteral("/dev/ttyUSB-unplugged"));
+    config()->RotorPortButton[3]->setChecked(true);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Unable to open Com3: /dev/ttyUSB-unplugged: No such file or directory")});
+    EXPECT_FALSE(enabledBox());
+    EXPECT_TRUE(controls().RotorHeading->isHidden());
+    EXPECT_TRUE(controls().AntPathlabel->isHidden());
 }
 
 TEST_F(RotorLifecycleTest, ABadStoredValueReadsAsItsDefaultAndIsReported) {

@@ -69,7 +69,8 @@ void fillConfigHooks(TarvelMain* w) {
         try {
             rs->Seek(Platform::SeekOp::Equal, prefix);
             return rs->NoMatch() ? QString() : rs->Text(QStringLiteral("DXCCName"));
-        } catch (...) {
+        } catch (...) {  // no name to show beside the prefix
+            Common::TraceIgnoredException(QStringLiteral("TarvelMain.entityNameOfPrefix"));
             return {};
         }
     };

@@ -46,7 +46,7 @@ INSERT INTO Progress SELECT printf('%d', i), 'ZZ' || i, -1, 'W', '', '', '', '',
 SQL
 
 for n in $(seq 80 99); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 XVFB=$!
 PID=""
 trap '[ -n "$PID" ] && kill $PID 2>/dev/null; kill $XVFB 2>/dev/null; rm -rf "$ROOT"' EXIT

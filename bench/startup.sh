@@ -18,7 +18,7 @@ cp -r "$BUILD/Tarvel/Maps" "$TARVEL_HOME/" 2>/dev/null || true
 printf '[QTH]\nLatDeg=51\nLatMin=30\nLatSign=-1\nLonDeg=0\nLonMin=7\nLonSign=-1\n' >"$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"
 
 for n in $(seq 80 99); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $XVFB 2>/dev/null; rm -rf "$ROOT"' EXIT
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb

@@ -194,10 +194,8 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         return ProcessAnswer(callsign, answer);
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("CallbookAccess.InternetLookup"));
-        try {
-            links.stopTimer();
-        } catch (...) {
-        }
+        Common::IgnoreErrors(QStringLiteral("CallbookAccess.InternetLookup, stopping the timer after a failure"),
+                             [&] { links.stopTimer(); });
         rec.Status = kStatusProgramError;
         rec.ErrorText = QStringLiteral("Program error: ") + Reference::CurrentErrorText();
         return rec;

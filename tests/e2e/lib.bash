@@ -43,7 +43,9 @@ trap e2e_cleanup EXIT
 e2e_start_display() {
   local fifo=$E2E_ROOT/displayfd n=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: after its last client leaves, a server that resets refuses the
+  # next connection for a moment, and the xdpyinfo probe below is such a client.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 10 n <"$fifo" || true
   rm -f "$fifo"

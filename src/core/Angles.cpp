@@ -93,11 +93,9 @@ Angle ParseAngle(const QString& text) {
 
     Angle a;
     a.Sign = 1;
-    int limit = 180;
     const qsizetype letter = std::max({n, so, e, w});
     if (letter >= 0) {
         if (n >= 0 || w >= 0) a.Sign = -1;
-        if (n >= 0 || so >= 0) limit = 90;
         s[letter] = u' ';
     }
     s = s.trimmed();
@@ -118,8 +116,8 @@ Angle ParseAngle(const QString& text) {
         if (!toInt16(s.left(b), deg) || !toInt16(s.mid(b + 1, ap - b - 1), min)) return failed();
         if (!s.mid(ap + 1).trimmed().isEmpty()) return failed();
     }
-    if (deg < 0 || min < 0 || min > 59 || deg > limit || (deg == limit && min > 0)) return failed();
-
+    // No range check: each caller applies its own limits (the main window
+    // repairs minutes of 60 or more, the QTH boxes refuse them).
     a.Degrees = deg;
     a.Minutes = min;
     a.Seconds = 0;
@@ -128,6 +126,17 @@ Angle ParseAngle(const QString& text) {
 }
 
 bool GetAngleError() { return Geodesy().AngleError; }
+
+bool IsQthAxisText(const QString& text, bool latitude) {
+    const Angle a = ParseAngle(text);
+    if (GetAngleError()) return false;
+    const QString upper = text.toUpper();
+    const bool otherAxis = latitude ? (upper.contains(u'E') || upper.contains(u'W'))
+                                    : (upper.contains(u'N') || upper.contains(u'S'));
+    if (otherAxis) return false;
+    if (a.Degrees < 0 || a.Minutes < 0 || a.Minutes > 59) return false;
+    return a.Degrees + a.Minutes / 60.0 <= (latitude ? 90 : 180);
+}
 
 QString LatitudeString(const Position& pos) { return angleText(pos.Latitude, "' N", "' S"); }
 QString LongitudeString(const Position& pos) { return angleText(pos.Longitude, "' W", "' E"); }

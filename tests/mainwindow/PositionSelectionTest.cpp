@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "core/Angles.h"
+#include "core/DXGridModule.h"
 #include "core/GeodesyState.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/PositionSelection.h"
@@ -72,7 +73,8 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         {"41 30'", "74 0'", A(41, 30, 1), A(74, 0, 1), "no letter: south and east"},
         {"90 0' N", "180 0' W", A(90, 0, -1), A(180, 0, -1), "the bounds pass"},
         {"90 1' N", "180 1' W", A(0, 0, 1), A(0, 0, 1), "beyond the bounds: 0"},
-        {"45 75' N", "10 0' E", A(0, 0, 1), A(10, 0, 1), "minutes beyond 59 are no angle"},
+        {"45 75' N", "10 60' E", A(45, 0, -1), A(10, 0, 1), "minutes beyond 59 drop, the degrees stay"},
+        {"-5", "200", A(0, 0, 1), A(0, 0, 1), "negative or beyond the axis: 0"},
         {"xyz", "10 5' e", A(0, 0, 1), A(10, 5, 1), "text that is no angle"},
     };
     for (const Row& r : rows) {
@@ -345,6 +347,34 @@ TEST_F(PositionTest, WebAddressesOfThePosition) {
     const QUrlQuery west(QUrl(TarvelMain::MapQuestAddress(Position{A(0, 30, -1), A(0, 30, -1)}, 1)));
     EXPECT_EQ(west.queryItemValue(QStringLiteral("latdeg")), QStringLiteral("0"));
     EXPECT_EQ(west.queryItemValue(QStringLiteral("longdeg")), QStringLiteral("-0"));
+}
+
+// A grid corner keeps its half minute as +-30 seconds beside a rounded
+// minute; the address gives the corner with seconds 0..59.
+TEST_F(PositionTest, MapQuestSecondsOfGridCorners) {
+    struct Row {
+        const char* grid;
+        const char *latdeg, *latmin, *latsec, *longdeg, *longmin, *longsec;
+    };
+    const Row rows[] = {
+        {"FN31pr", "41", "42", "30", "-72", "45", "0"},  // minute rounded down, +30 s
+        {"FN31pt", "41", "47", "30", "-72", "45", "0"},  // minute rounded up, -30 s
+        {"FN31pq", "41", "40", "0", "-72", "45", "0"},
+        {"QF56od", "-33", "52", "30", "151", "10", "0"},
+        {"QF56of", "-33", "47", "30", "151", "10", "0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.grid);
+        Position p;
+        DXGridModule::GetGridLocation(QString::fromLatin1(r.grid), p);
+        const QUrlQuery q(QUrl(TarvelMain::MapQuestAddress(p, 1)));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("latdeg")), QString::fromLatin1(r.latdeg));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("latmin")), QString::fromLatin1(r.latmin));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("latsec")), QString::fromLatin1(r.latsec));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("longdeg")), QString::fromLatin1(r.longdeg));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("longmin")), QString::fromLatin1(r.longmin));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("longsec")), QString::fromLatin1(r.longsec));
+    }
 }
 
 TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {

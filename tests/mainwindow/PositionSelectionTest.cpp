@@ -13,7 +13,9 @@
 #include "worldmap/DXEarth.h"
 #include "worldmap/WorldMapLinks.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -155,7 +157,7 @@ TEST_F(PositionTest, EditingKeysWorkInFilteredBoxes) {
         TypeText(box, QString::fromLatin1(r.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(r.after));
         PressKey(box, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-        EXPECT_TRUE(box->hasSelectedText() || box == c().ShortPath);  // the heading box rewrites itself on release
+        EXPECT_TRUE(box->hasSelectedText());  // Ctrl+A changes no text: nothing rewrites the box
     }
     c().SelectedLatitude->setText(QStringLiteral("41 N"));
     c().SelectedLatitude->selectAll();
@@ -176,6 +178,39 @@ TEST_F(PositionTest, TypingAPositionClearsThePanelAtOnce) {
     EXPECT_EQ(c().CQ->text(), QString());
     EXPECT_EQ(paints_, paints);  // the map keeps the old designation until Enter
     EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+}
+
+// The key release of Tab from the IOTA box reaches the heading box; it
+// changed no text, so the designated position and its headings stay, also
+// through a later change of the distance unit.
+TEST_F(PositionTest, TabIntoAHeadingBoxKeepsThePosition) {
+    c().SelectedLatitude->setText(QStringLiteral("41 30' N"));
+    c().SelectedLongitude->setText(QStringLiteral("74 0' W"));
+    Enter(c().SelectedLatitude);
+    const QString lat = c().SelectedLatitude->text(), lon = c().SelectedLongitude->text();
+    const QString sp = c().ShortPath->text(), lp = c().Longpath->text();
+    ASSERT_FALSE(sp.isEmpty());
+    const int paints = paints_;
+    for (QLineEdit* heading : {c().ShortPath, c().Longpath}) {
+        SCOPED_TRACE(heading->objectName().toStdString());
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(heading, &release);
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_End, Qt::Key_Shift}) PressKey(heading, key);
+        PressKey(heading, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));  // dropped by the filter
+        EXPECT_EQ(c().SelectedLatitude->text(), lat);
+        EXPECT_EQ(c().SelectedLongitude->text(), lon);
+        EXPECT_EQ(c().ShortPath->text(), sp);
+        EXPECT_EQ(c().Longpath->text(), lp);
+        EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+    }
+    EXPECT_EQ(paints_, paints);
+    TarvelConfig* config = TarvelConfig::Instance();
+    QRadioButton* other = config->DistanceUnitsButton[0]->isChecked() ? config->DistanceUnitsButton[1]
+                                                                        : config->DistanceUnitsButton[0];
+    other->setChecked(true);
+    EXPECT_EQ(c().ShortPath->text(), sp);
+    EXPECT_EQ(c().SelectedLatitude->text(), lat);
+    EXPECT_TRUE(c().SpotCmd->isEnabled());
 }
 
 TEST_F(PositionTest, HeadingBoxesMirrorABearing) {

@@ -88,8 +88,9 @@ Key ColumnWidthKey(int column);
 bool Stored(const Key& key);
 bool Holds(const Key& key, const QString& value);
 
-// Whether a stored text fits the key's encoding (the decimal separator is the
-// locale's, used for Lifetime only).
+// Whether a stored text fits the key's encoding. Lifetime is stored with a
+// point; a comma or the given separator (older files, written under the
+// locale of the day) read too.
 bool Fits(const Key& key, const QString& value, QChar decimalSeparator = QLatin1Char('.'));
 // The stored text when it fits, else what the key's damaged-value policy says:
 // the default, with a report under location (", key = Section\Key" appended)

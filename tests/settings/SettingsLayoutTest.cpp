@@ -69,11 +69,15 @@ TEST(SettingsLayout, StoredTextsThatDoNotFitTheirControl) {
         EXPECT_EQ(Fits(Find(r.section, r.key), r.value), r.fits) << r.key << " = \"" << r.value << "\"";
 }
 
-TEST(SettingsLayout, LifetimeTakesTheLocaleSeparatorOnly) {
+// Stored with a point; a file written under a comma locale reads in any.
+TEST(SettingsLayout, LifetimeReadsAPointOrAComma) {
     const auto& k = Find("Configuration", "SpotLifetime");
-    EXPECT_TRUE(Fits(k, "1,5", QLatin1Char(',')));
-    EXPECT_FALSE(Fits(k, "1.5", QLatin1Char(',')));
-    EXPECT_FALSE(Fits(k, "1,5,", QLatin1Char(',')));
+    for (QChar locale : {QLatin1Char('.'), QLatin1Char(',')}) {
+        EXPECT_TRUE(Fits(k, "1,5", locale));
+        EXPECT_TRUE(Fits(k, "1.5", locale));
+        EXPECT_FALSE(Fits(k, "1,5,", locale));
+        EXPECT_FALSE(Fits(k, "1.5,5", locale));
+    }
 }
 
 TEST(SettingsLayout, FlagsAndLeadingNumbersReadAsTheOtherProgramsWriteThem) {
@@ -152,6 +156,8 @@ TEST(SettingsLayout, KeysAndDefaultsAreTheDocumentedOnes) {
         {"Tarvel", "QTH", "LonDeg", "1000"},
         {"Tarvel", "QTH", "LonMin", "0"},
         {"Tarvel", "QTH", "LonSign", "1"},
+        {"Tarvel", "QTH", "LatSec", "0"},  // a grid corner's half minute
+        {"Tarvel", "QTH", "LonSec", "0"},
         {"Tarvel", "Rotor", "RotorEnable", "0"},
         {"Tarvel", "Rotor", "RotorPort", "0"},
         {"Tarvel", "Rotor", "RotorPortSpeed", "1"},

@@ -285,13 +285,13 @@ QString Read(const Key& key, const QString& location, QChar decimalSeparator) {
 }
 
 int16_t ReadInt(const Key& key, const QString& location) {
-    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CInt(t); });
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CInt(Platform::Vb::CDblInvariant(t)); });
 }
 int32_t ReadLong(const Key& key, const QString& location) {
-    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CLng(t); });
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CLng(Platform::Vb::CDblInvariant(t)); });
 }
 bool ReadBool(const Key& key, const QString& location) {
-    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CBool(t); });
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CBoolInvariant(t); });
 }
 
 bool Stored(const Key& key) { return !Holds(key, absent()); }

@@ -34,11 +34,15 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
         {"0 0' S", 0, 0, 1},
         {"  7 N  ", 7, 0, -1},
     };
+    // These forms are written with a point: read them under a point locale
+    // (the comma locale's forms are the next test's).
+    Platform::Locale::SetForTests(Platform::Locale::FromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
     for (const Row& r : rows) {
         const Angle a = ParseAngle(r.text);
         EXPECT_FALSE(GetAngleError()) << r.text;
         EXPECT_TRUE(SameAngle(a, Ang(r.degrees, r.minutes, r.sign))) << r.text << " gave " << Describe(a);
     }
+    Platform::Locale::SetForTests(std::nullopt);
 }
 
 // The callers judge the range: the main window repairs minutes of 60 or

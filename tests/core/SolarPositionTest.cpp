@@ -2,6 +2,7 @@
 #include "core/Angles.h"
 #include "core/MagneticPole.h"
 #include "core/SolarPositionModule.h"
+#include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "platform/Vb.h"
 #include "SunAltitudeOracle.h"
@@ -125,7 +126,8 @@ TEST_F(SolarTest, SubsolarPointAndItsCaptions) {
         QTHLongitudeDegrees() = r.qthEast;
         ComputeSolarPosition(r.utc);
         EXPECT_EQ(w.config["SolarFrame"], r.frame);
-        EXPECT_EQ(w.config["SolarOffset"], r.offset);
+        // A caption: the operator's decimal separator.
+        EXPECT_EQ(w.config["SolarOffset"], QString::fromLatin1(r.offset).replace(u'.', Platform::Locale::Current().decimal));
         const GeodesyState& st = Geodesy();
         EXPECT_TRUE(st.SolarTimeValid);
         EXPECT_EQ(st.SolarTime, r.utc);

@@ -1,4 +1,5 @@
 #include "core/SettingsLayout.h"
+#include "platform/Locale.h"
 
 #include "TempHome.h"
 #include "core/Common.h"
@@ -313,6 +314,22 @@ TEST(SettingsLayout, TypedReadsConvertAsTheProceduresDoAndMeetDamageByTheKeysPol
         QFile::remove(Platform::SettingsStore::FilePath("Tarvel"));
         Platform::SettingsStore::DropCache();
     }
+}
+
+// Settings are written with a point: a comma locale reads them the same.
+TEST(SettingsLayout, TypedReadsAreTheSameInACommaLocale) {
+    TempHome home;
+    Platform::SettingsStore::DropCache();
+    const auto& k = Find("QTH", "LatDeg");
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));
+        for (const auto& [stored, expected] : std::initializer_list<std::pair<const char*, int>>{{"12.5", 12}, {"13.5", 14}, {"41", 41}}) {
+            ASSERT_TRUE(Platform::SettingsStore::Save(k.app, k.section, k.key, QString::fromLatin1(stored)));
+            EXPECT_EQ(SettingsLayout::ReadInt(k), expected) << stored << " under " << locale.name().toStdString();
+        }
+    }
+    Platform::Locale::SetForTests(std::nullopt);
+    Platform::SettingsStore::DropCache();
 }
 
 TEST(SettingsLayout, StoredAndWrittenTogether) {

@@ -3,6 +3,8 @@
 #include "core/Common.h"
 #include "platform/Locale.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -39,7 +41,11 @@ bool toInt16(const QString& part, int16_t& out) {
         }
     }
     if (digits == 0) return false;
-    const double v = std::nearbyint(std::strtod(plain.constData(), nullptr));
+    // The C library's strtod follows the process locale (a comma once Qt has
+    // set it): the plain text here always has a point.
+    bool ok = false;
+    const double v = std::nearbyint(QLocale::c().toDouble(QString::fromLatin1(plain), &ok));
+    if (!ok) return false;
     if (!(v >= -32768.0 && v <= 32767.0)) return false;
     out = int16_t(v);
     return true;

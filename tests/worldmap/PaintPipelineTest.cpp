@@ -1,6 +1,7 @@
 // Merging of paint requests, what a paint puts on the picture, and spots
 // whose drawing fails.
 #include "WorldMapFixture.h"
+#include "platform/Locale.h"
 
 #include "core/Angles.h"
 
@@ -125,18 +126,23 @@ TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {
     shownMap();
     config()->WorldMapDXAtlasButton->setChecked(true);
     DXEarth::Instance()->hide();
+    // Frequencies as the regional settings write them.
+    const QChar point = Platform::Locale::Current().decimal;
+    const auto local = [point](const char* text) { return QString::fromLatin1(text).replace(u'.', point); };
     SpotValues split = spot(QStringLiteral("K1AA"), QStringLiteral("2024-06-21 11:34"));
-    split.QSXFrequency = QStringLiteral("14026.0");
+    split.Frequency = local("14025.0");
+    split.QSXFrequency = local("14026.0");
     AddSpot(at(42, -71), split);
     SpotValues same = spot(QStringLiteral("K2BB"), QString());
     same.Persistent = true;
-    same.QSXFrequency = QStringLiteral("14025.0");
+    same.Frequency = local("14025.0");
+    same.QSXFrequency = local("14025.0");
     AddSpot(at(40, -74), same);
     log.clear();
     PaintEarthMap();
     const QStringList expected = {QStringLiteral("start"),
-                                  QStringLiteral("spot K1AA | K1AA 14025.0 up 1.0 CW 1134Z"),
-                                  QStringLiteral("spot K2BB | K2BB 14025.0 down 0.0 CW"), QStringLiteral("end")};
+                                  local("spot K1AA | K1AA 14025.0 up 1.0 CW 1134Z"),
+                                  local("spot K2BB | K2BB 14025.0 down 0.0 CW"), QStringLiteral("end")};
     EXPECT_EQ(log, expected);
 
     // An empty table still opens and closes a batch, so the points go away.

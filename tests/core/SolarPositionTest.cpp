@@ -324,7 +324,7 @@ TEST_F(SolarTest, EveryDayHoldsToAnAlmanacUpTo72Degrees) {
 
 // Near the polar circles at the solstices and equinoxes the day is either
 // as libnova has it ("day"/"night" exactly where the sun does not cross the
-// horizon) or its times are within the bound of the cheap formulae. A
+// horizon) or its times are within 3 minutes of libnova's. A
 // correction once pushed sunrise past sunset at 65.8-66.5 N on 21 June,
 // which read as 23.6 hours of night under the midnight sun.
 TEST_F(SolarTest, PolarCirclesAgreeWithLibnova) {
@@ -359,7 +359,7 @@ TEST_F(SolarTest, PolarCirclesAgreeWithLibnova) {
         }
     }
     if (measuring()) std::printf("polar circles: worst %.1f min\n", worst);
-    EXPECT_LT(worst, 21);  // measured 19.2: the cheap declination is up to a degree off near the equinoxes
+    EXPECT_LT(worst, 3);  // measured 1.4 against libnova's own rise and set on these days
 }
 
 TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {

@@ -3,6 +3,8 @@
 #include "core/Common.h"
 #include "platform/Locale.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -39,7 +41,11 @@ bool toInt16(const QString& part, int16_t& out) {
         }
     }
     if (digits == 0) return false;
-    const double v = std::nearbyint(std::strtod(plain.constData(), nullptr));
+    // The C library's strtod follows the process locale (a comma once Qt has
+    // set it): the plain text here always has a point.
+    bool ok = false;
+    const double v = std::nearbyint(QLocale::c().toDouble(QString::fromLatin1(plain), &ok));
+    if (!ok) return false;
     if (!(v >= -32768.0 && v <= 32767.0)) return false;
     out = int16_t(v);
     return true;
@@ -93,11 +99,9 @@ Angle ParseAngle(const QString& text) {
 
     Angle a;
     a.Sign = 1;
-    int limit = 180;
     const qsizetype letter = std::max({n, so, e, w});
     if (letter >= 0) {
         if (n >= 0 || w >= 0) a.Sign = -1;
-        if (n >= 0 || so >= 0) limit = 90;
         s[letter] = u' ';
     }
     s = s.trimmed();
@@ -118,8 +122,8 @@ Angle ParseAngle(const QString& text) {
         if (!toInt16(s.left(b), deg) || !toInt16(s.mid(b + 1, ap - b - 1), min)) return failed();
         if (!s.mid(ap + 1).trimmed().isEmpty()) return failed();
     }
-    if (deg < 0 || min < 0 || min > 59 || deg > limit || (deg == limit && min > 0)) return failed();
-
+    // No range check: each caller applies its own limits (the main window
+    // repairs minutes of 60 or more, the QTH boxes refuse them).
     a.Degrees = deg;
     a.Minutes = min;
     a.Seconds = 0;
@@ -128,6 +132,17 @@ Angle ParseAngle(const QString& text) {
 }
 
 bool GetAngleError() { return Geodesy().AngleError; }
+
+bool IsQthAxisText(const QString& text, bool latitude) {
+    const Angle a = ParseAngle(text);
+    if (GetAngleError()) return false;
+    const QString upper = text.toUpper();
+    const bool otherAxis = latitude ? (upper.contains(u'E') || upper.contains(u'W'))
+                                    : (upper.contains(u'N') || upper.contains(u'S'));
+    if (otherAxis) return false;
+    if (a.Degrees < 0 || a.Minutes < 0 || a.Minutes > 59) return false;
+    return a.Degrees + a.Minutes / 60.0 <= (latitude ? 90 : 180);
+}
 
 QString LatitudeString(const Position& pos) { return angleText(pos.Latitude, "' N", "' S"); }
 QString LongitudeString(const Position& pos) { return angleText(pos.Longitude, "' W", "' E"); }

@@ -16,12 +16,20 @@ namespace TarvelModule {
 inline constexpr double kDegreesPerRadian = 57.295827908797776;
 
 // Reads "41 30' N", "41 30'", "30' W", "41", "41 N" (letter anywhere, any
-// case). Degrees 0..90 with N or S, 0..180 otherwise, minutes 0..59, nothing
-// but blanks after the apostrophe; a blank without an apostrophe ends the
-// text (what follows must be a number and is ignored). Any failure gives
-// 0 degrees, 0 minutes, Sign +1 and sets the error flag; nothing is reported.
+// case), nothing but blanks after the apostrophe; a blank without an
+// apostrophe ends the text (what follows must be a number and is ignored).
+// No range is checked: negative degrees, degrees beyond the axis and minutes
+// of 60 or more come back as typed, for the caller to judge. A part that is
+// no number gives 0 degrees, 0 minutes, Sign +1 and sets the error flag;
+// nothing is reported.
 Angle ParseAngle(const QString& text);
 bool GetAngleError();
+
+// Whether a QTH box may take this text: it parses, holds no hemisphere letter
+// of the other axis, and gives 0..90 degrees (latitude) or 0..180 with
+// minutes 0..59. The QTH boxes refuse anything else instead of storing the
+// parser's 0 or a minute figure that rolls into the next degree.
+bool IsQthAxisText(const QString& text, bool latitude);
 
 // Minutes of 60 or more carry into the degrees; a zero angle prints as
 // " 0  0' S" (" 0  0' E") whatever its Sign. Seconds are not shown.

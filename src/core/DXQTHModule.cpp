@@ -95,6 +95,12 @@ const SettingsLayout::Key& qthKey(const QString& key) { return SettingsLayout::F
 // mismatch (13) or overflow (6) for the caller's guard to report.
 int16_t storedInt16(const QString& key) { return SettingsLayout::ReadInt(qthKey(key)); }
 
+// Seconds beyond a minute are no grid corner's: read as 0.
+int16_t storedSeconds(const QString& key) {
+    const int16_t v = SettingsLayout::ReadInt(qthKey(key));
+    return v >= -59 && v <= 59 ? v : int16_t(0);
+}
+
 void debugValues(const Position& p) {
     if (!Common::DebugEnabled()) return;
     Common::DebugLog(QStringLiteral("   QTH.Latitude.Degrees = %1").arg(p.Latitude.Degrees));
@@ -158,6 +164,8 @@ bool LoadQTHData() {
             p.Longitude.Degrees = storedInt16(QStringLiteral("LonDeg"));
             p.Longitude.Minutes = storedInt16(QStringLiteral("LonMin"));
             p.Longitude.Sign = storedInt16(QStringLiteral("LonSign"));
+            p.Latitude.Seconds = storedSeconds(QStringLiteral("LatSec"));
+            p.Longitude.Seconds = storedSeconds(QStringLiteral("LonSec"));
             Common::DebugLog(QStringLiteral("DXQTHModule.LoadQTHData"));
             debugValues(p);
 
@@ -197,6 +205,8 @@ void SaveQTHData() {
             {qthKey(QStringLiteral("LonDeg")), QString::number(p.Longitude.Degrees)},
             {qthKey(QStringLiteral("LonMin")), QString::number(p.Longitude.Minutes)},
             {qthKey(QStringLiteral("LonSign")), QString::number(p.Longitude.Sign)},
+            {qthKey(QStringLiteral("LatSec")), QString::number(p.Latitude.Seconds)},
+            {qthKey(QStringLiteral("LonSec")), QString::number(p.Longitude.Seconds)},
         };
         if (!SettingsLayout::WriteAll(values))
             Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.SaveQTHData"));

@@ -121,6 +121,11 @@ std::vector<Key> buildLayout() {
     b.add("LonMin", "0", E::Number, QString(), Load::No, Save::No, -32768, 32767);
     b.add("LonSign", "1", E::Number, QString(), Load::No, Save::No, -32768, 32767);
     b.damaged(Damaged::Raise, {"LatDeg", "LonDeg", "LatMin", "LatSign", "LonMin", "LonSign"});
+    // The half minute of a grid corner (+-30); files written before carry
+    // none and read as 0.
+    b.add("LatSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
+    b.add("LonSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
+    b.damaged(Damaged::Default, {"LatSec", "LonSec"});
 
     // Rotator control reads and writes these itself once it runs; until then
     // the window loads them and saves them at unload (see ConfigHooks.h).
@@ -253,9 +258,11 @@ bool Fits(const Key& key, const QString& value, QChar decimalSeparator) {
         case E::Digits: return isDigits(value, false);
         case E::SignedDigits: return isDigits(value, true);
         case E::Lifetime: {
+            // Stored with a point; older files hold the separator of the
+            // locale they were written under, a point or a comma.
             int separators = 0;
             for (const QChar c : value) {
-                if (c == decimalSeparator) ++separators;
+                if (c == u'.' || c == u',' || c == decimalSeparator) ++separators;
                 else if (!(c.isDigit() && c.unicode() < 128)) return false;
             }
             return separators <= 1;
@@ -278,13 +285,13 @@ QString Read(const Key& key, const QString& location, QChar decimalSeparator) {
 }
 
 int16_t ReadInt(const Key& key, const QString& location) {
-    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CInt(t); });
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CInt(Platform::Vb::CDblInvariant(t)); });
 }
 int32_t ReadLong(const Key& key, const QString& location) {
-    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CLng(t); });
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CLng(Platform::Vb::CDblInvariant(t)); });
 }
 bool ReadBool(const Key& key, const QString& location) {
-    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CBool(t); });
+    return readConverted(key, location, [](const QString& t) { return Platform::Vb::CBoolInvariant(t); });
 }
 
 bool Stored(const Key& key) { return !Holds(key, absent()); }

@@ -88,8 +88,9 @@ Key ColumnWidthKey(int column);
 bool Stored(const Key& key);
 bool Holds(const Key& key, const QString& value);
 
-// Whether a stored text fits the key's encoding (the decimal separator is the
-// locale's, used for Lifetime only).
+// Whether a stored text fits the key's encoding. Lifetime is stored with a
+// point; a comma or the given separator (older files, written under the
+// locale of the day) read too.
 bool Fits(const Key& key, const QString& value, QChar decimalSeparator = QLatin1Char('.'));
 // The stored text when it fits, else what the key's damaged-value policy says:
 // the default, with a report under location (", key = Section\Key" appended)
@@ -97,9 +98,9 @@ bool Fits(const Key& key, const QString& value, QChar decimalSeparator = QLatin1
 QString Read(const Key& key, const QString& location = QString(), QChar decimalSeparator = QLatin1Char('.'));
 
 // Reads for procedures that convert the stored text as the program's
-// conversions do (Platform::Vb CInt, CLng, CBool: any number IsNumeric takes,
-// rounded half to even; "True"/"False" in any case), not by the key's
-// encoding. Absent keys read as the default. A text the conversion refuses
+// conversions do (Platform::Vb CInt, CLng, CBool: any number, rounded half
+// to even; "True"/"False" in any case), not by the key's encoding. The text
+// is read with "." as the decimal point in every locale, as it is written. Absent keys read as the default. A text the conversion refuses
 // follows the key's policy: Raise passes the conversion's own error (13 type
 // mismatch, 6 overflow) to the caller, Default gives the default, and
 // ReportAndDefault reports that error under location before giving it.

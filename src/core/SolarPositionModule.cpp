@@ -68,12 +68,69 @@ double hhmm(double h) {
 double sind(double degrees) { return std::sin(degrees * kRadiansPerDegree); }
 double cosd(double degrees) { return std::cos(degrees * kRadiansPerDegree); }
 
-// arcsin as arctan(x / sqrt(1 - x^2)); false where that fails (|x| >= 1).
-bool arcSine(double x, double& out) {
-    const double root = 1 - x * x;
-    if (!(root > 0)) return false;
-    out = std::atan(x / std::sqrt(root));
-    return true;
+
+
+// The sun by the low-precision theory of the astronomical almanacs
+// (apparent longitude within 0.01 degree over centuries around 2000): the
+// declination in degrees and the equation of time in minutes (positive
+// when the sun is ahead of mean time).
+struct SunOfDate {
+    double declination = 0;
+    double equationOfTime = 0;
+};
+
+SunOfDate sunAt(double jd) {
+    const double T = (jd - 2451545.0) / 36525.0;
+    const double L0 = std::fmod(280.46646 + T * (36000.76983 + 0.0003032 * T), 360.0);
+    const double M = 357.52911 + T * (35999.05029 - 0.0001537 * T);
+    const double e = 0.016708634 - T * (0.000042037 + 0.0000001267 * T);
+    const double C = (1.914602 - T * (0.004817 + 0.000014 * T)) * sind(M) + (0.019993 - 0.000101 * T) * sind(2 * M) +
+                     0.000289 * sind(3 * M);
+    const double omega = 125.04 - 1934.136 * T;
+    const double lambda = L0 + C - 0.00569 - 0.00478 * sind(omega);
+    const double eps0 = 23 + (26 + (21.448 - T * (46.815 + T * (0.00059 - T * 0.001813))) / 60) / 60;
+    const double eps = eps0 + 0.00256 * cosd(omega);
+    SunOfDate s;
+    s.declination = std::asin(sind(eps) * sind(lambda)) / kRadiansPerDegree;
+    double y = std::tan(eps * kRadiansPerDegree / 2);
+    y *= y;
+    const double E = y * sind(2 * L0) - 2 * e * sind(M) + 4 * e * y * sind(M) * cosd(2 * L0) -
+                     0.5 * y * y * sind(4 * L0) - 1.25 * e * e * sind(2 * M);
+    s.equationOfTime = 4 * E / kRadiansPerDegree;
+    return s;
+}
+
+// Julian day at 0h UTC of a Gregorian date.
+double julianDay(int year, int month, int day) {
+    if (month <= 2) {
+        year -= 1;
+        month += 12;
+    }
+    const int a = year / 100;
+    const int b = 2 - a + a / 4;
+    return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + b - 1524.5;
+}
+
+// The sun's upper limb, lifted by refraction, on the horizon: 50 minutes of
+// arc below it.
+constexpr double kHorizon = -0.8333;
+
+double cosHourAngle(double latitude, double declination) {
+    return (sind(kHorizon) - sind(latitude) * sind(declination)) / (cosd(latitude) * cosd(declination));
+}
+
+// Hours UTC of the rising (side -1) or setting (+1) nearest the day's noon.
+// The sun is taken at the moment of the event itself, not at noon: near the
+// polar circles the declination's change over half a day moves the time by
+// tens of minutes.
+double crossing(double jd0, double noon, double latitude, int side) {
+    double t = noon;
+    for (int i = 0; i < 5; ++i) {
+        const SunOfDate s = sunAt(jd0 + t / 24);
+        const double c = std::clamp(cosHourAngle(latitude, s.declination), -1.0, 1.0);
+        t = noon - s.equationOfTime / 60 + side * std::acos(c) / kRadiansPerDegree / 15;
+    }
+    return t;
 }
 
 }  // namespace
@@ -106,63 +163,26 @@ double GetCheapSolarCorrection(double day, int16_t month, int16_t year) {
 SolarTransitions GetSolarTransitions(int16_t day, int16_t month, int16_t year, double latitude, double longitude) {
     SolarTransitions st;
     Common::GuardVoid(QStringLiteral("SolarPositionModule.GetSolarTransitions"), [&] {
-        const int n = DayOfYear(day, month, year);
-        st.DayOfYear = int16_t(n);
-
-        const double d1 = 23.45 * sind(360.0 / 365.0 * (284 + n));
-        const double d2 = -23.5 * cosd((((month - 1) * 30.33 + day) * 0.988 + 10));
-        const double decl = (d1 + d2) / 2;  // north positive
-
-        double e;  // minutes, positive when the sun is late
-        if (n <= 106) e = 15 * sind((107.0 - n) * 180 / 117);
-        else if (n <= 159) e = -3.5 * sind((160.0 - n) * 180 / 53);
-        else if (n <= 246) e = 8 * sind((247.0 - n) * 180 / 87);
-        else e = -14.3 * sind((355.0 - n) * 180 / 108);
-        e /= 60;
-
+        st.DayOfYear = DayOfYear(day, month, year);
         if (!std::isfinite(latitude) || !std::isfinite(longitude)) return;  // polar night: nothing to show
-        // At a pole the tangent is meaningless: the sun is up exactly when it
-        // stands on the pole's side of the equator.
-        if (std::fabs(latitude) >= 90) {
-            st.AlwaysDay = decl * latitude > 0;
+        const double jd0 = julianDay(year, month, day);
+        const double noon = 12 + longitude / 15;  // mean local noon, hours UTC
+        // Polar day and night are judged at the day's transit, on the
+        // refracted horizon that the times use.
+        const double transit = noon - sunAt(jd0 + noon / 24).equationOfTime / 60;
+        const SunOfDate atTransit = sunAt(jd0 + transit / 24);
+        if (std::fabs(latitude) >= 90) {  // the hour angle means nothing at a pole
+            st.AlwaysDay = atTransit.declination * latitude > 0;
             return;
         }
-        // The hour angle at which the sun's upper limb, lifted by refraction,
-        // meets the horizon. Polar day and night are judged on this horizon,
-        // not the geometric one: the short form of the correction below runs
-        // past the half night near the polar circles and once put sunrise
-        // after its own sunset under the midnight sun (21 June 2007 at 66 N
-        // read as 23.6 hours of night).
-        const double cosDecl = cosd(decl);
-        const double cosH0 = (sind(-0.835608) - sind(latitude) * sind(decl)) / (cosd(latitude) * cosDecl);
-        if (!(cosH0 > -1 && cosH0 < 1)) {
-            st.AlwaysDay = cosH0 <= -1;
+        const double c = cosHourAngle(latitude, atTransit.declination);
+        if (!(c > -1 && c < 1)) {
+            st.AlwaysDay = c <= -1;
             return;
         }
         st.HasTransitions = true;
-        double sunriseLocal = 12 - std::acos(cosH0) / kRadiansPerDegree / 15;  // hours after local midnight
-
-        // Where the geometric sun crosses too, the short form of the
-        // correction keeps the figures as they always were, unless it is
-        // outside its range: more than twice the direct correction (it grows
-        // without bound towards the polar circles) or longer than the night.
-        const double t = std::tan(decl * kRadiansPerDegree) * std::tan(latitude * kRadiansPerDegree);
-        double asinT = 0, x = 0, y = 0;
-        if (t * t < 1 && arcSine(t, asinT) && cosDecl != 0 &&
-            arcSine(std::sin(latitude * kRadiansPerDegree) / cosDecl, x)) {
-            const double halfDay = (1.5708 - asinT) / (15 * kRadiansPerDegree);
-            x = 1.5708 - x;
-            const double sx = std::sin(x);
-            if (sx != 0 && arcSine(sind(0.835608) / sx, y)) {
-                const double c = 240 * (y / kRadiansPerDegree) / (3600 * cosDecl);
-                const double direct = halfDay - sunriseLocal;
-                if (halfDay - c > 0 && c <= 2 * direct) sunriseLocal = halfDay - c;
-            }
-        }
-
-        const double lon = longitude / 15;
-        st.Sunrise = hhmm(wrapHours(lon + sunriseLocal + e));
-        st.Sunset = hhmm(wrapHours(lon - sunriseLocal + e));
+        st.Sunrise = hhmm(wrapHours(crossing(jd0, noon, latitude, -1)));
+        st.Sunset = hhmm(wrapHours(crossing(jd0, noon, latitude, +1)));
     });
     return st;
 }

@@ -2,13 +2,15 @@
 // The sun by cheap closed forms (no ephemeris): the subsolar point, day
 // numbers, an equation of time, and the UTC sunrise and sunset of a place.
 //
-// Accuracy, measured against a full solar theory (2007 and 2026): declination
-// within 2 degrees (the sine's equinoxes are days off the real ones) and
-// subsolar longitude within 1 degree; sunrise and sunset within 6 minutes up
-// to 45 degrees of latitude, 8 up to 60 and 22 up to 70. Polar day and night
-// are judged on the refracted horizon that the times use: at the solstices
-// they agree with the full theory at the polar circles; weeks from a solstice
-// the cheap declination may still misjudge a day within 3 degrees of them.
+// Accuracy, measured against a full solar theory (2007 and 2026): the
+// subsolar point's declination within 2 degrees (the sine's equinoxes are days
+// off the real ones) and its longitude within 1 degree. Sunrise and sunset
+// use the almanacs' low-precision sun taken at the moment of each event:
+// on every day of 2026, within 1 minute to 60 degrees and 5.7 minutes up to
+// 72 degrees north and south (the last days before the polar night
+// included); polar day and night, judged at the transit on the refracted
+// horizon, match except where the sun grazes the horizon by under 0.02
+// degree.
 #include "core/Position.h"
 
 #include <cstdint>

@@ -66,19 +66,6 @@ bool passes(int ch, char upper, char other) {
     return ch == upper || ch == upper + 32 || ch == other || ch == other + 32;
 }
 
-// An angle the QTH can take on that axis: it parses, carries no letter of
-// the other axis and lies within the axis' range. The position selection
-// would turn anything else silently into 0 degrees and store that.
-bool validAxis(const QString& text, int limit, const char* otherLetters) {
-    TarvelModule::ParseAngle(text);
-    if (TarvelModule::GetAngleError()) return false;
-    const QString upper = text.toUpper();
-    for (const char* c = otherLetters; *c; ++c)
-        if (upper.contains(QLatin1Char(*c))) return false;
-    const Angle a = TarvelModule::ParseAngle(text);
-    return a.Degrees + a.Minutes / 60.0 <= limit;
-}
-
 QPointer<GetQTH>& openDialog() {
     static QPointer<GetQTH> d;
     return d;
@@ -145,11 +132,11 @@ void GetQTH::GridSetCmd_Click() {
 void GetQTH::LatLogSetCmd_Click() {
     Common::GuardVoid(QStringLiteral("GetQTH.LatLogSetCmd_Click"), [this] {
         const QString lat = Latitude->text(), lon = Longitude->text();
-        if (!validAxis(lat, 90, "EW")) {
+        if (!TarvelModule::IsQthAxisText(lat, true)) {
             say(lat + QStringLiteral(" is not a valid latitude; a correct example is 30 14' S"));
             return;
         }
-        if (!validAxis(lon, 180, "NS")) {
+        if (!TarvelModule::IsQthAxisText(lon, false)) {
             say(lon + QStringLiteral(" is not a valid longitude; a correct example is 151 27' E"));
             return;
         }

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kGoogleBase = QStringLiteral("https://maps.google.com");
@@ -39,6 +41,18 @@ QString numberText(float v) { return QString::number(double(v), 'g', 7); }
 QString signedWholeDegrees(const Angle& a, bool negative) {
     return (negative && (a.Degrees != 0 || a.Minutes != 0 || a.Seconds != 0) ? QStringLiteral("-") : QString()) +
            QString::number(a.Degrees);
+}
+
+// Degrees, minutes and seconds of an angle's magnitude with the seconds
+// within 0..59: a grid corner keeps its half minute as -30 or +30 seconds
+// beside a rounded minute.
+Angle wholeSeconds(const Angle& a) {
+    const int total = std::abs(a.Degrees * 3600 + a.Minutes * 60 + a.Seconds);
+    Angle out = a;
+    out.Degrees = int16_t(total / 3600);
+    out.Minutes = int16_t(total / 60 % 60);
+    out.Seconds = int16_t(total % 60);
+    return out;
 }
 
 void openAddress(const QString& address) {
@@ -113,7 +127,8 @@ QString TarvelMain::GoogleAddress(const Position& p, const QString& callsign, in
     return QUrl(address, QUrl::StrictMode).toString(QUrl::FullyEncoded);
 }
 
-QString TarvelMain::MapQuestAddress(const Position& p, int zoom) {
+QString TarvelMain::MapQuestAddress(const Position& pos, int zoom) {
+    const Position p{wholeSeconds(pos.Latitude), wholeSeconds(pos.Longitude)};
     const QString address =
         kMapQuestBase + QStringLiteral("/maps/map.adp?latlongtype=degrees&latdeg=") +
         signedWholeDegrees(p.Latitude, p.Latitude.Sign == 1) + QStringLiteral("&latmin=") +

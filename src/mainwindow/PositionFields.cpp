@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <utility>
 
 using namespace KeyCodes;
 
@@ -55,6 +56,8 @@ void TarvelMain::connectPositionFields() {
                        static_cast<QWidget*>(c_.IOTAStatus), static_cast<QWidget*>(c_.ShortCmd),
                        static_cast<QWidget*>(c_.LongCmd)})
         w->installEventFilter(this);
+    connect(c_.ShortPath, &QLineEdit::textEdited, this, [this] { shortPathEdited_ = true; });
+    connect(c_.Longpath, &QLineEdit::textEdited, this, [this] { longPathEdited_ = true; });
     connect(c_.ShortPath, &QLineEdit::textChanged, this, [this] {
         if (rotorEnabled()) c_.ShortCmd->setEnabled(true);
     });
@@ -93,8 +96,8 @@ bool TarvelMain::positionFieldEvent(QObject* watched, QEvent* event, bool& eaten
             return true;
         }
         case QEvent::KeyRelease:
-            if (watched == c_.ShortPath) ShortPath_KeyUp();
-            else if (watched == c_.Longpath) LongPath_KeyUp();
+            if (watched == c_.ShortPath && std::exchange(shortPathEdited_, false)) ShortPath_KeyUp();
+            else if (watched == c_.Longpath && std::exchange(longPathEdited_, false)) LongPath_KeyUp();
             return false;
         case QEvent::FocusIn:
             if (watched == c_.IOTAStatus) {

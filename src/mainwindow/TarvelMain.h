@@ -264,6 +264,11 @@ private:
     void finishDeferredWork();    // the second
     bool suppressComboClick_ = false;
     int rotateShift_ = 0;
+    // A heading box's text changed by the operator since its last key
+    // release: only such a key runs the bearing handling (a Tab arriving
+    // from the box before changes nothing).
+    bool shortPathEdited_ = false;
+    bool longPathEdited_ = false;
     int goShift_ = 0;
     int prefixShift_ = 0;
     int plotShift_ = 0;

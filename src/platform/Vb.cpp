@@ -45,13 +45,14 @@ bool parseRadix(const QString& t, qsizetype& pos, double& value) {
     return true;
 }
 
-// Parses a whole locale-written number; false when it is not one.
-bool parseLocaleNumber(const QString& text, double& value) {
+const Locale::Facts& invariantFacts();
+
+// Parses a whole number written with the given symbols; false when it is not one.
+bool parseNumber(const QString& text, const Locale::Facts& f, double& value) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
     qsizetype pos = 0;
     if (parseRadix(t, pos, value)) return pos == t.size();
-    const Locale::Facts& f = Locale::Current();
     QString c;
     if (t[pos] == u'+' || t[pos] == u'-') c += t[pos++];
     bool digits = false;
@@ -235,6 +236,8 @@ bool isDatePattern(const QString& pattern) {
     return letters;
 }
 
+bool parseLocaleNumber(const QString& text, double& value) { return parseNumber(text, Locale::Current(), value); }
+
 const Locale::Facts& invariantFacts() {
     static const Locale::Facts f = Locale::FromQLocale(QLocale::c());
     return f;
@@ -353,6 +356,20 @@ double CDbl(const QString& text) {
     if (!parseLocaleNumber(text, v)) throw Error(kTypeMismatch);
     if (!std::isfinite(v)) throw Error(kOverflow);
     return v;
+}
+
+double CDblInvariant(const QString& text) {
+    double v = 0;
+    if (!parseNumber(text, invariantFacts(), v)) throw Error(kTypeMismatch);
+    if (!std::isfinite(v)) throw Error(kOverflow);
+    return v;
+}
+
+bool CBoolInvariant(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    return CDblInvariant(t) != 0;
 }
 
 bool CBool(const QString& text) {

@@ -64,6 +64,10 @@ int32_t CLng(const QString& text);
 double CDbl(const QString& text);
 // "True"/"False" in any case, or a number (non-zero is True); else Error(13).
 bool CBool(const QString& text);
+// CDbl and CBool of a text written with "." and "," whatever the locale:
+// stored settings read the same under every locale.
+double CDblInvariant(const QString& text);
+bool CBoolInvariant(const QString& text);
 
 // The leading number of a text: blanks, tabs and line breaks are skipped
 // anywhere, then an optional sign, digits, "." and digits, an exponent

@@ -293,20 +293,15 @@ void TarvelConfig::ApplyQTHBox(bool latitude) {
     Common::GuardVoid(latitude ? QStringLiteral("TarvelConfig.Latitude_LostFocus") : QStringLiteral("TarvelConfig.Longitude_LostFocus"), [&] {
         if (DXQTHModule::GetState().UpdatingQTHDialog) return;
         QLineEdit* box = latitude ? Latitude : Longitude;
-        const int limit = latitude ? 90 : 180;
-        const Angle a = TarvelModule::ParseAngle(box->text());
-        // The parser refuses minutes beyond 59, degrees beyond the axis and a
-        // letter of the other axis; taking its 0 for them would move the QTH
-        // to the equator or the prime meridian.
-        const QString upper = box->text().toUpper();
-        const bool otherAxis = latitude ? (upper.contains(u'E') || upper.contains(u'W'))
-                                        : (upper.contains(u'N') || upper.contains(u'S'));
-        if (TarvelModule::GetAngleError() || otherAxis || a.Degrees + a.Minutes / 60.0 > limit) {
+        // Text that is no angle of this axis is refused: the parser's 0 would
+        // move the QTH to the equator or the prime meridian, and minutes of
+        // 60 or more would roll into the next degree.
+        if (!TarvelModule::IsQthAxisText(box->text(), latitude)) {
             box->setText(QStringLiteral("0"));
         } else if (latitude) {
-            TarvelModule::UpdateQTHLatitude(a);
+            TarvelModule::UpdateQTHLatitude(TarvelModule::ParseAngle(box->text()));
         } else {
-            TarvelModule::UpdateQTHLongitude(a);
+            TarvelModule::UpdateQTHLongitude(TarvelModule::ParseAngle(box->text()));
         }
         DXQTHModule::UpdateQTHPosition();
     });

@@ -75,6 +75,14 @@ void TarvelConfig::setControlValue(const Key& key, const QString& value) {
         default: {
             auto* e = namedControl<QLineEdit>(key.control);
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
+            if (key.encoding == Encoding::Lifetime) {
+                // The box shows the operator's separator, whatever the file holds.
+                QString shown = value;
+                for (QChar& c : shown)
+                    if (c == u'.' || c == u',') c = decimalSeparator();
+                e->setText(shown);
+                return;
+            }
             e->setText(value);
             return;
         }
@@ -102,6 +110,8 @@ QString TarvelConfig::controlValue(const Key& key) const {
         default: {
             auto* e = namedControl<QLineEdit>(key.control);
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
+            // One stored form in every locale: a point.
+            if (key.encoding == Encoding::Lifetime) return QString(e->text()).replace(decimalSeparator(), u'.');
             return e->text();
         }
     }

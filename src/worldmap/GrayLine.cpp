@@ -166,7 +166,14 @@ QPolygonF PathPolyline(const Position& from, double headingDegrees, int step, co
 
 void ShowPath() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ShowPath"), [] {
-        const double heading = Platform::Vb::Val(TarvelModule::GetGeodesyHooks().mainText(QStringLiteral("ShortPath")));
+        const QString headingText = TarvelModule::GetGeodesyHooks().mainText(QStringLiteral("ShortPath"));
+        // A cleared panel leaves the heading box empty: that is no heading,
+        // not a north-south circle.
+        if (headingText.trimmed().isEmpty()) {
+            TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("MaxLat"), QString());
+            return;
+        }
+        const double heading = Platform::Vb::Val(headingText);
         float maxLat = 0;
         WorldMap::Stroke path;
         path.points = PathPolyline(Geodesy().QTHPosition, heading, GetPathStep(), Geodesy().MagneticPolePosition,

@@ -34,22 +34,63 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
         {"0 0' S", 0, 0, 1},
         {"  7 N  ", 7, 0, -1},
     };
+    // These forms are written with a point: read them under a point locale
+    // (the comma locale's forms are the next test's).
+    Platform::Locale::SetForTests(Platform::Locale::FromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
     for (const Row& r : rows) {
+        const Angle a = ParseAngle(r.text);
+        EXPECT_FALSE(GetAngleError()) << r.text;
+        EXPECT_TRUE(SameAngle(a, Ang(r.degrees, r.minutes, r.sign))) << r.text << " gave " << Describe(a);
+    }
+    Platform::Locale::SetForTests(std::nullopt);
+}
+
+// The callers judge the range: the main window repairs minutes of 60 or
+// more, the QTH boxes refuse them. A parser that refused them itself would
+// hand every caller 0 degrees instead.
+TEST_F(AnglesTest, ParseAngleReturnsOutOfRangeFiguresAsTheyStand) {
+    struct Row {
+        const char* text;
+        int degrees, minutes, sign;
+    };
+    const Row rows[] = {
+        {"45 75' N", 45, 75, -1}, {"41 60'", 41, 60, 1}, {"91 N", 91, 0, -1},  {"90 1' S", 90, 1, 1},
+        {"181 E", 181, 0, 1},     {"200", 200, 0, 1},    {"-5", -5, 0, 1},     {"41 -3'", 41, -3, 1},
+        {"10 75' W", 10, 75, -1},
+    };
+    for (const Row& r : rows) {
+        ParseAngle("");  // set the flag first
         const Angle a = ParseAngle(r.text);
         EXPECT_FALSE(GetAngleError()) << r.text;
         EXPECT_TRUE(SameAngle(a, Ang(r.degrees, r.minutes, r.sign))) << r.text << " gave " << Describe(a);
     }
 }
 
-TEST_F(AnglesTest, ParseAngleRejectsMalformedAndOutOfRangeText) {
+TEST_F(AnglesTest, QthAxisTextRefusesWhatTheAxisCannotTake) {
+    struct Row {
+        const char* text;
+        bool latitude, accepted;
+    };
+    const Row rows[] = {
+        {"41 30' N", true, true},    {"90 0' S", true, true},    {"180 0' W", false, true},
+        {"0", true, true},           {"151 27' e", false, true}, {"45 59' N", true, true},
+        {"45 60' N", true, false},   {"45 75' N", true, false},  {"10 75' E", false, false},
+        {"90 1' N", true, false},    {"180 1' E", false, false}, {"-5", true, false},
+        {"41 -3'", false, false},    {"41 30' E", true, false},  {"41 30' N", false, false},
+        {"xyz", true, false},        {"", false, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(IsQthAxisText(QString::fromLatin1(r.text), r.latitude), r.accepted)
+            << '"' << r.text << (r.latitude ? "\" latitude" : "\" longitude");
+}
+
+TEST_F(AnglesTest, ParseAngleRejectsMalformedText) {
     const char* rows[] = {
         "",            "   ",          "41 30' N 10 W",  // two hemisphere letters
         "N 41 N",                                        // the letter twice
         "41 30' X",    "4l 30'",       "41 30'5",        // stray characters
         "30' 41",      "41 3O'",       "41 x",           // apostrophe first, letter O, text after the blank
-        "91 N",        "90 1' S",      "181 E",  "180 1' W", "200",
-        "41 60' N",    "41 75'",       "-5",     "41 -3'",
-        "99999",       "'",            "41 '",
+        "99999",       "'",            "41 '",           // beyond 16 bits, no number
     };
     for (const char* text : rows) {
         ParseAngle("10 N");  // clear the flag first

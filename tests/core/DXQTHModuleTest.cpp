@@ -1,4 +1,5 @@
 #include "GeodesyFixture.h"
+#include "core/DXGridModule.h"
 #include "TempHome.h"
 #include "core/Angles.h"
 #include "core/Common.h"
@@ -157,6 +158,31 @@ TEST_F(QthTest, SaveWritesEveryKeyAndLoadsBack) {
     EXPECT_TRUE(SameAngle(QTHPosition().Longitude, Ang(151, 12, 1)));
     EXPECT_DOUBLE_EQ(QTHLongitudeDegrees(), 151.2);
     EXPECT_EQ(DXQTHModule::GetQTHGrid(), "QF56od");
+}
+
+// A QTH set from a grid square keeps the corner's half minute through a
+// restart, so the stored QTH gives back the square it was set from.
+TEST_F(QthTest, AQthFromAGridSquareComesBackAsThatSquare) {
+    for (const char* grid : {"FN31pr", "FN31pt", "FN31pq", "QF56od", "QF56of", "JO01aa", "AA00aa", "RR99xx"}) {
+        SCOPED_TRACE(grid);
+        Position p;
+        DXGridModule::GetGridLocation(QString::fromLatin1(grid), p);
+        SetQthPosition(p);
+        ASSERT_EQ(DXGridModule::GetGridSquare(QTHPosition()), QString::fromLatin1(grid));
+        DXQTHModule::SaveQTHData();
+        ResetGeodesyForTests();
+        Store::DropCache();
+        ASSERT_TRUE(DXQTHModule::LoadQTHData());
+        EXPECT_EQ(DXGridModule::GetGridSquare(QTHPosition()), QString::fromLatin1(grid));
+        EXPECT_EQ(DXQTHModule::GetQTHGrid(), QString::fromLatin1(grid));
+    }
+    // A file written before the seconds were kept, or a damaged second, reads as whole minutes.
+    store(validWith({{"LatSec", "abc"}, {"LonSec", "75"}}));
+    Store::DropCache();
+    ASSERT_TRUE(DXQTHModule::LoadQTHData());
+    EXPECT_EQ(QTHPosition().Latitude.Seconds, 0);
+    EXPECT_EQ(QTHPosition().Longitude.Seconds, 0);
+    EXPECT_TRUE(SameAngle(QTHPosition().Latitude, Ang(41, 42, -1)));
 }
 
 TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {

@@ -2,9 +2,13 @@
 #include "core/Angles.h"
 #include "core/MagneticPole.h"
 #include "core/SolarPositionModule.h"
+#include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "platform/Vb.h"
+#include "SunAltitudeOracle.h"
 #include "TempHome.h"
+
+#include <QDate>
 
 #include <libnova/julian_day.h>
 #include <libnova/precession.h>
@@ -122,7 +126,8 @@ TEST_F(SolarTest, SubsolarPointAndItsCaptions) {
         QTHLongitudeDegrees() = r.qthEast;
         ComputeSolarPosition(r.utc);
         EXPECT_EQ(w.config["SolarFrame"], r.frame);
-        EXPECT_EQ(w.config["SolarOffset"], r.offset);
+        // A caption: the operator's decimal separator.
+        EXPECT_EQ(w.config["SolarOffset"], QString::fromLatin1(r.offset).replace(u'.', Platform::Locale::Current().decimal));
         const GeodesyState& st = Geodesy();
         EXPECT_TRUE(st.SolarTimeValid);
         EXPECT_EQ(st.SolarTime, r.utc);
@@ -164,9 +169,14 @@ TEST_F(SolarTest, SunriseAndSunsetAtTheKnownPlaces) {
         bool alwaysDay;
     };
     const Row rows[] = {
-        {21, 6, 2007, 51.5, 0.1167, true, 344, 2023, false},
-        {21, 12, 2007, 51.5, 0.1167, true, 805, 1555, false},
-        {1, 11, 2007, 51.5, 0.1167, true, 701, 1631, false},
+        // London by the almanac: 03:43 and 20:21, 08:04 and 15:53, 06:55 and 16:34 UTC
+        // (the shown minute is truncated).
+        {21, 6, 2007, 51.5, 0.1167, true, 342, 2021, false},
+        {21, 12, 2007, 51.5, 0.1167, true, 803, 1553, false},
+        {1, 11, 2007, 51.5, 0.1167, true, 653, 1634, false},
+        // Tromsø's last sunrise before the polar night, and the first day of it.
+        {25, 11, 2026, 69.65, -18.95, true, 943, 1118, false},
+        {28, 11, 2026, 69.65, -18.95, false, 0, 0, false},
         {21, 6, 2007, 70, 0, false, 0, 0, true},
         {21, 12, 2007, 70, 0, false, 0, 0, false},
         {21, 6, 2007, -70, 0, false, 0, 0, false},
@@ -242,61 +252,79 @@ TEST_F(SolarTest, SubsolarPointAgreesWithLibnova) {
     EXPECT_LT(maxLon, 1.05);
 }
 
-TEST_F(SolarTest, SunriseAndSunsetAgreeWithLibnova) {
-    struct Band {
-        double maxLat;
-        double rise = 0, set = 0;
-        int flagMismatch = 0, compared = 0;
-    };
-    Band bands[] = {{45}, {61}, {71}};
-    const double lats[] = {0, 23.4, -23.4, 40, -45, 51.5, -51.5, 60, -60, 65, -65, 68, -68, 70, -70};
-    const double lonsWest[] = {0, 75, -120, -139.7, 179.9, -179.9, 180};
+// Every day of two years against the sun's own altitude (libnova's theory):
+// the times within 10 minutes up to 72 degrees, north and south, and the
+// day/night judgement exact on every day at every latitude, except the few
+// days the sun crosses the horizon on one side of the day only.
+TEST_F(SolarTest, EveryDayHoldsToAnAlmanacUpTo72Degrees) {
+    const double lats[] = {0,  23.4, -23.4, 45,  -45,   60, -60, 65,    -65, 66.5, -66.5, 68,  -68,
+                           69.65, -69.65, 71,  -71, 72,  -72, 75, -75, 80, -80, 85, -85, 89.5, -89.5};
+    const double lonsWest[] = {0, -18.95, 120};
+    double worst = 0, worstDayToDay = 0;
+    int compared = 0, oneSided = 0, skimming = 0, flagMismatch = 0;
     for (double lat : lats) {
-        Band& band = *std::find_if(std::begin(bands), std::end(bands), [&](const Band& b) { return std::fabs(lat) <= b.maxLat; });
         for (double lonW : lonsWest) {
-            for (const Day& d : days()) {
-                const SolarTransitions t = GetSolarTransitions(int16_t(d.d), int16_t(d.m), int16_t(d.y), lat, lonW);
-                const Oracle oracle(d, lat, lonW);
-                const int kind = oracle.kind;
-                if (kind != 0 || !t.HasTransitions) {
-                    if ((kind != 0) != !t.HasTransitions || (kind == 1) != (t.AlwaysDay && !t.HasTransitions)) {
-                        // Only where the sun skims the horizon: high latitudes, weeks from a solstice.
-                        const int n = t.DayOfYear;
-                        const int fromSolstice = std::min({std::abs(n - 172), std::abs(n - 355), 365 - std::abs(n - 355)});
-                        EXPECT_GE(std::fabs(lat), 65) << d.y << "-" << d.m << "-" << d.d;
-                        EXPECT_LE(fromSolstice, 31) << lat << " " << d.y << "-" << d.m << "-" << d.d;
-                        ++band.flagMismatch;
-                        if (measuring())
-                            std::printf("  flag: %g,%g %d-%02d-%02d oracle %d program %d/%d\n", lat, lonW, d.y, d.m,
-                                        d.d, kind, t.HasTransitions, t.AlwaysDay);
+            for (int y : {2026}) {
+                double lastRise = NAN, lastOracleRise = NAN;
+                for (QDate d(y, 1, 1); d.year() == y; d = d.addDays(1)) {
+                    const SolarTransitions t =
+                        GetSolarTransitions(int16_t(d.day()), int16_t(d.month()), int16_t(y), lat, lonW);
+                    const SunOracle::Day o(y, d.month(), d.day(), lat, -lonW);
+                    if (o.kind == SunOracle::Kind::OneSided) {
+                        ++oneSided;
+                        lastRise = NAN;
+                        continue;
                     }
-                    continue;
+                    const bool flagsAgree = t.HasTransitions ? o.kind == SunOracle::Kind::Rises
+                                                             : o.kind == (t.AlwaysDay ? SunOracle::Kind::Day
+                                                                                      : SunOracle::Kind::Night);
+                    // Where a culmination lies within 0.02 degree of the horizon
+                    // the sun is up for a minute or two: either answer is fair.
+                    if (!flagsAgree && o.margin < 0.02) {
+                        ++skimming;
+                        lastRise = NAN;
+                        continue;
+                    }
+                    if (!flagsAgree) {
+                        ++flagMismatch;
+                        ADD_FAILURE() << "day/night at " << lat << "," << lonW << " on "
+                                      << d.toString(Qt::ISODate).toStdString();
+                    }
+                    if (!t.HasTransitions || o.kind != SunOracle::Kind::Rises || std::fabs(lat) > 72) {
+                        lastRise = NAN;
+                        continue;
+                    }
+                    ++compared;
+                    const double rise = SunOracle::HoursOf(t.Sunrise), set = SunOracle::HoursOf(t.Sunset);
+                    const double off = std::max(SunOracle::ClockMinutes(rise, o.rise), SunOracle::ClockMinutes(set, o.set));
+                    if (off > worst) worst = off;
+                    if (off >= 10)
+                        ADD_FAILURE() << off << " min at " << lat << "," << lonW << " on "
+                                      << d.toString(Qt::ISODate).toStdString();
+                    // From one day to the next the time moves as the almanac's does.
+                    if (!std::isnan(lastRise))
+                        worstDayToDay = std::max(worstDayToDay, std::fabs(SunOracle::ClockMinutes(rise, lastRise) -
+                                                                          SunOracle::ClockMinutes(o.rise, lastOracleRise)));
+                    lastRise = rise;
+                    lastOracleRise = o.rise;
                 }
-                ++band.compared;
-                // The same event on the oracle's side: the one nearest the program's time.
-                band.rise = std::max(band.rise, oracle.Nearest(t.Sunrise, &ln_rst_time::rise));
-                band.set = std::max(band.set, oracle.Nearest(t.Sunset, &ln_rst_time::set));
             }
         }
     }
     if (measuring())
-        for (const Band& b : bands)
-            std::printf("sunrise/sunset to %g deg: rise %.1f min, set %.1f min, flag mismatches %d of %d\n", b.maxLat,
-                        b.rise, b.set, b.flagMismatch, b.compared);
-    // Minutes; the shown minute is truncated, which alone accounts for one.
-    EXPECT_LT(bands[0].rise, 4.6);
-    EXPECT_LT(bands[0].set, 5.8);
-    EXPECT_EQ(bands[0].flagMismatch, 0);
-    EXPECT_LT(bands[1].rise, 7.6);
-    EXPECT_LT(bands[1].set, 8.3);
-    EXPECT_EQ(bands[1].flagMismatch, 0);
-    EXPECT_LT(bands[2].rise, 21);
-    EXPECT_LT(bands[2].set, 23);
+        std::printf("every day to 72 deg: worst %.2f min, day-to-day change off by %.2f min, %d days compared, "
+                    "%d one-sided, %d skimming, %d flag mismatches\n",
+                    worst, worstDayToDay, compared, oneSided, skimming, flagMismatch);
+    EXPECT_LT(worst, 10);
+    EXPECT_LT(worstDayToDay, 6);
+    EXPECT_EQ(flagMismatch, 0);
+    EXPECT_GT(compared, 15000);
+    EXPECT_LT(skimming, 5);
 }
 
 // Near the polar circles at the solstices and equinoxes the day is either
 // as libnova has it ("day"/"night" exactly where the sun does not cross the
-// horizon) or its times are within the bound of the cheap formulae. A
+// horizon) or its times are within 3 minutes of libnova's. A
 // correction once pushed sunrise past sunset at 65.8-66.5 N on 21 June,
 // which read as 23.6 hours of night under the midnight sun.
 TEST_F(SolarTest, PolarCirclesAgreeWithLibnova) {
@@ -331,7 +359,7 @@ TEST_F(SolarTest, PolarCirclesAgreeWithLibnova) {
         }
     }
     if (measuring()) std::printf("polar circles: worst %.1f min\n", worst);
-    EXPECT_LT(worst, 21);  // measured 19.2: the cheap declination is up to a degree off near the equinoxes
+    EXPECT_LT(worst, 3);  // measured 1.4 against libnova's own rise and set on these days
 }
 
 TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {

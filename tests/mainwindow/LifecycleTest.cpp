@@ -1,6 +1,7 @@
 // Start-up and shutdown order, what a failed start leaves, the layout, the
 // captions and the drift-free clock.
 #include "MainWindowFixture.h"
+#include "platform/Locale.h"
 #include "mainwindow/DesignGeometry.h"
 #include "mainwindow/SecondTicker.h"
 #include "platform/Clock.h"
@@ -278,8 +279,10 @@ protected:
 TEST_F(CaptionTest, MainCaptionAndLocalTime) {
     Platform::Clock::SetForTests([] { return QDateTime(QDate(2024, 3, 9), QTime(12, 0, 0), Qt::UTC); });
     TarvelModule::UpdateCaption();
+    // Dates in captions carry the operator's month abbreviations.
+    const QString mar = Platform::Locale::Current().monthAbbreviations.value(2, QStringLiteral("Mar"));
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Tarvel Info ") + Common::Version() +
-                                          QStringLiteral(" @ 09-Mar-2024 12:00:00 Z "));
+                                          QStringLiteral(" @ 09-") + mar + QStringLiteral("-2024 12:00:00 Z "));
     TarvelModule::SetInteropCaption(QStringLiteral("GV,TS"));
     TarvelModule::UpdateCaption();
     EXPECT_TRUE(window_->windowTitle().endsWith(QStringLiteral(" Z  [GV,TS]")));
@@ -296,7 +299,7 @@ TEST_F(CaptionTest, MainCaptionAndLocalTime) {
     for (const auto& r : rows) {
         c().TimeZone->setText(QLatin1String(r.tz));
         TarvelModule::UpdateLocalTime(Platform::Vb::DateValue(r.utc));
-        EXPECT_EQ(c().LocationFrame->title(), QLatin1String(r.caption)) << r.tz;
+        EXPECT_EQ(c().LocationFrame->title(), QString::fromLatin1(r.caption).replace(QStringLiteral("Mar"), mar)) << r.tz;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "core/Angles.h"
+#include "core/DXGridModule.h"
 #include "core/GeodesyState.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/PositionSelection.h"
@@ -12,7 +13,9 @@
 #include "worldmap/DXEarth.h"
 #include "worldmap/WorldMapLinks.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,7 +75,8 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         {"41 30'", "74 0'", A(41, 30, 1), A(74, 0, 1), "no letter: south and east"},
         {"90 0' N", "180 0' W", A(90, 0, -1), A(180, 0, -1), "the bounds pass"},
         {"90 1' N", "180 1' W", A(0, 0, 1), A(0, 0, 1), "beyond the bounds: 0"},
-        {"45 75' N", "10 0' E", A(0, 0, 1), A(10, 0, 1), "minutes beyond 59 are no angle"},
+        {"45 75' N", "10 60' E", A(45, 0, -1), A(10, 0, 1), "minutes beyond 59 drop, the degrees stay"},
+        {"-5", "200", A(0, 0, 1), A(0, 0, 1), "negative or beyond the axis: 0"},
         {"xyz", "10 5' e", A(0, 0, 1), A(10, 5, 1), "text that is no angle"},
     };
     for (const Row& r : rows) {
@@ -153,7 +157,7 @@ TEST_F(PositionTest, EditingKeysWorkInFilteredBoxes) {
         TypeText(box, QString::fromLatin1(r.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(r.after));
         PressKey(box, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-        EXPECT_TRUE(box->hasSelectedText() || box == c().ShortPath);  // the heading box rewrites itself on release
+        EXPECT_TRUE(box->hasSelectedText());  // Ctrl+A changes no text: nothing rewrites the box
     }
     c().SelectedLatitude->setText(QStringLiteral("41 N"));
     c().SelectedLatitude->selectAll();
@@ -174,6 +178,39 @@ TEST_F(PositionTest, TypingAPositionClearsThePanelAtOnce) {
     EXPECT_EQ(c().CQ->text(), QString());
     EXPECT_EQ(paints_, paints);  // the map keeps the old designation until Enter
     EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+}
+
+// The key release of Tab from the IOTA box reaches the heading box; it
+// changed no text, so the designated position and its headings stay, also
+// through a later change of the distance unit.
+TEST_F(PositionTest, TabIntoAHeadingBoxKeepsThePosition) {
+    c().SelectedLatitude->setText(QStringLiteral("41 30' N"));
+    c().SelectedLongitude->setText(QStringLiteral("74 0' W"));
+    Enter(c().SelectedLatitude);
+    const QString lat = c().SelectedLatitude->text(), lon = c().SelectedLongitude->text();
+    const QString sp = c().ShortPath->text(), lp = c().Longpath->text();
+    ASSERT_FALSE(sp.isEmpty());
+    const int paints = paints_;
+    for (QLineEdit* heading : {c().ShortPath, c().Longpath}) {
+        SCOPED_TRACE(heading->objectName().toStdString());
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(heading, &release);
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_End, Qt::Key_Shift}) PressKey(heading, key);
+        PressKey(heading, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));  // dropped by the filter
+        EXPECT_EQ(c().SelectedLatitude->text(), lat);
+        EXPECT_EQ(c().SelectedLongitude->text(), lon);
+        EXPECT_EQ(c().ShortPath->text(), sp);
+        EXPECT_EQ(c().Longpath->text(), lp);
+        EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+    }
+    EXPECT_EQ(paints_, paints);
+    TarvelConfig* config = TarvelConfig::Instance();
+    QRadioButton* other = config->DistanceUnitsButton[0]->isChecked() ? config->DistanceUnitsButton[1]
+                                                                        : config->DistanceUnitsButton[0];
+    other->setChecked(true);
+    EXPECT_EQ(c().ShortPath->text(), sp);
+    EXPECT_EQ(c().SelectedLatitude->text(), lat);
+    EXPECT_TRUE(c().SpotCmd->isEnabled());
 }
 
 TEST_F(PositionTest, HeadingBoxesMirrorABearing) {
@@ -345,6 +382,34 @@ TEST_F(PositionTest, WebAddressesOfThePosition) {
     const QUrlQuery west(QUrl(TarvelMain::MapQuestAddress(Position{A(0, 30, -1), A(0, 30, -1)}, 1)));
     EXPECT_EQ(west.queryItemValue(QStringLiteral("latdeg")), QStringLiteral("0"));
     EXPECT_EQ(west.queryItemValue(QStringLiteral("longdeg")), QStringLiteral("-0"));
+}
+
+// A grid corner keeps its half minute as +-30 seconds beside a rounded
+// minute; the address gives the corner with seconds 0..59.
+TEST_F(PositionTest, MapQuestSecondsOfGridCorners) {
+    struct Row {
+        const char* grid;
+        const char *latdeg, *latmin, *latsec, *longdeg, *longmin, *longsec;
+    };
+    const Row rows[] = {
+        {"FN31pr", "41", "42", "30", "-72", "45", "0"},  // minute rounded down, +30 s
+        {"FN31pt", "41", "47", "30", "-72", "45", "0"},  // minute rounded up, -30 s
+        {"FN31pq", "41", "40", "0", "-72", "45", "0"},
+        {"QF56od", "-33", "52", "30", "151", "10", "0"},
+        {"QF56of", "-33", "47", "30", "151", "10", "0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.grid);
+        Position p;
+        DXGridModule::GetGridLocation(QString::fromLatin1(r.grid), p);
+        const QUrlQuery q(QUrl(TarvelMain::MapQuestAddress(p, 1)));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("latdeg")), QString::fromLatin1(r.latdeg));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("latmin")), QString::fromLatin1(r.latmin));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("latsec")), QString::fromLatin1(r.latsec));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("longdeg")), QString::fromLatin1(r.longdeg));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("longmin")), QString::fromLatin1(r.longmin));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("longsec")), QString::fromLatin1(r.longsec));
+    }
 }
 
 TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {

@@ -8,6 +8,7 @@
 #include "core/DXQTHModule.h"
 #include "core/GeodesyState.h"
 #include "core/SolarPositionModule.h"
+#include "SunAltitudeOracle.h"
 #include "mainwindow/GetQTH.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
@@ -232,6 +233,17 @@ QString oracleDay(int y, int m, int d, double latNorth, double lonEast) {
     return r == 1 ? QStringLiteral("day") : r == -1 ? QStringLiteral("night") : QStringLiteral("rises");
 }
 
+// Minutes between a shown "hh:mm" and an almanac time in hours; a cell that
+// is no time is far off.
+double offMinutes(const QString& cell, double hours) {
+    const QStringList parts = cell.split(u':');
+    bool okH = false, okM = false;
+    if (parts.size() != 2) return 1e9;
+    const int h = parts[0].toInt(&okH), m = parts[1].toInt(&okM);
+    if (!okH || !okM) return 1e9;
+    return SunOracle::ClockMinutes(h + m / 60.0, hours);
+}
+
 TEST_F(QthTest, SunriseSunsetRowsHoldToLibnovaAtThePolarCircles) {
     SunriseSunset* sun = SunriseSunset::Instance();
     sun->Form_Load();
@@ -250,12 +262,14 @@ TEST_F(QthTest, SunriseSunsetRowsHoldToLibnovaAtThePolarCircles) {
             const QString north = oracleDay(d.year(), d.month(), d.day(), lat, 15);
             const QString south = oracleDay(d.year(), d.month(), d.day(), -lat, 15);
             const auto cell = [&](int col) { return sun->Display->item(0, col)->text(); };
+            const SunOracle::Day almanacNorth(d.year(), d.month(), d.day(), lat, 15);
+            const SunOracle::Day almanacSouth(d.year(), d.month(), d.day(), -lat, 15);
             for (int col : {1, 2}) {
-                if (north == "rises") EXPECT_TRUE(cell(col).contains(u':')) << cell(col).toStdString();
+                if (north == "rises") EXPECT_LT(offMinutes(cell(col), col == 1 ? almanacNorth.rise : almanacNorth.set), 10);
                 else EXPECT_EQ(cell(col), north);
             }
             for (int col : {3, 4}) {
-                if (south == "rises") EXPECT_TRUE(cell(col).contains(u':')) << cell(col).toStdString();
+                if (south == "rises") EXPECT_LT(offMinutes(cell(col), col == 3 ? almanacSouth.rise : almanacSouth.set), 10);
                 else EXPECT_EQ(cell(col), south);
             }
         }
@@ -292,10 +306,17 @@ TEST_F(QthTest, SunriseSunsetTableRows) {
         }
         EXPECT_FALSE(sun->CalcCmd->isEnabled());
     }
-    // 21 June at London: the times the solar module gives, as hh:mm.
+    // 21 June at London against the almanac: the shown minute is truncated.
     ASSERT_TRUE(sun->Calculate(QDate(2007, 6, 21)));
-    const SolarTransitions t = SolarPositionModule::GetSolarTransitions(21, 6, 2007, 51.5, 0.1167);
-    EXPECT_EQ(sun->Display->item(0, 1)->text(), SunriseSunset::DisplayTime(t.Sunrise));
+    const SunOracle::Day london(2007, 6, 21, 51.5, -7 / 60.0);
+    EXPECT_LT(offMinutes(sun->Display->item(0, 1)->text(), london.rise), 2);
+    EXPECT_LT(offMinutes(sun->Display->item(0, 2)->text(), london.set), 2);
+    for (int row = 0; row < 31; ++row) {  // 21 June to 21 July, row by row
+        const QDate day = QDate(2007, 6, 21).addDays(row);
+        const SunOracle::Day o(day.year(), day.month(), day.day(), 51.5, -7 / 60.0);
+        EXPECT_LT(offMinutes(sun->Display->item(row, 1)->text(), o.rise), 2) << row;
+        EXPECT_LT(offMinutes(sun->Display->item(row, 2)->text(), o.set), 2) << row;
+    }
     EXPECT_EQ(SunriseSunset::DisplayTime(615), QStringLiteral("06:15"));
     EXPECT_EQ(SunriseSunset::DisplayTime(1742), QStringLiteral("17:42"));
 

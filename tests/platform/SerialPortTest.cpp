@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -174,7 +176,7 @@ TEST(SerialPort, AMissingDeviceFailsAtOnceWithTheSystemsWords) {
     t.start();
     EXPECT_FALSE(port.Open(QStringLiteral("/dev/ttyUSB-nonexistent"), SerialSettings{}, &error));
     EXPECT_LT(t.elapsed(), 1000);
-    EXPECT_EQ(error, QStringLiteral("No such file or directory"));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));  // in the system's language
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(port.Write("x"));
     EXPECT_FALSE(port.Open(QStringLiteral("/dev/null"), SerialSettings{}, &error));  // not a tty

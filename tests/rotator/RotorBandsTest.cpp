@@ -6,6 +6,7 @@
 #include "messaging/DDEServerModule.h"
 #include "messaging/MessagingSeams.h"
 #include "rotator/RotorBands.h"
+#include "platform/Locale.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ TEST(RotorBandIndex, FrequencyToBand) {
         {"24890", 8},   {"28000", 9},    {"29700", 9},    {"50313", 10},    {"70200", 14},
         {"144174", 11}, {"420000", 15},  {"1296000", 16}, {" 14074 ", 5},   {"14350.1", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(TarvelModule::RotorBandIndex(QString::fromLatin1(c.kHz)), c.band) << c.kHz;
+    // Written as the regional settings write a number.
+    const QChar point = Platform::Locale::Current().decimal;
+    for (const Case& c : cases)
+        EXPECT_EQ(TarvelModule::RotorBandIndex(QString::fromLatin1(c.kHz).replace(u'.', point)), c.band) << c.kHz;
 }
 
 class RotorBandsTest : public RotorFixture {

@@ -5,6 +5,8 @@
 
 #include <QProcess>
 #include <termios.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -89,7 +91,8 @@ TEST_F(RotorLifecycleTest, NoPortOrAMissingDeviceLeavesTheRotatorDisabled) {
     store(QStringLiteral("RotorPortDevice3"), QStringLiteral("/dev/ttyUSB-unplugged"));
     config()->RotorPortButton[3]->setChecked(true);
     config()->RotorEnableCheckbox->setChecked(true);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Unable to open Com3: /dev/ttyUSB-unplugged: No such file or directory")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Unable to open Com3: /dev/ttyUSB-unplugged: ") +
+                                 QString::fromLocal8Bit(std::strerror(ENOENT))});
     EXPECT_FALSE(enabledBox());
     EXPECT_FALSE(portOpen());
     EXPECT_FALSE(rotateButtons());
@@ -245,7 +248,8 @@ TEST_F(RotorLifecycleTest, APortThatVanishesIsClosedLoggedAndReopenedByTheBox) {
     EXPECT_FALSE(enabledBox());
     EXPECT_FALSE(rotateButtons());
     EXPECT_TRUE(controls().RotorHeading->isHidden());
-    const QString line = QStringLiteral("Rotor port Com1 (%1) closed: Input/output error; rotator control disabled").arg(device);
+    const QString line = QStringLiteral("Rotor port Com1 (%1) closed: %2; rotator control disabled")
+                             .arg(device, QString::fromLocal8Bit(std::strerror(EIO)));
     EXPECT_EQ(errorLog().count(line), 1) << errorLog().toStdString();
     EXPECT_TRUE(boxes.isEmpty());
 

@@ -181,6 +181,29 @@ TEST_F(ConfigTest, UnloadSavesOnceAndAStoredZoomComesBackUnchanged) {
     EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "4");
 }
 
+// Saved under a comma locale, read under a point locale and back: the
+// lifetime survives each restart, and old files that hold a comma read too.
+TEST_F(ConfigTest, TheSpotLifetimeSurvivesARestartUnderAnotherLocale) {
+    SetDecimalSeparator(QLatin1Char(','));
+    TarvelConfig::Instance()->SpotLifetime->setText("1,5");
+    TarvelConfig::Unload();
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "1.5");
+
+    SetDecimalSeparator(QLatin1Char('.'));
+    EXPECT_EQ(TarvelConfig::Instance()->SpotLifetime->text(), "1.5");
+    TarvelConfig::Unload();
+
+    SetDecimalSeparator(QLatin1Char(','));
+    EXPECT_EQ(TarvelConfig::Instance()->SpotLifetime->text(), "1,5");
+    TarvelConfig::Unload();
+
+    Store("Configuration", "SpotLifetime", "2,5");  // as written before, under a comma locale
+    SetDecimalSeparator(QLatin1Char('.'));
+    EXPECT_EQ(TarvelConfig::Instance()->SpotLifetime->text(), "2.5");
+    EXPECT_EQ(LogLinesWith("SpotLifetime"), 0);
+}
+
 TEST_F(ConfigTest, ClosingOnlyHidesAndEveryValueStaysLive) {
     TarvelConfig* c = TarvelConfig::Instance();
     c->show();

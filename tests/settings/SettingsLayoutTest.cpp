@@ -1,4 +1,5 @@
 #include "core/SettingsLayout.h"
+#include "platform/Locale.h"
 
 #include "TempHome.h"
 #include "core/Common.h"
@@ -69,11 +70,15 @@ TEST(SettingsLayout, StoredTextsThatDoNotFitTheirControl) {
         EXPECT_EQ(Fits(Find(r.section, r.key), r.value), r.fits) << r.key << " = \"" << r.value << "\"";
 }
 
-TEST(SettingsLayout, LifetimeTakesTheLocaleSeparatorOnly) {
+// Stored with a point; a file written under a comma locale reads in any.
+TEST(SettingsLayout, LifetimeReadsAPointOrAComma) {
     const auto& k = Find("Configuration", "SpotLifetime");
-    EXPECT_TRUE(Fits(k, "1,5", QLatin1Char(',')));
-    EXPECT_FALSE(Fits(k, "1.5", QLatin1Char(',')));
-    EXPECT_FALSE(Fits(k, "1,5,", QLatin1Char(',')));
+    for (QChar locale : {QLatin1Char('.'), QLatin1Char(',')}) {
+        EXPECT_TRUE(Fits(k, "1,5", locale));
+        EXPECT_TRUE(Fits(k, "1.5", locale));
+        EXPECT_FALSE(Fits(k, "1,5,", locale));
+        EXPECT_FALSE(Fits(k, "1.5,5", locale));
+    }
 }
 
 TEST(SettingsLayout, FlagsAndLeadingNumbersReadAsTheOtherProgramsWriteThem) {
@@ -152,6 +157,8 @@ TEST(SettingsLayout, KeysAndDefaultsAreTheDocumentedOnes) {
         {"Tarvel", "QTH", "LonDeg", "1000"},
         {"Tarvel", "QTH", "LonMin", "0"},
         {"Tarvel", "QTH", "LonSign", "1"},
+        {"Tarvel", "QTH", "LatSec", "0"},  // a grid corner's half minute
+        {"Tarvel", "QTH", "LonSec", "0"},
         {"Tarvel", "Rotor", "RotorEnable", "0"},
         {"Tarvel", "Rotor", "RotorPort", "0"},
         {"Tarvel", "Rotor", "RotorPortSpeed", "1"},
@@ -307,6 +314,22 @@ TEST(SettingsLayout, TypedReadsConvertAsTheProceduresDoAndMeetDamageByTheKeysPol
         QFile::remove(Platform::SettingsStore::FilePath("Tarvel"));
         Platform::SettingsStore::DropCache();
     }
+}
+
+// Settings are written with a point: a comma locale reads them the same.
+TEST(SettingsLayout, TypedReadsAreTheSameInACommaLocale) {
+    TempHome home;
+    Platform::SettingsStore::DropCache();
+    const auto& k = Find("QTH", "LatDeg");
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));
+        for (const auto& [stored, expected] : std::initializer_list<std::pair<const char*, int>>{{"12.5", 12}, {"13.5", 14}, {"41", 41}}) {
+            ASSERT_TRUE(Platform::SettingsStore::Save(k.app, k.section, k.key, QString::fromLatin1(stored)));
+            EXPECT_EQ(SettingsLayout::ReadInt(k), expected) << stored << " under " << locale.name().toStdString();
+        }
+    }
+    Platform::Locale::SetForTests(std::nullopt);
+    Platform::SettingsStore::DropCache();
 }
 
 TEST(SettingsLayout, StoredAndWrittenTogether) {

@@ -202,6 +202,28 @@ TEST_F(GrayLineTest, ShowPathWritesTheLargestGeomagneticLatitude) {
     }
 }
 
+// A cleared panel leaves the heading box empty while a bearing is still
+// marked: no circle is drawn and no figure of one is shown.
+TEST_F(GrayLineTest, AnEmptyHeadingDrawsNoPath) {
+    Geodesy().QTHPosition = at(51.5, -0.1);
+    for (const char* text : {"", "  "}) {
+        mainBoxes[QStringLiteral("ShortPath")] = QString::fromLatin1(text);
+        mainBoxes[QStringLiteral("MaxLat")] = QStringLiteral("61");
+        Paint().PaintInProgress = true;
+        Paint().building = {};
+        ShowPath();
+        Paint().PaintInProgress = false;
+        EXPECT_TRUE(Paint().building[WorldMap::LayerId::Path].strokes.empty()) << '"' << text << '"';
+        EXPECT_EQ(mainBoxes.value(QStringLiteral("MaxLat")), QString());
+    }
+    mainBoxes[QStringLiteral("ShortPath")] = QStringLiteral("0");  // a typed 0 is a heading
+    Paint().PaintInProgress = true;
+    Paint().building = {};
+    ShowPath();
+    Paint().PaintInProgress = false;
+    EXPECT_EQ(Paint().building[WorldMap::LayerId::Path].strokes.size(), 1u);
+}
+
 TEST(GrayLineRendering, NightIsDarkenedDayLeftAlone) {
     WorldMap::MapRenderer renderer;
     QImage base(600, 300, QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 // whose drawing fails.
 #include "RecordingAtlas.h"
 #include "WorldMapFixture.h"
+#include "platform/Locale.h"
 
 #include "core/Angles.h"
 
@@ -132,12 +133,17 @@ TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {
     config()->DXAtlasDisplayLabelDetailsCheck->setChecked(true);
     DXEarth::Instance()->hide();
     DXAtlasModule::Module().Show(true);
+    // Frequencies as the regional settings write them.
+    const QChar point = Platform::Locale::Current().decimal;
+    const auto local = [point](const char* text) { return QString::fromLatin1(text).replace(u'.', point); };
     SpotValues split = spot(QStringLiteral("K1AA"), QStringLiteral("2024-06-21 11:34"));
-    split.QSXFrequency = QStringLiteral("14026.0");
+    split.Frequency = local("14025.0");
+    split.QSXFrequency = local("14026.0");
     AddSpot(at(42, -71), split);
     SpotValues same = spot(QStringLiteral("K2BB"), QString());
     same.Persistent = true;
-    same.QSXFrequency = QStringLiteral("14025.0");
+    same.Frequency = local("14025.0");
+    same.QSXFrequency = local("14025.0");
     AddSpot(at(40, -74), same);
     outer.calls.clear();
     PaintEarthMap();
@@ -147,8 +153,8 @@ TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {
                                   "map.EndUpdate"}));
     const std::vector<Atlas::Label>& labels = outer.labels[3];
     ASSERT_EQ(labels.size(), 16384u);
-    EXPECT_EQ(labels[0], (Atlas::Label{-71, 42, QStringLiteral("K1AA 14025.0 up 1.0 CW 1134Z")}));
-    EXPECT_EQ(labels[1], (Atlas::Label{-74, 40, QStringLiteral("K2BB 14025.0 down 0.0 CW")}));
+    EXPECT_EQ(labels[0], (Atlas::Label{-71, 42, local("K1AA 14025.0 up 1.0 CW 1134Z")}));
+    EXPECT_EQ(labels[1], (Atlas::Label{-74, 40, local("K2BB 14025.0 down 0.0 CW")}));
     EXPECT_EQ(labels[2], Atlas::kBlankLabel);
 
     // An empty table still runs a batch, so the points go away.

@@ -207,13 +207,45 @@ int32_t currentExceptionNumber() {
         return kInvalidProcedureCall;
     }
 }
+
+// What the exception under way says beyond the words of its number (a
+// database error carries SQLite's own message there), or "".
+QString currentExceptionDetail(int32_t number) {
+    QString what;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = QString::fromUtf8(e.what()).trimmed();
+    } catch (...) {
+        return QString();
+    }
+    for (const QString& words : {ErrorDescription(number), Platform::DbErrorDescription(number)})
+        if (what.startsWith(words)) what = what.mid(words.size()).trimmed();
+    if (what.startsWith(u'(') && what.endsWith(u')')) what = what.mid(1, what.size() - 2);
+    return what;
+}
+
+QString withDetail(const QString& line, const QString& detail) {
+    return detail.isEmpty() ? line : line + QStringLiteral(" - ") + detail;
+}
 }  // namespace
 
-void ReportCurrentException(const QString& location) { ReportError(currentExceptionNumber(), location); }
+void ReportCurrentException(const QString& location) {
+    const int32_t number = currentExceptionNumber();
+    try {
+        ErrorLog(withDetail(
+            QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number)),
+            currentExceptionDetail(number)));
+    } catch (...) {
+        // The reporter of last resort: a failure here has nowhere to go.
+    }
+}
 
 void TraceIgnoredException(const QString& location) {
     const int32_t number = currentExceptionNumber();
-    DebugLog(QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number)));
+    if (!state().debugEnabled) return;
+    DebugLog(withDetail(QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number)),
+                        currentExceptionDetail(number)));
 }
 
 void DebugLog(const QString& text) {

@@ -118,24 +118,29 @@ void TarvelMain::StartClock() { c_.ClockTimer->start(); }
 // ---- Start-up ----
 
 // The start's own work pumps events (a map's first drawing, a lookup of an
-// override row): a close or SIGTERM served meanwhile waits until the
-// outermost piece of it is done, as the shutdown frees the windows that
-// work is still using; then it runs, once.
+// override row), and so does a regeneration: a close or SIGTERM served
+// meanwhile waits until the outermost piece of work is done, as the shutdown
+// frees the windows and the database that work is still using; then it
+// runs, once.
 class TarvelMain::StartWork {
 public:
-    explicit StartWork(TarvelMain& window) : window_(window), outer_(!window.finishing_) { window_.finishing_ = true; }
-    ~StartWork() {
-        if (!outer_) return;
-        window_.finishing_ = false;
-        if (window_.unloadAfterFinish_ >= 0) window_.Form_Unload(window_.unloadAfterFinish_);
-    }
+    explicit StartWork(TarvelMain& window) : window_(window) { window_.HoldShutdown(true); }
+    ~StartWork() { window_.HoldShutdown(false); }
     StartWork(const StartWork&) = delete;
     StartWork& operator=(const StartWork&) = delete;
 
 private:
     TarvelMain& window_;
-    const bool outer_;
 };
+
+void TarvelMain::HoldShutdown(bool hold) {
+    if (hold) {
+        ++workDepth_;
+        return;
+    }
+    if (workDepth_ == 0 || --workDepth_ > 0) return;
+    if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
+}
 
 void TarvelMain::Form_Load() {
     if (loadStarted_) return;
@@ -315,7 +320,7 @@ void TarvelMain::measureTitleHeight() {
 
 void TarvelMain::Form_Unload(int exitCode) {
     if (shuttingDown_) return;  // a second request while shutting down
-    if (finishing_) {
+    if (workDepth_ > 0) {
         if (unloadAfterFinish_ < 0) unloadAfterFinish_ = exitCode;
         return;
     }

@@ -205,6 +205,9 @@ public:
     void GoCmd_MouseDown(int shift);
 
     bool ShuttingDown() const { return shuttingDown_; }
+    // Work that pumps events begins (true) or ends (false): a shutdown asked
+    // for meanwhile waits for the end of the outermost, then runs once.
+    void HoldShutdown(bool hold);
     // The DXCC database window (hidden until the DXCC button shows it).
     DXCCdata* DatabaseWindow() const { return dxccData_; }
     // The one-second clock, started by the display module's start-up.
@@ -254,7 +257,7 @@ private:
     bool heldShown_ = false;
     bool startFinished_ = false;
     class StartWork;
-    bool finishing_ = false;        // the start's work runs (it pumps events)
+    int workDepth_ = 0;             // work that pumps events runs (HoldShutdown)
     int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
     QObject* exposeWatch_ = nullptr;
     static constexpr int kFinishStartAtTheLatestMs = 2000;

@@ -500,15 +500,26 @@ void Database::BeginTrans() {
     impl_->ThrowIfClosed();
     if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("transaction already open"));
     impl_->EnsureFresh();
-    impl_->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // The transaction's changed pages stay in memory until its commit: a
+    // page written to the file before it needs the exclusive lock, and so
+    // would wait out the busy time for every program reading the file, page
+    // after page, with the windows stalled. Only the commit waits, once.
+    impl_->Exec(QStringLiteral("PRAGMA cache_spill = OFF"));
+    try {
+        impl_->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));
+        throw;
+    }
     impl_->inTransaction = true;
 }
 
 void Database::CommitTrans() {
     impl_->ThrowIfClosed();
     if (!impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("no transaction"));
-    impl_->Exec(QStringLiteral("COMMIT"));
+    impl_->Exec(QStringLiteral("COMMIT"));  // busy: the transaction stays open for a Rollback
     impl_->inTransaction = false;
+    impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));
 }
 
 void Database::Rollback() {
@@ -517,6 +528,7 @@ void Database::Rollback() {
     impl_->inTransaction = false;
     for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);
     const int rc = sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(impl_->db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
     impl_->InvalidateCaches();
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("rollback"));
 }

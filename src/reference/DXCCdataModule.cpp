@@ -366,23 +366,25 @@ QString GetDXCCDatabaseSetting(const QString& name) {
     }
 }
 
-void UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
+bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
     const State& s = GetState();
-    if (!s.settingsPresent || !s.settingsRecordset) return;
+    if (!s.settingsPresent || !s.settingsRecordset) return false;
     try {
         s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
     } catch (...) {
-        return;
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting: ") + name);
+        return false;
     }
     if (s.settingsRecordset->NoMatch()) {
         Common::DebugLog(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting") +
                          QStringLiteral(": attempt to update ") + name + QStringLiteral(" with ") + value);
-        return;
+        return false;
     }
-    Common::GuardVoid(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
+    return Common::Guard(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
         s.settingsRecordset->Edit();
         s.settingsRecordset->SetField(s.settingsColumnNames[1], value);
         s.settingsRecordset->Update();
+        return true;
     });
 }
 

@@ -507,10 +507,16 @@ void Database::BeginTrans() {
     impl_->Exec(QStringLiteral("PRAGMA cache_spill = OFF"));
     try {
         impl_->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // Under the lock: a commit another program made since the last
+        // check must be read now, or the transaction would write over it
+        // from the old copies.
+        impl_->ReadDataVersion();
     } catch (...) {
+        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
         impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));
         throw;
     }
+    impl_->lastFreshCheck = coarseNow();
     impl_->inTransaction = true;
 }
 

@@ -541,6 +541,24 @@ void Database::Rollback() {
 
 bool Database::InTransaction() const { return impl_ && impl_->inTransaction; }
 
+QString Database::QuickCheck() {
+    impl_->ThrowIfClosed();
+    sqlite3_stmt* st = impl_->Prepare(QStringLiteral("PRAGMA quick_check(1)"));
+    const int rc = sqlite3_step(st);
+    QString finding;
+    if (rc == SQLITE_ROW) {
+        finding = ColumnValue(st, 0).toString();
+        if (finding == u"ok") finding.clear();
+    } else if (DbErrorFromSqlite(rc) == kDbTableLocked) {
+        sqlite3_reset(st);
+        impl_->Fail(rc, QStringLiteral("quick_check"));
+    } else {
+        finding = QString::fromUtf8(sqlite3_errmsg(impl_->db));  // too damaged to be walked at all
+    }
+    sqlite3_reset(st);
+    return finding;
+}
+
 void Database::CompactInto(const QString& destination) {
     impl_->ThrowIfClosed();
     if (QFileInfo::exists(destination)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + destination);

@@ -117,6 +117,11 @@ public:
     void Rollback();
     bool InTransaction() const;
 
+    // SQLite's quick check of the file's pages: "" when they are sound, else
+    // its first finding. Throws kDbTableLocked while another connection
+    // holds the file exclusively.
+    QString QuickCheck();
+
     // Writes a compacted copy of the database to destination (VACUUM INTO);
     // destination must not exist.
     void CompactInto(const QString& destination);

@@ -3,9 +3,11 @@
 #include "OtherProgram.h"
 #include "reference/CallsignResolution.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 using namespace DXCCdataModule;
 using Platform::SeekOp;
@@ -173,6 +175,69 @@ TEST_F(RegenerationTest, ApostropheStopsTheRunWithItsMessageAndRollsBack) {
     EXPECT_EQ(messages.filter("invalid prefix: AB'C that prevents tables from being rebuilt").size(), 1);
     EXPECT_EQ(derived("Prefix", "F", "DXCCPrefix").toString(), "F");
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+}
+
+// The compaction after a committed run fails when another program reads
+// the file (it came after the commit) or when the copy cannot be written:
+// each is logged with its reason and told by its own words; the run stands.
+TEST_F(RegenerationTest, ACompactionFailureIsToldAndLoggedWithItsReason) {
+    const QString uncompacted = home.programFolder() + "/Databases/UncompactedDXCC.mdb";
+    struct Case {
+        const char* what;
+        bool reader;  // else the copy's path is a folder that cannot be removed
+        const char* message;
+    } cases[] = {
+        {"another program reads", true,
+         "Can't compact the generated DXCC Database because another application - perhaps Brindle or Corvath -- "
+         "has the DXCC database open; the generated DXCC database is not compacted"},
+        {"copy cannot be written", false, "Can't compact the generated DXCC Database ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetForTests();
+        messages.clear();
+        makeStandard();
+        openAndRegister();
+        QFile::remove(home.programFolder() + "/ErrorLog.txt");
+        QFile::remove(uncompacted);
+        std::unique_ptr<OtherProgram> other;
+        if (c.reader) {
+            Reference::GetHooks().closeLog = [&] {
+                other = std::make_unique<OtherProgram>(dxccPath(), OtherProgram::Hold::ReadTransaction);
+            };
+        } else {
+            ASSERT_TRUE(QDir().mkpath(uncompacted + "/kept"));
+        }
+        const RebuildResult r = RebuildTables("2.0");
+        other.reset();
+        Reference::GetHooks().closeLog = {};
+        EXPECT_TRUE(r.completed);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.message)) << messages[0].toStdString();
+        EXPECT_TRUE(errorLog().contains("the generated DXCC database is not compacted: ")) << errorLog().toStdString();
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+        QDir(uncompacted).removeRecursively();
+    }
+}
+
+// A database whose settings have no version row takes the run, but the new
+// version is lost: the operator is told, and the log says which.
+TEST_F(RegenerationTest, AVersionThatCannotBeStampedIsTold) {
+    makeStandard();
+    openAndRegister();
+    GetState().database->ExecuteScript("DELETE FROM Settings WHERE Name = 'version'");
+    OpenTables();
+    OpenSettingsRecordset();
+    const RebuildResult r = RebuildTables("2.0");
+    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(r.versionLost);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("the new version could not be stamped on the database")) << messages[0].toStdString();
+    EXPECT_TRUE(errorLog().contains("the version 2.0 could not be stamped on the DXCC database"));
+    messages.clear();
+    EXPECT_FALSE(RebuildTables().versionLost) << "a run without a new version stamps nothing";
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(RegenerationTest, EmptyMasterIsReportedAndChangesNothing) {

@@ -122,6 +122,16 @@ void BM_RegenerateSeedBesideAReader(benchmark::State& state) { regenerateSeed(st
 BENCHMARK(BM_RegenerateSeed)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RegenerateSeedBesideAReader)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The start's quick check of the seed's pages (it runs before the first paint).
+void BM_QuickCheckSeed(benchmark::State& state) {
+    Home home;
+    QFile::copy(kSeed, home.database());
+    auto db = Platform::Database::Open(home.database(), Platform::Database::Mode::Shared);
+    for (auto _ : state)
+        if (!db->QuickCheck().isEmpty()) state.SkipWithError("the seed is damaged");
+}
+BENCHMARK(BM_QuickCheckSeed)->Unit(benchmark::kMillisecond);
+
 // What start-up does with the reference database: open it and its tables,
 // count their rows and give every group of cursors its clones.
 void BM_OpenDXCCDatabase(benchmark::State& state) {

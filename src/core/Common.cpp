@@ -182,13 +182,19 @@ void ErrorLog(const QString& text) {
     }
 }
 
-void ReportError(int32_t number, const QString& location) {
+namespace {
+void reportLine(int32_t number, const QString& location, const QString& detail) {
     try {
-        ErrorLog(QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number)));
+        QString line = QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number));
+        if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
+        ErrorLog(line);
     } catch (...) {
         // The reporter of last resort: a failure here has nowhere to go.
     }
 }
+}  // namespace
+
+void ReportError(int32_t number, const QString& location) { reportLine(number, location, QString()); }
 
 namespace {
 // The error number of the exception under way.
@@ -225,27 +231,20 @@ QString currentExceptionDetail(int32_t number) {
     return what;
 }
 
-QString withDetail(const QString& line, const QString& detail) {
-    return detail.isEmpty() ? line : line + QStringLiteral(" - ") + detail;
-}
 }  // namespace
 
 void ReportCurrentException(const QString& location) {
     const int32_t number = currentExceptionNumber();
-    try {
-        ErrorLog(withDetail(
-            QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number)),
-            currentExceptionDetail(number)));
-    } catch (...) {
-        // The reporter of last resort: a failure here has nowhere to go.
-    }
+    reportLine(number, location, currentExceptionDetail(number));
 }
 
 void TraceIgnoredException(const QString& location) {
-    const int32_t number = currentExceptionNumber();
     if (!state().debugEnabled) return;
-    DebugLog(withDetail(QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number)),
-                        currentExceptionDetail(number)));
+    const int32_t number = currentExceptionNumber();
+    QString line = QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number));
+    const QString detail = currentExceptionDetail(number);
+    if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
+    DebugLog(line);
 }
 
 void DebugLog(const QString& text) {

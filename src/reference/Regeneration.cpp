@@ -3,6 +3,9 @@
 // The whole walk runs in one transaction: a run that stops (invalid value,
 // failed write) rolls back, so the old derived tables and version stay. The
 // version is stamped inside the same transaction, just before the commit.
+// Its changes stay in memory until that commit, so another program reading
+// the file is waited for only there, briefly; when it stays, the run rolls
+// back and says so.
 // Compaction runs in place under SQLite's locking (never a new file renamed
 // over one that a sibling program may hold open); a regeneration that finds
 // the file busy changes nothing.

@@ -8,11 +8,17 @@
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdataModule.h"
 
+#include "OtherProgram.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -73,21 +79,58 @@ std::vector<QString> realisticCalls(size_t n) {
     return calls;
 }
 
-void BM_RegenerateSeed(benchmark::State& state) {
+// The regeneration of the seed, alone and beside another program holding a
+// read transaction on the file. Beside the reader the run is refused at its
+// commit (rolled back with the busy message) after one short wait; before,
+// it waited at every page written out and took as long as the reader stayed.
+// longest_stall_ms: the longest time the event loop did not turn in a run.
+void regenerateSeed(benchmark::State& state, bool withReader) {
     Home home;
+    qint64 longest = 0;
+    int completed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         DXCCdataModule::ResetForTests();
         QFile::remove(home.database());
         QFile::copy(kSeed, home.database());
         if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
+        std::unique_ptr<OtherProgram> reader;
+        if (withReader) reader = std::make_unique<OtherProgram>(home.database(), OtherProgram::Hold::ReadTransaction);
+        QElapsedTimer sinceTurn;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+        ticker.start();
+        sinceTurn.start();
         state.ResumeTiming();
-        const auto r = DXCCdataModule::RebuildTables();
-        if (!r.completed) state.SkipWithError("regeneration failed");
+        const auto r = DXCCdataModule::RebuildTables(QStringLiteral("bench"));
+        state.PauseTiming();
+        longest = std::max(longest, sinceTurn.elapsed());
+        ticker.stop();
+        reader.reset();
+        completed += r.completed ? 1 : 0;
+        if (!withReader && !r.completed) state.SkipWithError("regeneration failed");
+        if (withReader && !r.busy && !r.completed) state.SkipWithError("regeneration failed");
+        state.ResumeTiming();
     }
+    state.counters["longest_stall_ms"] = double(longest);
+    state.counters["completed"] = benchmark::Counter(double(completed), benchmark::Counter::kAvgIterations);
     DXCCdataModule::ResetForTests();
 }
+void BM_RegenerateSeed(benchmark::State& state) { regenerateSeed(state, false); }
+void BM_RegenerateSeedBesideAReader(benchmark::State& state) { regenerateSeed(state, true); }
 BENCHMARK(BM_RegenerateSeed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RegenerateSeedBesideAReader)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The start's quick check of the seed's pages (it runs before the first paint).
+void BM_QuickCheckSeed(benchmark::State& state) {
+    Home home;
+    QFile::copy(kSeed, home.database());
+    auto db = Platform::Database::Open(home.database(), Platform::Database::Mode::Shared);
+    for (auto _ : state)
+        if (!db->QuickCheck().isEmpty()) state.SkipWithError("the seed is damaged");
+}
+BENCHMARK(BM_QuickCheckSeed)->Unit(benchmark::kMillisecond);
 
 // What start-up does with the reference database: open it and its tables,
 // count their rows and give every group of cursors its clones.

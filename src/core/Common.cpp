@@ -237,13 +237,19 @@ void ErrorLog(const QString& text) {
     }
 }
 
-void ReportError(int32_t number, const QString& location) {
+namespace {
+void reportLine(int32_t number, const QString& location, const QString& detail) {
     try {
-        ErrorLog(QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number)));
+        QString line = QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number));
+        if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
+        ErrorLog(line);
     } catch (...) {
         // The reporter of last resort: a failure here has nowhere to go.
     }
 }
+}  // namespace
+
+void ReportError(int32_t number, const QString& location) { reportLine(number, location, QString()); }
 
 namespace {
 // The error number of the exception under way.
@@ -262,13 +268,38 @@ int32_t currentExceptionNumber() {
         return kInvalidProcedureCall;
     }
 }
+
+// What the exception under way says beyond the words of its number (a
+// database error carries SQLite's own message there), or "".
+QString currentExceptionDetail(int32_t number) {
+    QString what;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = QString::fromUtf8(e.what()).trimmed();
+    } catch (...) {
+        return QString();
+    }
+    for (const QString& words : {ErrorDescription(number), Platform::DbErrorDescription(number)})
+        if (what.startsWith(words)) what = what.mid(words.size()).trimmed();
+    if (what.startsWith(u'(') && what.endsWith(u')')) what = what.mid(1, what.size() - 2);
+    return what;
+}
+
 }  // namespace
 
-void ReportCurrentException(const QString& location) { ReportError(currentExceptionNumber(), location); }
+void ReportCurrentException(const QString& location) {
+    const int32_t number = currentExceptionNumber();
+    reportLine(number, location, currentExceptionDetail(number));
+}
 
 void TraceIgnoredException(const QString& location) {
+    if (!state().debugEnabled) return;
     const int32_t number = currentExceptionNumber();
-    DebugLog(QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number)));
+    QString line = QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number));
+    const QString detail = currentExceptionDetail(number);
+    if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
+    DebugLog(line);
 }
 
 void DebugLog(const QString& text) {

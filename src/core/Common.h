@@ -63,7 +63,8 @@ void Terminate();
 void ErrorLog(const QString& text);
 void ReportError(int32_t number, const QString& location);
 // For use inside catch(...): reports the exception under way with its number
-// (Error), or as error 5 for any other exception.
+// (Error), or as error 5 for any other exception, and after " - " what it
+// says beyond its number's words (a database error: SQLite's own message).
 void ReportCurrentException(const QString& location);
 void DebugLog(const QString& text);
 void SetDebug(bool enabled);

@@ -119,6 +119,15 @@ void TarvelMain::StartClock() { c_.ClockTimer->start(); }
 
 // ---- Start-up ----
 
+void TarvelMain::HoldShutdown(bool hold) {
+    if (hold) {
+        ++workDepth_;
+        return;
+    }
+    if (workDepth_ == 0 || --workDepth_ > 0) return;
+    if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
+}
+
 void TarvelMain::Form_Load() {
     if (loadStarted_) return;
     loadStarted_ = true;
@@ -301,7 +310,7 @@ void TarvelMain::Form_Unload(int exitCode) {
     // loop has been told to end, its wait would never end otherwise.
     CallbookAccess::EndWaitForShutdown();
     if (shuttingDown_) return;  // a second request while shutting down
-    if (finishing_) {
+    if (workDepth_ > 0) {
         if (unloadAfterFinish_ < 0) unloadAfterFinish_ = exitCode;
         return;
     }

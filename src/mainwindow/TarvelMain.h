@@ -206,6 +206,9 @@ public:
     void GoCmd_MouseDown(int shift);
 
     bool ShuttingDown() const { return shuttingDown_; }
+    // Work that pumps events begins (true) or ends (false): a shutdown asked
+    // for meanwhile waits for the end of the outermost, then runs once.
+    void HoldShutdown(bool hold);
     // The DXCC database window (hidden until the DXCC button shows it).
     DXCCdata* DatabaseWindow() const { return dxccData_; }
     // The one-second clock, started by the display module's start-up.
@@ -255,7 +258,7 @@ private:
     bool heldShown_ = false;
     bool startFinished_ = false;
     class PumpingWork;
-    bool finishing_ = false;        // work that pumps events runs (the start's, a callbook wait)
+    int workDepth_ = 0;             // work that pumps events runs (HoldShutdown)
     int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
     QObject* exposeWatch_ = nullptr;
     static constexpr int kFinishStartAtTheLatestMs = 2000;
@@ -281,21 +284,17 @@ private:
 };
 
 // Work that pumps events while it uses the windows (the start's steps, a map's
-// first drawing, the callbook wait): a close or SIGTERM served meanwhile waits
-// until the outermost piece of it is done, as the shutdown frees the windows
-// that work is still using; then it runs, once.
+// first drawing, the callbook wait, a regeneration): a close or SIGTERM served
+// meanwhile waits until the outermost piece of it is done, as the shutdown
+// frees the windows and the database that work is still using; then it runs,
+// once.
 class TarvelMain::PumpingWork {
 public:
-    explicit PumpingWork(TarvelMain& window) : window_(window), outer_(!window.finishing_) { window_.finishing_ = true; }
-    ~PumpingWork() {
-        if (!outer_) return;
-        window_.finishing_ = false;
-        if (window_.unloadAfterFinish_ >= 0) window_.Form_Unload(window_.unloadAfterFinish_);
-    }
+    explicit PumpingWork(TarvelMain& window) : window_(window) { window_.HoldShutdown(true); }
+    ~PumpingWork() { window_.HoldShutdown(false); }
     PumpingWork(const PumpingWork&) = delete;
     PumpingWork& operator=(const PumpingWork&) = delete;
 
 private:
     TarvelMain& window_;
-    const bool outer_;
 };

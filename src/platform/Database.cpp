@@ -543,15 +543,32 @@ void Database::BeginTrans() {
     impl_->ThrowIfClosed();
     if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("transaction already open"));
     impl_->EnsureFresh();
-    impl_->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // The transaction's changed pages stay in memory until its commit: a
+    // page written to the file before it needs the exclusive lock, and so
+    // would wait out the busy time for every program reading the file, page
+    // after page, with the windows stalled. Only the commit waits, once.
+    impl_->Exec(QStringLiteral("PRAGMA cache_spill = OFF"));
+    try {
+        impl_->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // Under the lock: a commit another program made since the last
+        // check must be read now, or the transaction would write over it
+        // from the old copies.
+        impl_->ReadDataVersion();
+    } catch (...) {
+        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));
+        throw;
+    }
+    impl_->lastFreshCheck = coarseNow();
     impl_->inTransaction = true;
 }
 
 void Database::CommitTrans() {
     impl_->ThrowIfClosed();
     if (!impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("no transaction"));
-    impl_->Exec(QStringLiteral("COMMIT"));
+    impl_->Exec(QStringLiteral("COMMIT"));  // busy: the transaction stays open for a Rollback
     impl_->inTransaction = false;
+    impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));
 }
 
 void Database::Rollback() {
@@ -560,11 +577,30 @@ void Database::Rollback() {
     impl_->inTransaction = false;
     for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);
     const int rc = sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(impl_->db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
     impl_->InvalidateCaches();
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("rollback"));
 }
 
 bool Database::InTransaction() const { return impl_ && impl_->inTransaction; }
+
+QString Database::QuickCheck() {
+    impl_->ThrowIfClosed();
+    sqlite3_stmt* st = impl_->Prepare(QStringLiteral("PRAGMA quick_check(1)"));
+    const int rc = sqlite3_step(st);
+    QString finding;
+    if (rc == SQLITE_ROW) {
+        finding = ColumnValue(st, 0).toString();
+        if (finding == u"ok") finding.clear();
+    } else if (DbErrorFromSqlite(rc) == kDbTableLocked) {
+        sqlite3_reset(st);
+        impl_->Fail(rc, QStringLiteral("quick_check"));
+    } else {
+        finding = QString::fromUtf8(sqlite3_errmsg(impl_->db));  // too damaged to be walked at all
+    }
+    sqlite3_reset(st);
+    return finding;
+}
 
 void Database::CompactInto(const QString& destination) {
     impl_->ThrowIfClosed();

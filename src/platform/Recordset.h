@@ -142,11 +142,19 @@ public:
     void ExecuteScript(const QString& sql);
 
     // One transaction: BEGIN IMMEDIATE .. COMMIT, or ROLLBACK, after which
-    // the in-memory copies of the tables are read again.
+    // the in-memory copies of the tables are read again. Its changes stay
+    // in memory until the commit, so programs reading the file meanwhile
+    // are waited for only there (the busy wait, once); a commit refused by
+    // them throws kDbTableLocked and leaves the transaction open.
     void BeginTrans();
     void CommitTrans();
     void Rollback();
     bool InTransaction() const;
+
+    // SQLite's quick check of the file's pages: "" when they are sound, else
+    // its first finding. Throws kDbTableLocked while another connection
+    // holds the file exclusively.
+    QString QuickCheck();
 
     // Writes a compacted copy of the database to destination (VACUUM INTO);
     // destination must not exist.

@@ -632,6 +632,8 @@ void DXCCdata::DeleteCmd_click() {
 void DXCCdata::RegenerateCmd_Click() {
     EnsureBound();
     if (busy_) return;
+    // A shutdown asked for during the run waits for this window's work after it too.
+    const Reference::ShutdownHold hold;
     Common::GuardVoid(QStringLiteral("DXCCdata.RegenerateCmd_Click"), [this] {
         if (recordModified_) {
             Platform::MessageSink::Show(

@@ -106,11 +106,19 @@ bool Initialize() {
         OpenDXCCDatabase();
         if (s.lockedOut) return false;
         // A file that opens without its tables would let the program run and
-        // find nothing; it is as good as missing.
-        if (!s.masterPresent || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset) {
+        // find nothing, and one with damaged pages would fail lookup after
+        // lookup: either is as good as missing. The quick check of the
+        // bundled file costs a few milliseconds.
+        QString damage;
+        if (s.database)
+            Common::IgnoreErrors(QStringLiteral("DXCCdataModule.Initialize, quick check"),
+                                 [&] { damage = s.database->QuickCheck(); });
+        if (!s.masterPresent || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset ||
+            !damage.isEmpty()) {
             CloseDXCCDatabase();
             Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname +
-                             QStringLiteral(" is damaged or is no DXCC database"));
+                             QStringLiteral(" is damaged or is no DXCC database") +
+                             (damage.isEmpty() ? QString() : QStringLiteral(": ") + damage));
             Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname +
                                             QStringLiteral(" is damaged - download it from ") + kDownloadSite,
                                         kApp);
@@ -368,23 +376,25 @@ QString GetDXCCDatabaseSetting(const QString& name) {
     }
 }
 
-void UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
+bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
     const State& s = GetState();
-    if (!s.settingsPresent || !s.settingsRecordset) return;
+    if (!s.settingsPresent || !s.settingsRecordset) return false;
     try {
         s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
     } catch (...) {
-        return;
+        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting: ") + name);
+        return false;
     }
     if (s.settingsRecordset->NoMatch()) {
         Common::DebugLog(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting") +
                          QStringLiteral(": attempt to update ") + name + QStringLiteral(" with ") + value);
-        return;
+        return false;
     }
-    Common::GuardVoid(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
+    return Common::Guard(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
         s.settingsRecordset->Edit();
         s.settingsRecordset->SetField(s.settingsColumnNames[1], value);
         s.settingsRecordset->Update();
+        return true;
     });
 }
 

@@ -40,6 +40,7 @@ struct RebuildResult {
     int skippedRows = 0;      // bad rows left out (one log line each)
     int refusedPrefixes = 0;  // repeated or too long prefixes
     bool busy = false;        // refused: another program kept the file busy; nothing changed
+    bool versionLost = false; // committed, but the new version could not be written (logged)
     QString message;          // what the operator is told at the end
 };
 
@@ -101,7 +102,8 @@ const std::vector<Reference::EntityListEntry>& CountryComboEntries();
 void OpenSettingsRecordset();
 void CloseSettingsRecordset();
 QString GetDXCCDatabaseSetting(const QString& name);
-void UpdateDXCCDatabaseSetting(const QString& name, const QString& value);
+// False when the value was not written (no such setting, or a failure, reported).
+bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value);
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
 

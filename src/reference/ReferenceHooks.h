@@ -49,6 +49,10 @@ struct Hooks {
     // the main window's shutdown closes the log with closeLog too.
     Platform::Seam<void()> closeLog{"Reference.closeLog"};
     Platform::Seam<void()> reOpenProgressTable{"Reference.reOpenProgressTable"};
+    // A regeneration begins (true) or ends (false). It pumps events while
+    // it uses the databases: a close or SIGTERM served meanwhile waits for
+    // the end of the outermost one, then shuts down.
+    Platform::Seam<void(bool hold)> holdShutdown{"Reference.holdShutdown"};
     // Hourglass on the editor window while a regeneration runs.
     Platform::Seam<void(bool busy)> hourglass{"Reference.hourglass"};
     // The editor's grid to Master row n (1 = first, editor order).
@@ -68,5 +72,13 @@ struct Hooks {
 Hooks& GetHooks();
 // Every seam empty again (tests).
 void ResetHooks();
+
+// holdShutdown for the lifetime of the object.
+struct ShutdownHold {
+    ShutdownHold() { GetHooks().holdShutdown(true); }
+    ~ShutdownHold() { GetHooks().holdShutdown(false); }
+    ShutdownHold(const ShutdownHold&) = delete;
+    ShutdownHold& operator=(const ShutdownHold&) = delete;
+};
 
 }  // namespace Reference

@@ -3,6 +3,9 @@
 // The whole walk runs in one transaction: a run that stops (invalid value,
 // failed write) rolls back, so the old derived tables and version stay. The
 // version is stamped inside the same transaction, just before the commit.
+// Its changes stay in memory until that commit, so another program reading
+// the file is waited for only there, briefly; when it stays, the run rolls
+// back and says so.
 // Compaction runs in place under SQLite's locking (never a new file renamed
 // over one that a sibling program may hold open); a regeneration that finds
 // the file busy changes nothing.
@@ -15,6 +18,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "reference/ReferenceGuard.h"
+#include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -247,8 +251,10 @@ void setCounts() {
 // Compacts DXCC.mdb in place, after keeping a copy of the database as
 // generated in UncompactedDXCC.mdb. The file itself is never moved or
 // replaced: a sibling program that has it open keeps reading the same file.
-// False when another connection kept it busy; it then stays as generated.
-bool compact(const QString& pathname) {
+// Its failure (the file then stays as generated) is logged with its reason
+// and shown: another program's hold on the file by the usual words, any
+// other cause by its own.
+void compact(const QString& pathname) {
     const QString uncompacted = QFileInfo(pathname).absolutePath() + QStringLiteral("/UncompactedDXCC.mdb");
     QFile::remove(uncompacted);
     try {
@@ -257,9 +263,21 @@ bool compact(const QString& pathname) {
         db->Compact();
         db->Close();
     } catch (...) {
-        return false;
+        const QString reason = Reference::CurrentErrorText();
+        Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the generated DXCC database is not compacted: ") +
+                         reason);
+        if (Reference::CurrentErrorNumber() == Platform::kDbTableLocked) {
+            Platform::MessageSink::Show(
+                QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
+                               "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is not "
+                               "compacted"),
+                kApp);
+        } else {
+            Platform::MessageSink::Show(QStringLiteral("Can't compact the generated DXCC Database (") + reason +
+                                            QStringLiteral("); the generated DXCC database is not compacted"),
+                                        kApp);
+        }
     }
-    return true;
 }
 
 bool lockedByAnother(const std::exception_ptr& e) {
@@ -281,6 +299,8 @@ struct BusyGuard {
         GetState().rebuilding = false;
         Reference::GetHooks().hourglass(false);
     }
+    // Released after the body above: a shutdown asked for meanwhile runs last.
+    const Reference::ShutdownHold hold;
 };
 
 }  // namespace
@@ -320,21 +340,39 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             return run.result;
         }
         if (!newVersion.isEmpty()) {
-            UpdateDXCCDatabaseSetting(QStringLiteral("version"), newVersion);
-            UpdateDXCCDatabaseSetting(QStringLiteral("modified"), flagModified ? QStringLiteral("Y") : QStringLiteral("N"));
+            const bool stamped =
+                UpdateDXCCDatabaseSetting(QStringLiteral("version"), newVersion) &&
+                UpdateDXCCDatabaseSetting(QStringLiteral("modified"), flagModified ? QStringLiteral("Y") : QStringLiteral("N"));
+            if (!stamped) {
+                Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the version ") + newVersion +
+                                 QStringLiteral(" could not be stamped on the DXCC database"));
+                run.result.versionLost = true;
+            }
         }
         s.database->CommitTrans();
         started = false;
     } catch (...) {
         const bool busyFile = lockedByAnother(std::current_exception());
-        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
+        if (busyFile) {
+            // Another program reads or writes the file: not this program's fault.
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the DXCC database is in use by another "
+                                            "application: ") +
+                             Reference::CurrentErrorText());
+        } else {
+            Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
+        }
         if (started && s.database) {
             Common::IgnoreErrors(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
                 s.database->Rollback();
             });
         }
-        setCounts();
-        InitializeCountryCodePrefixArray();
+        // Refused before it began (another program holds the file), nothing
+        // changed, and the tables may not even be readable now: the counts
+        // and lists stay as they are.
+        if (started) {
+            Common::GuardVoid(QStringLiteral("DXCCdataModule.RebuildTables"), [] { setCounts(); });
+            InitializeCountryCodePrefixArray();
+        }
         run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
         if (busyFile) {
             run.result.busy = true;
@@ -351,13 +389,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     CloseDXCCDatabase();
     Reference::GetHooks().closeLog();
     reOpenLogFlag = true;
-    if (!compact(s.dxccPathname)) {
-        Platform::MessageSink::Show(
-            QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
-                           "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is not "
-                           "compacted"),
-            kApp);
-    }
+    compact(s.dxccPathname);
     OpenDXCCDatabase();
     InitializeCountryCodePrefixArray();
     if (s.dxccRecordsetCount != 0) {
@@ -374,11 +406,12 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         Reference::GetHooks().reOpenProgressTable();
     run.result.completed = true;
     run.result.message = QStringLiteral("The DXCC tables were rebuilt from %1 Master rows").arg(run.result.masterRows);
-    if (run.result.skippedRows > 0) {
+    if (run.result.skippedRows > 0)
         run.result.message += QStringLiteral("; %1 rows with bad values were skipped (see ErrorLog.txt)")
                                   .arg(run.result.skippedRows);
-        Platform::MessageSink::Show(run.result.message, kApp);
-    }
+    if (run.result.versionLost)
+        run.result.message += QStringLiteral("; the new version could not be stamped on the database (see ErrorLog.txt)");
+    if (run.result.skippedRows > 0 || run.result.versionLost) Platform::MessageSink::Show(run.result.message, kApp);
     return run.result;
 }
 

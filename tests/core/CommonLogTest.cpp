@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Recordset.h"
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
 
@@ -300,17 +301,26 @@ TEST_F(CommonLog, AFullLogRollsOverToOneOlderFile) {
     EXPECT_EQ(files, (QStringList{"ErrorLog.old.txt", "ErrorLog.txt"}));
 }
 
-TEST_F(CommonLog, GuardReportsTheNumberOfWhatWasThrown) {
+// The number of what was thrown, and what it says beyond its number's
+// words (a database error's own message, another exception's text).
+TEST_F(CommonLog, GuardReportsTheNumberAndTheDetailOfWhatWasThrown) {
     Common::GuardVoid("A.Raise", [] { Common::Raise(94); });
     Common::GuardVoid("A.Convert", [] { Platform::Vb::CInt(99999.0); });
     Common::GuardVoid("A.Other", [] { throw std::logic_error("x"); });
     EXPECT_EQ(Common::Guard("A.Value", []() -> int { throw Common::Error(11); }, 7), 7);
+    Common::GuardVoid("A.Database", [] {
+        throw Platform::DbError(Platform::kDbDiskIO, "read Prefix: database disk image is malformed");
+    });
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 12);
-    EXPECT_TRUE(lines[8].endsWith("program error 94 in module A.Raise: Invalid use of Null"));
-    EXPECT_TRUE(lines[9].endsWith("program error 6 in module A.Convert: Overflow"));
-    EXPECT_TRUE(lines[10].endsWith("program error 5 in module A.Other: Invalid procedure call or argument"));
-    EXPECT_TRUE(lines[11].endsWith("program error 11 in module A.Value: Division by zero"));
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_TRUE(lines[8].endsWith("program error 94 in module A.Raise: Invalid use of Null")) << lines[8].toStdString();
+    EXPECT_TRUE(lines[9].endsWith("program error 6 in module A.Convert: Overflow")) << lines[9].toStdString();
+    EXPECT_TRUE(lines[10].endsWith("program error 5 in module A.Other: Invalid procedure call or argument - x"))
+        << lines[10].toStdString();
+    EXPECT_TRUE(lines[11].endsWith("program error 11 in module A.Value: Division by zero")) << lines[11].toStdString();
+    EXPECT_TRUE(lines[12].endsWith("program error 3043 in module A.Database: Disk or network error. - read Prefix: "
+                                   "database disk image is malformed"))
+        << lines[12].toStdString();
 }
 
 TEST_F(CommonLog, MonthNames) {

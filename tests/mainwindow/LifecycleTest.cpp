@@ -6,9 +6,12 @@
 #include "mainwindow/SecondTicker.h"
 #include "platform/Clock.h"
 #include "platform/Vb.h"
+#include "platform/Recordset.h"
 #include "reference/CallbookAccess.h"
+#include "reference/DXCCdata.h"
 
 #include <QElapsedTimer>
+
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
@@ -212,6 +215,37 @@ TEST_F(ShutdownDuringCallbookWaitTest, TheWaitEndsAndTheShutdownFollowsIt) {
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
     EXPECT_FALSE(CallbookAccess::LookupWaiting());
+}
+
+// The regeneration pumps events while it rewrites the tables: a close or
+// SIGTERM served meanwhile waits for the run, which commits, and then the
+// shutdown runs once. Run at once, it closed the database under the walk.
+TEST_F(RecordedLifecycleTest, AShutdownAskedForDuringARegenerationWaitsForIt) {
+    window_->FinishStart();
+    Reference::GetHooks().reOpenProgressTable = [this] { log_ << QStringLiteral("regenerated"); };
+    DXCCdata* editor = window_->DatabaseWindow();
+    ASSERT_NE(editor, nullptr);
+    editor->EnsureBound();
+    editor->findChild<QLineEdit*>(QStringLiteral("NewVersion"))->setText(QStringLiteral("9.9"));
+    // Served by the first turn of the event loop inside the run.
+    QTimer::singleShot(0, window_.get(), [this] {
+        log_ << QStringLiteral("asked");
+        window_->Form_Unload();
+    });
+    log_.clear();
+    editor->RegenerateCmd_Click();
+    ASSERT_TRUE(log_.contains(QStringLiteral("asked"))) << "the run pumped no events";
+    ExpectOneShutdownAfter(log_, QStringLiteral("regenerated"));
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    window_->Form_Unload();
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    // The run was whole: its version is on the file, its tables complete.
+    auto db = Platform::Database::Open(home_.programFolder() + QStringLiteral("/Databases/DXCC.mdb"));
+    auto settings = db->OpenDynaset(QStringLiteral("Settings"));
+    settings->FindFirst(settings->FieldName(0), Platform::CompareOp::Equal, QStringLiteral("version"));
+    ASSERT_FALSE(settings->NoMatch());
+    EXPECT_EQ(settings->Text(settings->FieldName(1)), QStringLiteral("9.9"));
+    EXPECT_GT(db->OpenTable(QStringLiteral("Prefix"))->RecordCount(), 20000);
 }
 
 // A start that fails before the display module read its settings never

@@ -262,6 +262,37 @@ TEST_F(RecordsetTest, ChangesOfAnotherConnectionAreNoticed) {
     EXPECT_FALSE(t->NoMatch());
 }
 
+// A commit of another connection just before a transaction begins (sooner
+// than the freshness interval) is read under the transaction's lock: a
+// write made from the old copy would undo the other connection's change.
+TEST_F(RecordsetTest, ATransactionStartsFromAnotherConnectionsLatestCommit) {
+    auto t = table();
+    t->Seek("=", "K");
+    ASSERT_EQ(t->Text("DXCCPrefix"), "k");
+    {
+        auto other = Database::Open(path);
+        auto o = other->OpenTable("Prefix");
+        o->SetIndex("PrimaryKey");
+        o->Seek("=", "K");
+        o->Edit();
+        o->SetField("DXCCPrefix", "theirs");
+        o->Update();
+    }
+    db->BeginTrans();
+    t->Seek("=", "K");
+    EXPECT_EQ(t->Text("DXCCPrefix"), "theirs");
+    t->Edit();
+    t->SetField("N", 99);
+    t->Update();
+    db->CommitTrans();
+    auto reread = Database::Open(path, Database::Mode::ReadOnly);
+    auto r = reread->OpenTable("Prefix");
+    r->SetIndex("PrimaryKey");
+    r->Seek("=", "K");
+    EXPECT_EQ(r->Text("DXCCPrefix"), "theirs");
+    EXPECT_EQ(r->Field("N").toInt(), 99);
+}
+
 TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {
     // Written out of key order, with keys alike in their first characters,
     // a column of few repeated values and one of distinct values.

@@ -4,6 +4,7 @@
 #include "reference/DXCCdata.h"
 
 #include <functional>
+#include <sqlite3.h>
 
 using namespace DXCCdataModule;
 using Platform::SeekOp;
@@ -20,6 +21,27 @@ protected:
     QByteArray readFile() const {
         QFile f(dxccPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The file with three leaf pages of its Prefix table overwritten, as a
+    // failing disk or a stray write leaves it: it still opens, and its
+    // other tables read.
+    QByteArray damagedPrefixPages(const QByteArray& whole) const {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(dxccPath()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
+                           "WHERE name = 'Prefix' AND pagetype = 'leaf' LIMIT 3 OFFSET 50",
+                           -1, &st, nullptr);
+        QByteArray damaged = whole;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const qsizetype size = sqlite3_column_int(st, 1);
+            damaged.replace((sqlite3_column_int(st, 0) - 1) * size, size, QByteArray(size, '\x5a'));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close_v2(raw);
+        EXPECT_NE(damaged, whole);
+        return damaged;
     }
     void makeBuilt() {
         makeDatabase({
@@ -68,6 +90,7 @@ TEST_F(DXCCdataModuleTest, DamagedDatabaseStopsWithItsMessage) {
     ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
     const QByteArray whole = seed.readAll();
     seed.close();
+    const QByteArray damaged = damagedPrefixPages(whole);
     const auto wrongTables = [this] {
         auto db = Platform::Database::Create(dxccPath());
         db->ExecuteScript("CREATE TABLE Master (DXCCPrefix TEXT, DXCCSort INTEGER); CREATE TABLE Other (x INTEGER);");
@@ -82,6 +105,7 @@ TEST_F(DXCCdataModuleTest, DamagedDatabaseStopsWithItsMessage) {
         {"cut short", [&] { writeFile(whole.left(whole.size() / 2)); }},
         {"not a database", [&] { writeFile(QByteArray("[QTH]\nLatDeg=51\n").repeated(200)); }},
         {"wrong tables", wrongTables},
+        {"damaged pages", [&] { writeFile(damaged); }},
     };
     for (const Case& c : cases) {
         DXCCdataModule::ResetForTests();
@@ -167,9 +191,9 @@ TEST_F(DXCCdataModuleTest, SettingsWithoutTableOrRowFollowTheirDefaults) {
     makeBuilt();
     EXPECT_EQ(GetDXCCDatabaseSetting("VERSION"), "1.0");
     EXPECT_EQ(GetDXCCDatabaseSetting("nothing"), "");
-    UpdateDXCCDatabaseSetting("Modified", "Y");
+    EXPECT_TRUE(UpdateDXCCDatabaseSetting("Modified", "Y"));
     EXPECT_EQ(GetDXCCDatabaseSetting("modified"), "Y");
-    UpdateDXCCDatabaseSetting("added", "1");
+    EXPECT_FALSE(UpdateDXCCDatabaseSetting("added", "1"));
     EXPECT_EQ(GetDXCCDatabaseSetting("added"), "");
     GetState().database->ExecuteScript("DROP TABLE Settings");
     OpenSettingsRecordset();

@@ -6,6 +6,7 @@
 #include "reference/MasterTableModel.h"
 
 #include <QApplication>
+#include <sqlite3.h>
 #include <chrono>
 #include <thread>
 #include <QCheckBox>
@@ -420,35 +421,56 @@ TEST_F(EditorTest, ColumnWidthsAreSavedForAllColumnsOnAResize) {
     EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "DXCCDatabase", "DXCCDatabaseColumnWidth3", ""), "1845");
 }
 
+// Another program writes the file: with its change still pending (it holds
+// the write lock) or already going to the file (it holds the file
+// exclusively, and this program cannot even read it). The regeneration is
+// refused with its message alone, changes nothing, and the other program's
+// write lands whole; afterwards the command goes through with both edits.
 TEST_F(EditorTest, ARegenerationWhileAnotherProgramWritesChangesNothing) {
-    pickRow("F");
-    type(box(kPrefixList), ",TX9");
-    window.SaveCmd_Click();
-    const int prefixes = GetState().editor.prefixCount;
-    {
-        auto sibling = Platform::Database::Open(dxccPath());
-        sibling->BeginTrans();  // another program holds the write lock
+    for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(begin);
+        TearDown();
+        SetUp();
+        pickRow("F");
+        type(box(kPrefixList), ",TX9");
+        window.SaveCmd_Click();
+        const int prefixes = GetState().editor.prefixCount;
+        const QString logBefore = errorLog();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dxccPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, begin, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "UPDATE Master SET PrefixList = 'Z8,ZZ8' WHERE DXCCPrefix = 'Z8'", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
         control<QLineEdit>("NewVersion")->setText("2.0");
         window.RegenerateCmd_Click();
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0], "The DXCC database is in use by another application; the tables were not rebuilt, "
-                               "and nothing was changed");
-        sibling->Rollback();
-    }
-    EXPECT_TRUE(control<QPushButton>("RegenerateCmd")->isEnabled());
-    EXPECT_TRUE(window.TablesStale());
-    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.0");
-    EXPECT_EQ(GetState().editor.prefixCount, prefixes);
-    EXPECT_EQ(TarvelModule::GetCallInfo("TM1A", TarvelModule::LookupRecordsets(), false), "F");
-    EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "");
-    EXPECT_EQ(masterValue("F", "PrefixList"), "F,TM,TX9");  // the saved edit is kept
+        EXPECT_EQ(messages, QStringList{"The DXCC database is in use by another application; the tables were not "
+                                        "rebuilt, and nothing was changed"});
+        EXPECT_FALSE(errorLog().mid(logBefore.size()).contains("program error")) << errorLog().toStdString();
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(other);
+        std::this_thread::sleep_for(std::chrono::milliseconds(Platform::Database::kFreshnessCheckMs + 20));
 
-    // Once the lock is gone the same command goes through.
-    messages.clear();
-    control<QLineEdit>("NewVersion")->setText("2.0");
-    window.RegenerateCmd_Click();
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "F");
+        EXPECT_TRUE(control<QPushButton>("RegenerateCmd")->isEnabled());
+        EXPECT_TRUE(window.TablesStale());
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.0");
+        EXPECT_EQ(GetState().editor.prefixCount, prefixes);
+        EXPECT_EQ(TarvelModule::GetCallInfo("TM1A", TarvelModule::LookupRecordsets(), false), "F");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "");
+        EXPECT_EQ(TarvelModule::GetCallInfo("ZZ8ABC", TarvelModule::LookupRecordsets(), false), "");
+        EXPECT_EQ(masterValue("F", "PrefixList"), "F,TM,TX9");  // the saved edit is kept
+        EXPECT_EQ(masterValue("Z8", "PrefixList"), "Z8,ZZ8");   // and the other program's
+
+        // Once the other program is done the same command goes through.
+        messages.clear();
+        control<QLineEdit>("NewVersion")->setText("2.0");
+        window.RegenerateCmd_Click();
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "F");
+        EXPECT_EQ(TarvelModule::GetCallInfo("ZZ8ABC", TarvelModule::LookupRecordsets(), false), "Z8");
+    }
 }
 
 TEST_F(EditorTest, ASiblingThatHasTheFileOpenReadsTheRegeneratedTables) {

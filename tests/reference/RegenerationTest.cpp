@@ -1,6 +1,13 @@
 #include "ReferenceFixture.h"
 
+#include "OtherProgram.h"
 #include "reference/CallsignResolution.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
 
 using namespace DXCCdataModule;
 using Platform::SeekOp;
@@ -170,6 +177,69 @@ TEST_F(RegenerationTest, ApostropheStopsTheRunWithItsMessageAndRollsBack) {
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
 }
 
+// The compaction after a committed run fails when another program reads
+// the file (it came after the commit) or when the copy cannot be written:
+// each is logged with its reason and told by its own words; the run stands.
+TEST_F(RegenerationTest, ACompactionFailureIsToldAndLoggedWithItsReason) {
+    const QString uncompacted = home.programFolder() + "/Databases/UncompactedDXCC.mdb";
+    struct Case {
+        const char* what;
+        bool reader;  // else the copy's path is a folder that cannot be removed
+        const char* message;
+    } cases[] = {
+        {"another program reads", true,
+         "Can't compact the generated DXCC Database because another application - perhaps Brindle or Corvath -- "
+         "has the DXCC database open; the generated DXCC database is not compacted"},
+        {"copy cannot be written", false, "Can't compact the generated DXCC Database ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetForTests();
+        messages.clear();
+        makeStandard();
+        openAndRegister();
+        QFile::remove(home.programFolder() + "/ErrorLog.txt");
+        QFile::remove(uncompacted);
+        std::unique_ptr<OtherProgram> other;
+        if (c.reader) {
+            Reference::GetHooks().closeLog = [&] {
+                other = std::make_unique<OtherProgram>(dxccPath(), OtherProgram::Hold::ReadTransaction);
+            };
+        } else {
+            ASSERT_TRUE(QDir().mkpath(uncompacted + "/kept"));
+        }
+        const RebuildResult r = RebuildTables("2.0");
+        other.reset();
+        Reference::GetHooks().closeLog = {};
+        EXPECT_TRUE(r.completed);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.message)) << messages[0].toStdString();
+        EXPECT_TRUE(errorLog().contains("the generated DXCC database is not compacted: ")) << errorLog().toStdString();
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+        QDir(uncompacted).removeRecursively();
+    }
+}
+
+// A database whose settings have no version row takes the run, but the new
+// version is lost: the operator is told, and the log says which.
+TEST_F(RegenerationTest, AVersionThatCannotBeStampedIsTold) {
+    makeStandard();
+    openAndRegister();
+    GetState().database->ExecuteScript("DELETE FROM Settings WHERE Name = 'version'");
+    OpenTables();
+    OpenSettingsRecordset();
+    const RebuildResult r = RebuildTables("2.0");
+    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(r.versionLost);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("the new version could not be stamped on the database")) << messages[0].toStdString();
+    EXPECT_TRUE(errorLog().contains("the version 2.0 could not be stamped on the DXCC database"));
+    messages.clear();
+    EXPECT_FALSE(RebuildTables().versionLost) << "a run without a new version stamps nothing";
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(RegenerationTest, EmptyMasterIsReportedAndChangesNothing) {
     makeStandard();
     openAndRegister();
@@ -180,5 +250,81 @@ TEST_F(RegenerationTest, EmptyMasterIsReportedAndChangesNothing) {
     EXPECT_TRUE(errorLog().contains("in module DXCCdataModule.RebuildTables"));
     EXPECT_EQ(derived("DXCC", "F", "DXCCPrefix").toString(), "F");
 }
+
+}  // namespace
+
+namespace {
+
+// The bundled database while another program holds the file: a reader's
+// open transaction, or BEGIN EXCLUSIVE. The run keeps its rewrite in memory,
+// waits for the other program only at its commit (or its start) and only
+// briefly, then rolls back with the busy message; the event loop turns
+// throughout, and the file is whole and unchanged afterwards.
+class RegenerationBesideAnotherProgramTest : public ReferenceTest,
+                                             public ::testing::WithParamInterface<OtherProgram::Hold> {};
+
+TEST_P(RegenerationBesideAnotherProgramTest, RollsBackWithTheBusyMessageAndTheLoopAnswers) {
+    ASSERT_TRUE(home.copySeedDatabase());
+    ASSERT_TRUE(Initialize());
+    for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                              &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+        InitializeDXCCRecordsets(*g);
+    const int prefixes = GetState().editor.prefixCount;
+    const QString version = GetDXCCDatabaseSetting("version");
+    ASSERT_EQ(TarvelModule::GetCallInfo("DL1ABC", TarvelModule::LookupRecordsets(), false), "DL");
+
+    // The longest time the event loop did not turn during the run.
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+    RebuildResult r;
+    {
+        OtherProgram other(dxccPath(), GetParam());
+        ASSERT_TRUE(other.Holding());
+        ticker.start();
+        sinceTurn.start();
+        r = RebuildTables("9.9");
+        longest = std::max(longest, sinceTurn.elapsed());
+        ticker.stop();
+    }
+    EXPECT_TRUE(r.busy);
+    EXPECT_FALSE(r.completed);
+    EXPECT_LT(longest, 1000) << "the event loop stood still for " << longest << " ms";
+    EXPECT_EQ(messages, QStringList{"The DXCC database is in use by another application; the tables were not "
+                                    "rebuilt, and nothing was changed"});
+    EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains("in use by another application: ")) << "the refusal is logged with its reason";
+
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), version);
+    EXPECT_EQ(GetState().editor.prefixCount, prefixes);
+    EXPECT_EQ(TarvelModule::GetCallInfo("DL1ABC", TarvelModule::LookupRecordsets(), false), "DL");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dxccPath()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT count(*) FROM Prefix", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), prefixes);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(raw, "PRAGMA quick_check", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close_v2(raw);
+
+    // Once the other program is gone, the same run goes through.
+    messages.clear();
+    EXPECT_TRUE(RebuildTables("9.9").completed);
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.9");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, RegenerationBesideAnotherProgramTest,
+                         ::testing::Values(OtherProgram::Hold::ReadTransaction, OtherProgram::Hold::Exclusive),
+                         [](const auto& info) {
+                             return std::string(info.param == OtherProgram::Hold::Exclusive ? "Exclusive"
+                                                                                            : "ReadTransaction");
+                         });
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,30 @@ private:
     QHash<QString, int> codes_;
 };
 
+// A program killed while it wrote the file (a regeneration, say) leaves
+// its journal beside it, and only a connection that may write can roll
+// that back: the file is opened for writing once, which does, then
+// read-only as before. Where this user may not write, the error says what to do.
+std::shared_ptr<Platform::Database> openForReading(const QString& path) {
+    using Platform::Database;
+    const QString journal = path + QStringLiteral("-journal");
+    try {
+        return Database::Open(path, Database::Mode::ReadOnly);
+    } catch (const Platform::DbError& e) {
+        if (e.number != Platform::kDbCannotUpdate || !QFileInfo::exists(journal)) throw;
+    }
+    try {
+        Database::Open(path, Database::Mode::Shared)->Close();
+        return Database::Open(path, Database::Mode::ReadOnly);
+    } catch (const Platform::DbError& e) {
+        throw std::runtime_error(
+            QStringLiteral("a write that was cut short left %1 beside it, and it cannot be undone by this user "
+                           "(%2); start Tarvel once, or run tarvel-resolve as a user who may write %3, to undo it")
+                .arg(QFileInfo(journal).fileName(), QString::fromUtf8(e.what()), QFileInfo(path).absolutePath())
+                .toStdString());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +130,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<Platform::Database> db;
     DXCCRecordsets group;
     try {
-        db = Platform::Database::Open(path, Platform::Database::Mode::ReadOnly);
+        db = openForReading(path);
         for (auto [rs, table] : {std::pair{&group.PrefixRecordset, "Prefix"}, std::pair{&group.EntityRecordset, "DXCC"},
                                  std::pair{&group.LocationRecordset, "Location"}}) {
             *rs = db->OpenTable(QString::fromLatin1(table));

@@ -1,0 +1,90 @@
+#!/bin/bash
+# reTable while another program holds a read transaction on DXCC.mdb: the
+# bus answers during the run, which then rolls back with the busy message
+# and leaves the file whole. A SIGTERM during a run waits for it, then the
+# program ends once, cleanly.
+source "$(dirname "$0")/lib.bash"
+export TARVEL_UNATTENDED=1
+DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
+READER_PID=""
+trap '[ -n "$READER_PID" ] && kill "$READER_PID" 2>/dev/null; e2e_cleanup' EXIT
+fail() { echo "$*" >&2; exit 1; }
+db=$TARVEL_HOME/Databases/DXCC.mdb
+log=$TARVEL_HOME/ErrorLog.txt
+
+# Waits up to 5 s for the run's transaction: its journal beside the file.
+wait_journal() {
+    for _ in $(seq 500); do [ -e "$db-journal" ] && return 0; sleep 0.01; done
+  fail "no regeneration began ($1)"
+}
+quick_check() { [ "$(sqlite3 "$db" 'pragma quick_check')" = ok ] || fail "DXCC.mdb is damaged"; }
+
+e2e_start_display
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+xdotool windowfocus "$TARVEL_WINDOW"
+sleep 0.3
+# Alt+D shows the editor; its New box holds the current version.
+xdotool key alt+d
+editor=""
+for _ in $(seq 50); do
+  editor=$(xdotool search --onlyvisible --name 'DXCC Database' 2>/dev/null | head -1 || true)
+  [ -n "$editor" ] && break
+  sleep 0.1
+done
+[ -n "$editor" ] || fail "the DXCC editor did not show"
+xdotool windowfocus "$editor"
+sleep 0.3
+# A saved edit of the Entity Name box (a letter typed and taken back) marks
+# the tables stale, which offers reTable; clicks at the buttons' places.
+xdotool mousemove --window "$editor" 116 56 click 1
+sleep 0.2
+xdotool type --delay 30 x
+xdotool key BackSpace
+xdotool mousemove --window "$editor" 51 209 click 1
+sleep 0.3
+retable() { xdotool mousemove --window "$editor" 249 209 click 1; }
+
+# Another program reads the file inside a transaction (for 30 s at most).
+python3 - "$db" "$E2E_ROOT/reading" <<'PY' &
+import os, sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("begin")
+c.execute("select count(*) from Prefix").fetchone()
+open(sys.argv[2], "w").close()
+for _ in range(300):
+    if not os.path.exists(sys.argv[2]):
+        break
+    time.sleep(0.1)
+PY
+READER_PID=$!
+for _ in $(seq 50); do [ -e "$E2E_ROOT/reading" ] && break; sleep 0.1; done
+[ -e "$E2E_ROOT/reading" ] || fail "the reader did not start"
+
+retable
+wait_journal "beside the reader"
+[ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "a lookup during the run got no answer within 1 s"
+# (What it finds meanwhile is the partly rebuilt tables' answer.)
+"$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix >/dev/null || fail "a request during the run got no answer within 1 s"
+busy="The DXCC database is in use by another application; the tables were not rebuilt, and nothing was changed"
+for _ in $(seq 100); do grep -qF "$busy" "$log" 2>/dev/null && break; sleep 0.1; done
+grep -qF "$busy" "$log" || fail "no busy message: $(cat "$log" 2>/dev/null)"
+rm -f "$E2E_ROOT/reading"
+wait "$READER_PID" || true
+READER_PID=""
+quick_check
+[ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupDL1ABC)" = ACK ] || fail "no lookup after the refused run"
+[ "$("$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix)" = DL ] || fail "the lookup after the refused run found nothing"
+
+# SIGTERM in the middle of a run: the run ends, then the shutdown, once.
+# (The refused run left reTable offered.)
+retable
+wait_journal "to be stopped"
+kill -TERM "$TARVEL_PID"
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
+e2e_no_program_error
+[ "$(grep -c 'Tarvel shutdown' "$log")" = 1 ] || fail "the shutdown did not run once"
+[ ! -e "$db-journal" ] || fail "the run was cut short: its journal is left"
+quick_check
+echo "regeneration beside other programs e2e passed"

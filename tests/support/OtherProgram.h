@@ -1,0 +1,62 @@
+#pragma once
+// Another program's connection to a database file, on its own thread as if
+// in its own process, holding a lock until the test lets it go: a read
+// transaction that has read a table (a shared lock), or BEGIN EXCLUSIVE. It
+// lets go by itself after kMaxHoldMs, so a test of a program that waits on
+// it ends.
+#include <QFile>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
+
+class OtherProgram {
+public:
+    enum class Hold { ReadTransaction, Exclusive };
+    static constexpr int kMaxHoldMs = 15000;
+
+    OtherProgram(const QString& path, Hold hold) {
+        const std::string file = QFile::encodeName(path).toStdString();
+        thread_ = std::thread([this, file, hold] {
+            sqlite3* db = nullptr;
+            bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+            const char* take = hold == Hold::Exclusive ? "BEGIN EXCLUSIVE"
+                                                       : "BEGIN; SELECT count(*) FROM sqlite_master; "
+                                                         "SELECT count(*) FROM Prefix;";
+            ok = ok && sqlite3_exec(db, take, nullptr, nullptr, nullptr) == SQLITE_OK;
+            std::unique_lock<std::mutex> lock(mutex_);
+            holding_ = ok;
+            ready_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::milliseconds(kMaxHoldMs), [this] { return leave_; });
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        });
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return ready_; });
+    }
+    ~OtherProgram() { Leave(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool Holding() const { return holding_; }
+    void Leave() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            leave_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ready_ = false;
+    bool holding_ = false;
+    bool leave_ = false;
+};

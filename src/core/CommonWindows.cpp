@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -337,6 +338,31 @@ void MakeTopMostZOrder(QWidget* w) {
 void ResetWindowServicesForTests() {
     state() = State{};
     loadedWindows().clear();
+}
+
+namespace {
+// Takes an Escape that no control of the window used (a cell editor or an
+// open list keeps its own), as a dialog does.
+class EscapeCloser : public QObject {
+public:
+    explicit EscapeCloser(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        window_->close();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+};
+}  // namespace
+
+void CloseOnEscape(QWidget* window) {
+    if (window) window->installEventFilter(new EscapeCloser(window));
 }
 
 }  // namespace Common

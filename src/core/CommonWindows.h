@@ -68,6 +68,9 @@ void InvokeHelp(const QString& page);
 // currentIndexChanged runs at once, also when the entry was selected
 // already. False, and the selection unchanged, when no entry is equal.
 bool SetCombo(QComboBox* list, const QString& item);
+// Escape closes the window (through its own close handling) when none of its
+// controls takes the key, as it closes the program's dialogs.
+void CloseOnEscape(QWidget* window);
 // Keeps the window above all others without moving or sizing it.
 void MakeTopMostZOrder(QWidget* window);
 

@@ -109,6 +109,7 @@ DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent), model_(new MasterTableMod
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(Platform::Twips::ToPixels(11535), Platform::Twips::ToPixels(8175));
+    Common::CloseOnEscape(this);
     auto* outer = new QVBoxLayout(this);
     tab_ = named<QTabWidget>(this, QStringLiteral("DXCCTab"));
     outer->addWidget(tab_);

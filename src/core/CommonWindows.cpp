@@ -300,7 +300,7 @@ void InvokeHelp(const QString& page) {
         // Without a browser or a desktop handler the operator still learns
         // where the page is.
         if (!opened)
-            Platform::MessageSink::Show(QStringLiteral("no web browser could open the help file ") + path,
+            Platform::MessageSink::Show(QStringLiteral("No web browser could be started to show the help page ") + path,
                                         QStringLiteral("Tarvel"));
     });
 }

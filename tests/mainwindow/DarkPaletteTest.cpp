@@ -122,7 +122,7 @@ protected:
             // behind the control counts.
             const QImage picture = shown.copy(QRect(w->mapTo(window, area.topLeft()), area.size()));
             const std::optional<double> c = textContrast(picture);
-            if (qEnvironmentVariableIsSet("DARK_ALL") && c) bad << QStringLiteral("all %1 %2").arg(what).arg(*c); if (c && *c < 3.0) bad << QStringLiteral("%1 %2:1").arg(what).arg(*c, 0, 'f', 2);
+            if (c && *c < 3.0) bad << QStringLiteral("%1 %2:1").arg(what).arg(*c, 0, 'f', 2);
         };
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(window) || !w->isEnabled() || w->width() < 8 || w->height() < 8) continue;

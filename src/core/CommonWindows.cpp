@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -186,6 +188,9 @@ void RestoreWindowPosition(QWidget* w, const QString& name) {
         }
         if (!onSomeScreen(g)) g.moveTo(0, 0);
         w->setGeometry(g);
+        // A place stored on a larger screen, or a window that grows when
+        // shown, still comes up whole.
+        KeepWholeOnScreenWhenShown(w);
         // Not a number: reported, and the window stays normal.
         const int code = SettingsLayout::ReadInt(key(name, "Windowstate").With(QString::number(stateCode(w))),
                                                  QStringLiteral("Common.RestoreWindowPosition"));
@@ -299,7 +304,7 @@ void InvokeHelp(const QString& page) {
         // Without a browser or a desktop handler the operator still learns
         // where the page is.
         if (!opened)
-            Platform::MessageSink::Show(QStringLiteral("no web browser could open the help file ") + path,
+            Platform::MessageSink::Show(QStringLiteral("No web browser could be started to show the help page ") + path,
                                         QStringLiteral("Tarvel"));
     });
 }
@@ -337,6 +342,100 @@ void MakeTopMostZOrder(QWidget* w) {
 void ResetWindowServicesForTests() {
     state() = State{};
     loadedWindows().clear();
+}
+
+namespace {
+// Takes an Escape that no control of the window used (a cell editor or an
+// open list keeps its own), as a dialog does.
+class EscapeCloser : public QObject {
+public:
+    explicit EscapeCloser(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        window_->close();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+};
+}  // namespace
+
+namespace {
+// Runs the window's own show handling first (a window may grow to its real
+// size there), then its first-show placement, then keeps its frame whole on
+// the screen it is on. One per window, so the steps keep this order.
+class ShowPlacement : public QObject {
+public:
+    explicit ShowPlacement(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("tarvelShowPlacement"));
+        window->installEventFilter(this);
+    }
+    std::function<void()> firstShow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::Show || inside_) return false;
+        inside_ = true;
+        static_cast<QObject*>(window_)->event(event);  // the window's own showEvent
+        inside_ = false;
+        if (firstShow) {
+            const std::function<void()> place = std::move(firstShow);
+            firstShow = nullptr;
+            place();
+        }
+        KeepFrameOnScreen(window_);
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    bool inside_ = false;
+};
+
+ShowPlacement* showPlacement(QWidget* window) {
+    if (auto* p = window->findChild<ShowPlacement*>(QStringLiteral("tarvelShowPlacement"), Qt::FindDirectChildrenOnly))
+        return p;
+    return new ShowPlacement(window);
+}
+}  // namespace
+
+QSize FrameSize(const QWidget* window) {
+    const QSize frame = window->frameGeometry().size();
+    if (frame != window->size()) return frame;
+    // Not framed yet: the window system's frame as another window shows it.
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && w->frameGeometry().size() != w->size())
+            return window->size() + (w->frameGeometry().size() - w->size());
+    return frame;
+}
+
+void KeepFrameOnScreen(QWidget* window) {
+    if (!window || !window->isWindow() || window->isMinimized() || window->isMaximized() || window->isFullScreen()) return;
+    const QRect frame(window->frameGeometry().topLeft(), FrameSize(window));
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect a = screen->availableGeometry();
+    const int x = std::clamp(frame.left(), a.left(), std::max(a.left(), a.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.top(), a.top(), std::max(a.top(), a.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) window->move(x, y);
+}
+
+void KeepWholeOnScreenWhenShown(QWidget* window) {
+    if (window) showPlacement(window);
+}
+
+void PlaceOnFirstShow(QWidget* window, std::function<void()> place) {
+    if (window) showPlacement(window)->firstShow = std::move(place);
+}
+
+void CloseOnEscape(QWidget* window) {
+    if (window) window->installEventFilter(new EscapeCloser(window));
 }
 
 }  // namespace Common

@@ -9,7 +9,9 @@
 // written. A window counts as sizable unless its minimum and maximum sizes
 // are equal (setFixedSize); only sizable windows get their size back.
 #include <QList>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <cstdint>
 
 class QComboBox;
@@ -68,6 +70,22 @@ void InvokeHelp(const QString& page);
 // currentIndexChanged runs at once, also when the entry was selected
 // already. False, and the selection unchanged, when no entry is equal.
 bool SetCombo(QComboBox* list, const QString& item);
+// The window's frame size, taking the frame of another shown window while
+// this one has none yet.
+QSize FrameSize(const QWidget* window);
+// Moves the window so that its frame lies whole on the available area of the
+// screen it is on (a frame larger than the screen keeps its top left corner on it).
+void KeepFrameOnScreen(QWidget* window);
+// From now on, each show of the window runs its own show handling first and
+// then keeps it whole on the screen (RestoreWindowPosition does this).
+void KeepWholeOnScreenWhenShown(QWidget* window);
+// place runs once, at the next show, after the window's own show handling
+// (by its real size) and before it is kept whole on the screen.
+void PlaceOnFirstShow(QWidget* window, std::function<void()> place);
+
+// Escape closes the window (through its own close handling) when none of its
+// controls takes the key, as it closes the program's dialogs.
+void CloseOnEscape(QWidget* window);
 // Keeps the window above all others without moving or sizing it.
 void MakeTopMostZOrder(QWidget* window);
 

@@ -2,6 +2,7 @@
 #include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
+#include "core/LocaleInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Vb.h"
 
@@ -56,11 +57,11 @@ std::vector<Key> buildLayout() {
     b.add("FMviaFD", "0", E::Check, "FMviaFDCheck", W, Save::Unload);
     b.add("SMviaFD", "0", E::Check, "AMviaFDCheck", W, Save::Unload);
     b.option("DistanceUnit", "0", 1, "DistanceUnitsButton", Save::Unload);
-    b.add("DXSpotDiameter", "100", E::Digits, "DXSpotDiameter", W, Save::OnChange);
-    b.add("LoggedQSODiameter", "50", E::Digits, "LoggedQSODiameter", W, Save::OnChange);
-    b.add("LoggedEntityDiameter", "75", E::Digits, "LoggedEntityDiameter", W, Save::OnChange);
-    b.add("QSOLineWidth", "2", E::Digits, "QSOLineWidth", W, Save::OnChange);
-    b.add("OriginSpotDiameter", "40", E::Digits, "OriginSpotDiameter", W, Save::OnChange);
+    b.add("DXSpotDiameter", "100", E::Digits, "DXSpotDiameter", W, Save::OnChange, 50, 500);
+    b.add("LoggedQSODiameter", "50", E::Digits, "LoggedQSODiameter", W, Save::OnChange, 50, 500);
+    b.add("LoggedEntityDiameter", "75", E::Digits, "LoggedEntityDiameter", W, Save::OnChange, 50, 500);
+    b.add("QSOLineWidth", "2", E::Digits, "QSOLineWidth", W, Save::OnChange, 1, 100);
+    b.add("OriginSpotDiameter", "40", E::Digits, "OriginSpotDiameter", W, Save::OnChange, 50, 500);
     b.add("BrowserPathname", "", E::Text, "BrowserPathname", W, Save::OnChange);
     b.add("OpenPrevLog", "0", E::Check, "OpenPrevLogCheck", W, Save::OnChange);
     b.option("QTHLocation", "0", 8, "QTHLocationButton", Save::Unload);
@@ -323,8 +324,20 @@ Key ColumnWidthKey(int column) {
     return k;
 }
 
+namespace {
+// A value its own control would refuse (a digit key holding "12JA1XYZ") is
+// never written: the next start would refuse it. The stored value stays.
+bool refusedValue(const Key& key, const QString& value) {
+    const QString sep = LocaleInfo::GetLocaleDecimalSeparator();
+    if (Fits(key, value, sep.isEmpty() ? QLatin1Char('.') : sep.at(0))) return false;
+    Common::DebugLog(QStringLiteral("SettingsLayout: %1 not written, \"%2\" does not fit").arg(key.Path(), value));
+    return true;
+}
+}  // namespace
+
 bool Write(const Key& key, const QString& value) {
     if (!Platform::SettingsStore::IsWritable(key.app)) return false;
+    if (refusedValue(key, value)) return true;
     return Platform::SettingsStore::Save(key.app, key.section, key.key, value);
 }
 
@@ -335,8 +348,9 @@ bool WriteAll(const QList<QPair<Key, QString>>& values) {
     for (const auto& [key, value] : values) {
         if (key.app != first.app || key.section.compare(first.section, Qt::CaseInsensitive) != 0)
             Common::Raise(Common::kInvalidProcedureCall);
-        texts.append({key.key, value});
+        if (!refusedValue(key, value)) texts.append({key.key, value});
     }
+    if (texts.isEmpty()) return true;
     return Platform::SettingsStore::SaveMany(first.app, first.section, texts);
 }
 

@@ -46,7 +46,7 @@ struct Key {
     QString key;
     QString defaultValue;
     Encoding encoding = Encoding::Text;
-    int minValue = 0;      // Option and Number ranges
+    int minValue = 0;      // Option and Number ranges; for a Digits size, what its readers clamp to
     int maxValue = 0;
     QString control;       // objectName of the control that shows it ("" none); option arrays by base name
     Load load = Load::No;
@@ -108,12 +108,14 @@ int16_t ReadInt(const Key& key, const QString& location = QString());
 int32_t ReadLong(const Key& key, const QString& location = QString());
 bool ReadBool(const Key& key, const QString& location = QString());
 
-// Writes the value (the store skips a value it holds already). False when the
-// store refused the write (a sibling's area, or a failed file write).
+// Writes the value (the store skips a value it holds already). A value that
+// does not fit the key's encoding (Fits, the locale's separator) is not
+// written and the stored one stays. False when the store refused the write
+// (a sibling's area, or a failed file write).
 bool Write(const Key& key, const QString& value);
 // Writes values of keys of one area and section in one write of the file, so
 // that a crash keeps all of them or none (none is written when the store holds
-// them all already). False when the store refused the write; keys of more
+// them all already); values that do not fit are left out. False when the store refused the write; keys of more
 // than one section raise Common::Error 5.
 bool WriteAll(const QList<QPair<Key, QString>>& values);
 

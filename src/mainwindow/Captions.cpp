@@ -52,20 +52,21 @@ void UpdateCaption() {
         const QString programVersion = Common::Version();
         const QString interop = GetDisplayState().interopCaption;
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
+        const QString worldMap = QStringLiteral("Tarvel World Map ") + programVersion + solar +
+                                 QStringLiteral("   (QTH: ") + qlat + QStringLiteral(", ") + qlon +
+                                 QStringLiteral(", ") + Neighbours::QTHGrid() + QLatin1Char(')');
         if (Common::GetErrorLogExists()) {
             const QString log = Common::ErrorLogPathname();
             if (w)
                 w->setWindowTitle(QStringLiteral("Tarvel Info ") + programVersion + QStringLiteral(" @ ") + t +
                                   QStringLiteral(" Z - see error log in ") + log + QLatin1Char(' ') + interop);
-            hooks.setWorldMapCaption(QStringLiteral("see error log in ") + log);
+            // The map keeps its QTH; the error log is named after it.
+            hooks.setWorldMapCaption(worldMap + QStringLiteral(" - see error log in ") + log);
         } else {
             if (w)
                 w->setWindowTitle(QStringLiteral("Tarvel Info ") + programVersion + QStringLiteral(" @ ") + t +
                                   QStringLiteral(" Z ") + interop);
-            hooks.setWorldMapCaption(QStringLiteral("Tarvel World Map ") + programVersion + solar +
-                                                           QStringLiteral("   (QTH: ") + qlat + QStringLiteral(", ") +
-                                                           qlon + QStringLiteral(", ") + Neighbours::QTHGrid() +
-                                                           QLatin1Char(')'));
+            hooks.setWorldMapCaption(worldMap);
             hooks.setSunriseSunsetCaption(QStringLiteral("Tarvel Sunrise/Sunset @ ") +
                                                                 FormatTimeOfDay(now) + QStringLiteral(" Z  (QTH: ") +
                                                                 qlat + QStringLiteral(", ") + qlon + QLatin1Char(')'));

@@ -10,6 +10,15 @@ namespace ControlColors {
 inline const QColor kLookedUp(0, 0, 255);  // pure blue: looked up or set by the program
 inline const QColor kEdited(255, 0, 0);    // pure red: edited since the last lookup
 
+// Relative luminance (0 black .. 1 white) and the contrast ratio of two
+// colours (1 .. 21), as screen-readability guides measure them.
+double Luminance(const QColor& c);
+double Contrast(const QColor& a, const QColor& b);
+
+// A colour set here always comes with a partner that reads with it: a text
+// colour that does not read on the control's background brings a plain
+// background, a background that does not carry the control's text brings
+// black or white text.
 void SetTextColor(QWidget* control, const QColor& color);
 QColor TextColor(const QWidget* control);
 void SetBackColor(QWidget* control, const QColor& color);

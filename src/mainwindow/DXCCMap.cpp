@@ -31,6 +31,7 @@ DXCCMap::DXCCMap() : QWidget(nullptr, Qt::Window) {
     map = new QLabel(this);
     map->setObjectName(QStringLiteral("map"));
     map->move(0, 0);
+    Common::CloseOnEscape(this);
 }
 
 void DXCCMap::Form_Load() {

@@ -1,5 +1,6 @@
 #include "mainwindow/FirstRunPlacement.h"
 
+#include "core/CommonWindows.h"
 #include "core/SettingsLayout.h"
 
 #include <QApplication>
@@ -27,67 +28,39 @@ bool isPlainWindow(const QWidget* w) {
     return w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
 }
 
-class Placer : public QObject {
-public:
-    Placer(QWidget* window, QWidget* main, int row) : QObject(window), window_(window), main_(main), row_(row) {
-        window->installEventFilter(this);
+// The frames of the windows on the screen and, with `reserved`, of the
+// hidden ones this rule placed.
+QList<QRect> takenFrames(const QWidget* window, bool reserved) {
+    QList<QRect> taken;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window || !isPlainWindow(w) || w->isMinimized()) continue;
+        if (w->isVisible() || (reserved && w->property(kPlacedProperty).toBool()))
+            taken << QRect(w->frameGeometry().topLeft(), Common::FrameSize(w));
     }
+    return taken;
+}
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show) {
-            place();
-            window_->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
+// Run when the window is shown, after its own show handling, so its real
+// size is measured.
+void place(QWidget* window, QWidget* main, int row) {
+    const QRect m(main->frameGeometry().topLeft(), Common::FrameSize(main));
+    const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    const QSize size = Common::FrameSize(window);
+    const QPoint beside(m.right() + 1, m.top());
+    std::optional<QPoint> at = MainWindow::FreePlace(size, avail, takenFrames(window, true), beside);
+    if (!at) at = MainWindow::FreePlace(size, avail, takenFrames(window, false), beside);
+    if (!at) {
+        // No room: the cascade beside the main window, held on the screen.
+        int x = beside.x();
+        if (x + size.width() > avail.right() + 1) x = std::max(avail.left(), avail.right() + 1 - size.width());
+        int y = m.top() + row * 40;
+        if (y + size.height() > avail.bottom() + 1) y = std::max(avail.top(), avail.bottom() + 1 - size.height());
+        at = QPoint(x, y);
     }
-
-private:
-    // A window not shown yet has no frame; it gets the main window's.
-    QSize frameSize(const QWidget* w) const {
-        const QSize frame = w->frameGeometry().size();
-        if (frame != w->size()) return frame;
-        return w->size() + (main_->frameGeometry().size() - main_->size());
-    }
-
-    // The frames of the windows on the screen and, with `reserved`, of the
-    // hidden ones this rule placed.
-    QList<QRect> takenFrames(bool reserved) const {
-        QList<QRect> taken;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w == window_ || !isPlainWindow(w) || w->isMinimized()) continue;
-            if (w->isVisible()) taken << QRect(w->frameGeometry().topLeft(), frameSize(w));
-            else if (reserved && w->property(kPlacedProperty).toBool())
-                taken << QRect(w->frameGeometry().topLeft(), frameSize(w));
-        }
-        return taken;
-    }
-
-    void place() {
-        if (!main_ || !window_) return;
-        const QRect m = main_->frameGeometry();
-        const QScreen* screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
-        const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
-        const QSize size = frameSize(window_);
-        const QPoint beside(m.right() + 1, m.top());
-        std::optional<QPoint> at = MainWindow::FreePlace(size, avail, takenFrames(true), beside);
-        if (!at) at = MainWindow::FreePlace(size, avail, takenFrames(false), beside);
-        if (!at) {
-            // No room: the cascade beside the main window, held on the screen.
-            int x = beside.x();
-            if (x + size.width() > avail.right() + 1) x = std::max(avail.left(), avail.right() + 1 - size.width());
-            int y = m.top() + row_ * 40;
-            if (y + size.height() > avail.bottom() + 1) y = std::max(avail.top(), avail.bottom() + 1 - size.height());
-            at = QPoint(x, y);
-        }
-        window_->move(*at);
-        window_->setProperty(kPlacedProperty, true);
-    }
-
-    QPointer<QWidget> window_, main_;
-    int row_;
-};
+    window->move(*at);
+    window->setProperty(kPlacedProperty, true);
+}
 
 }  // namespace
 
@@ -116,7 +89,9 @@ std::optional<QPoint> FreePlace(QSize size, const QRect& screen, const QList<QRe
 
 void PlaceBesideMainOnFirstShow(QWidget* window, QWidget* main, int row) {
     if (!window || !main || placeStored(window->objectName())) return;
-    new Placer(window, main, row);
+    Common::PlaceOnFirstShow(window, [window = QPointer<QWidget>(window), main = QPointer<QWidget>(main), row] {
+        if (window && main) place(window, main, row);
+    });
 }
 
 }  // namespace MainWindow

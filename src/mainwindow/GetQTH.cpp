@@ -33,7 +33,9 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, cons
     auto* f = new QGroupBox(caption, parent);
     f->setObjectName(QLatin1String(name));
     f->setGeometry(place);
-    f->setStyleSheet(QStringLiteral("QGroupBox { color: #0000ff; font-weight: bold; }"));
+    // The blue title comes with the white it was drawn on, whatever the palette.
+    f->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"
+                                    " QGroupBox::title { color: #0000ff; background-color: #ffffff; }"));
     return f;
 }
 
@@ -42,10 +44,10 @@ QLineEdit* box(QGroupBox* parent, const char* name, const QRect& place, const QS
     b->setObjectName(QLatin1String(name));
     b->setGeometry(place);
     b->setToolTip(tip);
-    b->setStyleSheet(QStringLiteral("QLineEdit { color: #0000ff; font-weight: bold; }"));
+    b->setStyleSheet(QStringLiteral("QLineEdit { color: #0000ff; background-color: #ffffff; font-weight: bold; }"));
     auto* l = new QLabel(below, parent);
     l->setGeometry(place.translated(0, place.height()));
-    l->setStyleSheet(QStringLiteral("color: black; font-weight: normal;"));
+    l->setStyleSheet(QStringLiteral("font-weight: normal;"));
     return b;
 }
 
@@ -54,7 +56,7 @@ QPushButton* button(QGroupBox* parent, const char* name, const QRect& place, con
     b->setObjectName(QLatin1String(name));
     b->setGeometry(place);
     b->setToolTip(tip);
-    b->setStyleSheet(QStringLiteral("color: black; font-weight: normal;"));
+    b->setStyleSheet(QStringLiteral("font-weight: normal;"));
     return b;
 }
 

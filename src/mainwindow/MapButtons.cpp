@@ -62,7 +62,8 @@ void openAddress(const QString& address) {
     const bool opened = browser.isEmpty() ? Common::RunShellExecute(QStringLiteral("Open"), address)
                                           : Common::RunShellExecute(QStringLiteral("Open"), browser, address);
     if (!opened)
-        Platform::MessageSink::Show(QStringLiteral("no web browser could open ") + address, QStringLiteral("Tarvel"));
+        Platform::MessageSink::Show(QStringLiteral("No web browser could be started to show ") + address,
+                                    QStringLiteral("Tarvel"));
 }
 
 }  // namespace

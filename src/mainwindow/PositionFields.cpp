@@ -12,6 +12,7 @@
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Vb.h"
+#include "settings/KeyFilter.h"
 #include "settings/TarvelConfig.h"
 
 #include <QCheckBox>
@@ -68,6 +69,12 @@ void TarvelMain::connectPositionFields() {
     connect(c_.LongCmd, &QPushButton::clicked, this, &TarvelMain::LongCmd_Click);
     connect(c_.ToggleDistanceKindCmd, &QPushButton::clicked, this, &TarvelMain::ToggleDistanceKindCmd_Click);
     connect(c_.K, &QLineEdit::textChanged, this, &TarvelMain::K_Change);
+    // Pasted and dropped text is held to the characters the keys let through.
+    KeyFilter::InstallTextRule(c_.K, KeyFilter::Kind::Digits);
+    KeyFilter::InstallTextRule(c_.ShortPath, KeyFilter::Kind::Digits);
+    KeyFilter::InstallTextRule(c_.Longpath, KeyFilter::Kind::Digits);
+    KeyFilter::InstallTextRule(c_.SelectedLatitude, KeyFilter::Kind::Latitude);
+    KeyFilter::InstallTextRule(c_.SelectedLongitude, KeyFilter::Kind::Longitude);
     connect(c_.SelectedLatitude, &QLineEdit::textChanged, this, [](const QString& text) {
         Common::GuardVoid(QStringLiteral("TarvelMain.SelectedLatitude_Change"),
                           [&] { SunriseSunset::Show(SunriseSunset::Shown::DXLatitude, text); });
@@ -226,7 +233,9 @@ void TarvelMain::ToggleDistanceKindCmd_Click() {
 
 void TarvelMain::K_Change() {
     Common::GuardVoid(QStringLiteral("TarvelMain.K_Change"), [this] {
-        if (Platform::Vb::CInt(Platform::Vb::Val(c_.K->text())) > 9) {
+        // Compared as a number, so a long pasted text is clamped too instead
+        // of overflowing the conversion.
+        if (Platform::Vb::Val(c_.K->text()) >= 9.5) {
             c_.K->setText(QStringLiteral("9"));  // runs this handler once more
             return;
         }

@@ -129,6 +129,7 @@ SunriseSunset::SunriseSunset() : QWidget(nullptr, Qt::Window | Qt::WindowMinimiz
     setFont(f);
     buildControls();
     resize(ToPixels(6855), ToPixels(6615));
+    Common::CloseOnEscape(this);
 }
 
 void SunriseSunset::buildControls() {

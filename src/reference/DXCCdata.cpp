@@ -10,6 +10,8 @@
 #include "reference/MasterTableModel.h"
 #include "reference/ReferenceHooks.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -126,6 +128,7 @@ DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent), model_(new MasterTableMod
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(Platform::Twips::ToPixels(11535), Platform::Twips::ToPixels(8175));
+    Common::CloseOnEscape(this);
     auto* outer = new QVBoxLayout(this);
     tab_ = named<QTabWidget>(this, QStringLiteral("DXCCTab"));
     outer->addWidget(tab_);
@@ -204,8 +207,17 @@ void DXCCdata::buildMasterTab(QWidget* tab) {
     for (QWidget* w : {static_cast<QWidget*>(currentVersion_), static_cast<QWidget*>(newVersion_),
                        static_cast<QWidget*>(versionModifiedCheck_)})
         w->setFont(plain);
-    currentVersion_->setMinimumWidth(Platform::Twips::ToPixels(1200));
-    newVersion_->setMinimumWidth(Platform::Twips::ToPixels(1200));
+    // Wide enough for the whole identifier at any font and scale.
+    for (QLineEdit* box : {currentVersion_, newVersion_}) {
+        const auto fit = [box] {
+            const QFontMetrics fm(box->font());
+            const int chrome = box->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+            box->setMinimumWidth(
+                std::max(Platform::Twips::ToPixels(1200), fm.horizontalAdvance(box->text()) + chrome + 2));
+        };
+        connect(box, &QLineEdit::textChanged, box, fit);
+        fit();
+    }
     vg->addWidget(caption("Current"), 0, 0);
     vg->addWidget(currentVersion_, 0, 1);
     vg->addWidget(caption("New"), 0, 2);

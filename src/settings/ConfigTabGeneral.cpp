@@ -366,6 +366,17 @@ void TarvelConfig::BackgroundSwatch_Click(int index) {
     });
 }
 
+void TarvelConfig::DXSwatch_Click(int index) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.DXSwatch_Click"), [&] {
+        if (index < 0 || index > 1) Common::Raise(Common::kSubscriptOutOfRange);
+        quint32 color = DXSwatch[0]->ColorValue();  // both show the one plot colour
+        if (!chooseColor || !chooseColor(color)) return;
+        GetHooks().setDXColor(color);
+        saveOnChange(QStringLiteral("Colors"), QStringLiteral("DXColor"), QString::number(DXSwatch[0]->ColorValue()));
+        repaintEarthMap();
+    });
+}
+
 void TarvelConfig::ShowErrorLogCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.ShowErrorLogCmd_Click"), [] {
         const QString path = Common::ErrorLogPathname();

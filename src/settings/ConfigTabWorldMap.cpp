@@ -2,6 +2,7 @@
 // spot QSY options, DX Atlas options and the web maps' zoom levels.
 #include "core/Common.h"
 #include "core/GeodesyState.h"
+#include "core/SettingsLayout.h"
 #include "core/SolarPositionModule.h"
 #include "platform/Vb.h"
 #include "settings/ColorSwatch.h"
@@ -237,8 +238,18 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     grid->setRowStretch(4, 1);
 }
 
+// A size above its range becomes the highest size at once, as the map's
+// readers clamp it (a digit box only grows past it, and a huge text would
+// overflow them). One below the range is kept as typed: the readers raise it,
+// and the origin spot's own default (40) lies below its range.
 void TarvelConfig::dxSizeChange(const QString& key, QLineEdit* box) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(key), [&] {
+        const SettingsLayout::Key& k = SettingsLayout::Find(QStringLiteral("Configuration"), key);
+        const double size = Platform::Vb::Val(box->text());
+        if (size > k.maxValue) {
+            box->setText(QString::number(k.maxValue));  // runs this handler once more
+            return;
+        }
         saveOnChange(QStringLiteral("Configuration"), key, box->text());
         if (WorldMapNativeButton->isChecked()) repaintEarthMap();
     });
@@ -252,6 +263,8 @@ void TarvelConfig::connectWorldMapHandlers() {
         connect(box, &QLineEdit::textChanged, this, [this, box] { dxSizeChange(box->objectName(), box); });
         KeyFilter::Install(box, KeyFilter::Kind::Digits);
     }
+    for (int i = 0; i < 2; ++i)
+        connect(DXSwatch[i], &ColorSwatch::clicked, this, [this, i] { DXSwatch_Click(i); });
     for (int i = 0; i < 5; ++i)
         connect(RTTYMode[i], &QRadioButton::toggled, this, [=, this](bool on) {
             if (on) saveOnChange(cfg, QStringLiteral("RTTYMode"), QString::number(i));

@@ -5,11 +5,18 @@
 #include <QLineEdit>
 
 KeyFilter::KeyFilter(QLineEdit* box, Kind kind, std::function<QChar()> separator)
-    : QObject(box), box_(box), kind_(kind), separator_(std::move(separator)) {}
+    : QValidator(box), box_(box), kind_(kind), separator_(std::move(separator)) {}
 
 KeyFilter* KeyFilter::Install(QLineEdit* box, Kind kind, std::function<QChar()> separator) {
     auto* f = new KeyFilter(box, kind, std::move(separator));
+    box->setValidator(f);
     box->installEventFilter(f);
+    return f;
+}
+
+KeyFilter* KeyFilter::InstallTextRule(QLineEdit* box, Kind kind) {
+    auto* f = new KeyFilter(box, kind, {});
+    box->setValidator(f);
     return f;
 }
 
@@ -30,6 +37,21 @@ bool KeyFilter::Accepts(Kind kind, QChar typed, const QString& text, QChar separ
     return false;
 }
 
+bool KeyFilter::AcceptsText(Kind kind, const QString& text, QChar separator) {
+    QString before;
+    for (QChar c : text) {
+        if (c == u'\b' || !Accepts(kind, c, before, separator)) return false;
+        before.append(c);
+    }
+    return true;
+}
+
+QChar KeyFilter::separator() const { return separator_ ? separator_() : QLatin1Char('.'); }
+
+QValidator::State KeyFilter::validate(QString& input, int&) const {
+    return AcceptsText(kind_, input, separator()) ? Acceptable : Invalid;
+}
+
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != box_ || event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -40,18 +62,15 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
         Q_EMIT box_->returnPressed();
         return true;
     }
-    const QString typed = key->text();
-    // Shortcuts and keys that type nothing (arrows, Delete, Tab) are not ours.
-    if (typed.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    const QChar c = typed.at(0);
-    if (c.unicode() < 32 && c != u'\b') return false;
-    if (kind_ == Kind::UpperCase) {
+    // A typed letter shows in upper case; stored rows and pasted text keep
+    // theirs (every reader folds the case).
+    if (kind_ == Kind::UpperCase && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        const QString typed = key->text();
+        if (typed.size() != 1 || typed.at(0).unicode() < 32) return false;
         const QString upper = typed.toUpper();
         if (upper == typed) return false;
         box_->insert(upper);
         return true;
     }
-    const QChar sep = separator_ ? separator_() : QLatin1Char('.');
-    return !Accepts(kind_, c, box_->text(), sep);
+    return false;
 }

@@ -81,6 +81,9 @@ public:
     void StoreCmd_Click();
     void BrowserSelectCmd_Click();
     void BackgroundSwatch_Click(int index);
+    // Either plot colour swatch of the World Map tab: the chooser, then the
+    // one plot colour set, saved and painted.
+    void DXSwatch_Click(int index);
     void ShowErrorLogCmd_Click();
     // The choosers, replaceable in tests: a colour (false on Cancel) and a
     // program file ("" on Cancel) starting in a folder.

@@ -1,5 +1,6 @@
 #include "worldmap/DXEarth.h"
 
+#include "mainwindow/ControlColors.h"
 #include "mainwindow/MainHooks.h"
 #include "core/Common.h"
 #include "core/SettingsLayout.h"
@@ -77,9 +78,12 @@ QLabel* groupHeading(QWidget* parent, const QString& text, const QString& name, 
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignHCenter);
-    // The desktop's link colour: blue on a light theme, readable on a dark one.
+    // The desktop's link colour (blue on a light theme) where it reads on the
+    // panel; else the palette's own text colour.
     QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    const QColor panel = palette.color(QPalette::Window);
+    if (ControlColors::Contrast(palette.color(QPalette::Link), panel) >= 4.5)
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
     l->setPalette(palette);
     return l;
 }
@@ -95,7 +99,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
-        p.setBrush(palette().color(QPalette::Midlight));
+        // A shade of the window's own colour, so the palette's text reads on it
+        // (a palette's Midlight can be light under light text).
+        const QColor window = palette().color(QPalette::Window);
+        p.setBrush(window.lightnessF() < 0.5 ? window.lighter(130) : window.darker(110));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 };

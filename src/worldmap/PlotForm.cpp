@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
+#include "mainwindow/FirstRunPlacement.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/MessageSink.h"
 #include "platform/Twips.h"
@@ -64,7 +65,7 @@ PlotForm::PlotForm()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("PlotForm"));
     setWindowTitle(QStringLiteral("Tarvel Plot"));
-    Label1 = new QLabel(QStringLiteral("Frequency (KHz)"), this);
+    Label1 = new QLabel(QStringLiteral("Frequency (kHz)"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Freq = new QLineEdit(this);
     Freq->setObjectName(QStringLiteral("Freq"));
@@ -89,6 +90,11 @@ PlotForm::PlotForm()
     auto* v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addWidget(PlotCmd, 0, Qt::AlignHCenter);
+    PlotNote = new QLabel(this);
+    PlotNote->setObjectName(QStringLiteral("PlotNote"));
+    PlotNote->setWordWrap(true);
+    PlotNote->hide();
+    v->addWidget(PlotNote);
     setFixedSize(Platform::Twips::ToPixels(3150), Platform::Twips::ToPixels(1605));
 
     PlotCmd->installEventFilter(this);
@@ -102,6 +108,7 @@ PlotForm::~PlotForm() {
 void PlotForm::Form_Load() {
     Common::GuardVoid(QStringLiteral("PlotForm.Form_Load"), [this] {
         Common::RestoreWindowPosition(this);
+        if (TarvelMain* main = TarvelMain::Instance()) MainWindow::PlaceBesideMainOnFirstShow(this, main, 4);
         PlotCmdShift = 0;
         ModeCombo->clear();
         for (const char* mode : kModes) ModeCombo->addItem(QString::fromLatin1(mode));
@@ -139,9 +146,30 @@ void PlotForm::PlotCmd_Click() {
         v.SysTime = now;
         v.SpotTime = timeText(now);
         TarvelModule::TakeShownStation(v);
-        TarvelModule::AddSpot(TarvelModule::GetCurrentPosition(), v);
+        const Position at = TarvelModule::GetCurrentPosition();
+        // What the spot table would refuse is said here, and the dialog stays
+        // open for the operator to mend it.
+        if (!TarvelModule::FrequencyReads(v.Frequency)) {
+            sayRefused(QStringLiteral("Not plotted: the frequency \"%1\" is not a number of kHz").arg(v.Frequency));
+            return;
+        }
+        if (!TarvelModule::PositionOnMap(at)) {
+            sayRefused(QStringLiteral("Not plotted: no position on the map is designated"));
+            return;
+        }
+        sayRefused(QString());
+        TarvelModule::AddSpot(at, v);
         if (!(PlotCmdShift & 2)) hide();
     });
+}
+
+void PlotForm::sayRefused(const QString& why) {
+    if (why == PlotNote->text() && PlotNote->isVisible() == !why.isEmpty()) return;
+    PlotNote->setText(why);
+    PlotNote->setVisible(!why.isEmpty());
+    const int base = Platform::Twips::ToPixels(1605);
+    const int note = why.isEmpty() ? 0 : PlotNote->heightForWidth(width() - 20) + 8;
+    setFixedSize(width(), base + note);
 }
 
 void PlotForm::closeEvent(QCloseEvent* event) {

@@ -28,6 +28,8 @@ public:
     QLabel* Label2 = nullptr;
     QComboBox* ModeCombo = nullptr;
     QPushButton* PlotCmd = nullptr;
+    // Why the last plot was refused; hidden while there is nothing to say.
+    QLabel* PlotNote = nullptr;
     int16_t PlotCmdShift = 0;
 
     ~PlotForm() override;
@@ -40,5 +42,7 @@ private:
     PlotForm();
     void Form_Load();
     void Form_Unload();
+    // Shows why a plot was refused (the dialog stays open), or clears it.
+    void sayRefused(const QString& why);
     bool unloading_ = false;
 };

@@ -69,7 +69,18 @@ constexpr quint32 kRed = 255;
 constexpr quint32 kBlue = 16711680;
 constexpr quint32 kBlack = 0;
 
+// The ground of the status cells: the window's, unless the fixed letter
+// colours (black, red, blue) would not read on it (a dark palette); then
+// a light grey, on which red still reads and which stays apart from the
+// white of wanted cells.
 QColor windowBackground(const QTableWidget* grid) {
+    const QWidget* top = grid->window();
+    const QColor window = (top ? top : grid)->palette().color(QPalette::Window);
+    return window.lightnessF() < 0.6 ? QColor(236, 236, 236) : window;
+}
+
+// The headings take both colours from the palette.
+QColor headingBackground(const QTableWidget* grid) {
     const QWidget* top = grid->window();
     return (top ? top : grid)->palette().color(QPalette::Window);
 }
@@ -163,7 +174,7 @@ void FormatGrid(QTableWidget* grid, bool bold) {
         for (int r = 0; r < 5; ++r) cell(grid, r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
     }
     for (int m = kFirstModeColumn; m <= kLastModeColumn; ++m) cell(grid, m - 13, 0)->setText(ProgressFieldName(m));
-    const QColor background = windowBackground(grid);
+    const QColor background = headingBackground(grid);
     for (int c = 0; c < 12; ++c) cell(grid, 0, c)->setBackground(background);
     for (int r = 0; r < 5; ++r) cell(grid, r, 0)->setBackground(background);
     for (int r = 1; r < 5; ++r)

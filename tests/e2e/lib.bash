@@ -39,13 +39,13 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 # Starts Xvfb on a display number it picks itself (-displayfd), so tests
-# running side by side never share one server.
+# running side by side never share one server; E2E_SCREEN sets its size.
 e2e_start_display() {
   local fifo=$E2E_ROOT/displayfd n=""
   mkfifo "$fifo"
   # -noreset: after its last client leaves, a server that resets refuses the
   # next connection for a moment, and the xdpyinfo probe below is such a client.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 10 n <"$fifo" || true
   rm -f "$fifo"

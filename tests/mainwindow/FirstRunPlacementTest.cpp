@@ -2,6 +2,7 @@
 // in room no other window takes; a stored place wins; with no room left it
 // falls back to the cascade.
 #include "TempHome.h"
+#include "core/CommonWindows.h"
 #include "mainwindow/FirstRunPlacement.h"
 #include "platform/SettingsStore.h"
 
@@ -116,6 +117,65 @@ TEST_F(ShownWindows, WithoutRoomTheWindowCascadesBesideTheMainWindowOnTheScreen)
     EXPECT_TRUE(screen().contains(big->frameGeometry()));
     const QRect frame = big->frameGeometry();
     EXPECT_EQ(frame.topLeft(), QPoint(screen().right() + 1 - frame.width(), screen().bottom() + 1 - frame.height()));
+}
+
+// A window that takes its real size only in its own show handling, as the
+// configuration window does.
+class GrowingWindow : public QWidget {
+public:
+    explicit GrowingWindow(QSize real) : real_(real) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        resize(real_);
+        QWidget::showEvent(event);
+    }
+
+private:
+    QSize real_;
+};
+
+TEST_F(ShownWindows, AWindowIsPlacedByTheSizeItTakesWhenShown) {
+    const QRect s = screen();
+    // Beside the main window the design size would fit, the real one not.
+    const QSize real(s.width() - main.frameGeometry().right() - 20, s.height() / 2);
+    ASSERT_GT(real.width(), 100) << "the screen is too small for this test";
+    GrowingWindow w(real + QSize(60, 0));
+    w.setObjectName("GrowingWindow");
+    w.resize(200, 150);
+    MainWindow::PlaceBesideMainOnFirstShow(&w, &main, 0);
+    w.show();
+    EXPECT_EQ(w.size(), real + QSize(60, 0));
+    EXPECT_TRUE(s.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+                                               << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+}
+
+TEST_F(ShownWindows, APlaceStoredOnALargerScreenComesBackWhole) {
+    const QRect s = screen();
+    struct Row {
+        const char* what;
+        QPoint stored;  // pixels from the screen's right and bottom edge
+        QSize real;
+    };
+    const Row rows[] = {
+        {"past the right edge", {-100, 10}, {300, 200}},
+        {"past the bottom edge", {10, -50}, {300, 200}},
+        {"grows past the corner", {-250, -150}, {400, 300}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        GrowingWindow w(r.real);
+        w.setObjectName("StoredWindow");
+        w.resize(200, 100);
+        const QPoint at(s.right() + 1 + r.stored.x() - (r.stored.x() > 0 ? s.width() : 0),
+                        s.bottom() + 1 + r.stored.y() - (r.stored.y() > 0 ? s.height() : 0));
+        ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Windows", "StoredWindowLeft", QString::number(at.x() * 15)));
+        ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Windows", "StoredWindowTop", QString::number(at.y() * 15)));
+        Common::RestoreWindowPosition(&w);
+        w.show();
+        EXPECT_TRUE(s.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+                                                   << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+    }
 }
 
 }  // namespace

@@ -404,4 +404,37 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
     EXPECT_EQ(dialog->Freq->text(), QStringLiteral("14000"));  // kept for the next use
 }
 
+TEST_F(PlottingTest, ARefusedPlotSaysWhyAndKeepsTheDialogOpenBesideTheMainWindow) {
+    window_->move(0, 0);
+    window_->show();
+    c().Prefix->setText(QStringLiteral("DL1ABC"));
+    TarvelModule::Geodesy().CurrentPosition = TarvelModule::Geodesy().QTHPosition;
+    TarvelModule::SetQTHLocation(5);
+    window_->SpotCmd_MouseDown(2);
+    window_->SpotCmd_Click();
+    PlotForm* dialog = PlotForm::Instance();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Frequency (kHz)"));
+    EXPECT_FALSE(dialog->frameGeometry().intersects(window_->frameGeometry()))
+        << "over the main window at " << dialog->x() << "," << dialog->y();
+
+    const int before = stored();
+    const int height = dialog->height();
+    dialog->Freq->setText(QStringLiteral("14O25"));
+    dialog->PlotCmd_MouseDown(0);
+    dialog->PlotCmd_Click();
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->PlotNote->isVisible());
+    EXPECT_TRUE(dialog->PlotNote->text().contains(QStringLiteral("\"14O25\""))) << dialog->PlotNote->text().toStdString();
+    EXPECT_GT(dialog->height(), height) << "room for the note";
+
+    dialog->Freq->setText(QStringLiteral("14025"));
+    dialog->PlotCmd_Click();
+    EXPECT_EQ(stored(), before + 1);
+    EXPECT_FALSE(dialog->PlotNote->isVisible());
+    EXPECT_EQ(dialog->height(), height);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -118,7 +119,7 @@ protected:
             case Encoding::Option:
             case Encoding::Number: return QString::number(def == k.maxValue ? k.maxValue - 1 : k.maxValue);
             case Encoding::Color: return QStringLiteral("1193046");
-            case Encoding::Digits: return QStringLiteral("123");
+            case Encoding::Digits: return QString::number(k.maxValue > 0 ? std::min(123, k.maxValue - 1) : 123);
             case Encoding::SignedDigits: return QStringLiteral("-7");
             case Encoding::Lifetime: return QStringLiteral("2.5");
             default: return QStringLiteral("/opt/some browser/run");

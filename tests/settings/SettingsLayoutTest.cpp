@@ -348,3 +348,21 @@ TEST(SettingsLayout, StoredAndWrittenTogether) {
     EXPECT_FALSE(SettingsLayout::WriteAll({{Find("Award", "Award6M", "Corvath"), "0"}})) << "a sibling's area";
     Platform::SettingsStore::DropCache();
 }
+
+// A value its control would refuse is never written; the stored one stays.
+TEST(SettingsLayout, AValueThatDoesNotFitIsNotWritten) {
+    TempHome home;
+    Platform::SettingsStore::DropCache();
+    const auto& offset = Find("Rotor", "RotorOffset");
+    const auto& size = Find("Configuration", "DXSpotDiameter");
+    ASSERT_TRUE(SettingsLayout::Write(offset, "-7"));
+    EXPECT_TRUE(SettingsLayout::Write(offset, "12JA1XYZ"));
+    EXPECT_TRUE(SettingsLayout::Holds(offset, "-7"));
+    ASSERT_TRUE(SettingsLayout::WriteAll({{offset, "5"}, {Find("Rotor", "RotorSpeed"), "1"}}));
+    EXPECT_TRUE(SettingsLayout::WriteAll({{offset, "1.5"}, {Find("Rotor", "RotorSpeed"), "2"}}));
+    EXPECT_TRUE(SettingsLayout::Holds(offset, "5")) << "left out of the write";
+    EXPECT_TRUE(SettingsLayout::Holds(Find("Rotor", "RotorSpeed"), "2")) << "the others are written";
+    EXPECT_TRUE(SettingsLayout::Write(size, "1e9"));
+    EXPECT_FALSE(SettingsLayout::Stored(size));
+    Platform::SettingsStore::DropCache();
+}

@@ -4,6 +4,7 @@
 // peer's text reaches the tooltip as plain text.
 #include "WorldMapFixture.h"
 
+#include "mainwindow/ControlColors.h"
 #include "worldmap/EarthMapPicture.h"
 #include "worldmap/MapLayers.h"
 
@@ -70,15 +71,25 @@ TEST_F(CrispMapTest, AChangeOfMapKindRedrawsTheOverlays) {
 
 TEST_F(CrispMapTest, ThePlotPanelTakesItsShadeFromThePalette) {
     DXEarth* m = DXEarth::Instance();
-    for (const QColor shade : {QColor(60, 60, 66), QColor(210, 210, 210)}) {
-        QPalette dark = m->palette();
-        dark.setColor(QPalette::Midlight, shade);
-        m->Shape1[0]->setPalette(dark);
+    // A dark and a light palette; the dark one's Midlight is light, as some
+    // themes have it, and must not show through under the light text.
+    const struct {
+        QColor window, text, midlight;
+    } palettes[] = {{QColor(53, 53, 53), QColor(230, 230, 230), QColor(210, 210, 210)},
+                    {QColor(239, 239, 239), QColor(0, 0, 0), QColor(227, 227, 227)}};
+    for (const auto& p : palettes) {
+        QPalette palette = m->palette();
+        palette.setColor(QPalette::Window, p.window);
+        palette.setColor(QPalette::WindowText, p.text);
+        palette.setColor(QPalette::Midlight, p.midlight);
+        m->Shape1[0]->setPalette(palette);
         m->Shape1[0]->resize(120, 80);
         const QImage shot = m->Shape1[0]->grab().toImage();
-        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 8), shade);
+        const QColor shade = shot.pixelColor(shot.width() / 2, shot.height() - 8);
+        EXPECT_NE(shade, p.window) << "the panel stands apart from the window";
+        EXPECT_GE(ControlColors::Contrast(shade, p.text), 4.5) << shade.name().toStdString();
     }
-    // The headings are in the palette's link colour, not a fixed blue.
+    // The headings are in the palette's link colour where it reads, not a fixed blue.
     EXPECT_EQ(m->Label1[0]->palette().color(QPalette::WindowText), m->palette().color(QPalette::Link));
 }
 

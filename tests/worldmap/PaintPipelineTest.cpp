@@ -197,10 +197,12 @@ TEST_F(PaintPipelineTest, SizesAreReadRoundedAndClamped) {
                         {"120.5", 50, 500, 120}, {"121.5", 50, 500, 122}, {"77abc", 50, 500, 77}};
     for (const Row& r : rows) EXPECT_EQ(ClampedSize(QString::fromLatin1(r.text), r.low, r.high), r.expected) << r.text;
     EXPECT_THROW(ClampedSize(QStringLiteral("99999"), 50, 500), Common::Error);
+    // The box clamps a size too large for the reader before it reads it.
     Paint().SpotDiameter = 123;
     config()->DXSpotDiameter->setText(QStringLiteral("99999"));
+    EXPECT_EQ(config()->DXSpotDiameter->text(), QStringLiteral("500"));
     UpdateSpotDiameter();
-    EXPECT_EQ(Paint().SpotDiameter, 123);  // kept
+    EXPECT_EQ(Paint().SpotDiameter, 500);
 }
 
 }  // namespace

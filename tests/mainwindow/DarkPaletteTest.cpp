@@ -1,0 +1,232 @@
+// Under a dark palette every control of the main window, the QTH prompt and
+// the progress grid stays readable: measured on the painted pixels, the text
+// and its background differ by at least 3:1. With TARVEL_DARK_SHOTS set to a
+// folder, a picture of each window is left there.
+#include "MainWindowFixture.h"
+
+#include "mainwindow/DXCCMap.h"
+#include "mainwindow/GetQTH.h"
+#include "mainwindow/SunriseSunset.h"
+#include "reference/DXCCdata.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/PlotForm.h"
+#include "worldmap/StatusString.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The contrast ratio of two colours (1 .. 21) by their relative luminance.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(35, 35, 35));
+    p.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(53, 53, 53));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Link, QColor(42, 130, 218));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::ToolTipBase, QColor(53, 53, 53));
+    p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, r, QColor(127, 127, 127));
+    return p;
+}
+
+// The ground is the commonest colour of the picture, the text the colour
+// farthest from it (antialiasing only adds shades between the two; the
+// control's frame is cropped away by the caller).
+std::optional<double> textContrast(const QImage& picture) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y) | 0xFF000000u];
+    if (counts.size() < 2) return std::nullopt;
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    std::optional<double> best;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() == ground) continue;
+        const double c = contrast(QColor(it.key()), QColor(ground));
+        if (!best || c > *best) best = c;
+    }
+    return best;
+}
+
+// Where a control draws its text: inside its frame, past a check mark or
+// before a list's arrow.
+QRect textArea(QWidget* w) {
+    QRect r = w->rect().adjusted(3, 3, -3, -3);
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+        r.setLeft(w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) + 4);
+    if (qobject_cast<QComboBox*>(w)) r.setRight(w->width() - 22);
+    return r;
+}
+
+class DarkPaletteTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        savedStyle_ = QApplication::style()->name();
+        savedPalette_ = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+        MainWindowFixture::SetUp();
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        SunriseSunset::DestroyForTests();
+        QApplication::setPalette(savedPalette_);
+        QApplication::setStyle(QStyleFactory::create(savedStyle_));
+    }
+    void shot(QWidget* w, const char* name) {
+        const QByteArray folder = qgetenv("TARVEL_DARK_SHOTS");
+        if (!folder.isEmpty()) w->grab().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name) + ".png");
+    }
+    // Every enabled control of the window that shows text, with its contrast.
+    QStringList unreadable(QWidget* window) {
+        QStringList bad;
+        const QImage shown = window->grab().toImage();
+        const auto check = [&](QWidget* w, const QRect& area, const QString& what) {
+            // Cut from the whole window's picture: what a parent paints
+            // behind the control counts.
+            const QImage picture = shown.copy(QRect(w->mapTo(window, area.topLeft()), area.size()));
+            const std::optional<double> c = textContrast(picture);
+            if (c && *c < 3.0) bad << QStringLiteral("%1 %2:1").arg(what).arg(*c, 0, 'f', 2);
+        };
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window) || !w->isEnabled() || w->width() < 8 || w->height() < 8) continue;
+            QString text;
+            if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+            else if (auto* l = qobject_cast<QLabel*>(w)) text = l->pixmap().isNull() ? l->text() : QString();
+            else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            else if (auto* cb = qobject_cast<QComboBox*>(w)) text = cb->currentText();
+            if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) {
+                QStyleOptionGroupBox o;
+                o.initFrom(g);
+                o.text = g->title();
+                o.subControls = QStyle::SC_GroupBoxLabel;
+                o.textAlignment = g->alignment();
+                const QRect title = g->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, g);
+                check(g, title, QStringLiteral("title of ") + g->objectName());
+            }
+            if (text.trimmed().isEmpty() || qobject_cast<QGroupBox*>(w)) continue;
+            check(w, textArea(w), w->objectName() + QStringLiteral(" \"") + text + u'"');
+        }
+        return bad;
+    }
+    QString savedStyle_;
+    QPalette savedPalette_;
+};
+
+TEST_F(DarkPaletteTest, EveryControlReadsOnItsBackground) {
+    window_->show();
+    LookUp(QStringLiteral("JA1XYZ"));
+    ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+    // The progress grid with each status letter and wanted (white) cells.
+    QTableWidget* grid = c().ProgressGrid;
+    StatusString::FormatGrid(grid, false);
+    StatusString::UpdateGrid(grid, QStringLiteral("WRFVWRFVWRF WRFVWRFVWRF WRFVWRFVWRF WRFVWRFVWR"));
+    QCoreApplication::processEvents();
+    shot(window_.get(), "main_window");
+    QStringList bad = unreadable(window_.get());
+    const QImage cells = grid->viewport()->grab().toImage();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            QTableWidgetItem* item = grid->item(r, col);
+            if (!item || item->text().trimmed().isEmpty()) continue;
+            const QRect area = grid->visualItemRect(item).adjusted(1, 1, -1, -1);
+            const std::optional<double> ratio = textContrast(cells.copy(area));
+            if (ratio && *ratio < 3.0)
+                bad << QStringLiteral("grid %1,%2 \"%3\" %4:1").arg(r).arg(col).arg(item->text()).arg(*ratio, 0, 'f', 2);
+        }
+    EXPECT_TRUE(bad.isEmpty()) << bad.join(QStringLiteral("\n")).toStdString();
+
+    MainWindow::ShowQTHPrompt();
+    QCoreApplication::processEvents();
+    GetQTH* prompt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* q = qobject_cast<GetQTH*>(w); q && q->isVisible()) prompt = q;
+    ASSERT_NE(prompt, nullptr);
+    if (auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("Grid"))) box->setText(QStringLiteral("FN31PR"));
+    for (QLineEdit* box : prompt->findChildren<QLineEdit*>())
+        if (box->text().isEmpty()) box->setText(QStringLiteral("41 42' N"));
+    QCoreApplication::processEvents();
+    shot(prompt, "qth_prompt");
+    const QStringList promptBad = unreadable(prompt);
+    EXPECT_TRUE(promptBad.isEmpty()) << promptBad.join(QStringLiteral("\n")).toStdString();
+    prompt->close();
+}
+
+TEST_F(DarkPaletteTest, TheWorldMapsControlsReadOnTheirPanels) {
+    window_->show();
+    DXEarth* map = DXEarth::Instance();
+    map->show();
+    QCoreApplication::processEvents();
+    const QStringList bad = unreadable(map);
+    EXPECT_TRUE(bad.isEmpty()) << bad.join(QStringLiteral("\n")).toStdString();
+    map->hide();
+}
+
+// Pictures only: the other windows under the same palette, for a look.
+TEST_F(DarkPaletteTest, PicturesOfTheOtherWindows) {
+    if (qEnvironmentVariableIsEmpty("TARVEL_DARK_SHOTS")) GTEST_SKIP() << "TARVEL_DARK_SHOTS not set";
+    window_->show();
+    LookUp(QStringLiteral("JA1XYZ"));
+    TarvelConfig* config = TarvelConfig::Instance();
+    config->show();
+    for (int i = 0; i < config->ConfigTab->count(); ++i) {
+        config->ConfigTab->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        shot(config, QStringLiteral("config_tab%1").arg(i).toLatin1().constData());
+    }
+    config->hide();
+    const struct {
+        QWidget* window;
+        const char* name;
+    } others[] = {{DXEarth::Instance(), "world_map"},
+                  {SunriseSunset::Instance(), "sunrise_sunset"},
+                  {DXCCMap::Instance(), "country_map"},
+                  {DXCCdata::Instance(), "dxcc_editor"},
+                  {PlotForm::Instance(), "plot_dialog"}};
+    for (const auto& o : others) {
+        if (!o.window) continue;
+        o.window->show();
+        QCoreApplication::processEvents();
+        shot(o.window, o.name);
+        o.window->hide();
+    }
+    PlotForm::Unload();
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The configuration window's filtered boxes take pasted and dropped text by
+// the same rule as typed keys, and a size beyond its range is clamped.
+#include "ConfigTestSupport.h"
+#include "settings/KeyFilter.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace {
+
+// Drops text on the box as a drag from another program would.
+void dropText(QLineEdit* box, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPointF at(2, box->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &drop);
+}
+
+void pasteText(QLineEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    box->paste();
+}
+
+}  // namespace
+
+TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
+    SetDecimalSeparator(QLatin1Char(','));
+    TarvelConfig* c = TarvelConfig::Instance();
+    struct Row {
+        QLineEdit* box;
+        const char* before;
+        const char* offered;
+        const char* after;  // what the box holds after the paste or drop
+    };
+    const Row rows[] = {
+        {c->RotorOffset, "12", "JA1XYZ", "12"},
+        {c->RotorOffset, "12", "-5", "-512"},
+        {c->SpotLifetime, "1", "x2", "1"},
+        {c->SpotLifetime, "1,5", ",5", "1,5"},  // a second separator
+        {c->SpotLifetime, "", "2,5", "2,5"},
+        {c->DXSpotDiameter, "100", "1e2", "100"},
+        {c->QSOLineWidth, "2", " 3", "2"},
+        {c->OriginSpotDiameter, "60", "2", "260"},
+        {c->LoggedQSODiameter, "50", "-1", "50"},
+        {c->LoggedEntityDiameter, "75", "1.5", "75"},
+        {c->Latitude, "42 N", "x", "42 N"},
+        {c->Longitude, "", "71 3' W", "71 3' W"},
+        {c->Longitude, "", "71 N", ""},
+    };
+    for (bool drop : {false, true}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE((r.box->objectName() + QLatin1String(drop ? " drop " : " paste ") + QLatin1String(r.offered))
+                             .toStdString());
+            r.box->setText(QString::fromLatin1(r.before));
+            r.box->setFocus();
+            r.box->setCursorPosition(0);
+            if (drop) dropText(r.box, QString::fromLatin1(r.offered));
+            else pasteText(r.box, QString::fromLatin1(r.offered));
+            EXPECT_EQ(r.box->text(), QString::fromLatin1(r.after));
+        }
+    }
+}
+
+// What every filtered box holds at unload is stored only if its key takes it,
+// and each size box stores a size its readers would draw.
+TEST_F(ConfigTest, APasteIntoEveryFilteredBoxLeavesItsStoredValueValid) {
+    TarvelConfig* c = TarvelConfig::Instance();
+    const char* keys[] = {"SpotLifetime", "DXSpotDiameter", "LoggedQSODiameter", "LoggedEntityDiameter",
+                          "QSOLineWidth", "OriginSpotDiameter"};
+    for (const char* name : keys) {
+        auto* box = c->findChild<QLineEdit*>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        box->selectAll();
+        pasteText(box, QStringLiteral("12JA1XYZ"));
+        box->end(false);
+        pasteText(box, QStringLiteral("9"));
+    }
+    TarvelConfig::Unload();
+    for (const char* name : keys) {
+        const auto& key = SettingsLayout::Find(QStringLiteral("Configuration"), QLatin1String(name));
+        const QString stored = Stored(QStringLiteral("Configuration"), QLatin1String(name));
+        EXPECT_TRUE(SettingsLayout::Fits(key, stored)) << name << " " << stored.toStdString();
+        if (key.maxValue > 0) {
+            EXPECT_GE(stored.toInt(), key.minValue) << name;
+            EXPECT_LE(stored.toInt(), key.maxValue) << name;
+        }
+    }
+}
+
+TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) {
+    TarvelConfig* c = TarvelConfig::Instance();
+    struct Row {
+        QLineEdit* box;
+        const char* key;
+        const char* pasted;
+        const char* shown;
+        const char* stored;
+    };
+    const Row rows[] = {
+        {c->DXSpotDiameter, "DXSpotDiameter", "99999999", "500", "500"},
+        {c->DXSpotDiameter, "DXSpotDiameter", "99999999999999999999999", "500", "500"},
+        {c->QSOLineWidth, "QSOLineWidth", "101", "100", "100"},
+        // Below the range the readers raise it; the text stays while the operator types on.
+        {c->LoggedEntityDiameter, "LoggedEntityDiameter", "7", "7", "7"},
+        {c->LoggedQSODiameter, "LoggedQSODiameter", "250", "250", "250"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        r.box->setText(QStringLiteral("60"));
+        r.box->selectAll();
+        pasteText(r.box, QString::fromLatin1(r.pasted));
+        EXPECT_EQ(r.box->text(), QString::fromLatin1(r.shown));
+        EXPECT_EQ(Stored(QStringLiteral("Configuration"), QLatin1String(r.key)), QString::fromLatin1(r.stored));
+    }
+    EXPECT_EQ(LogLinesWith("Overflow"), 0);
+    EXPECT_EQ(LogLinesWith("program error"), 0);
+}
+
+// Both plot colour swatches open the one chooser the General tab's swatch uses.
+TEST_F(ConfigTest, EitherPlotColourSwatchOpensTheChooser) {
+    TarvelConfig* c = TarvelConfig::Instance();
+    c->PaintDXSwatches(255);
+    Store(QStringLiteral("Colors"), QStringLiteral("DXColor"), QStringLiteral("255"));
+    int asked = 0;
+    quint32 offered = 0;
+    bool ok = false;
+    c->chooseColor = [&](quint32& color) {
+        ++asked;
+        offered = color;
+        color = 0x00FF00;
+        return ok;
+    };
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const int before = paints;
+        ok = false;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        c->DXSwatch[std::size_t(i)]->resize(c->DXSwatch[std::size_t(i)]->sizeHint());
+        QCoreApplication::sendEvent(c->DXSwatch[std::size_t(i)], &press);
+        QCoreApplication::sendEvent(c->DXSwatch[std::size_t(i)], &release);
+        EXPECT_EQ(asked, 2 * i + 1);
+        EXPECT_EQ(offered, 255u);
+        EXPECT_EQ(Stored(QStringLiteral("Colors"), QStringLiteral("DXColor")), QStringLiteral("255")) << "cancel";
+        EXPECT_EQ(paints, before);
+        ok = true;
+        c->DXSwatch_Click(i);
+        EXPECT_EQ(Stored(QStringLiteral("Colors"), QStringLiteral("DXColor")), QString::number(0x00FF00));
+        EXPECT_EQ(c->DXSwatch[0]->ColorValue(), 0x00FF00u);
+        EXPECT_EQ(c->DXSwatch[1]->ColorValue(), 0x00FF00u);
+        EXPECT_EQ(paints, before + 1);
+        c->PaintDXSwatches(255);
+        Store(QStringLiteral("Colors"), QStringLiteral("DXColor"), QStringLiteral("255"));
+    }
+}

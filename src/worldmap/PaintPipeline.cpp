@@ -94,7 +94,7 @@ bool passVisible(int slot, const PaintInputs& in, double now) {
 // pumps events between slots. A slot whose drawing fails is reported and
 // skipped. Returns false when the plot kind left "Spots" on the way.
 template <class F>
-bool walkSpots(const PaintInputs& in, F&& drawSlot) {
+bool walkSpots(PaintInputs& in, F&& drawSlot) {
     SpotTableState& t = SpotTable();
     int slot = t.First;
     // Events are pumped every few milliseconds of work rather than after
@@ -114,7 +114,8 @@ bool walkSpots(const PaintInputs& in, F&& drawSlot) {
         }
         QCoreApplication::processEvents();
         sinceYield.restart();
-        if (!in.plotKindNow || in.plotKindNow() != 0) return false;
+        if (in.afterPump) in.afterPump(in);
+        if (in.plotKindNow != 0) return false;
         if (t.First == -1) return true;  // cleared meanwhile: the next paint shows it
         slot = slot == kSpotSlots ? 1 : slot + 1;
     }
@@ -172,8 +173,11 @@ PaintInputs ReadPaintInputs() {
     // Only a paint that goes ahead reads the map's own boxes.
     if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return in;
     DXEarth* map = DXEarth::Instance();
-    in.plotKind = plotKindNow();
-    in.plotKindNow = plotKindNow;
+    in.plotKind = in.plotKindNow = plotKindNow();
+    in.afterPump = [](PaintInputs& again) {
+        again.plotKindNow = plotKindNow();
+        again.filter = ReadSpotFilter();
+    };
     in.aurora = boxTicked(map->AuroraEnabledCheck);
     in.contactLines = in.nativeChosen && boxTicked(map->QSOsCheck);
     in.spotDiameter = configText(&TarvelConfig::DXSpotDiameter);
@@ -356,8 +360,9 @@ QString SpotLabel(const SpotRecord& spot) {
     return label;
 }
 
-void DisplaySpots(const PaintInputs& in) {
+void DisplaySpots(const PaintInputs& paintInputs) {
     Common::GuardVoid(QStringLiteral("TarvelModule.DisplaySpots"), [&] {
+        PaintInputs in = paintInputs;  // the walk reads it again after its pumps
         PaintState& s = storage();
         Common::DebugLog(QStringLiteral("TarvelModule.DisplaySpots"));
         s.ContactDiameter = ClampedSize(in.contactDiameter, 50, 500);

@@ -7,6 +7,9 @@
 // A paint pumps events while it walks the spots, so it may be asked for again
 // while it runs: such requests only set PaintDeferred, and the running paint
 // then paints once more. A scene equal to the one on show is not redrawn.
+// What a paint takes from the windows is read once, at its start, into
+// PaintInputs; only the spot walk reads the filters and the plot kind again
+// after its event pumps.
 #include "core/Position.h"
 #include "worldmap/MapScene.h"
 #include "worldmap/SpotTable.h"
@@ -31,9 +34,12 @@ struct PaintInputs {
     QString spotDiameter, loggedQSODiameter, loggedEntityDiameter, contactDiameter, contactLineWidth;
     double spotLifetime = 1;    // hours
     SpotFilter filter;
-    // The plot kind chosen now: the spot walk pumps events and stops when
-    // the choice leaves its kind (the deferred paint draws the new one).
-    std::function<int()> plotKindNow;
+    // The spot walk pumps events; after each pump it calls afterPump, which
+    // reads the filters again and the plot kind chosen now into
+    // plotKindNow. The walk stops when that leaves the paint's kind (the
+    // deferred paint draws the new one).
+    int plotKindNow = -1;
+    std::function<void(PaintInputs&)> afterPump;
 };
 PaintInputs ReadPaintInputs();
 

@@ -136,14 +136,29 @@ void MarkerLayer::draw(QPainter& painter, const MapTransform& t, const LayerData
     drawDisks(painter, t, data);
 }
 
+namespace {
+// One case per layer id and no default: a new id without its layer does not
+// build (-Wswitch).
+std::unique_ptr<MapLayer> makeLayer(LayerId id) {
+    switch (id) {
+    case LayerId::GrayLine: return std::make_unique<GrayLineLayer>();
+    case LayerId::Aurora: return std::make_unique<AuroraLayer>();
+    case LayerId::Path: return std::make_unique<PathLayer>();
+    case LayerId::Contacts: return std::make_unique<ContactLayer>();
+    case LayerId::Plot: return std::make_unique<PlotLayer>();
+    case LayerId::Sun: return std::make_unique<SunLayer>();
+    case LayerId::Markers: return std::make_unique<MarkerLayer>();
+    case LayerId::Count: break;
+    }
+    return nullptr;
+}
+}  // namespace
+
 MapRenderer::MapRenderer() {
-    layers_[std::size_t(LayerId::GrayLine)] = std::make_unique<GrayLineLayer>();
-    layers_[std::size_t(LayerId::Aurora)] = std::make_unique<AuroraLayer>();
-    layers_[std::size_t(LayerId::Path)] = std::make_unique<PathLayer>();
-    layers_[std::size_t(LayerId::Contacts)] = std::make_unique<ContactLayer>();
-    layers_[std::size_t(LayerId::Plot)] = std::make_unique<PlotLayer>();
-    layers_[std::size_t(LayerId::Sun)] = std::make_unique<SunLayer>();
-    layers_[std::size_t(LayerId::Markers)] = std::make_unique<MarkerLayer>();
+    for (int i = 0; i < kLayerCount; ++i) {
+        layers_[std::size_t(i)] = makeLayer(LayerId(i));
+        Q_ASSERT(layers_[std::size_t(i)] && layers_[std::size_t(i)]->id() == LayerId(i));
+    }
 }
 
 namespace {

@@ -49,7 +49,12 @@ bool outerChosen() {
     return c && radioChecked(c->WorldMapDXAtlasButton);
 }
 bool mapVisible() { return DXEarth::Exists() && DXEarth::Instance()->isVisible(); }
-bool plotKind(int k) { return radioChecked(DXEarth::Instance()->PlotKind[std::size_t(k)]); }
+int plotKindNow() {
+    DXEarth* map = DXEarth::Instance();
+    for (int k = 0; k < 3; ++k)
+        if (radioChecked(map->PlotKind[std::size_t(k)])) return k;
+    return -1;
+}
 
 QString configText(QLineEdit* TarvelConfig::*box) {
     TarvelConfig* c = config();
@@ -72,16 +77,16 @@ void commitScene() {
 // Recomputes the visibility of one slot for a drawing pass: the age test
 // unless persistent, then the filters. A QSO whose time is not a date does
 // not age: it was kept whatever its time when it was entered.
-bool passVisible(int slot, double lifetime, double now) {
+bool passVisible(int slot, const PaintInputs& in, double now) {
     SpotRecord& r = SpotTable().slots[std::size_t(slot)];
     if (!r.Persistent) {
         if (!r.Dated && r.Kind != 2) Common::Raise(Common::kTypeMismatch);
-        if (r.Dated && SpotDateExpired(r.SpotDate, lifetime, now)) {
+        if (r.Dated && SpotDateExpired(r.SpotDate, in.spotLifetime, now)) {
             r.Visible = false;
             return false;
         }
     }
-    r.Visible = SpotIsOK(slot);
+    r.Visible = SpotIsOK(slot, in.filter);
     return r.Visible;
 }
 
@@ -89,7 +94,7 @@ bool passVisible(int slot, double lifetime, double now) {
 // pumps events between slots. A slot whose drawing fails is reported and
 // skipped. Returns false when the plot kind left "Spots" on the way.
 template <class F>
-bool walkSpots(F&& drawSlot) {
+bool walkSpots(PaintInputs& in, F&& drawSlot) {
     SpotTableState& t = SpotTable();
     int slot = t.First;
     // Events are pumped every few milliseconds of work rather than after
@@ -109,31 +114,36 @@ bool walkSpots(F&& drawSlot) {
         }
         QCoreApplication::processEvents();
         sinceYield.restart();
-        if (!plotKind(0)) return false;
+        if (in.afterPump) in.afterPump(in);
+        if (in.plotKindNow != 0) return false;
         if (t.First == -1) return true;  // cleared meanwhile: the next paint shows it
         slot = slot == kSpotSlots ? 1 : slot + 1;
     }
     return true;
 }
 
-void paintOnce() {
+void paintOnce(const PaintInputs& in) {
     PaintState& s = storage();
     s.building = {};
     ShowTerminator();
-    DXEarth* map = DXEarth::Instance();
-    if (boxTicked(map->AuroraEnabledCheck)) GeoMagModule::DrawAuroralOvals();
+    if (in.aurora) GeoMagModule::DrawAuroralOvals();
     if (Geodesy().CurrentBearingSelected) ShowPath();
     s.target = LayerId::Plot;
-    if (plotKind(0)) {
-        UpdateSpotDiameter();
-        DisplaySpots();
-    } else if (plotKind(1)) {
-        UpdateLoggedQSODiameter();
+    switch (in.plotKind) {
+    case 0:
+        UpdateSpotDiameter(in.spotDiameter);
+        DisplaySpots(in);
+        break;
+    case 1:
+        UpdateLoggedQSODiameter(in.loggedQSODiameter);
         WorldMap::GetLinks().displayLoggedQSOs();
-    } else if (plotKind(2)) {
-        UpdateLoggedEntityiameter();
-        UpdateSpotDiameter();
+        break;
+    case 2:
+        UpdateLoggedEntityiameter(in.loggedEntityDiameter);
+        UpdateSpotDiameter(in.spotDiameter);
         WorldMap::GetLinks().displayProgress();
+        break;
+    default: break;
     }
     ShowSun();
     OuterMap& outer = DXAtlasModule::Module();
@@ -154,6 +164,31 @@ void paintOnce() {
 }  // namespace
 
 PaintState& Paint() { return storage(); }
+
+PaintInputs ReadPaintInputs() {
+    PaintInputs in;
+    in.nativeChosen = nativeChosen();
+    in.outerChosen = outerChosen();
+    in.mapVisible = mapVisible();
+    // Only a paint that goes ahead reads the map's own boxes.
+    if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return in;
+    DXEarth* map = DXEarth::Instance();
+    in.plotKind = in.plotKindNow = plotKindNow();
+    in.afterPump = [](PaintInputs& again) {
+        again.plotKindNow = plotKindNow();
+        again.filter = ReadSpotFilter();
+    };
+    in.aurora = boxTicked(map->AuroraEnabledCheck);
+    in.contactLines = in.nativeChosen && boxTicked(map->QSOsCheck);
+    in.spotDiameter = configText(&TarvelConfig::DXSpotDiameter);
+    in.loggedQSODiameter = configText(&TarvelConfig::LoggedQSODiameter);
+    in.loggedEntityDiameter = configText(&TarvelConfig::LoggedEntityDiameter);
+    in.contactDiameter = configText(&TarvelConfig::OriginSpotDiameter);
+    in.contactLineWidth = configText(&TarvelConfig::QSOLineWidth);
+    in.spotLifetime = SpotLifetime();
+    in.filter = ReadSpotFilter();
+    return in;
+}
 
 void ResetPaintState() {
     PaintState& s = storage();
@@ -179,10 +214,12 @@ void PaintEarthMap() {
             s.PaintDeferred = true;
             return;
         }
-        if (!(outerChosen() || (nativeChosen() && mapVisible()))) return;
+        PaintInputs in = ReadPaintInputs();
+        if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return;
+        s.inputs = std::move(in);
         s.PaintInProgress = true;
         try {
-            paintOnce();
+            paintOnce(s.inputs);
         } catch (...) {
             Common::ReportCurrentException(QStringLiteral("TarvelModule.PaintEarthMap"));
             s.PaintInProgress = false;
@@ -252,19 +289,23 @@ int16_t ClampedSize(const QString& text, int16_t low, int16_t high) {
     return int16_t(std::clamp(rounded, int(low), int(high)));
 }
 
-void UpdateSpotDiameter() {
-    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [] {
-        storage().SpotDiameter = ClampedSize(configText(&TarvelConfig::DXSpotDiameter), 50, 500);
+void UpdateSpotDiameter() { UpdateSpotDiameter(configText(&TarvelConfig::DXSpotDiameter)); }
+void UpdateLoggedQSODiameter() { UpdateLoggedQSODiameter(configText(&TarvelConfig::LoggedQSODiameter)); }
+void UpdateLoggedEntityiameter() { UpdateLoggedEntityiameter(configText(&TarvelConfig::LoggedEntityDiameter)); }
+
+void UpdateSpotDiameter(const QString& text) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [&] {
+        storage().SpotDiameter = ClampedSize(text, 50, 500);
     });
 }
-void UpdateLoggedQSODiameter() {
-    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedQSODiameter"), [] {
-        storage().LoggedQSODiameter = ClampedSize(configText(&TarvelConfig::LoggedQSODiameter), 50, 500);
+void UpdateLoggedQSODiameter(const QString& text) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedQSODiameter"), [&] {
+        storage().LoggedQSODiameter = ClampedSize(text, 50, 500);
     });
 }
-void UpdateLoggedEntityiameter() {
-    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedEntityiameter"), [] {
-        storage().LoggedEntityDiameter = ClampedSize(configText(&TarvelConfig::LoggedEntityDiameter), 50, 500);
+void UpdateLoggedEntityiameter(const QString& text) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedEntityiameter"), [&] {
+        storage().LoggedEntityDiameter = ClampedSize(text, 50, 500);
     });
 }
 
@@ -319,14 +360,14 @@ QString SpotLabel(const SpotRecord& spot) {
     return label;
 }
 
-void DisplaySpots() {
-    Common::GuardVoid(QStringLiteral("TarvelModule.DisplaySpots"), [] {
+void DisplaySpots(const PaintInputs& paintInputs) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.DisplaySpots"), [&] {
+        PaintInputs in = paintInputs;  // the walk reads it again after its pumps
         PaintState& s = storage();
         Common::DebugLog(QStringLiteral("TarvelModule.DisplaySpots"));
-        s.ContactDiameter = ClampedSize(configText(&TarvelConfig::OriginSpotDiameter), 50, 500);
-        s.ContactLineWidth = ClampedSize(configText(&TarvelConfig::QSOLineWidth), 1, 100);
-        if (!plotKind(0)) return;
-        const double lifetime = SpotLifetime();
+        s.ContactDiameter = ClampedSize(in.contactDiameter, 50, 500);
+        s.ContactLineWidth = ClampedSize(in.contactLineWidth, 1, 100);
+        if (in.plotKind != 0) return;
         const double now = UTC::CurrentTime();
         OuterMap& outer = DXAtlasModule::Module();
         if (SpotTable().First == -1) {
@@ -334,10 +375,10 @@ void DisplaySpots() {
             return;
         }
         const LayerId saved = s.target;
-        if (nativeChosen() && boxTicked(DXEarth::Instance()->QSOsCheck)) {
+        if (in.contactLines) {
             s.target = LayerId::Contacts;
-            const bool going = walkSpots([&](int slot) {
-                if (!passVisible(slot, lifetime, now)) return;
+            const bool going = walkSpots(in, [&](int slot) {
+                if (!passVisible(slot, in, now)) return;
                 const SpotRecord& r = SpotTable().slots[std::size_t(slot)];
                 if (r.Kind == 2) SetContact(r.DXCoord, r.OtherCoord, kBlack);
             });
@@ -347,8 +388,8 @@ void DisplaySpots() {
         const bool outerShown = outer.Enabled();
         const DXAtlasModule::Batch batch;
         s.target = LayerId::Plot;
-        walkSpots([&](int slot) {
-            if (!passVisible(slot, lifetime, now)) return;
+        walkSpots(in, [&](int slot) {
+            if (!passVisible(slot, in, now)) return;
             const SpotRecord& r = SpotTable().slots[std::size_t(slot)];
             // The outer map's label only when it is shown; before the disk,
             // so a spot that fails draws nothing.

@@ -7,6 +7,9 @@
 // A paint pumps events while it walks the spots, so it may be asked for again
 // while it runs: such requests only set PaintDeferred, and the running paint
 // then paints once more. A scene equal to the one on show is not redrawn.
+// What a paint takes from the windows is read once, at its start, into
+// PaintInputs; only the spot walk reads the filters and the plot kind again
+// after its event pumps.
 #include "core/Position.h"
 #include "worldmap/MapScene.h"
 #include "worldmap/SpotTable.h"
@@ -17,6 +20,28 @@
 #include <functional>
 
 namespace TarvelModule {
+
+// What a paint reads from the windows, filled once at its start by
+// ReadPaintInputs; the painting steps read only this value.
+struct PaintInputs {
+    bool nativeChosen = true;   // the built-in map is the chosen one
+    bool outerChosen = false;   // the outside map is
+    bool mapVisible = false;    // the built-in map's window is shown
+    int plotKind = -1;          // 0 spots, 1 logged QSOs, 2 entities, -1 none
+    bool aurora = false;        // auroral ovals ticked
+    bool contactLines = false;  // QSO lines ticked (built-in map only)
+    // The size boxes' texts, read into the sizes by the steps that use them.
+    QString spotDiameter, loggedQSODiameter, loggedEntityDiameter, contactDiameter, contactLineWidth;
+    double spotLifetime = 1;    // hours
+    SpotFilter filter;
+    // The spot walk pumps events; after each pump it calls afterPump, which
+    // reads the filters again and the plot kind chosen now into
+    // plotKindNow. The walk stops when that leaves the paint's kind (the
+    // deferred paint draws the new one).
+    int plotKindNow = -1;
+    std::function<void(PaintInputs&)> afterPump;
+};
+PaintInputs ReadPaintInputs();
 
 struct PaintState {
     bool PaintInProgress = false;
@@ -31,6 +56,7 @@ struct PaintState {
     WorldMap::MapScene shown;         // what the picture draws
     WorldMap::MapScene building;      // the paint under way
     WorldMap::LayerId target = WorldMap::LayerId::Plot;  // where the disk primitives draw
+    PaintInputs inputs;               // of the last full paint begun
     int completedPaints = 0;          // paints that reached their end
     // The picture asks for a redraw (set by the world-map window).
     std::function<void()> sceneChanged;
@@ -46,16 +72,20 @@ void PaintEarthMap();
 void PaintWith(const std::function<void()>& draw);
 void RefreshEarthMap();
 void SetDXColor(quint32 color);
+// The sizes from their boxes, or from a text already read.
 void UpdateSpotDiameter();
 void UpdateLoggedQSODiameter();
 void UpdateLoggedEntityiameter();
+void UpdateSpotDiameter(const QString& text);
+void UpdateLoggedQSODiameter(const QString& text);
+void UpdateLoggedEntityiameter(const QString& text);
 
 // Disks of the plot kinds on the layer being drawn.
 void SetSpot(const MapCoord& coord, quint32 color);
 void SetProgress(const MapCoord& coord, quint32 color);
 void SetContact(const MapCoord& dx, const MapCoord& other, quint32 color);
 void ShowSun();
-void DisplaySpots();
+void DisplaySpots(const PaintInputs& in);
 // A spot's disk on the picture on show at once, without a full paint.
 void DrawSpotNow(const MapCoord& coord, quint32 color);
 

@@ -32,13 +32,22 @@ SpotTableState& storage() {
 
 // A check box's state as the filter reads it: 0 clear, 1 ticked, 2 grayed.
 template <std::size_t N>
-int checkValue(const std::array<QCheckBox*, N>& boxes, int code) {
-    if (code < 0 || code >= int(N) || !boxes[std::size_t(code)]) return 0;
-    switch (boxes[std::size_t(code)]->checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+std::array<int8_t, N> checkValues(const std::array<QCheckBox*, N>& boxes) {
+    std::array<int8_t, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!boxes[i]) continue;
+        switch (boxes[i]->checkState()) {
+        case Qt::Checked: values[i] = 1; break;
+        case Qt::PartiallyChecked: values[i] = 2; break;
+        default: break;
+        }
     }
+    return values;
+}
+
+template <std::size_t N>
+int checkValue(const std::array<int8_t, N>& values, int code) {
+    return code < 0 || code >= int(N) ? 0 : values[std::size_t(code)];
 }
 
 // The filter check of a band code: bands 12..16 (below 160m, 60m, 4m, 70cm,
@@ -218,15 +227,30 @@ double SpotLifetime() {
         1.0);
 }
 
-bool SpotIsOK(int slot) {
+SpotFilter ReadSpotFilter() {
+    SpotFilter f;
+    if (!TarvelConfig::Exists()) return f;
+    const TarvelConfig* c = TarvelConfig::Instance();
+    static_assert(std::tuple_size_v<decltype(f.band)> == std::tuple_size_v<decltype(c->SpotCheck)>);
+    static_assert(std::tuple_size_v<decltype(f.mode)> == std::tuple_size_v<decltype(c->ModeCheck)>);
+    static_assert(std::tuple_size_v<decltype(f.origin)> == std::tuple_size_v<decltype(c->OriginCheck)>);
+    f.passAll = false;
+    f.band = checkValues(c->SpotCheck);
+    f.mode = checkValues(c->ModeCheck);
+    f.origin = checkValues(c->OriginCheck);
+    return f;
+}
+
+bool SpotIsOK(int slot) { return SpotIsOK(slot, ReadSpotFilter()); }
+
+bool SpotIsOK(int slot, const SpotFilter& filter) {
     return Common::Guard(QStringLiteral("TarvelModule.SpotIsOK"), [&] {
         if (slot < 1 || slot > kSpotSlots) return false;
         const SpotRecord& r = storage().slots[std::size_t(slot)];
         if (!r.InUse) return false;
-        if (!TarvelConfig::Exists()) return true;
-        TarvelConfig* c = TarvelConfig::Instance();
-        return checkValue(c->SpotCheck, bandFilterBox(r.BandIndex)) != 0 && checkValue(c->ModeCheck, r.ModeIndex) != 0 &&
-               checkValue(c->OriginCheck, r.OriginIndex) != 0;
+        if (filter.passAll) return true;
+        return checkValue(filter.band, bandFilterBox(r.BandIndex)) != 0 && checkValue(filter.mode, r.ModeIndex) != 0 &&
+               checkValue(filter.origin, r.OriginIndex) != 0;
     });
 }
 

@@ -78,6 +78,17 @@ int16_t NextSpotSlot();
 // Filter test of a slot 1..512: its band, mode and origin checks are all set.
 // Bands 12..16, known only from a frequency, use the check of code 0.
 bool SpotIsOK(int slot);
+// The filter checks as a value, read once for a paint: 0 clear, 1 ticked,
+// 2 grayed per code; `passAll` when there is no configuration window.
+struct SpotFilter {
+    bool passAll = true;
+    std::array<int8_t, 12> band{};
+    std::array<int8_t, 33> mode{};
+    std::array<int8_t, 9> origin{};
+};
+SpotFilter ReadSpotFilter();
+// The filter test against checks already read.
+bool SpotIsOK(int slot, const SpotFilter& filter);
 // Age test of a spot time against now (date values), lifetime in hours:
 // true when the spot is older than lifetime x 60 whole minutes. Throws
 // Common::Error(13) when the text is not a date and time.

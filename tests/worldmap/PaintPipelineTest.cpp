@@ -188,6 +188,31 @@ TEST_F(PaintPipelineTest, TwoEndedQSOsDrawALineOnlyWithQSOsTicked) {
     }
 }
 
+// The spot step draws from the inputs it is handed, whatever the boxes say
+// by then: a paint's picture follows one reading of the windows.
+TEST_F(PaintPipelineTest, TheSpotStepDrawsFromTheInputsItIsHanded) {
+    DXEarth* map = shownMap();
+    map->QSOsCheck->setChecked(true);
+    AddContact(at(50, 10), at(40, -70), spot(QStringLiteral("QSO")));
+    config()->OriginSpotDiameter->setText(QStringLiteral("80"));
+    const PaintInputs in = ReadPaintInputs();
+    ASSERT_EQ(in.plotKind, 0);
+    map->QSOsCheck->setChecked(false);
+    for (QCheckBox* b : config()->SpotCheck)
+        if (b) b->setChecked(false);
+    config()->OriginSpotDiameter->setText(QStringLiteral("200"));
+    Paint().shown = {};
+    DisplaySpots(in);
+    EXPECT_EQ(Paint().shown[LayerId::Plot].disks.size(), 1u) << "the band filters as they were read";
+    ASSERT_EQ(Paint().shown[LayerId::Contacts].strokes.size(), 1u) << "the QSO line as it was read";
+    EXPECT_EQ(Paint().shown[LayerId::Contacts].disks.at(0).radius, 80);
+
+    Paint().shown = {};
+    DisplaySpots(ReadPaintInputs());
+    EXPECT_TRUE(Paint().shown[LayerId::Plot].disks.empty()) << "a fresh reading sees the cleared filters";
+    EXPECT_TRUE(Paint().shown[LayerId::Contacts].strokes.empty());
+}
+
 TEST_F(PaintPipelineTest, SizesAreReadRoundedAndClamped) {
     struct Row {
         const char* text;

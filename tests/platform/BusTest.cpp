@@ -37,13 +37,17 @@ void waitMs(int ms) {
 
 // A client in another process that sends one execute to topic Peer.<topic>
 // and gives up at its time-out: it exits 0 when the link opened and the
-// execute went unanswered.
+// execute went unanswered. Made before the topic listens: a child forked
+// after it holds the listening socket too and may accept its own
+// connection, its copy of the handler answering instead of the test's.
 pid_t askerThatGivesUp(const char* topic, const char* command) {
     const pid_t child = ::fork();
     if (child == 0) {
         Link link;
-        const bool opened = link.Open("Peer", topic);
-        const bool executed = link.Execute(command);
+        bool opened = false;
+        for (int i = 0; i < 250 && !opened; ++i)
+            if (!(opened = link.Open("Peer", topic))) ::usleep(20000);
+        const bool executed = opened && link.Execute(command);
         ::_exit(opened && !executed ? 0 : 1);
     }
     return child;
@@ -293,9 +297,9 @@ TEST_F(BusTest, UnansweredRequestTimesOut) {
         waitMs(600);  // answers after the client gave up
         return true;
     });
-    ASSERT_TRUE(topic->Listen());
     // The client lives in another process so the server's wait blocks nothing.
     const pid_t child = askerThatGivesUp("Slow", "x");
+    ASSERT_TRUE(topic->Listen());
     int status = -1;
     for (int i = 0; i < 300; ++i) {
         spin(10);
@@ -539,8 +543,8 @@ TEST_F(BusTest, AskerThatLeavesWhileAHandlerRunsIsLetGoAfterTheHandler) {
         aliveAtTheEnd = !sockets.isEmpty() && std::all_of(sockets.begin(), sockets.end(), [](auto& s) { return !s.isNull(); });
         return true;
     });
-    ASSERT_TRUE(topic.Listen());
     const pid_t child = askerThatGivesUp("Boxed", "rotatesp");
+    ASSERT_TRUE(topic.Listen());
     {
         // The program's own loop, in which the handler's loop nests.
         QEventLoop run;

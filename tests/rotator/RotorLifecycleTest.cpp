@@ -213,7 +213,9 @@ TEST_F(RotorLifecycleTest, AFailedReopenHidesTheAntennaIndicator) {
     showIndicator();
     store(QStringLiteral("RotorPortDevice3"), QStringLiteral("/dev/ttyUSB-unplugged"));
     config()->RotorPortButton[3]->setChecked(true);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Unable to open Com3: /dev/ttyUSB-unplugged: No such file or directory")});
+    // The system's own words, in the operator's language.
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Unable to open Com3: /dev/ttyUSB-unplugged: ") +
+                                 QString::fromLocal8Bit(std::strerror(ENOENT))});
     EXPECT_FALSE(enabledBox());
     EXPECT_TRUE(controls().RotorHeading->isHidden());
     EXPECT_TRUE(controls().AntPathlabel->isHidden());

@@ -1,7 +1,7 @@
-# The src/ folders, lowest layer first (the top CMakeLists.txt adds them in
-# this order). A folder's sources may include only
-# its own folder and those before it here; the build enforces that by giving
-# each library an include root of its own (tarvel_layer_includes below).
+# The src/ folders, lowest layer first; the top CMakeLists.txt adds them in
+# this order. A folder's sources may include only its own folder and those
+# before it here; the build enforces that by giving each library an include
+# root of its own (tarvel_layer_includes below).
 set(TARVEL_LAYERS platform core settings reference mainwindow worldmap messaging rotator app)
 
 # Points target's include path at <build>/layers/<folder>, a folder of links

@@ -35,6 +35,16 @@ void waitMs(int ms) {
     loop.exec();
 }
 
+// In a child made before the topic listens: the link, once the topic is
+// there (five seconds at the most).
+bool openOnceListening(Link& link, const char* topic) {
+    for (int i = 0; i < 250; ++i) {
+        if (link.Open("Peer", topic)) return true;
+        ::usleep(20000);
+    }
+    return false;
+}
+
 // A client in another process that sends one execute to topic Peer.<topic>
 // and gives up at its time-out: it exits 0 when the link opened and the
 // execute went unanswered. Made before the topic listens: a child forked
@@ -44,9 +54,7 @@ pid_t askerThatGivesUp(const char* topic, const char* command) {
     const pid_t child = ::fork();
     if (child == 0) {
         Link link;
-        bool opened = false;
-        for (int i = 0; i < 250 && !opened; ++i)
-            if (!(opened = link.Open("Peer", topic))) ::usleep(20000);
+        const bool opened = openOnceListening(link, topic);
         const bool executed = opened && link.Execute(command);
         ::_exit(opened && !executed ? 0 : 1);
     }
@@ -574,9 +582,7 @@ pid_t askerInTurns(const char* topic, QStringList commands, int rounds) {
     const pid_t child = ::fork();
     if (child == 0) {
         Link link;
-        bool ok = false;
-        for (int i = 0; i < 100 && !ok; ++i)
-            if (!(ok = link.Open("Peer", topic))) ::usleep(20000);
+        bool ok = openOnceListening(link, topic);
         for (int i = 0; ok && i < rounds; ++i)
             for (const QString& command : commands) ok = ok && link.Execute(command);
         ::_exit(ok ? 0 : 1);

@@ -198,8 +198,9 @@ TEST_F(DarkPaletteTest, TheWorldMapsControlsReadOnTheirPanels) {
     map->hide();
 }
 
-// Pictures only: the other windows under the same palette, for a look.
-TEST_F(DarkPaletteTest, PicturesOfTheOtherWindows) {
+// Not a check: pictures of the other windows under the same palette, for a
+// look by hand (TARVEL_DARK_SHOTS=<folder> and --gtest_also_run_disabled_tests).
+TEST_F(DarkPaletteTest, DISABLED_PicturesOfTheOtherWindows) {
     if (qEnvironmentVariableIsEmpty("TARVEL_DARK_SHOTS")) GTEST_SKIP() << "TARVEL_DARK_SHOTS not set";
     window_->show();
     LookUp(QStringLiteral("JA1XYZ"));

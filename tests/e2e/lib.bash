@@ -73,6 +73,20 @@ e2e_start_tarvel() {
   return 1
 }
 
+# The first visible window whose name matches, waiting up to 10 s.
+find_window() {
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# X Y WIDTH HEIGHT of a window.
+geometry() { xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2}'; }
+
 # The value the test hook last wrote for a control.
 e2e_state() {
   sed -n "s/^$1=//p" "$TARVEL_HOME/TestState.txt" 2>/dev/null | head -1

@@ -12,16 +12,6 @@ DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 INI="$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"
 fail() { echo "$*" >&2; exit 1; }
 shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/$1.png" || true; }
-find_window() {  # the first visible window whose name matches, waiting up to 10 s
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-geometry() { xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2}'; }
 # Whether two windows' rectangles share a pixel.
 overlap() {
   local ax ay aw ah bx by bw bh

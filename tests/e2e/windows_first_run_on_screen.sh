@@ -16,16 +16,6 @@ SW=${E2E_SCREEN%x*}
 SH=${E2E_SCREEN#*x}
 fail() { echo "[$E2E_SCREEN x$SCALE] $*" >&2; exit 1; }
 shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/${E2E_SCREEN}_$1.png" || true; }
-find_window() {
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-geometry() { xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2}'; }
 describe() { echo "$(xdotool getwindowname "$1") at $(geometry "$1")"; }
 whole() {
   local x y w h

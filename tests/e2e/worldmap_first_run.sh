@@ -4,9 +4,6 @@
 source "$(dirname "$0")/lib.bash"
 
 fail() { echo "$*" >&2; exit 1; }
-geometry() {  # X Y WIDTH HEIGHT of a window
-  xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2}'
-}
 map_window() { xdotool search --onlyvisible --name '^Tarvel World Map' 2>/dev/null | head -1 || true; }
 wait_map() {
   for _ in $(seq 50); do MAP=$(map_window); [ -n "$MAP" ] && return 0; sleep 0.1; done

@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "core/GeodesyState.h"
 #include "core/LocaleInfo.h"
+#include "core/SettingsLayout.h"
 #include "platform/Vb.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
@@ -289,23 +290,31 @@ int16_t ClampedSize(const QString& text, int16_t low, int16_t high) {
     return int16_t(std::clamp(rounded, int(low), int(high)));
 }
 
+namespace {
+// A size box's range is its key's, the range the box itself clamps to.
+int16_t clampedSize(const QString& text, const char* key) {
+    const SettingsLayout::Key& k = SettingsLayout::Find(QStringLiteral("Configuration"), QLatin1String(key));
+    return ClampedSize(text, int16_t(k.minValue), int16_t(k.maxValue));
+}
+}  // namespace
+
 void UpdateSpotDiameter() { UpdateSpotDiameter(configText(&TarvelConfig::DXSpotDiameter)); }
 void UpdateLoggedQSODiameter() { UpdateLoggedQSODiameter(configText(&TarvelConfig::LoggedQSODiameter)); }
 void UpdateLoggedEntityiameter() { UpdateLoggedEntityiameter(configText(&TarvelConfig::LoggedEntityDiameter)); }
 
 void UpdateSpotDiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [&] {
-        storage().SpotDiameter = ClampedSize(text, 50, 500);
+        storage().SpotDiameter = clampedSize(text, "DXSpotDiameter");
     });
 }
 void UpdateLoggedQSODiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedQSODiameter"), [&] {
-        storage().LoggedQSODiameter = ClampedSize(text, 50, 500);
+        storage().LoggedQSODiameter = clampedSize(text, "LoggedQSODiameter");
     });
 }
 void UpdateLoggedEntityiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedEntityiameter"), [&] {
-        storage().LoggedEntityDiameter = ClampedSize(text, 50, 500);
+        storage().LoggedEntityDiameter = clampedSize(text, "LoggedEntityDiameter");
     });
 }
 
@@ -365,8 +374,8 @@ void DisplaySpots(const PaintInputs& paintInputs) {
         PaintInputs in = paintInputs;  // the walk reads it again after its pumps
         PaintState& s = storage();
         Common::DebugLog(QStringLiteral("TarvelModule.DisplaySpots"));
-        s.ContactDiameter = ClampedSize(in.contactDiameter, 50, 500);
-        s.ContactLineWidth = ClampedSize(in.contactLineWidth, 1, 100);
+        s.ContactDiameter = clampedSize(in.contactDiameter, "OriginSpotDiameter");
+        s.ContactLineWidth = clampedSize(in.contactLineWidth, "QSOLineWidth");
         if (in.plotKind != 0) return;
         const double now = UTC::CurrentTime();
         OuterMap& outer = DXAtlasModule::Module();

@@ -19,7 +19,6 @@
 #include "core/SolarPositionModule.h"
 #include "messaging/DDEServer.h"
 #include "messaging/DDEServerModule.h"
-#include "messaging/MessagingSeams.h"
 #include "platform/SettingsStore.h"
 #include "settings/TarvelConfig.h"
 #include "platform/Vb.h"
@@ -74,11 +73,8 @@ struct World {
         Platform::SettingsStore::DropCache();
         Common::Initialize();
         Wiring::WireWorldMap();
-        WorldMap::Links& l = WorldMap::GetLinks();
-        l.startSpotDisplayTimer = [] {};
-        l.stopSpotDisplayTimer = [] {};
-        l.plotQueuedCount = [] { return DDEServerModule::GetPlotQueuedCount(); };
-        Messaging::GetSeams().plotGrid = [](const QString& grid) { PlotGrid(grid); };
+        WorldMap::TestSeams().startSpotDisplayTimer = [] {};
+        WorldMap::GetLinks().plotQueuedCount = [] { return DDEServerModule::GetPlotQueuedCount(); };
         TarvelConfig* c = TarvelConfig::Instance();
         c->WorldMapNativeButton->setChecked(true);
         c->DXAtlasDisplayLabelsCheck->setChecked(true);

@@ -5,6 +5,7 @@
 #include "core/Common.h"
 #include "core/DXQTHModule.h"
 #include "mainwindow/DisplayModule.h"
+#include "mainwindow/IotaSelection.h"
 #include "mainwindow/KeyCodes.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "platform/Vb.h"
 #include "settings/KeyFilter.h"
+#include "settings/RotorTabSeams.h"
 #include "settings/TarvelConfig.h"
 
 #include <QCheckBox>
@@ -150,7 +152,10 @@ bool TarvelMain::PositionBox_KeyPress(QLineEdit* box, int ch) {
             if (box == c_.SelGrid || box == c_.IOTA) {
                 if (ch != kEnter) return true;
                 if (box == c_.SelGrid) TarvelModule::SelectGridSquare(box->text());
-                else MainWindow::GetPositionSeams().selectIOTATag(box->text());
+                else {
+                    QString reference = box->text();  // normalised in place
+                    TarvelModule::SelectIOTATag(reference);
+                }
                 SafeFocus(c_.Prefix, false);
                 return false;
             }
@@ -211,7 +216,7 @@ void TarvelMain::rotate(QLineEdit* heading, int path) {
             h = 0;  // a heading that is no number turns the antenna to 0
         }
         seams.moveRotor(h);
-        seams.setAntPath(h, path, true);
+        RotorTab::GetSeams().setAntPath(h, path, true);
     }
     SafeFocus(c_.Prefix, true);
 }

@@ -39,12 +39,12 @@ void ResetEarthMouseForTests();
 
 namespace MainWindow {
 
-// Calls of the position fields into later subsystems.
+// The antenna turns of the SP and LP buttons, in rotator control. The map's
+// spot activation and the command server turn it through the same seam;
+// the antenna path they set is RotorTab::Seams::setAntPath.
 struct PositionSeams {
-    Platform::Seam<void(const QString& tag)> selectIOTATag{"MainWindow.selectIOTATag"};  // TarvelModule.SelectIOTATag
-    Platform::Seam<void(int heading)> moveRotor{"MainWindow.moveRotor"};                  // TarvelModule.MoveRotor
-    Platform::Seam<void()> stopRotor{"MainWindow.stopRotor"};                             // TarvelModule.StopRotor
-    Platform::Seam<void(int heading, int path, bool show)> setAntPath{"MainWindow.setAntPath"};
+    Platform::Seam<void(int heading)> moveRotor{"MainWindow.moveRotor"};  // TarvelModule.MoveRotor
+    Platform::Seam<void()> stopRotor{"MainWindow.stopRotor"};             // TarvelModule.StopRotor
 };
 PositionSeams& GetPositionSeams();
 

@@ -7,10 +7,11 @@
 #include "mainwindow/TarvelMain.h"
 #include "messaging/CommandParser.h"
 #include "messaging/DDECommon.h"
-#include "messaging/MessagingSeams.h"
 #include "platform/Bus.h"
 #include "platform/Controls.h"
+#include "reference/CallbookAccess.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/PlotPeers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -269,8 +270,7 @@ void DDEClient::Freq_Change() {
             if (mhz >= 0) {
                 if (mhz == LastFreqMHz) return;
                 LastFreqMHz = mhz;
-                Messaging::Seams& s = Messaging::GetSeams();
-                const int band = s.rotorBandIndex(Freq->text());
+                const int band = WorldMap::GetPlotPeers().rotorBandIndex(Freq->text());
                 TarvelConfig* config = TarvelConfig::Instance();
                 const bool enabled = band >= 0 && band < int(config->RotateBand.size()) &&
                                      config->RotateBand[size_t(band)] && config->RotateBand[size_t(band)]->isChecked();
@@ -310,7 +310,7 @@ void DDEClient::InternetCallbookTimer_Timer() {
     Common::GuardVoid(QStringLiteral("DDEClient.InternetCallbookTimer_Timer"), [this] {
         if (--InternetCallbookCountdown > 0) return;
         InternetCallbookTimer->stop();
-        Messaging::GetSeams().abortInternetLookup();
+        CallbookAccess::AbortInternetLookup();
     });
 }
 

@@ -2,15 +2,16 @@
 #include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
-#include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/ADIF.h"
 #include "messaging/CommandParser.h"
 #include "messaging/DDECommon.h"
 #include "messaging/DDEServerModule.h"
-#include "messaging/MessagingSeams.h"
 #include "platform/Bus.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/OuterMap.h"
+#include "worldmap/ProgressLog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -250,12 +251,12 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::UpdateStatus: {
         DDECommon::ParseRecord(arg);
         const QString id = field(1), status = field(2);
-        Messaging::GetSeams().ddeUpdateProgressGrid(id, status);
+        TarvelModule::DDEUpdateProgressGrid(id, status);
         DDEServerModule::UpdateProgressPlot();
         break;
     }
     case Word::UpdateLogFilter:
-        Messaging::GetSeams().updateLogFilter(arg);
+        TarvelModule::UpdateLogFilter(arg);
         break;
     case Word::BeaconLookup: {
         DDECommon::ParseRecord(arg);
@@ -290,8 +291,8 @@ bool DDEServer::dispatch(const QString& command) {
         break;
     }
     case Word::NewAwards:
-        MainWindow::GetHooks().loadAwardGoals();
-        MainWindow::GetHooks().updateProgressGrid();
+        TarvelModule::LoadAwardGoals();
+        TarvelModule::UpdateProgressGrid();
         break;
     }
     return true;
@@ -300,11 +301,10 @@ bool DDEServer::dispatch(const QString& command) {
 void DDEServer::doIconify() {
     TarvelConfig* config = TarvelConfig::Instance();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
-        QWidget* map = Messaging::GetSeams().worldMapWindow();
-        MapWasOpen = map && !map->isMinimized();
+        MapWasOpen = !DXEarth::Instance()->isMinimized();
     } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
         MapWasOpen = true;
-        Messaging::GetSeams().dxAtlasShow(false);
+        DXAtlasModule::Module().Show(false);
     }
     DDECommon::Iconify();
 }
@@ -314,9 +314,8 @@ void DDEServer::doActivate() {
     if (!MapWasOpen) return;
     TarvelConfig* config = TarvelConfig::Instance();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
-        QWidget* map = Messaging::GetSeams().worldMapWindow();
-        if (map) DDECommon::Activate(map);
+        DDECommon::Activate(DXEarth::Instance());
     } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
-        Messaging::GetSeams().dxAtlasShow(true);
+        DXAtlasModule::Module().Show(true);
     }
 }

@@ -2,16 +2,17 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "mainwindow/DXCCMap.h"
 #include "mainwindow/DisplayModule.h"
-#include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
+#include "mainwindow/PositionSelection.h"
+#include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/ADIF.h"
 #include "messaging/CommandParser.h"
 #include "messaging/DDEClient.h"
 #include "messaging/DDECommon.h"
 #include "messaging/DDEServer.h"
-#include "messaging/MessagingSeams.h"
 #include "platform/Bus.h"
 #include "platform/Controls.h"
 #include "platform/ProgramFolder.h"
@@ -23,8 +24,18 @@
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/ReferenceHooks.h"
+#include "settings/RotorTabSeams.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/DXAtlasGrid.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/LoggedQSOs.h"
+#include "worldmap/PaintPipeline.h"
 #include "worldmap/PlotCommands.h"
+#include "worldmap/PlotPeers.h"
+#include "worldmap/ProgressLog.h"
+#include "worldmap/ProgressPlot.h"
+#include "worldmap/SpotTable.h"
+#include "worldmap/WorldMapModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,9 +69,9 @@ DXCCRecordsets& ddeGroup() {
     return group;
 }
 TarvelMain* mainWindow() { return TarvelMain::Instance(); }
-Messaging::Seams& seams() { return Messaging::GetSeams(); }
-
-QWidget* worldMap() { return seams().worldMapWindow(); }
+// Every window lives for the run: a map the operator closed is loaded
+// again (hidden) for the handlers that set its controls.
+QWidget* worldMap() { return DXEarth::Instance(); }
 
 // The prime location of the entity with that prefix in the server's group,
 // "" when the entity table does not hold it.
@@ -107,7 +118,7 @@ void showWorldMap() {
     if (!map) return;
     const bool wasHidden = !map->isVisible();
     map->show();
-    if (wasHidden) MainWindow::GetHooks().initPlot();
+    if (wasHidden) TarvelModule::InitPlot();
 }
 
 bool worldMapShowsPlotKind(int index) {
@@ -118,6 +129,11 @@ bool worldMapShowsPlotKind(int index) {
 }
 
 }  // namespace
+
+ForTests& TestSeams() {
+    static ForTests seams;
+    return seams;
+}
 
 State& GetState() {
     static State s;
@@ -290,7 +306,7 @@ void DoPlotPrefix(const QString& prefix) {
     guarded("DoPlotPrefix", [&] {
         const QString location = primeLocationOf(prefix);
         if (location.isEmpty()) return;
-        seams().plotLocation(location, ADIF::DDERecordsets());
+        TarvelModule::PlotLocation(location, ADIF::DDERecordsets());
     });
 }
 
@@ -298,8 +314,7 @@ void doPlotFullPrefix(const QString& prefix, const QString& band, const QString&
     guarded("doPlotFullPrefix", [&] {
         const QString location = primeLocationOf(prefix);
         if (location.isEmpty()) return;
-        seams().plotFullLocation(prefix, location, band, mode, origin,
-                            ADIF::DDERecordsets());
+        TarvelModule::PlotFullLocation(prefix, location, band, mode, origin, ADIF::DDERecordsets());
     });
 }
 
@@ -308,9 +323,8 @@ void doPlotFullCall(const QStringList& f) {
         const auto at = [&](int n) { return f.value(n - 1); };
         const QString location = primeLocationOf(at(1));
         if (location.isEmpty()) return;
-        const QStringList rest{at(5), at(6), at(7), at(8), at(1), at(9), at(10), at(11)};
-        seams().plotFullCall(location, at(2), at(3), at(4),
-                            ADIF::DDERecordsets(), rest);
+        TarvelModule::PlotFullCall(location, at(2), at(3), at(4), ADIF::DDERecordsets(), at(5), at(6), at(7), at(8),
+                                   at(1), at(9), at(10), at(11));
     });
 }
 
@@ -319,17 +333,17 @@ void DoPlotCall(const QString& callsign) {
         DXCCRecordsets& group = ddeGroup();
         if (TarvelModule::GetCallInfo(callsign, group, false).isEmpty()) return;
         const QString location = group.PrefixRecordset->Text(QStringLiteral("Location"));
-        seams().plotLocation(location, group);
+        TarvelModule::PlotLocation(location, group);
     });
 }
 
 void DoPlotGrid(const QString& grid) {
-    guarded("DoPlotGrid", [&] { seams().plotGrid(grid); });
+    guarded("DoPlotGrid", [&] { TestSeams().plotGrid.Call(TarvelModule::PlotGrid, grid); });
 }
 
 void DoClearLoggedQSOs() {
     guarded("DoClearLoggedQSOs", [] {
-        MainWindow::GetHooks().initializeLoggedQSOTables();
+        TarvelModule::InitializeLoggedQSOTables();
     });
 }
 
@@ -355,7 +369,7 @@ void DoLookup(const QString& callsign) {
         if (TarvelModule::GetCallInfo(callsign, ddeGroup(), true).isEmpty()) TarvelModule::ClearInfo();
         TarvelMain* m = mainWindow();
         FillReplyItems(m ? m->controls().DXCC->currentText() : QString());
-        if (m && m->isMinimized()) TarvelConfig::GetHooks().paintEarthMap();
+        if (m && m->isMinimized()) TarvelModule::PaintEarthMap();
         showShortPathDistance();
     });
 }
@@ -384,13 +398,13 @@ void DoGetPrefix(const QString& number) {
 }
 
 void DoClearSpotTable() {
-    guarded("DoClearSpotTable", [] { MainWindow::GetHooks().clearSpotTable(); });
+    guarded("DoClearSpotTable", [] { TarvelModule::ClearSpotTable(); });
 }
 
 void doPlotLoggedQSO(const QStringList& f) {
     guarded("doPlotLoggedQSO", [&] {
-        seams().plotLoggedQSO(f.value(3), f.value(5), f.value(0), f.value(1),
-                            f.value(2), f.value(6), ADIF::DDERecordsets());
+        TarvelModule::PlotLoggedQSO(f.value(3), f.value(5), f.value(0), f.value(1), f.value(2), f.value(6),
+                                    ADIF::DDERecordsets());
     });
 }
 
@@ -401,7 +415,7 @@ void doSelectPosition(const QString& latitude, const QString& longitude) {
         const TarvelMainControls& c = mainWindow()->controls();
         c.SelectedLatitude->setText(latitude);
         c.SelectedLongitude->setText(longitude);
-        seams().selectLatLong();
+        TarvelModule::SelectLatLong();
         showShortPathDistance();
     });
 }
@@ -410,7 +424,7 @@ void DoShowGrid(const QString& grid) {
     guarded("DoShowGrid", [&] {
         QLineEdit* box = mainWindow()->controls().SelGrid;
         box->setText(grid);
-        seams().selectGridSquare(box->text());
+        TarvelModule::SelectGridSquare(box->text());
         showShortPathDistance();
     });
 }
@@ -430,7 +444,7 @@ void DoShowBeacon(const QString& callsign, const QString& prefix, const QString&
     guarded("DoShowBeacon", [&] {
         TarvelMain* m = mainWindow();
         const TarvelMainControls& c = m->controls();
-        seams().showLatLong(latitude, longitude);
+        TarvelModule::ShowLatLong(latitude, longitude);
         Reference::GetHooks().setCallsignBlue(callsign);
         m->SetComboNoClick(c.DXCC, prefix);
         m->SetComboNoClick(c.CountryCombo, entityName);
@@ -451,7 +465,7 @@ void SelectBearing(const QString& bearing) {
         const double b = DDEServerCommands::LeadingNumber(bearing);
         c.ShortPath->setText(QString::number(DDEServerCommands::RoundHalfEven(b) % 360));
         c.Longpath->setText(QString::number(DDEServerCommands::RoundHalfEven(b + 180) % 360));
-        seams().selectBearing();
+        TarvelModule::SelectBearing();
     });
 }
 
@@ -461,14 +475,14 @@ void DoRotate(bool shortPath) {
         int heading = 0;
         if (!DDECommon::ParseInt16((shortPath ? c.ShortPath : c.Longpath)->text(), heading)) heading = 0;
         Common::IgnoreErrors(QStringLiteral("DDEServerModule.DoRotate"), [&] {
-            seams().setAntPath(heading, shortPath ? 1 : 2, false);
+            RotorTab::GetSeams().setAntPath(heading, shortPath ? 1 : 2, false);
         });
         const QString freq = DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString();
-        const int band = seams().rotorBandIndex(freq);
+        const int band = WorldMap::GetPlotPeers().rotorBandIndex(freq);
         TarvelConfig* config = TarvelConfig::Instance();
         if (band >= 0 && band < int(config->RotateBand.size()) && config->RotateBand[size_t(band)] &&
             config->RotateBand[size_t(band)]->isChecked())
-            seams().moveRotor(heading);
+            MainWindow::GetPositionSeams().moveRotor(heading);
     });
 }
 
@@ -477,13 +491,13 @@ void DoRotate(bool shortPath) {
 void DoDisplayLoggedQSOs(const QString& filter) {
     guarded("DoDisplayLoggedQSOs", [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoDisplayLoggedQSOs"));
-        seams().initializeLoggedQSODisplay();
+        TarvelModule::InitializeLoggedQSODisplay();
         TarvelConfig* config = TarvelConfig::Instance();
         const bool grid = config->UpdateGridCheck && config->UpdateGridCheck->isChecked();
         if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
             showWorldMap();
         } else if (grid) {
-            seams().dxAtlasClearGrid();
+            DXAtlasModule::ClearGrid();
         }
         setTwinsEnabled(QStringLiteral("PlotKind"), 1, true);
         for (QWidget* w : twins(QStringLiteral("PlotKind"), 1)) {
@@ -497,7 +511,7 @@ void DoDisplayLoggedQSOs(const QString& filter) {
                 option->setToolTip(QStringLiteral("display all QSOs in log"));
             }
         }
-        if (grid) seams().dxAtlasCreateGridFiles();
+        if (grid) DXAtlasModule::CreateGridFiles();
     });
 }
 
@@ -507,9 +521,9 @@ void DoCompleteLoggedQSOs() {
         TarvelConfig* config = TarvelConfig::Instance();
         if (!config->WorldMapDXAtlasButton || !config->WorldMapDXAtlasButton->isChecked()) return;
         if (TarvelMain* m = mainWindow()) m->controls().DXAtlasTimer->stop();
-        TarvelConfig::GetHooks().paintEarthMap();
+        TarvelModule::PaintEarthMap();
         if (config->UpdateGridCheck && config->UpdateGridCheck->isChecked())
-            MainWindow::GetHooks().updateDXAtlasGridProgress();
+            DXAtlasModule::UpdateGridProgress();
     });
 }
 
@@ -517,8 +531,8 @@ namespace {
 
 // No log: the log plots and the award-status boxes go, the log is closed.
 void leaveNoLog() {
-    Reference::GetHooks().closeLog();
-    MainWindow::GetHooks().setLogOpen(false);
+    TestSeams().closeLog.Call(TarvelModule::CloseLog);
+    TarvelModule::SetLogOpen(false);
     setLogLabels(QStringLiteral("Log"));
     for (int n = 1; n <= 4; ++n) setTwinsEnabled(QStringLiteral("ProgressFilter"), n, false);
     setTwinsEnabled(QStringLiteral("PlotKind"), 2, false);
@@ -541,18 +555,18 @@ void NewLog(const QString& pathname) {
         // read it) and says why it refuses one; the refused name is then
         // the one remembered, as after any failed open, so a regeneration
         // or the next start does not bring back the previous log.
-        seams().openProgressTable(pathname);
-        if (withLog && !MainWindow::GetHooks().logIsOpen()) {
+        TestSeams().openProgressTable.Call(TarvelModule::OpenProgressTable, pathname);
+        if (withLog && !TarvelModule::LogOpen()) {
             leaveNoLog();
             return;
         }
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress table opened"));
         if (worldMapShowsPlotKind(2)) {
-            seams().plotProgress(ADIF::DDERecordsets());
+            TarvelModule::PlotProgress(ADIF::DDERecordsets());
             Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress plotted"));
         }
-        seams().updateLogFilter(QString());
-        MainWindow::GetHooks().loadAwardGoals();
+        TarvelModule::UpdateLogFilter(QString());
+        TarvelModule::LoadAwardGoals();
         TarvelConfig* config = TarvelConfig::Instance();
         if ((config->PlotKind[1] && config->PlotKind[1]->isChecked()) ||
             (config->PlotKind[2] && config->PlotKind[2]->isChecked())) {
@@ -567,7 +581,7 @@ void ClearLogPlots() {
     guarded("ClearLogPlots", [] {
         TarvelConfig* config = TarvelConfig::Instance();
         if (config->PlotKind[1] && config->PlotKind[1]->isEnabled()) {
-            MainWindow::GetHooks().initializeLoggedQSOTables();
+            TarvelModule::InitializeLoggedQSOTables();
             setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
         }
         if (config->PlotKind[0]) config->PlotKind[0]->setChecked(true);
@@ -577,8 +591,8 @@ void ClearLogPlots() {
 void UpdateProgressPlot() {
     guarded("UpdateProgressPlot", [] {
         if (!worldMapShowsPlotKind(2)) return;
-        seams().updateSpotDiameter();
-        seams().plotProgress(ADIF::DDERecordsets());
+        TarvelModule::UpdateSpotDiameter();
+        TarvelModule::PlotProgress(ADIF::DDERecordsets());
     });
 }
 
@@ -589,11 +603,11 @@ void ResetWindows(int32_t offsetTwips) {
             if (w) w->show();
         };
         if (m) show(m->DatabaseWindow());
-        show(seams().countryMapWindow());
+        show(DXCCMap::Instance());
         showWorldMap();
         show(TarvelConfig::Instance());
         show(m);
-        show(seams().sunriseSunsetWindow());
+        show(SunriseSunset::Instance());
         constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;
         // In load order, the main window first; any other top-level window after them.
         QWidgetList windows = Common::LoadedWindows();

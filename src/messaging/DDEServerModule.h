@@ -4,6 +4,8 @@
 // database access goes through the server's own cursor group
 // ADIF::DDERecordsets(). Each procedure reports its own failures as
 // "DDEServerModule.<name>" and returns.
+#include "platform/TestSeam.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -34,6 +36,15 @@ struct State {
 };
 State& GetState();
 void ResetForTests();
+
+// Test seams: the queue's and a new log's tests count or fail these calls
+// into the world map; empty in the program.
+struct ForTests {
+    Platform::TestSeam<void(const QString& grid)> plotGrid;
+    Platform::TestSeam<void(const QString& pathname)> openProgressTable;
+    Platform::TestSeam<void()> closeLog;
+};
+ForTests& TestSeams();
 
 // Start-up: empty queue, the server window loaded, then the announcements.
 void Initialize();

@@ -400,6 +400,35 @@ bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
 
 Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.get(); }
 
+QString EntityNameOfPrefix(const QString& prefix) {
+    Platform::Recordset* rs = GetDXCCRecordset();
+    if (!rs || prefix.isEmpty()) return {};
+    try {
+        rs->Seek(Platform::SeekOp::Equal, prefix);
+        return rs->NoMatch() ? QString() : rs->Text(QStringLiteral("DXCCName"));
+    } catch (...) {  // no name to show beside the prefix
+        Common::TraceIgnoredException(QStringLiteral("TarvelMain.entityNameOfPrefix"));
+        return {};
+    }
+}
+
+std::vector<OverideEntity> DXCCEntities() {
+    std::vector<OverideEntity> out;
+    Platform::Recordset* rs = GetDXCCRecordset();
+    if (!rs) return out;
+    Common::IgnoreErrors(QStringLiteral("TarvelConfig.dxccEntities"), [&] {
+        for (rs->MoveFirst(); rs->HasCurrent(); rs->MoveNext()) {
+            OverideEntity e;
+            e.name = rs->Text(QStringLiteral("DXCCName"));
+            e.countryCode = rs->Field(QStringLiteral("CountryCode")).toInt();
+            const QVariant end = rs->Field(QStringLiteral("EndDate"));
+            e.current = end.isNull() || end.toString().isEmpty();
+            out.push_back(e);
+        }
+    });
+    return out;
+}
+
 void OpenLotWDatabase() {
     State& s = GetState();
     s.lotwOpen = false;

@@ -9,6 +9,7 @@
 #include "platform/Recordset.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/ReferenceHooks.h"
+#include "settings/ConfigHooks.h"
 
 #include <QString>
 #include <QVariant>
@@ -106,6 +107,12 @@ QString GetDXCCDatabaseSetting(const QString& name);
 bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value);
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
+// The DXCCName of the entity with that DXCCPrefix on DXCCTableRecordset, ""
+// when there is none or it cannot be read (traced, never reported).
+QString EntityNameOfPrefix(const QString& prefix);
+// The DXCC table, first row to last, as the override lists need it; what
+// was read before a failure (traced, never reported).
+std::vector<OverideEntity> DXCCEntities();
 
 void OpenLotWDatabase();
 void CloseLotWDatabase();

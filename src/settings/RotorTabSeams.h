@@ -1,6 +1,9 @@
 #pragma once
 // What the Rotator Control tab's handlers call in rotator control, which is
 // built on top of this subsystem. Filled in the wiring home at start-up.
+// setAntPath is the one antenna-path call of every layer: the main window's
+// SP and LP buttons, the map's spot activation and the command server call
+// it here too, this being the lowest of them.
 #include "platform/Seam.h"
 
 namespace RotorTab {

@@ -1,7 +1,7 @@
 #include "worldmap/DXEarth.h"
 
 #include "mainwindow/ControlColors.h"
-#include "mainwindow/MainHooks.h"
+#include "mainwindow/PositionSelection.h"
 #include "core/Common.h"
 #include "core/SettingsLayout.h"
 #include "core/CommonWindows.h"
@@ -11,9 +11,13 @@
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/EarthMapPicture.h"
+#include "worldmap/LoggedQSOs.h"
 #include "worldmap/MapBitmap.h"
 #include "worldmap/PlainText.h"
 #include "worldmap/PaintPipeline.h"
+#include "worldmap/ProgressLog.h"
+#include "worldmap/ProgressPlot.h"
+#include "worldmap/SpotActivation.h"
 #include "worldmap/SpotTable.h"
 #include "worldmap/WorldMapLinks.h"
 #include "worldmap/WorldMapModule.h"
@@ -313,7 +317,7 @@ void DXEarth::Form_Load() {
             SettingsLayout::Stored(placement("Left")) || SettingsLayout::Stored(placement("Top"));
         if (!placeStored) placeBelowMainWindow();
         Common::RestoreWindowPosition(this);
-        if (!placeStored && (followedMain_ = WorldMap::GetLinks().mainWindow())) {
+        if (!placeStored && (followedMain_ = WorldMap::MainWindow())) {
             followedMain_->installEventFilter(this);
             placeBelowMainWindow();
         }
@@ -330,7 +334,7 @@ void DXEarth::Form_Load() {
 }
 
 void DXEarth::placeBelowMainWindow() {
-    QWidget* main = WorldMap::GetLinks().mainWindow();
+    QWidget* main = WorldMap::MainWindow();
     if (!main) return;
     const QRect frame = main->frameGeometry();
     placedAt_ = QPoint(frame.left(), frame.bottom() + 1);
@@ -552,8 +556,7 @@ void DXEarth::ConfigCmd_Click() {
 void DXEarth::EarthMap_MouseDown(int shift, double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseDown"), [&] {
         MouseShift = int16_t(shift);
-        lastPointer_ = QPointF(x, y);
-        WorldMap::GetLinks().setEarthMouse(x, y);
+        TarvelModule::SetEarthMouse(x, y);
     });
 }
 
@@ -572,21 +575,18 @@ void DXEarth::PaintTimer_Timer() {
 void DXEarth::EarthMap_DblClick() {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_DblClick"), [&] {
         PaintTimer->stop();
-        // The main window keeps the pointer's place; without it, the place
-        // this window saw last.
-        double x = lastPointer_.x(), y = lastPointer_.y();
-        if (WorldMap::GetLinks().earthMouse.Filled()) WorldMap::GetLinks().earthMouse(x, y);
+        // The pointer's place as the main window keeps it.
         MapCoord coord;
-        coord.Xoffset = int16_t(std::nearbyint(x - 10800));
-        coord.Yoffset = int16_t(std::nearbyint(y - 5400));
-        WorldMap::GetLinks().activateSpot(coord, MouseShift);
+        coord.Xoffset = int16_t(TarvelModule::EarthMouseX() - 10800);
+        coord.Yoffset = int16_t(TarvelModule::EarthMouseY() - 5400);
+        WorldMap::TestSeams().activateSpot.Call(TarvelModule::ActivateSpot, coord, MouseShift);
     });
 }
 
 void DXEarth::Do_Earthmap_Click() {
     Common::GuardVoid(QStringLiteral("DXEarth.Do_EarthMap_Click"), [&] {
         WorldMap::Links& links = WorldMap::GetLinks();
-        links.selectMouseLocation(false);
+        WorldMap::TestSeams().selectMouseLocation.Call(TarvelModule::SelectMouseLocation, false);
         switch (MouseShift) {
         case 2:
             links.doRotate(true);
@@ -604,9 +604,7 @@ void DXEarth::Do_Earthmap_Click() {
 
 void DXEarth::EarthMap_MouseMove(double x, double y) {
     Common::GuardVoid(QStringLiteral("DXEarth.EarthMap_MouseMove"), [&] {
-        WorldMap::Links& links = WorldMap::GetLinks();
-        lastPointer_ = QPointF(x, y);
-        links.setEarthMouse(x, y);
+        TarvelModule::SetEarthMouse(x, y);
         MapCoord coord;
         coord.Xoffset = int16_t(std::nearbyint(x - 10800));
         coord.Yoffset = int16_t(std::nearbyint(y - 5400));
@@ -616,9 +614,9 @@ void DXEarth::EarthMap_MouseMove(double x, double y) {
             const TarvelModule::SpotRecord s = TarvelModule::GetClosestVisibleSpot(coord);
             tip = s.InUse ? spotTooltip(s) : QString();
         } else if (PlotKind[1]->isChecked()) {
-            if (MainWindow::GetHooks().logIsOpen()) tip = links.loggedQSOTip(coord);
+            if (TarvelModule::LogOpen()) tip = TarvelModule::LoggedQSOTip(coord);
         } else if (PlotKind[2]->isChecked()) {
-            if (MainWindow::GetHooks().logIsOpen()) tip = links.progressTip(coord);
+            if (TarvelModule::LogOpen()) tip = TarvelModule::ProgressTip(coord);
         }
         if (tip != before) {
             EarthMap->setToolTip(tip);

@@ -122,7 +122,6 @@ private:
     QString shownMapPath_;
     QDateTime shownMapModified_;
     qint64 shownMapSize_ = -1;
-    QPointF lastPointer_;  // map units, at the last press or move
     QPointer<QWidget> followedMain_;
     QPoint placedAt_;
     bool placementQueued_ = false;

@@ -6,11 +6,14 @@
 #include "core/LocaleInfo.h"
 #include "core/SettingsLayout.h"
 #include "platform/Vb.h"
+#include "reference/DXCCRecordsets.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/GeoMag.h"
 #include "worldmap/GrayLine.h"
+#include "worldmap/LoggedQSOs.h"
 #include "worldmap/OuterMap.h"
+#include "worldmap/ProgressPlot.h"
 #include "worldmap/WorldMapLinks.h"
 
 #include <QCheckBox>
@@ -137,12 +140,12 @@ void paintOnce(const PaintInputs& in) {
         break;
     case 1:
         UpdateLoggedQSODiameter(in.loggedQSODiameter);
-        WorldMap::GetLinks().displayLoggedQSOs();
+        WorldMap::TestSeams().displayLoggedQSOs.Call(DisplayLoggedQSOs);
         break;
     case 2:
         UpdateLoggedEntityiameter(in.loggedEntityDiameter);
         UpdateSpotDiameter(in.spotDiameter);
-        WorldMap::GetLinks().displayProgress();
+        DisplayProgress(LookupRecordsets());
         break;
     default: break;
     }
@@ -208,7 +211,7 @@ WorldMap::LayerData& DrawingLayer(LayerId id) {
 void PaintEarthMap() {
     PaintState& s = storage();
     for (;;) {
-        WorldMap::GetLinks().stopSpotDisplayTimer();
+        WorldMap::StopSpotDisplayTimer();
         Common::DebugLog(QStringLiteral("TarvelModule.PaintEarthMap"));
         if (s.PaintInProgress) {
             Common::DebugLog(QStringLiteral("   in progress, deferring"));
@@ -265,7 +268,7 @@ void PaintWith(const std::function<void()>& draw) {
 
 void RefreshEarthMap() {
     Common::GuardVoid(QStringLiteral("TarvelModule.RefreshEarthMap"), [] {
-        if (WorldMap::GetLinks().mainMinimized()) return;
+        if (WorldMap::MainMinimized()) return;
         if (mapVisible()) {
             PaintEarthMap();
             QCoreApplication::processEvents();

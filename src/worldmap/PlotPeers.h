@@ -2,7 +2,10 @@
 // What plotting and spot activation need of the messaging and rotator
 // subsystems, which are built on top of this one: the transceiver's state
 // as its links keep it, the commands sent to the transceiver-control and
-// soundcard-mode programs, and the antenna turn. Filled by the wiring.
+// soundcard-mode programs, and the band rule of rotator control (which the
+// command server and its client use too). The antenna turn is
+// MainWindow::PositionSeams::moveRotor and RotorTab::Seams::setAntPath.
+// Filled by the wiring.
 #include "platform/Seam.h"
 
 #include <QString>
@@ -24,10 +27,6 @@ struct PlotPeers {
     Platform::Seam<void(const QString& frequency, const QString& mode)> sendXcvrFreqMode{"WorldMap.sendXcvrFreqMode"};
     Platform::Seam<void(const QString& frequency)> xcvrSplit{"WorldMap.xcvrSplit"};
     Platform::Seam<void(const QString& callsign)> requestQSLInfo{"WorldMap.requestQSLInfo"};
-
-    // TarvelModule.SetAntPath and TarvelModule.MoveRotor (rotator control).
-    Platform::Seam<void(int heading, int path, bool show)> setAntPath{"WorldMap.setAntPath"};
-    Platform::Seam<void(int heading)> moveRotor{"WorldMap.moveRotor"};
 };
 
 PlotPeers& GetPlotPeers();

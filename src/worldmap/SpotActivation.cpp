@@ -3,12 +3,14 @@
 #include "core/Common.h"
 #include "core/LocaleInfo.h"
 #include "mainwindow/DisplayModule.h"
+#include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Bus.h"
 #include "platform/Vb.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/ReferenceHooks.h"
+#include "settings/RotorTabSeams.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/EarthMapPicture.h"
@@ -132,9 +134,8 @@ void rotate(int shift) {
     if (!m || (shift != 2 && shift != 4)) return;
     const bool shortPath = shift == 2;
     const int heading = headingOf(shortPath ? m->controls().ShortPath : m->controls().Longpath);
-    WorldMap::PlotPeers& peers = WorldMap::GetPlotPeers();
-    peers.setAntPath(heading, shortPath ? 1 : 2, false);
-    peers.moveRotor(heading);
+    RotorTab::GetSeams().setAntPath(heading, shortPath ? 1 : 2, false);
+    MainWindow::GetPositionSeams().moveRotor(heading);
 }
 
 }  // namespace

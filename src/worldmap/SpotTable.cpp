@@ -120,7 +120,7 @@ bool textsRead(const SpotValues& v, bool timeRequired, const QString& procedure)
 }
 
 void repaintSoon() {
-    if (WorldMap::GetLinks().plotQueuedCount() > 0) WorldMap::GetLinks().startSpotDisplayTimer();
+    if (WorldMap::GetLinks().plotQueuedCount() > 0) WorldMap::StartSpotDisplayTimer();
     else RefreshEarthMap();
 }
 
@@ -277,7 +277,7 @@ void AddSpot(const Position& dx, const SpotValues& v) {
             return;
         }
         DrawSpotNow(r.DXCoord, Paint().DXColor);
-        if (DXAtlasModule::Enabled()) WorldMap::GetLinks().startDXAtlasTimer();
+        if (DXAtlasModule::Enabled()) WorldMap::StartDXAtlasTimer();
     });
 }
 

@@ -1,5 +1,9 @@
 #include "worldmap/WorldMapLinks.h"
 
+#include "mainwindow/TarvelMain.h"
+
+#include <QTimer>
+
 namespace WorldMap {
 namespace {
 
@@ -10,9 +14,50 @@ Links& storage() {
 // Made at load time, so its seams are registered before the wiring runs.
 [[maybe_unused]] Links& registered = storage();
 
+QTimer* mainTimer(QTimer* TarvelMainControls::*member) {
+    TarvelMain* w = TarvelMain::Instance();
+    return w ? w->controls().*member : nullptr;
+}
+
 }  // namespace
 
 Links& GetLinks() { return storage(); }
-void ResetLinks() { storage() = Links{}; }
+void ResetLinks() {
+    storage() = Links{};
+    TestSeams() = ForTests{};
+}
+
+ForTests& TestSeams() {
+    static ForTests seams;
+    return seams;
+}
+
+QWidget* MainWindow() {
+    return TestSeams().mainWindow.Call([]() -> QWidget* { return TarvelMain::Instance(); });
+}
+
+bool MainMinimized() {
+    return TestSeams().mainMinimized.Call([] {
+        TarvelMain* w = TarvelMain::Instance();
+        return w && w->isMinimized();
+    });
+}
+
+void StartSpotDisplayTimer() {
+    TestSeams().startSpotDisplayTimer.Call([] {
+        if (QTimer* t = mainTimer(&TarvelMainControls::SpotDisplayTimer); t && !t->isActive()) t->start();
+    });
+}
+
+void StopSpotDisplayTimer() {
+    if (QTimer* t = mainTimer(&TarvelMainControls::SpotDisplayTimer)) t->stop();
+}
+
+void StartDXAtlasTimer() {
+    QTimer* t = mainTimer(&TarvelMainControls::DXAtlasTimer);
+    if (!t) return;
+    t->setInterval(1000);
+    if (!t->isActive()) t->start();
+}
 
 }  // namespace WorldMap

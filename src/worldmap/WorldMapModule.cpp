@@ -3,7 +3,6 @@
 
 #include "core/Common.h"
 #include "core/GeodesyState.h"
-#include "mainwindow/MainHooks.h"
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "settings/TarvelConfig.h"
@@ -11,8 +10,10 @@
 #include "worldmap/DXAtlasGrid.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/GrayLine.h"
+#include "worldmap/LoggedQSOs.h"
 #include "worldmap/OuterMap.h"
 #include "worldmap/PaintPipeline.h"
+#include "worldmap/ProgressLog.h"
 #include "worldmap/SpotTable.h"
 #include "worldmap/WorldMapLinks.h"
 
@@ -209,7 +210,7 @@ void ShowChosenWorldMap() {
 
 void InitPlot() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitPlot"), [] {
-        const bool logOpen = MainWindow::GetHooks().logIsOpen();
+        const bool logOpen = TarvelModule::LogOpen();
         DXEarth* map = DXEarth::Instance();
         TarvelConfig* c = TarvelConfig::Instance();
         // A window loaded again after the operator closed it comes with every
@@ -219,7 +220,7 @@ void InitPlot() {
             if (c->PlotKind[k]) map->PlotKind[k]->setEnabled(!c->PlotKind[k]->testAttribute(Qt::WA_Disabled));
         if (logOpen) {
             if (c->LogLabel[1]) map->LogLabel[1]->setText(c->LogLabel[1]->text());
-            const bool loaded = WorldMap::GetLinks().loggedQSOsLoaded();
+            const bool loaded = LoggedQSOsLoaded();
             map->PlotKind[1]->setEnabled(loaded);
             if (c->PlotKind[1]) c->PlotKind[1]->setEnabled(loaded);
             int kind = 0;
@@ -276,7 +277,7 @@ void InitializeWorldMaps() {
             if (readBool("WorldMapDXAtlas"))
                 Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
         }
-        const bool logOpen = MainWindow::GetHooks().logIsOpen();
+        const bool logOpen = TarvelModule::LogOpen();
         enablePlotControls(logOpen);
         DXEarth* map = DXEarth::Instance();
         map->PlotKind[1]->setEnabled(false);

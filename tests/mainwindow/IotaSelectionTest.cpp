@@ -30,7 +30,6 @@ protected:
         MainWindowFixture::TearDown();
         Reference::GetHooks().openIotaDatabase = nullptr;
         Reference::GetHooks().closeIotaDatabase = nullptr;
-        MainWindow::GetPositionSeams().selectIOTATag = nullptr;
         DXIOTAModule::ResetForTests();
     }
     void Enter(const QString& typed) {

@@ -12,13 +12,14 @@
 #include "core/DXGridModule.h"
 #include "core/DXQTHModule.h"
 #include "core/GeodesyState.h"
+#include "mainwindow/PositionSelection.h"
 #include "messaging/DDECommon.h"
 #include "messaging/DDEServer.h"
 #include "messaging/DDEServerModule.h"
 #include "messaging/Messaging.h"
-#include "messaging/MessagingSeams.h"
 #include "platform/Clock.h"
 #include "platform/Vb.h"
+#include "settings/RotorTabSeams.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/PlotCommands.h"
 #include "worldmap/PlotForm.h"
@@ -84,17 +85,18 @@ protected:
         p.sendXcvrFreqMode = [this](const QString& f, const QString& m) { sent_ << "xcvr " + f + " " + m; };
         p.xcvrSplit = [this](const QString& f) { sent_ << "split " + f; };
         p.requestQSLInfo = [this](const QString& call) { sent_ << "qsl " + call; };
-        p.setAntPath = [this](int heading, int path, bool show) {
+        RotorTab::GetSeams().setAntPath = [this](int heading, int path, bool show) {
             sent_ << QStringLiteral("antpath %1 %2 %3").arg(heading).arg(path).arg(show);
         };
-        p.moveRotor = [this](int heading) { sent_ << QStringLiteral("rotor %1").arg(heading); };
+        MainWindow::GetPositionSeams().moveRotor = [this](int heading) { sent_ << QStringLiteral("rotor %1").arg(heading); };
     }
     void TearDown() override {
         PlotForm::Unload();
         MainWindowFixture::TearDown();
         Platform::Clock::SetForTests({});
         WorldMap::GetPlotPeers() = WorldMap::PlotPeers{};
-        Messaging::ResetSeams();
+        RotorTab::GetSeams().setAntPath = nullptr;
+        MainWindow::GetPositionSeams().moveRotor = nullptr;
     }
 
     // Executes on the server and drains the queue as its timer would.

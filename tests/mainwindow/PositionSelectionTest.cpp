@@ -10,6 +10,7 @@
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
+#include "settings/RotorTabSeams.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/WorldMapLinks.h"
 
@@ -39,13 +40,12 @@ protected:
         MainWindow::PositionSeams& s = MainWindow::GetPositionSeams();
         s.moveRotor = [this](int h) { rotor_ << QStringLiteral("move %1").arg(h); };
         s.stopRotor = [this] { rotor_ << QStringLiteral("stop"); };
-        s.setAntPath = [this](int h, int path, bool) { rotor_ << QStringLiteral("path %1 %2").arg(h).arg(path); };
-        s.selectIOTATag = [this](const QString& tag) { rotor_ << QStringLiteral("iota ") + tag; };
+        RotorTab::GetSeams().setAntPath = [this](int h, int path, bool) { rotor_ << QStringLiteral("path %1 %2").arg(h).arg(path); };
         TarvelModule::ResetEarthMouseForTests();
     }
     void TearDown() override {
         MainWindow::PositionSeams& s = MainWindow::GetPositionSeams();
-        for (Platform::SeamBase* seam : std::initializer_list<Platform::SeamBase*>{&s.moveRotor, &s.stopRotor, &s.setAntPath, &s.selectIOTATag})
+        for (Platform::SeamBase* seam : std::initializer_list<Platform::SeamBase*>{&s.moveRotor, &s.stopRotor, &RotorTab::GetSeams().setAntPath})
             seam->Clear();
         MainWindowFixture::TearDown();
         SunriseSunset::DestroyForTests();
@@ -282,8 +282,10 @@ TEST_F(PositionTest, RotatorButtonsByModifier) {
 
 TEST_F(PositionTest, IotaEnterAsksTheLookup) {
     c().IOTA->setText(QStringLiteral("oc001"));
+    c().Location->setText(QStringLiteral("before"));
     Enter(c().IOTA);
-    EXPECT_EQ(rotor_, QStringList{"iota oc001"});
+    EXPECT_EQ(c().IOTA->text(), QStringLiteral("OC-001"));  // the lookup writes back its normal form
+    EXPECT_TRUE(c().Location->text().isEmpty());
 }
 
 TEST_F(PositionTest, KIndexIsClampedAndRestored) {
@@ -325,12 +327,6 @@ TEST_F(PositionTest, PointerPositionsDesignateMapPoints) {
 // modifier held at the press, turns the antenna or asks for a prediction.
 TEST_F(PositionTest, MapClickByModifier) {
     WorldMap::Links& links = WorldMap::GetLinks();
-    links.setEarthMouse = [](double x, double y) { TarvelModule::SetEarthMouse(x, y); };
-    links.earthMouse = [](double& x, double& y) {
-        x = TarvelModule::EarthMouseX();
-        y = TarvelModule::EarthMouseY();
-    };
-    links.selectMouseLocation = [](bool focus) { TarvelModule::SelectMouseLocation(focus); };
     QStringList after;
     links.doRotate = [&](bool sp) { after << (sp ? "rotate SP" : "rotate LP"); };
     links.requestPrediction = [&] { after << "prediction"; };

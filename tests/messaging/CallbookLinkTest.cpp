@@ -140,7 +140,6 @@ protected:
         shorten.stop();
         CallbookAccess::ResetForTests();
         CallbookAccess::GetLinks() = CallbookAccess::Links{};
-        Messaging::ResetSeams();
         Platform::MessageSink::SetRecorderForTests({});
         DDEClient::Unload();
         peer.reset();

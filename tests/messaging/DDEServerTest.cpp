@@ -136,7 +136,7 @@ TEST_F(DDEServerTest, ExplicitLookupsRestartTheLock) {
 
 TEST_F(DDEServerTest, PlotQueueDrainsInOrderOnOneTick) {
     QStringList plotted;
-    Messaging::GetSeams().plotGrid = [&](const QString& grid) {
+    DDEServerModule::TestSeams().plotGrid = [&](const QString& grid) {
         plotted << grid + ":" + QString::number(DDEServerModule::GetPlotQueuedCount());
     };
     DDEServer* s = DDEServer::Instance();
@@ -152,7 +152,7 @@ TEST_F(DDEServerTest, PlotQueueDrainsInOrderOnOneTick) {
 
 TEST_F(DDEServerTest, PlotQueueWrapsAndRefusesWhenFull) {
     int drained = 0;
-    Messaging::GetSeams().plotGrid = [&](const QString&) { ++drained; };
+    DDEServerModule::TestSeams().plotGrid = [&](const QString&) { ++drained; };
     DDEServerModule::State& q = DDEServerModule::GetState();
     for (int i = 0; i < 255; ++i) ASSERT_TRUE(DDEServerModule::Enqueue("plotgrid", "FN42"));
     DDEServerModule::Dequeue();
@@ -189,7 +189,7 @@ TEST_F(DDEServerTest, PeerInputKeepsTheErrorLogSmall) {
 }
 
 TEST_F(DDEServerTest, FullQueueRefusalIsLoggedOncePerBurst) {
-    Messaging::GetSeams().plotGrid = [](const QString&) {};
+    DDEServerModule::TestSeams().plotGrid = [](const QString&) {};
     for (int burst = 1; burst <= 2; ++burst) {
         for (int i = 0; i < DDEServerModule::kPlotQueueSize; ++i) ASSERT_TRUE(execute("003plotgridFN42"));
         for (int i = 0; i < 5; ++i) EXPECT_FALSE(execute("003plotgridJO01"));  // refused: the peer knows
@@ -203,7 +203,7 @@ TEST_F(DDEServerTest, FullQueueRefusalIsLoggedOncePerBurst) {
 
 TEST_F(DDEServerTest, AnEntryWhoseBodyFailsIsReportedAndTheDrainGoesOn) {
     QStringList plotted;
-    Messaging::GetSeams().plotGrid = [&](const QString& grid) {
+    DDEServerModule::TestSeams().plotGrid = [&](const QString& grid) {
         if (grid == "BAD") Common::Raise(Common::kTypeMismatch);
         plotted << grid;
     };
@@ -216,7 +216,7 @@ TEST_F(DDEServerTest, AnEntryWhoseBodyFailsIsReportedAndTheDrainGoesOn) {
 
 TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {
     QStringList plotted;
-    Messaging::GetSeams().plotGrid = [&](const QString& grid) {
+    DDEServerModule::TestSeams().plotGrid = [&](const QString& grid) {
         plotted << grid;
         if (grid == "FIRST") DDEServerModule::Enqueue("plotgrid", "LATE");
     };
@@ -246,8 +246,6 @@ TEST_F(DDEServerTest, SelectBearingTable) {
 }
 
 TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFileAndRemembersTheOneAsked) {
-    Messaging::GetSeams().openProgressTable = [](const QString& path) { TarvelModule::OpenProgressTable(path); };
-    MainWindow::GetHooks().logIsOpen = [] { return TarvelModule::LogOpen(); };
     const QString folder = home.root();
     QFile text(folder + "/notes.txt");
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -288,7 +286,6 @@ TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFileAndRemembersTheOneAsk
     EXPECT_EQ(check.readAll(), QByteArray(4096, 'n'));  // never modified
 
     TarvelModule::CloseLog();
-    MainWindow::GetHooks() = MainWindow::Hooks{};
 }
 
 TEST_F(DDEServerTest, PeerTextReachesLabelsAsPlainText) {
@@ -322,29 +319,29 @@ TEST_F(DDEServerTest, ReplyItemsAreServedAndAdvisedReadOnly) {
 }
 
 TEST_F(DDEServerTest, NewLogThatCannotBeOpenedLeavesNoLogOpen) {
-    MainWindow::Hooks& h = MainWindow::GetHooks();
-    bool open = true;
+    // The open is a stand-in that leaves a log open unless it refuses the file.
+    DDEServerModule::ForTests& seams = DDEServerModule::TestSeams();
     int closes = 0;
-    Reference::GetHooks().closeLog = [&] { ++closes; };
-    h.setLogOpen = [&](bool o) { open = o; };
-    h.logIsOpen = [&] { return open; };
-    Messaging::GetSeams().openProgressTable = [&](const QString& path) {
-        open = QFileInfo::exists(path) && !path.endsWith("refused.mdb");
+    seams.closeLog = [&] {
+        ++closes;
+        TarvelModule::SetLogOpen(false);
+    };
+    seams.openProgressTable = [&](const QString& path) {
+        TarvelModule::SetLogOpen(QFileInfo::exists(path) && !path.endsWith("refused.mdb"));
     };
     const QString missing = home.root() + "/missing.mdb";
     DDEServerModule::NewLog(missing);
     EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(open);
+    EXPECT_FALSE(TarvelModule::LogOpen());
 
     QFile refused(home.root() + "/refused.mdb");
     ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
     refused.close();
-    open = true;
+    TarvelModule::SetLogOpen(true);
     DDEServerModule::NewLog(refused.fileName());  // the open itself refuses it
-    EXPECT_FALSE(open);
+    EXPECT_FALSE(TarvelModule::LogOpen());
     EXPECT_EQ(closes, 2);
-    h = MainWindow::Hooks{};
-    Reference::GetHooks().closeLog = nullptr;
+    seams = DDEServerModule::ForTests{};
 }
 
 TEST_F(DDEServerTest, ResetWindowsCascadesInLoadOrderWithTheMainWindowFirst) {

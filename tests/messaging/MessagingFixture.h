@@ -11,7 +11,6 @@
 #include "messaging/DDECommon.h"
 #include "messaging/DDEServer.h"
 #include "messaging/DDEServerModule.h"
-#include "messaging/MessagingSeams.h"
 #include "platform/Bus.h"
 #include "platform/RepeatLimiter.h"
 
@@ -31,7 +30,7 @@ protected:
         DDEServerModule::ResetForTests();
         DDEClientModule::ResetForTests();
         ADIF::ResetForTests();
-        Messaging::ResetSeams();
+        DDEServerModule::TestSeams() = DDEServerModule::ForTests{};
         main = std::make_unique<TarvelMain>();
         Wiring::WireMainWindow(*main);
         DDEServerModule::LoadServer();

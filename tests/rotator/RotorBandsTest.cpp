@@ -4,7 +4,6 @@
 
 #include "mainwindow/ControlColors.h"
 #include "messaging/DDEServerModule.h"
-#include "messaging/MessagingSeams.h"
 #include "rotator/RotorBands.h"
 #include "platform/Locale.h"
 

@@ -11,7 +11,6 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/DDEClient.h"
-#include "messaging/MessagingSeams.h"
 #include "platform/Bus.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
@@ -62,7 +61,6 @@ protected:
         Platform::MessageSink::SetRecorderForTests(nullptr);
         TarvelConfig::ResetHooksForTests();
         MainWindow::ResetHooks();
-        Messaging::ResetSeams();
         Platform::SettingsStore::DropCache();
     }
 

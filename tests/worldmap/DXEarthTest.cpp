@@ -195,14 +195,12 @@ TEST_F(DXEarthTest, InitPlotWithoutALogSelectsSpotsAndLoadsTheAwardBoxes) {
 TEST_F(DXEarthTest, SingleClickWaitsDoubleClickActivatesInstead) {
     DXEarth* m = shownMap();
     QStringList calls;
-    double mouseX = 0, mouseY = 0;
     WorldMap::Links& l = WorldMap::GetLinks();
-    l.setEarthMouse = [&](double x, double y) { mouseX = x, mouseY = y; };
-    l.earthMouse = [&](double& x, double& y) { x = mouseX, y = mouseY; };
-    l.selectMouseLocation = [&](bool) { calls << QStringLiteral("select"); };
+    WorldMap::ForTests& t = WorldMap::TestSeams();
+    t.selectMouseLocation = [&](bool) { calls << QStringLiteral("select"); };
     l.doRotate = [&](bool sp) { calls << (sp ? QStringLiteral("rotate sp") : QStringLiteral("rotate lp")); };
     l.requestPrediction = [&] { calls << QStringLiteral("predict"); };
-    l.activateSpot = [&](const MapCoord& c, int shift) {
+    t.activateSpot = [&](const MapCoord& c, int shift) {
         calls << QStringLiteral("activate %1,%2 shift %3").arg(c.Xoffset).arg(c.Yoffset).arg(shift);
     };
 

@@ -7,6 +7,7 @@
 
 #include "core/Angles.h"
 #include "settings/ColorSwatch.h"
+#include "settings/RotorTabSeams.h"
 #include "worldmap/DXAtlasForm.h"
 #include "worldmap/DXAtlasGrid.h"
 #include "worldmap/PlotPeers.h"
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         DXAtlasForm::SetKeyStateReader({});
         WorldMap::GetPlotPeers() = WorldMap::PlotPeers{};
+        RotorTab::GetSeams().setAntPath = nullptr;
         DXAtlasModule::SetObjectFactory(nullptr);  // before the record goes
         AwardProgressTest::TearDown();
     }
@@ -308,7 +310,7 @@ TEST_F(OuterMapBridgeTest, ClicksAndMovesWithEachModifier) {
     QStringList peers;
     WorldMap::PlotPeers& p = WorldMap::GetPlotPeers();
     p.requestQSLInfo = [&](const QString& call) { peers << "activated " + call; };
-    p.setAntPath = [&](int, int path, bool) { peers << QStringLiteral("antenna path %1").arg(path); };
+    RotorTab::GetSeams().setAntPath = [&](int, int path, bool) { peers << QStringLiteral("antenna path %1").arg(path); };
     int keys = 0;
     DXAtlasForm::SetKeyStateReader([&] { return keys; });
     QLineEdit* prefix = window->controls().Prefix;

@@ -21,7 +21,7 @@ protected:
         WorldMapTest::SetUp();
         main_ = std::make_unique<QWidget>();
         main_->setGeometry(40, 30, 500, 300);
-        WorldMap::GetLinks().mainWindow = [this] { return main_.get(); };
+        WorldMap::TestSeams().mainWindow = [this]() -> QWidget* { return main_.get(); };
     }
     void TearDown() override {
         DXEarth::Unload();

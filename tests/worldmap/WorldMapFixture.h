@@ -46,11 +46,9 @@ protected:
         TarvelModule::GeodesyHooks& g = TarvelModule::GetGeodesyHooks();
         g.mainText = [this](const QString& c) { return mainBoxes.value(c); };
         g.setMainText = [this](const QString& c, const QString& t) { mainBoxes[c] = t; };
-        WorldMap::Links& l = WorldMap::GetLinks();
-        l.mainMinimized = [this] { return mainMinimized; };
-        l.startSpotDisplayTimer = [this] { ++spotTimerStarts; };
-        l.stopSpotDisplayTimer = [] {};
-        l.startDXAtlasTimer = [] {};
+        WorldMap::ForTests& t = WorldMap::TestSeams();
+        t.mainMinimized = [this] { return mainMinimized; };
+        t.startSpotDisplayTimer = [this] { ++spotTimerStarts; };
         setNow(2024, 6, 21, 12, 0);
         Platform::MessageSink::SetRecorderForTests(
             [this](const QString& text, const QString&) { messages << text; });

@@ -64,33 +64,8 @@ void fillConfigHooks(TarvelMain* w) {
         return TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
     };
     h.countryCodePrefix = [](int code) { return DXCCdataModule::GetCountryCodePrefix(QString::number(code)); };
-    h.entityNameOfPrefix = [](const QString& prefix) -> QString {
-        Platform::Recordset* rs = DXCCdataModule::GetDXCCRecordset();
-        if (!rs || prefix.isEmpty()) return {};
-        try {
-            rs->Seek(Platform::SeekOp::Equal, prefix);
-            return rs->NoMatch() ? QString() : rs->Text(QStringLiteral("DXCCName"));
-        } catch (...) {  // no name to show beside the prefix
-            Common::TraceIgnoredException(QStringLiteral("TarvelMain.entityNameOfPrefix"));
-            return {};
-        }
-    };
-    h.dxccEntities = []() -> std::vector<OverideEntity> {
-        std::vector<OverideEntity> out;
-        Platform::Recordset* rs = DXCCdataModule::GetDXCCRecordset();
-        if (!rs) return out;
-        Common::IgnoreErrors(QStringLiteral("TarvelConfig.dxccEntities"), [&] {
-            for (rs->MoveFirst(); rs->HasCurrent(); rs->MoveNext()) {
-                OverideEntity e;
-                e.name = rs->Text(QStringLiteral("DXCCName"));
-                e.countryCode = rs->Field(QStringLiteral("CountryCode")).toInt();
-                const QVariant end = rs->Field(QStringLiteral("EndDate"));
-                e.current = end.isNull() || end.toString().isEmpty();
-                out.push_back(e);
-            }
-        });
-        return out;
-    };
+    h.entityNameOfPrefix = [](const QString& prefix) { return DXCCdataModule::EntityNameOfPrefix(prefix); };
+    h.dxccEntities = [] { return DXCCdataModule::DXCCEntities(); };
 }
 
 // Text of a box, a label or a frame's caption.

@@ -11,9 +11,7 @@
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
-#include "messaging/MessagingSeams.h"
 #include "settings/TarvelConfig.h"
-#include "worldmap/WorldMapLinks.h"
 
 #include <QLineEdit>
 
@@ -52,29 +50,6 @@ void WireQth() {
         SunriseSunset::Show(SunriseSunset::Shown::QTHLongitude, longitude);
     };
     config.checkLotW = [] { TarvelModule::CheckLotW(); };
-
-    Messaging::Seams& bus = Messaging::GetSeams();
-    bus.selectLatLong = [] { TarvelModule::SelectLatLong(); };
-    bus.selectGridSquare = [](const QString& grid) { TarvelModule::SelectGridSquare(grid); };
-    bus.showLatLong = [](const QString& latitude, const QString& longitude) {
-        TarvelModule::ShowLatLong(latitude, longitude);
-    };
-    bus.selectBearing = [] { TarvelModule::SelectBearing(); };
-    bus.countryMapWindow = []() -> QWidget* { return DXCCMap::Instance(); };
-    bus.sunriseSunsetWindow = []() -> QWidget* { return SunriseSunset::Instance(); };
-
-    WorldMap::Links& map = WorldMap::GetLinks();
-    map.setEarthMouse = [](double x, double y) { TarvelModule::SetEarthMouse(x, y); };
-    map.earthMouse = [](double& x, double& y) {
-        x = TarvelModule::EarthMouseX();
-        y = TarvelModule::EarthMouseY();
-    };
-    map.selectMouseLocation = [](bool setFocus) { TarvelModule::SelectMouseLocation(setFocus); };
-
-    // The SP and LP buttons turn the antenna through the rotator's own calls.
-    MainWindow::PositionSeams& fields = MainWindow::GetPositionSeams();
-    fields.moveRotor = [](int heading) { Messaging::GetSeams().moveRotor(heading); };
-    fields.setAntPath = [](int heading, int path, bool show) { Messaging::GetSeams().setAntPath(heading, path, show); };
 }
 
 }  // namespace Wiring

@@ -5,12 +5,10 @@
 
 #include "core/Common.h"
 #include "mainwindow/DisplayModule.h"
-#include "mainwindow/IotaSelection.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/DDEClient.h"
-#include "messaging/MessagingSeams.h"
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXIOTAModule.h"
@@ -55,10 +53,6 @@ void wireEditor() {
 }
 
 void wireIota() {
-    MainWindow::GetPositionSeams().selectIOTATag = [](const QString& tag) {
-        QString reference = tag;  // normalised in place
-        TarvelModule::SelectIOTATag(reference);
-    };
     DXIOTAModule::GetLinks().showVersion = [](const QString& version, const QString& toolTip) {
         if (TarvelConfig::Exists()) TarvelConfig::Instance()->IOTADatabaseVersion->setText(version);
         if (TarvelMain* m = TarvelMain::Instance()) m->controls().IOTAStatus->setToolTip(toolTip);
@@ -88,7 +82,6 @@ void wireCallbook() {
     c.stopTimer = [] {
         if (DDEClient::Exists()) DDEClient::Instance()->InternetCallbookTimer->stop();
     };
-    Messaging::GetSeams().abortInternetLookup = [] { CallbookAccess::AbortInternetLookup(); };
 
     MainWindow::GetHooks().internetLookup = [](const QString& callsign) {
         const CallbookAccess::CallbookRecord rec = CallbookAccess::InternetLookup(callsign);

@@ -1,15 +1,18 @@
-// Rotator control joined to the main window, the command server, the
-// configuration window's Rotator Control tab and its band boxes.
+// Rotator control joined to the main window, the world map, the command
+// server, the configuration window's Rotator Control tab and its band
+// boxes. Each rotator call is filled once, in the lowest struct of its
+// callers: the band rule in WorldMap::PlotPeers, the antenna turn in
+// MainWindow::PositionSeams, the antenna path in RotorTab::Seams.
 #include "app/wiring/Wiring.h"
 
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PositionSelection.h"
 #include "messaging/DDEClient.h"
-#include "messaging/MessagingSeams.h"
 #include "rotator/RotorBands.h"
 #include "rotator/RotorControl.h"
 #include "settings/RotorTabSeams.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/PlotPeers.h"
 
 namespace Wiring {
 
@@ -18,13 +21,12 @@ void WireRotator() {
     main.initializeRotor = [] { TarvelModule::InitializeRotor(); };
     main.terminateRotor = [] { TarvelModule::TerminateRotor(); };
     main.issueDelayedRotorCommand = [] { TarvelModule::IssueDelayedRotorCommand(); };
+    MainWindow::PositionSeams& turn = MainWindow::GetPositionSeams();
+    turn.moveRotor = [](int heading) { TarvelModule::MoveRotor(heading); };
     // Ctrl on the SP or LP button stops the antenna.
-    MainWindow::GetPositionSeams().stopRotor = [] { TarvelModule::StopRotor(); };
+    turn.stopRotor = [] { TarvelModule::StopRotor(); };
 
-    Messaging::Seams& messaging = Messaging::GetSeams();
-    messaging.setAntPath = [](int heading, int path, bool show) { TarvelModule::SetAntPath(heading, path, show); };
-    messaging.rotorBandIndex = [](const QString& kHz) { return TarvelModule::RotorBandIndex(kHz); };
-    messaging.moveRotor = [](int heading) { TarvelModule::MoveRotor(heading); };
+    WorldMap::GetPlotPeers().rotorBandIndex = [](const QString& kHz) { return TarvelModule::RotorBandIndex(kHz); };
 
     TarvelConfigHooks& config = TarvelConfig::GetHooks();
     config.updateAntPath = [] { DDEClient::Instance()->UpdateAntPath(); };

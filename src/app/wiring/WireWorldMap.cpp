@@ -2,47 +2,13 @@
 
 #include "core/GeodesyState.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/TarvelMain.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/PaintPipeline.h"
 #include "worldmap/SpotTable.h"
-#include "worldmap/WorldMapLinks.h"
 #include "worldmap/WorldMapModule.h"
 
-#include <QTimer>
-
 namespace Wiring {
-namespace {
-
-// The main window's timers, when there is a main window.
-QTimer* mainTimer(QTimer* TarvelMainControls::*member) {
-    TarvelMain* w = TarvelMain::Instance();
-    return w ? w->controls().*member : nullptr;
-}
-
-void fillLinksToTheMainWindow() {
-    WorldMap::Links& l = WorldMap::GetLinks();
-    l.mainMinimized = [] {
-        TarvelMain* w = TarvelMain::Instance();
-        return w && w->isMinimized();
-    };
-    l.mainWindow = []() -> QWidget* { return TarvelMain::Instance(); };
-    l.startSpotDisplayTimer = [] {
-        if (QTimer* t = mainTimer(&TarvelMainControls::SpotDisplayTimer); t && !t->isActive()) t->start();
-    };
-    l.stopSpotDisplayTimer = [] {
-        if (QTimer* t = mainTimer(&TarvelMainControls::SpotDisplayTimer)) t->stop();
-    };
-    l.startDXAtlasTimer = [] {
-        QTimer* t = mainTimer(&TarvelMainControls::DXAtlasTimer);
-        if (!t) return;
-        t->setInterval(1000);
-        if (!t->isActive()) t->start();
-    };
-}
-
-}  // namespace
 
 void WireWorldMap() {
     MainWindow::Hooks& h = MainWindow::GetHooks();
@@ -69,7 +35,6 @@ void WireWorldMap() {
     c.plotMirror = []() -> PlotControlMirror* { return DXEarth::Exists() ? DXEarth::Instance() : nullptr; };
 
     TarvelModule::GetGeodesyHooks().refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
-    fillLinksToTheMainWindow();
 }
 
 }  // namespace Wiring

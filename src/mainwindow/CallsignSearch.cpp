@@ -263,14 +263,14 @@ void TarvelMain::QRZLookupCmd_Click() {
     c_.QRZLookupCmd->setEnabled(false);
     Common::GuardVoid(QStringLiteral("TarvelMain.QRZLookupCmd_Click"), [this] {
         const QString callsign = c_.Prefix->text();
-        MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        const MainWindow::Hooks::CallbookFields rec = hooks.internetLookup(callsign);
+        const CallbookAccess::CallbookRecord rec =
+            MainWindow::TestSeams().internetLookup.Call(CallbookAccess::InternetLookup, callsign);
         const auto selectEntity = [this](int code) {
             const QString prefix = DXCCdataModule::GetCountryCodePrefix(QString::number(code));
             if (!prefix.isEmpty()) Neighbours::SetCombo(c_.DXCC, prefix);
         };
-        if (!rec.state.isEmpty()) {
-            const QString st = rec.state.toUpper();
+        if (!rec.State.isEmpty()) {
+            const QString st = rec.State.toUpper();
             if (st == QLatin1String("HI")) {
                 selectEntity(kHawaii);
                 c_.Location->setText(QStringLiteral("Hawaii"));
@@ -279,22 +279,22 @@ void TarvelMain::QRZLookupCmd_Click() {
                 c_.Location->setText(QStringLiteral("Alaska"));
             } else {
                 selectEntity(kUnitedStates);
-                c_.Location->setText(rec.state);
+                c_.Location->setText(rec.State);
             }
             c_.Prefix->setText(callsign);
-        } else if (!rec.province.isEmpty()) {
+        } else if (!rec.Province.isEmpty()) {
             selectEntity(kCanada);
-            c_.Location->setText(rec.province);
+            c_.Location->setText(rec.Province);
             c_.Prefix->setText(callsign);
         }
-        if (!rec.grid.isEmpty()) {
-            c_.SelGrid->setText(rec.grid);
-            TarvelModule::UpdatePosition(rec.grid);
+        if (!rec.Grid.isEmpty()) {
+            c_.SelGrid->setText(rec.Grid);
+            TarvelModule::UpdatePosition(rec.Grid);
             Neighbours::SetDistanceKind(true);
         }
-        if (rec.cqZone >= 0) c_.CQ->setText(QString::number(rec.cqZone));
-        if (rec.ituZone >= 0) c_.ITU->setText(QString::number(rec.ituZone));
-        if (rec.timeZone > -1) c_.TimeZone->setText(QString::number(rec.timeZone));
+        if (rec.CQZone >= 0) c_.CQ->setText(QString::number(rec.CQZone));
+        if (rec.ITUZone >= 0) c_.ITU->setText(QString::number(rec.ITUZone));
+        if (rec.TimeZone > -1) c_.TimeZone->setText(QString::number(rec.TimeZone));
         c_.Prefix->setFocus();
     });
     // Also when no answer came: the button must not stay dead.

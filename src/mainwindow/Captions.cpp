@@ -6,6 +6,7 @@
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
+#include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Vb.h"
 #include "reference/DXCCdataModule.h"
@@ -67,9 +68,9 @@ void UpdateCaption() {
                 w->setWindowTitle(QStringLiteral("Tarvel Info ") + programVersion + QStringLiteral(" @ ") + t +
                                   QStringLiteral(" Z ") + interop);
             hooks.setWorldMapCaption(worldMap);
-            hooks.setSunriseSunsetCaption(QStringLiteral("Tarvel Sunrise/Sunset @ ") +
-                                                                FormatTimeOfDay(now) + QStringLiteral(" Z  (QTH: ") +
-                                                                qlat + QStringLiteral(", ") + qlon + QLatin1Char(')'));
+            SunriseSunset::Show(SunriseSunset::Shown::Caption, QStringLiteral("Tarvel Sunrise/Sunset @ ") +
+                                                                  FormatTimeOfDay(now) + QStringLiteral(" Z  (QTH: ") +
+                                                                  qlat + QStringLiteral(", ") + qlon + QLatin1Char(')'));
         }
         Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateLocalTime"), [&] {
             UpdateLocalTime(now);

@@ -11,6 +11,14 @@ Hooks& storage() {
 }  // namespace
 
 Hooks& GetHooks() { return storage(); }
-void ResetHooks() { storage() = Hooks{}; }
+void ResetHooks() {
+    storage() = Hooks{};
+    TestSeams() = ForTests{};
+}
+
+ForTests& TestSeams() {
+    static ForTests seams;
+    return seams;
+}
 
 }  // namespace MainWindow

@@ -7,6 +7,8 @@
 // TarvelModule::GeodesyHooks, closeLog in Reference::Hooks.
 #include <QString>
 #include "platform/Seam.h"
+#include "platform/TestSeam.h"
+#include "reference/CallbookAccess.h"
 
 class QWidget;
 
@@ -58,14 +60,6 @@ struct Hooks {
     // One tagged field: "<name:length>value".
     Platform::Seam<QString(const QString&, const QString&)> encodeField{"MainWindow.encodeField"};
 
-    // Online callbook (through the callbook program).
-    struct CallbookFields {
-        QString state, province, grid;
-        int cqZone = -1, ituZone = -1;
-        double timeZone = -1;
-    };
-    Platform::Seam<CallbookFields(const QString& callsign)> internetLookup{"MainWindow.internetLookup"};
-
     // Rotator control.
     Platform::Seam<void()> initializeRotor{"MainWindow.initializeRotor"};
     Platform::Seam<void()> terminateRotor{"MainWindow.terminateRotor"};
@@ -74,16 +68,20 @@ struct Hooks {
     // Small windows of this subsystem that come with later work.
     Platform::Seam<void()> loadSunriseSunset{"MainWindow.loadSunriseSunset"};
     Platform::Seam<void()> unloadSunriseSunset{"MainWindow.unloadSunriseSunset"};
-    Platform::Seam<void(const QString&)> setSunriseSunsetCaption{"MainWindow.setSunriseSunsetCaption"};
     Platform::Seam<void()> loadCountryMap{"MainWindow.loadCountryMap"};
     Platform::Seam<void()> unloadCountryMap{"MainWindow.unloadCountryMap"};
-    Platform::Seam<void()> showQTHPrompt{"MainWindow.showQTHPrompt"};
-
-    // The last step of shutdown; the wiring ends the event loop with it.
-    Platform::Seam<void(int exitCode)> endProcess{"MainWindow.endProcess"};
 };
 
 Hooks& GetHooks();
+// Every seam and test seam empty again.
 void ResetHooks();
+
+// Test seams: the main window's tests stand in for the online callbook
+// lookup and for the end of the process; empty in the program.
+struct ForTests {
+    Platform::TestSeam<CallbookAccess::CallbookRecord(const QString& callsign)> internetLookup;
+    Platform::TestSeam<void(int exitCode)> endProcess;
+};
+ForTests& TestSeams();
 
 }  // namespace MainWindow

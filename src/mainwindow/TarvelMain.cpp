@@ -4,6 +4,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/FirstRunPlacement.h"
+#include "mainwindow/GetQTH.h"
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
@@ -349,7 +350,8 @@ void TarvelMain::EndProcess(int exitCode) {
     exitCode_ = exitCode;
     stopAllTimers();
     hide();
-    MainWindow::GetHooks().endProcess(exitCode);
+    // The last step of shutdown: the event loop ends.
+    MainWindow::TestSeams().endProcess.Call(QCoreApplication::exit, exitCode);
 }
 
 void TarvelMain::closeEvent(QCloseEvent* event) {
@@ -410,7 +412,7 @@ void TarvelMain::ClockTimer_Timer() {
 void TarvelMain::GetQTHTimer_Timer() {
     c_.GetQTHTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.GetQTHTimer_Timer"), [] {
-        if (!Neighbours::QTHSpecified()) MainWindow::GetHooks().showQTHPrompt();
+        if (!Neighbours::QTHSpecified()) MainWindow::ShowQTHPrompt();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Recordset.h"
 #include "platform/Twips.h"
 #include "reference/DXCCdataModule.h"
+#include "reference/DXIOTAModule.h"
 #include "reference/MasterTableModel.h"
 #include "reference/ReferenceHooks.h"
 
@@ -341,7 +342,7 @@ DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
         hooks.endProgram(1);
         return LoadResult::Missing;
     }
-    hooks.openIotaDatabase();
+    DXIOTAModule::Initialize();  // opened after LotW, closed before it
     fieldError_.fill(false);
     if (binding == Binding::Now) Rebind();
     else bindPending_ = true;
@@ -357,14 +358,13 @@ DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
 void DXCCdata::Unload() {
     if (!loaded_) return;
     unloading_ = true;
-    Reference::Hooks& hooks = Reference::GetHooks();
     if (recordModified_) {
         showRow(shownRow_);  // update-controls: the unsaved edit is lost
         SetModified(false);
     }
     errorTimer_->stop();
     Common::SaveWindowPosition(this);
-    hooks.closeIotaDatabase();
+    DXIOTAModule::Terminate();
     model_->Bind(nullptr);
     DXCCdataModule::Terminate();
     loaded_ = false;

@@ -58,10 +58,6 @@ struct Hooks {
     // The editor's grid to Master row n (1 = first, editor order).
     Platform::Seam<void(int masterRecord)> showMasterRow{"Reference.showMasterRow"};
 
-    // IOTA database (its own module), opened after LotW and closed before it.
-    Platform::Seam<void()> openIotaDatabase{"Reference.openIotaDatabase"};
-    Platform::Seam<void()> closeIotaDatabase{"Reference.closeIotaDatabase"};
-
     // TarvelMain.Form_Unload then end of the process with a non-zero status:
     // the DXCC database is held exclusively by another program.
     Platform::Seam<void()> shutdownProgram{"Reference.shutdownProgram"};

@@ -274,9 +274,9 @@ TEST_F(SearchTest, QslRouteAskedOnlyForAFoundCallAndNotWithShift) {
     QStringList asked;
     int callbook = 0;
     TarvelConfig::GetHooks().requestQSLInfo = [&](const QString& call) { asked << call; };
-    MainWindow::GetHooks().internetLookup = [&](const QString&) {
+    MainWindow::TestSeams().internetLookup = [&](const QString&) {
         ++callbook;
-        return MainWindow::Hooks::CallbookFields{};
+        return CallbookAccess::CallbookRecord{};
     };
     LookUp(QStringLiteral("DL1ABC"));
     LookUp(QStringLiteral("12"));
@@ -301,12 +301,12 @@ TEST_F(SearchTest, CallbookAnswerSelectsTheStateEntity) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.dxcc);
-        MainWindow::GetHooks().internetLookup = [&k](const QString&) {
-            MainWindow::Hooks::CallbookFields f;
-            f.state = QString::fromLatin1(k.state);
-            f.province = QString::fromLatin1(k.province);
-            f.cqZone = 31;
-            f.timeZone = 10;
+        MainWindow::TestSeams().internetLookup = [&k](const QString&) {
+            CallbookAccess::CallbookRecord f;
+            f.State = QString::fromLatin1(k.state);
+            f.Province = QString::fromLatin1(k.province);
+            f.CQZone = 31;
+            f.TimeZone = 10;
             return f;
         };
         // The panel shows another entity first.

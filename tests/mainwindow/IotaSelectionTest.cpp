@@ -28,8 +28,6 @@ protected:
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        Reference::GetHooks().openIotaDatabase = nullptr;
-        Reference::GetHooks().closeIotaDatabase = nullptr;
         DXIOTAModule::ResetForTests();
     }
     void Enter(const QString& typed) {

@@ -199,10 +199,10 @@ TEST_F(ShutdownDuringCallbookWaitTest, TheWaitEndsAndTheShutdownFollowsIt) {
             window_->Form_Unload(0);
         });
     };
-    MainWindow::GetHooks().internetLookup = [this](const QString& callsign) {
+    MainWindow::TestSeams().internetLookup = [this](const QString& callsign) {
         CallbookAccess::InternetLookup(callsign);
         log_ << QStringLiteral("lookupReturned");
-        return MainWindow::Hooks::CallbookFields{};
+        return CallbookAccess::CallbookRecord{};
     };
     c().Prefix->setText(QStringLiteral("W1AW"));
     log_.clear();

@@ -56,8 +56,7 @@ protected:
         TarvelModule::ResetDisplayStateForTests();
         Platform::MessageSink::SetRecorderForTests(
             [this](const QString& text, const QString&) { messages_ << text; });
-        MainWindow::Hooks& h = MainWindow::GetHooks();
-        h.endProcess = [this](int code) { exitCodes_.push_back(code); };
+        MainWindow::TestSeams().endProcess = [this](int code) { exitCodes_.push_back(code); };
         BeforeStart();
         window_ = std::make_unique<TarvelMain>();
         Wiring::WireMainWindow(*window_);

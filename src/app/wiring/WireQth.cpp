@@ -19,7 +19,6 @@ namespace Wiring {
 
 void WireQth() {
     MainWindow::Hooks& main = MainWindow::GetHooks();
-    main.showQTHPrompt = [] { MainWindow::ShowQTHPrompt(); };
     // Made on first use: then it loads, and takes its first place beside the main window.
     main.loadSunriseSunset = [] {
         SunriseSunset::WhenMade([](SunriseSunset* sun) {
@@ -31,9 +30,6 @@ void WireQth() {
         if (!SunriseSunset::Exists()) return;
         SunriseSunset::Instance()->Form_Unload();
         SunriseSunset::Instance()->close();
-    };
-    main.setSunriseSunsetCaption = [](const QString& caption) {
-        SunriseSunset::Show(SunriseSunset::Shown::Caption, caption);
     };
     main.loadCountryMap = [] { DXCCMap::Instance()->Form_Load(); };
     main.unloadCountryMap = [] {

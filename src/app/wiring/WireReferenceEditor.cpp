@@ -43,8 +43,6 @@ void wireEditor() {
     r.showMasterRow = [](int masterRecord) {
         if (DXCCdata* w = DXCCdata::Instance()) w->ShowMasterRow(masterRecord);
     };
-    r.openIotaDatabase = [] { DXIOTAModule::Initialize(); };
-    r.closeIotaDatabase = [] { DXIOTAModule::Terminate(); };
 
     DXCCdata::Links& e = DXCCdata::GetLinks();
     e.updateCaption = [] { TarvelModule::UpdateCaption(); };
@@ -81,18 +79,6 @@ void wireCallbook() {
     };
     c.stopTimer = [] {
         if (DDEClient::Exists()) DDEClient::Instance()->InternetCallbookTimer->stop();
-    };
-
-    MainWindow::GetHooks().internetLookup = [](const QString& callsign) {
-        const CallbookAccess::CallbookRecord rec = CallbookAccess::InternetLookup(callsign);
-        MainWindow::Hooks::CallbookFields f;
-        f.state = rec.State;
-        f.province = rec.Province;
-        f.grid = rec.Grid;
-        f.cqZone = rec.CQZone;
-        f.ituZone = rec.ITUZone;
-        f.timeZone = rec.TimeZone;
-        return f;
     };
 }
 

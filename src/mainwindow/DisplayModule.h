@@ -42,6 +42,8 @@ using FieldReader = std::function<QVariant(const QString& field)>;
 void UpdateInfo(DXCCRecordsets& group);
 void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location);
 void ClearInfo();
+// The callsign box to that text, in the looked-up blue ("" empties it).
+void SetCallsignBlue(const QString& text);
 void SaveCurrentPrefix(const QString& countryCode);
 QString MapFilename();
 void CheckLotW();

@@ -177,6 +177,13 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
     });
 }
 
+void SetCallsignBlue(const QString& text) {
+    TarvelMain* w = TarvelMain::Instance();
+    if (!w) return;
+    w->controls().Prefix->setText(text);
+    ControlColors::SetTextColor(w->controls().Prefix, ControlColors::kLookedUp);
+}
+
 void ClearInfo() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ClearInfo"), [] {
         TarvelMain* w = TarvelMain::Instance();

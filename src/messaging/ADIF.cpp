@@ -58,7 +58,7 @@ void LookupCallsign() {
         for (const LogField& f : GetState().LogFields) {
             if (f.name.compare(u"CALL", Qt::CaseInsensitive) != 0) continue;
             const QString callsign = f.value;
-            Reference::GetHooks().setCallsignBlue(callsign);
+            TarvelModule::SetCallsignBlue(callsign);
             if (!DDERecordsets().IsOpen()) Common::Raise(Common::kObjectVariableNotSet);
             if (TarvelModule::GetCallInfo(callsign, DDERecordsets(), true).isEmpty()) TarvelModule::ClearInfo();
             return;

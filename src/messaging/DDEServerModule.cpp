@@ -365,7 +365,7 @@ void FillReplyItems(const QString& dxccPrefix) {
 void DoLookup(const QString& callsign) {
     guarded("DoLookup", [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoLookup, theCallsign = ") + Platform::Bus::Printable(callsign));
-        Reference::GetHooks().setCallsignBlue(callsign);
+        TarvelModule::SetCallsignBlue(callsign);
         if (TarvelModule::GetCallInfo(callsign, ddeGroup(), true).isEmpty()) TarvelModule::ClearInfo();
         TarvelMain* m = mainWindow();
         FillReplyItems(m ? m->controls().DXCC->currentText() : QString());
@@ -445,7 +445,7 @@ void DoShowBeacon(const QString& callsign, const QString& prefix, const QString&
         TarvelMain* m = mainWindow();
         const TarvelMainControls& c = m->controls();
         TarvelModule::ShowLatLong(latitude, longitude);
-        Reference::GetHooks().setCallsignBlue(callsign);
+        TarvelModule::SetCallsignBlue(callsign);
         m->SetComboNoClick(c.DXCC, prefix);
         m->SetComboNoClick(c.CountryCombo, entityName);
         c.Location->setText(location + QStringLiteral(" (beacon)"));

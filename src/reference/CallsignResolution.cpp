@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "platform/Recordset.h"
 #include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/PrefixExpansion.h"
 #include "reference/ReferenceGuard.h"
@@ -64,7 +65,8 @@ bool isInteger(const QString& s) {
 void showFound(DXCCRecordsets& group) {
     DXCCdataModule::SynchronizeDXCCRecordsets(group);
     updateInfo(group);
-    hooks().showMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
+    if (DXCCdata* editor = DXCCdata::Instance())
+        editor->ShowMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
     selectCallsignText();
 }
 
@@ -190,7 +192,7 @@ QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display
             checkLotW();
             return result;
         }
-        const QString overide = hooks().getOveridePrefix(call);
+        const QString overide = Reference::OveridePrefix(call);
         if (!overide.isEmpty()) {
             SelectDXCCPrefix(call, overide, group, display, false, true);
             checkLotW();

@@ -439,7 +439,7 @@ void OpenLotWDatabase() {
         auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
         settings->FindFirst(QStringLiteral("Name"), CompareOp::Equal, QStringLiteral("LastUpdate"));
         if (!settings->NoMatch())
-            Reference::GetHooks().showLotWVersion(settings->Text(QStringLiteral("Value")));
+            Reference::ShowLotWVersion(settings->Text(QStringLiteral("Value")));
         settings->Close();
         s.lotwOpen = true;
     });

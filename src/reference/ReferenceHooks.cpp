@@ -1,5 +1,9 @@
 #include "reference/ReferenceHooks.h"
 
+#include "settings/TarvelConfig.h"
+
+#include <QLabel>
+
 namespace Reference {
 
 Hooks& GetHooks() {
@@ -11,6 +15,31 @@ namespace {
 [[maybe_unused]] Hooks& registered = GetHooks();
 }  // namespace
 
-void ResetHooks() { GetHooks() = Hooks{}; }
+void ResetHooks() {
+    GetHooks() = Hooks{};
+    TestSeams() = ForTests{};
+}
+
+ForTests& TestSeams() {
+    static ForTests seams;
+    return seams;
+}
+
+QString OveridePrefix(const QString& callsign) {
+    return TestSeams().overidePrefix.Call(
+        [](const QString& call) {
+            return TarvelConfig::Exists() ? TarvelConfig::Instance()->GetOveridePrefix(call) : QString();
+        },
+        callsign);
+}
+
+void ShowLotWVersion(const QString& text) {
+    TestSeams().showLotWVersion.Call(
+        [](const QString& version) {
+            if (TarvelConfig::Exists() && TarvelConfig::Instance()->LotWDatabaseVersion)
+                TarvelConfig::Instance()->LotWDatabaseVersion->setText(version);
+        },
+        text);
+}
 
 }  // namespace Reference

@@ -1,10 +1,12 @@
 #pragma once
 // Calls from the reference databases and callsign resolution up into later
-// subsystems (main window, world map, messaging) and into the configuration
-// window. The wiring (src/app/wiring/) fills them at start-up; this library
-// and its tests run without the windows.
+// subsystems (main window, world map, messaging). The wiring
+// (src/app/wiring/) fills them at start-up; this library and its tests run
+// without the windows. The configuration window and the editor window are
+// called plainly.
 #include <QString>
 #include "platform/Seam.h"
+#include "platform/TestSeam.h"
 #include <vector>
 
 struct DXCCRecordsets;
@@ -18,9 +20,6 @@ struct EntityListEntry {
 };
 
 struct Hooks {
-    // TarvelConfig.GetOveridePrefix: the override entity prefix of a callsign, or "".
-    Platform::Seam<QString(const QString& callsign)> getOveridePrefix{"Reference.getOveridePrefix"};
-
     // Main window display (TarvelModule.UpdateInfo / ClearInfo / CheckLotW).
     Platform::Seam<void(DXCCRecordsets& group)> updateInfo{"Reference.updateInfo"};
     Platform::Seam<void()> clearInfo{"Reference.clearInfo"};
@@ -42,8 +41,6 @@ struct Hooks {
     // its leading blank entry, sorted as the lists show them.
     Platform::Seam<void(const std::vector<EntityListEntry>& prefixes,
                        const std::vector<EntityListEntry>& names)> fillEntityLists{"Reference.fillEntityLists"};
-    // TarvelConfig.LotWDatabaseVersion label.
-    Platform::Seam<void(const QString& text)> showLotWVersion{"Reference.showLotWVersion"};
 
     // The open log around a regeneration (TarvelModule.CloseLog / ReOpenProgressTable);
     // the main window's shutdown closes the log with closeLog too.
@@ -53,10 +50,6 @@ struct Hooks {
     // it uses the databases: a close or SIGTERM served meanwhile waits for
     // the end of the outermost one, then shuts down.
     Platform::Seam<void(bool hold)> holdShutdown{"Reference.holdShutdown"};
-    // Hourglass on the editor window while a regeneration runs.
-    Platform::Seam<void(bool busy)> hourglass{"Reference.hourglass"};
-    // The editor's grid to Master row n (1 = first, editor order).
-    Platform::Seam<void(int masterRecord)> showMasterRow{"Reference.showMasterRow"};
 
     // TarvelMain.Form_Unload then end of the process with a non-zero status:
     // the DXCC database is held exclusively by another program.
@@ -66,8 +59,22 @@ struct Hooks {
 };
 
 Hooks& GetHooks();
-// Every seam empty again (tests).
+// Every seam and test seam empty again (tests).
 void ResetHooks();
+
+// Test seams: the reference tests stand in for the configuration window's
+// override table and LotW version label; empty in the program.
+struct ForTests {
+    Platform::TestSeam<QString(const QString& callsign)> overidePrefix;
+    Platform::TestSeam<void(const QString& text)> showLotWVersion;
+};
+ForTests& TestSeams();
+
+// The override entity prefix of a callsign in the configuration window, ""
+// when there is none or no window.
+QString OveridePrefix(const QString& callsign);
+// The LotW database version in the configuration window's label.
+void ShowLotWVersion(const QString& text);
 
 // holdShutdown for the lifetime of the object.
 struct ShutdownHold {

@@ -293,11 +293,11 @@ bool lockedByAnother(const std::exception_ptr& e) {
 struct BusyGuard {
     BusyGuard() {
         GetState().rebuilding = true;
-        Reference::GetHooks().hourglass(true);
+        if (DXCCdata* editor = DXCCdata::Instance()) editor->SetBusy(true);
     }
     ~BusyGuard() {
         GetState().rebuilding = false;
-        Reference::GetHooks().hourglass(false);
+        if (DXCCdata* editor = DXCCdata::Instance()) editor->SetBusy(false);
     }
     // Released after the body above: a shutdown asked for meanwhile runs last.
     const Reference::ShutdownHold hold;

@@ -50,7 +50,7 @@ int headingOf(QLineEdit* box) {
 void showStation(const SpotRecord& s) {
     TarvelMain* m = TarvelMain::Instance();
     if (!m) return;
-    Reference::GetHooks().setCallsignBlue(s.SpotCall);
+    TarvelModule::SetCallsignBlue(s.SpotCall);
     m->SetComboNoClick(m->controls().DXCC, s.DXCCPrefix);
     QString p = TarvelConfig::Instance()->GetOveridePrefix(s.SpotCall);
     if (p.isEmpty()) p = s.DXCCPrefix;

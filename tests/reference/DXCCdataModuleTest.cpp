@@ -225,7 +225,7 @@ TEST_F(DXCCdataModuleTest, LotWMembershipFromTheOptionalDatabase) {
     EXPECT_FALSE(QSLsViaLotW("DL1ABC"));  // no LotW.mdb: always false
     makeLotW();
     QString version;
-    Reference::GetHooks().showLotWVersion = [&](const QString& v) { version = v; };
+    Reference::TestSeams().showLotWVersion = [&](const QString& v) { version = v; };
     ResetForTests();
     ASSERT_TRUE(Initialize());
     EXPECT_EQ(version, "01-Jan-2024");

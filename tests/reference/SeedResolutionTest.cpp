@@ -266,7 +266,7 @@ TEST_F(SeedTest, TextThatCannotBeACallsignGivesNothing) {
 }
 
 TEST_F(SeedTest, OverrideWinsAndServesPortableCallsToo) {
-    Reference::GetHooks().getOveridePrefix = [](const QString& call) {
+    Reference::TestSeams().overidePrefix = [](const QString& call) {
         return call == "W1AW" || call == "VP2E-A/W1AW" ? QStringLiteral("VP8") : QString();
     };
     EXPECT_EQ(resolve("W1AW"), "VP8");

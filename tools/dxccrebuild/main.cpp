@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
     Reference::Hooks& seams = Reference::GetHooks();
     seams.closeLog = [] {};
     seams.reOpenProgressTable = [] {};
-    seams.hourglass = [](bool) {};
     seams.fillEntityLists = [](const std::vector<Reference::EntityListEntry>&, const std::vector<Reference::EntityListEntry>&) {};
     const QStringList args = app.arguments();
     if (args.size() != 5) return fail(QStringLiteral("usage: tarvel-dxccrebuild SEED.mdb STAGEFOLDER OUTPUT.mdb VERSION"));

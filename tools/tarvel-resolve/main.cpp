@@ -122,10 +122,9 @@ std::shared_ptr<Platform::Database> openForReading(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // No windows here: no entity overrides, and no callsign box to colour.
-    Reference::Hooks& seams = Reference::GetHooks();
-    seams.getOveridePrefix = [](const QString&) { return QString(); };
-    seams.checkLotW = [] {};
+    // No windows here: no entity overrides (none without the configuration
+    // window), and no callsign box to colour.
+    Reference::GetHooks().checkLotW = [] {};
     const QString path = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
     std::shared_ptr<Platform::Database> db;
     DXCCRecordsets group;

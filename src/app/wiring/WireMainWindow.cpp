@@ -25,26 +25,16 @@ namespace {
 
 void fillReferenceHooks(TarvelMain* w) {
     Reference::Hooks& h = Reference::GetHooks();
-    h.getOveridePrefix = [](const QString& call) {
-        return TarvelConfig::Exists() ? TarvelConfig::Instance()->GetOveridePrefix(call) : QString();
-    };
     h.updateInfo = [](DXCCRecordsets& group) { TarvelModule::UpdateInfo(group); };
     h.clearInfo = [] { TarvelModule::ClearInfo(); };
     h.checkLotW = [] { TarvelModule::CheckLotW(); };
     h.shownDXCCPrefix = [w] { return w->controls().DXCC->currentText(); };
     h.shownCallsign = [w] { return w->controls().Prefix->text(); };
     h.selectCallsignText = [w] { w->controls().Prefix->selectAll(); };
-    h.setCallsignBlue = [w](const QString& text) {
-        w->controls().Prefix->setText(text);
-        ControlColors::SetTextColor(w->controls().Prefix, ControlColors::kLookedUp);
-    };
+    h.setCallsignBlue = [](const QString& text) { TarvelModule::SetCallsignBlue(text); };
     h.fillEntityLists = [w](const std::vector<Reference::EntityListEntry>& prefixes,
                             const std::vector<Reference::EntityListEntry>& names) {
         w->FillEntityLists(prefixes, names);
-    };
-    h.showLotWVersion = [](const QString& text) {
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->LotWDatabaseVersion)
-            TarvelConfig::Instance()->LotWDatabaseVersion->setText(text);
     };
     h.shutdownProgram = [w] { w->Form_Unload(1); };
     h.holdShutdown = [w](bool hold) { w->HoldShutdown(hold); };

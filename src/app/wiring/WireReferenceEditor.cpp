@@ -1,6 +1,6 @@
 // The DXCC database editor, the IOTA database and the online callbook:
 // their calls into the main window, the configuration window and the bus
-// client, and the main window's and messaging's calls into them.
+// client.
 #include "app/wiring/Wiring.h"
 
 #include "core/Common.h"
@@ -12,7 +12,6 @@
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXIOTAModule.h"
-#include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
 #include <QLabel>
@@ -36,14 +35,6 @@ void joinCallbookBox() {
 }
 
 void wireEditor() {
-    Reference::Hooks& r = Reference::GetHooks();
-    r.hourglass = [](bool busy) {
-        if (DXCCdata* w = DXCCdata::Instance()) w->SetBusy(busy);
-    };
-    r.showMasterRow = [](int masterRecord) {
-        if (DXCCdata* w = DXCCdata::Instance()) w->ShowMasterRow(masterRecord);
-    };
-
     DXCCdata::Links& e = DXCCdata::GetLinks();
     e.updateCaption = [] { TarvelModule::UpdateCaption(); };
     e.displayInfo = [](const QString& prefix, const QString& name, const QString& location, double latitude,

@@ -4,7 +4,8 @@
 // (src/app/wiring/) fills them at start-up. Calls also made from lower
 // layers live in their lower struct: paintEarthMap, openPrevLog and
 // requestQSLInfo in TarvelConfigHooks, refreshEarthMap in
-// TarvelModule::GeodesyHooks, closeLog in Reference::Hooks.
+// TarvelModule::GeodesyHooks, closeLog in Reference::Hooks; the antenna turn
+// is MainWindow::PositionSeams::moveRotor.
 #include <QString>
 #include "platform/Seam.h"
 #include "platform/TestSeam.h"
@@ -65,7 +66,8 @@ struct Hooks {
     Platform::Seam<void()> terminateRotor{"MainWindow.terminateRotor"};
     Platform::Seam<void()> issueDelayedRotorCommand{"MainWindow.issueDelayedRotorCommand"};
 
-    // Small windows of this subsystem that come with later work.
+    // Small windows of this subsystem, loaded and unloaded by the wiring
+    // until one owner holds the windows (then these become plain calls).
     Platform::Seam<void()> loadSunriseSunset{"MainWindow.loadSunriseSunset"};
     Platform::Seam<void()> unloadSunriseSunset{"MainWindow.unloadSunriseSunset"};
     Platform::Seam<void()> loadCountryMap{"MainWindow.loadCountryMap"};

@@ -6,9 +6,13 @@
 // empty-seam handler gets its name and arguments (the wiring points that at
 // the debug trace and the error reporter).
 //
-//   Platform::Seam<void(int heading)> moveRotor{"Messaging.moveRotor"};
-//   GetSeams().moveRotor = [](int h) { ... };   // wiring
-//   GetSeams().moveRotor(heading);              // caller
+//   Platform::Seam<void(int heading)> moveRotor{"MainWindow.moveRotor"};
+//   GetPositionSeams().moveRotor = [](int h) { ... };   // wiring
+//   GetPositionSeams().moveRotor(heading);              // caller
+//
+// Only for calls up the layers: a call into the caller's own folder or a
+// lower one is a plain call (a test that must stand in for it uses a
+// Platform::TestSeam, platform/TestSeam.h).
 //
 // Copying a struct of seams copies the bodies only: each seam keeps its own
 // name and registration, so `hooks = Hooks{}` empties every seam.

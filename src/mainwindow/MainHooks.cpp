@@ -16,9 +16,4 @@ void ResetHooks() {
     TestSeams() = ForTests{};
 }
 
-ForTests& TestSeams() {
-    static ForTests seams;
-    return seams;
-}
-
 }  // namespace MainWindow

@@ -84,6 +84,6 @@ struct ForTests {
     Platform::TestSeam<CallbookAccess::CallbookRecord(const QString& callsign)> internetLookup;
     Platform::TestSeam<void(int exitCode)> endProcess;
 };
-ForTests& TestSeams();
+inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 
 }  // namespace MainWindow

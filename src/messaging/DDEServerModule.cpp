@@ -130,11 +130,6 @@ bool worldMapShowsPlotKind(int index) {
 
 }  // namespace
 
-ForTests& TestSeams() {
-    static ForTests seams;
-    return seams;
-}
-
 State& GetState() {
     static State s;
     return s;

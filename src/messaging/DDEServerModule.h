@@ -44,7 +44,7 @@ struct ForTests {
     Platform::TestSeam<void(const QString& pathname)> openProgressTable;
     Platform::TestSeam<void()> closeLog;
 };
-ForTests& TestSeams();
+inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 
 // Start-up: empty queue, the server window loaded, then the announcements.
 void Initialize();

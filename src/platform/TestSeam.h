@@ -41,4 +41,11 @@ private:
     std::function<R(A...)> standIn_;
 };
 
+// The one struct of test seams of that type, empty until a test fills it.
+template <class T>
+T& TestSeamsOf() {
+    static T seams;
+    return seams;
+}
+
 }  // namespace Platform

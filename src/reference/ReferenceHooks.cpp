@@ -20,11 +20,6 @@ void ResetHooks() {
     TestSeams() = ForTests{};
 }
 
-ForTests& TestSeams() {
-    static ForTests seams;
-    return seams;
-}
-
 QString OveridePrefix(const QString& callsign) {
     return TestSeams().overidePrefix.Call(
         [](const QString& call) {

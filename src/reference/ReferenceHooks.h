@@ -68,7 +68,7 @@ struct ForTests {
     Platform::TestSeam<QString(const QString& callsign)> overidePrefix;
     Platform::TestSeam<void(const QString& text)> showLotWVersion;
 };
-ForTests& TestSeams();
+inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 
 // The override entity prefix of a callsign in the configuration window, ""
 // when there is none or no window.

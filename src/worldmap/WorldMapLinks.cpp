@@ -27,11 +27,6 @@ void ResetLinks() {
     TestSeams() = ForTests{};
 }
 
-ForTests& TestSeams() {
-    static ForTests seams;
-    return seams;
-}
-
 QWidget* MainWindow() {
     return TestSeams().mainWindow.Call([]() -> QWidget* { return TarvelMain::Instance(); });
 }

@@ -44,6 +44,6 @@ struct ForTests {
     Platform::TestSeam<void(const MapCoord& coord, int shift)> activateSpot;
     Platform::TestSeam<void()> displayLoggedQSOs;
 };
-ForTests& TestSeams();
+inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 
 }  // namespace WorldMap

@@ -40,7 +40,7 @@ protected:
     }
     QStringList plotted() {
         QStringList prefixes;
-        DisplayProgress(group);
+        DisplayProgress(group, ReadPlotInputs());
         for (int n = 1; n <= ProgressLocationCount(); ++n)
             if (ProgressLocationAt(n).Visible) prefixes << ProgressLocationAt(n).Prefix;
         return prefixes;

@@ -228,3 +228,25 @@ TEST_F(LoggedQSOGridTest, AChangeOfPlotKindDuringARedrawEndsItAfterTheNextQSO) {
     EXPECT_TRUE(map->PlotKind[0]->isChecked());
     EXPECT_EQ(Paint().shown[WorldMap::LayerId::Plot].disks.size(), 1u) << "one QSO drawn after the change, then the end";
 }
+
+// The redraw takes its filters and plot kind from the inputs it is handed:
+// it draws with no window loaded, and loads none.
+TEST_F(LoggedQSOGridTest, TheRedrawDrawsFromTheInputsItIsHandedWithNoWindowLoaded) {
+    plot("DL1A", "JO31", "");
+    plot("DL1B", "JO62", "W");
+    plot("DL1C", "JN58", "C");
+    DXEarth::Unload();
+    TarvelConfig::Unload();
+    map = nullptr;
+    PaintInputs in;
+    in.plotKind = in.plotKindNow = 1;
+    in.progress.status[2] = true;  // worked only
+    Paint().shown = {};
+    DisplayLoggedQSOs(in);
+    EXPECT_FALSE(DXEarth::Exists());
+    EXPECT_FALSE(TarvelConfig::Exists());
+    EXPECT_EQ(Paint().shown[WorldMap::LayerId::Plot].disks.size(), 1u);
+    EXPECT_TRUE(cellOf("JO62").Visible);
+    EXPECT_FALSE(cellOf("JO31").Visible);
+    EXPECT_FALSE(cellOf("JN58").Visible);
+}

@@ -335,8 +335,6 @@ int16_t clampedSize(const QString& text, const char* key) {
 }  // namespace
 
 void UpdateSpotDiameter() { UpdateSpotDiameter(configText(&TarvelConfig::DXSpotDiameter)); }
-void UpdateLoggedQSODiameter() { UpdateLoggedQSODiameter(configText(&TarvelConfig::LoggedQSODiameter)); }
-void UpdateLoggedEntityiameter() { UpdateLoggedEntityiameter(configText(&TarvelConfig::LoggedEntityDiameter)); }
 
 void UpdateSpotDiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [&] {

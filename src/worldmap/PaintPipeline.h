@@ -91,10 +91,8 @@ void PaintEarthMap();
 void PaintWith(const std::function<void()>& draw);
 void RefreshEarthMap();
 void SetDXColor(quint32 color);
-// The sizes from their boxes, or from a text already read.
+// The sizes from a text already read; the spot size also from its box.
 void UpdateSpotDiameter();
-void UpdateLoggedQSODiameter();
-void UpdateLoggedEntityiameter();
 void UpdateSpotDiameter(const QString& text);
 void UpdateLoggedQSODiameter(const QString& text);
 void UpdateLoggedEntityiameter(const QString& text);

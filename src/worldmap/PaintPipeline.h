@@ -29,7 +29,6 @@ struct ProgressInputs {
     // By the map's box: 1 not worked, 2 worked, 3 confirmed, 4 verified.
     std::array<bool, 5> status{};
     std::array<bool, 18> columns{};  // log columns 3..17
-    int plotKindNow = -1;            // as in PaintInputs
 };
 // The boxes as they are now; clear for a window not loaded.
 ProgressInputs ReadProgressInputs();

@@ -156,8 +156,8 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
 
 void PlotProgress(DXCCRecordsets& group) {
     Common::GuardVoid(QStringLiteral("TarvelModule.PlotProgress"), [&] {
-        const PaintInputs in = ReadPlotInputs();
         PaintWith([&] {
+            const PaintInputs in = ReadPlotInputs();
             ShowTerminator();
             if (Geodesy().CurrentBearingSelected) ShowPath();
             UpdateLoggedEntityiameter(in.loggedEntityDiameter);

@@ -11,6 +11,7 @@
 #include "worldmap/GeoMag.h"
 #include "worldmap/GrayLine.h"
 #include "worldmap/OuterMap.h"
+#include "worldmap/StatusString.h"
 #include "worldmap/WorldMapLinks.h"
 
 #include <QCheckBox>
@@ -38,22 +39,25 @@ PaintState& storage() {
 
 TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
 
-bool radioChecked(QRadioButton* b) { return b && b->isChecked(); }
+bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 bool boxTicked(QCheckBox* b) { return b && b->checkState() == Qt::Checked; }
+bool boxOn(QCheckBox* b) { return b && b->checkState() != Qt::Unchecked; }
 
 bool nativeChosen() {
     TarvelConfig* c = config();
-    return !c || radioChecked(c->WorldMapNativeButton);
+    return !c || checked(c->WorldMapNativeButton);
 }
 bool outerChosen() {
     TarvelConfig* c = config();
-    return c && radioChecked(c->WorldMapDXAtlasButton);
+    return c && checked(c->WorldMapDXAtlasButton);
 }
 bool mapVisible() { return DXEarth::Exists() && DXEarth::Instance()->isVisible(); }
 int plotKindNow() {
+    // A walk's pump may have closed the map (shutdown): no kind then.
+    if (!DXEarth::Exists()) return -1;
     DXEarth* map = DXEarth::Instance();
     for (int k = 0; k < 3; ++k)
-        if (radioChecked(map->PlotKind[std::size_t(k)])) return k;
+        if (checked(map->PlotKind[std::size_t(k)])) return k;
     return -1;
 }
 
@@ -137,12 +141,12 @@ void paintOnce(const PaintInputs& in) {
         break;
     case 1:
         UpdateLoggedQSODiameter(in.loggedQSODiameter);
-        WorldMap::GetLinks().displayLoggedQSOs();
+        WorldMap::GetLinks().displayLoggedQSOs(in);
         break;
     case 2:
         UpdateLoggedEntityiameter(in.loggedEntityDiameter);
         UpdateSpotDiameter(in.spotDiameter);
-        WorldMap::GetLinks().displayProgress();
+        WorldMap::GetLinks().displayProgress(in);
         break;
     default: break;
     }
@@ -166,6 +170,25 @@ void paintOnce(const PaintInputs& in) {
 
 PaintState& Paint() { return storage(); }
 
+ProgressInputs ReadProgressInputs() {
+    ProgressInputs p;
+    if (DXEarth::Exists()) {
+        const DXEarth* map = DXEarth::Instance();
+        for (std::size_t n = 1; n < p.status.size(); ++n) p.status[n] = map->ProgressFilter[n]->isChecked();
+    }
+    TarvelConfig* c = config();
+    if (!c) return p;
+    using ProgressTableDefinitions::kFirstBandColumn, ProgressTableDefinitions::kLastBandColumn;
+    for (int column = kFirstBandColumn; column <= kLastBandColumn; ++column)
+        p.columns[std::size_t(column)] = boxOn(c->SpotCheck[std::size_t(column - 2)]);
+    // The mode columns: CW, SSB, RTTY, and PSK for any of its three boxes.
+    p.columns[14] = boxOn(c->ModeCheck[1]);
+    p.columns[15] = boxOn(c->ModeCheck[4]);
+    p.columns[16] = boxOn(c->ModeCheck[5]);
+    p.columns[17] = boxOn(c->ModeCheck[6]) || boxOn(c->ModeCheck[29]) || boxOn(c->ModeCheck[30]);
+    return p;
+}
+
 PaintInputs ReadPaintInputs() {
     PaintInputs in;
     in.nativeChosen = nativeChosen();
@@ -173,21 +196,34 @@ PaintInputs ReadPaintInputs() {
     in.mapVisible = mapVisible();
     // Only a paint that goes ahead reads the map's own boxes.
     if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return in;
+    PaintInputs plot = ReadPlotInputs();
+    plot.nativeChosen = in.nativeChosen;
+    plot.outerChosen = in.outerChosen;
+    plot.mapVisible = in.mapVisible;
+    plot.contactLines = plot.contactLines && in.nativeChosen;
+    return plot;
+}
+
+PaintInputs ReadPlotInputs() {
+    PaintInputs in;
     DXEarth* map = DXEarth::Instance();
     in.plotKind = in.plotKindNow = plotKindNow();
     in.afterPump = [](PaintInputs& again) {
         again.plotKindNow = plotKindNow();
         again.filter = ReadSpotFilter();
+        again.progress = ReadProgressInputs();
     };
     in.aurora = boxTicked(map->AuroraEnabledCheck);
-    in.contactLines = in.nativeChosen && boxTicked(map->QSOsCheck);
+    in.contactLines = boxTicked(map->QSOsCheck);
     in.spotDiameter = configText(&TarvelConfig::DXSpotDiameter);
     in.loggedQSODiameter = configText(&TarvelConfig::LoggedQSODiameter);
     in.loggedEntityDiameter = configText(&TarvelConfig::LoggedEntityDiameter);
     in.contactDiameter = configText(&TarvelConfig::OriginSpotDiameter);
     in.contactLineWidth = configText(&TarvelConfig::QSOLineWidth);
     in.spotLifetime = SpotLifetime();
+    in.labelDetails = config() && checked(config()->DXAtlasDisplayLabelDetailsCheck);
     in.filter = ReadSpotFilter();
+    in.progress = ReadProgressInputs();
     return in;
 }
 
@@ -299,8 +335,6 @@ int16_t clampedSize(const QString& text, const char* key) {
 }  // namespace
 
 void UpdateSpotDiameter() { UpdateSpotDiameter(configText(&TarvelConfig::DXSpotDiameter)); }
-void UpdateLoggedQSODiameter() { UpdateLoggedQSODiameter(configText(&TarvelConfig::LoggedQSODiameter)); }
-void UpdateLoggedEntityiameter() { UpdateLoggedEntityiameter(configText(&TarvelConfig::LoggedEntityDiameter)); }
 
 void UpdateSpotDiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [&] {
@@ -404,7 +438,7 @@ void DisplaySpots(const PaintInputs& paintInputs) {
             // so a spot that fails draws nothing.
             const QString label = outerShown ? SpotLabel(r) : QString();
             SetSpot(r.DXCoord, s.DXColor);
-            if (outerShown) outer.SetSpot(r.DXCoord, r.SpotCall, label);
+            if (outerShown) outer.SetSpot(r.DXCoord, r.SpotCall, label, in.labelDetails);
         });
         s.target = saved;
     });

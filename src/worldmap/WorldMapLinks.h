@@ -14,6 +14,10 @@
 
 class QWidget;
 
+namespace TarvelModule {
+struct PaintInputs;
+}
+
 namespace WorldMap {
 
 struct Links {
@@ -36,8 +40,8 @@ struct Links {
     Platform::Seam<void(bool shortPath)> doRotate{"WorldMap.doRotate"};                 // DDEServerModule.DoRotate
     Platform::Seam<void()> requestPrediction{"WorldMap.requestPrediction"};                      // DDEClientModule.RequestPrediction
     Platform::Seam<bool()> loggedQSOsLoaded{"WorldMap.loggedQSOsLoaded"};
-    Platform::Seam<void()> displayLoggedQSOs{"WorldMap.displayLoggedQSOs"};                      // plot kind 1
-    Platform::Seam<void()> displayProgress{"WorldMap.displayProgress"};                        // plot kind 2
+    Platform::Seam<void(const TarvelModule::PaintInputs& in)> displayLoggedQSOs{"WorldMap.displayLoggedQSOs"};  // plot kind 1
+    Platform::Seam<void(const TarvelModule::PaintInputs& in)> displayProgress{"WorldMap.displayProgress"};      // plot kind 2
     // Tooltip of the nearest logged QSO / entity, "" when there is none.
     Platform::Seam<QString(const MapCoord& coord)> loggedQSOTip{"WorldMap.loggedQSOTip"};
     Platform::Seam<QString(const MapCoord& coord)> progressTip{"WorldMap.progressTip"};

@@ -18,7 +18,7 @@ TEST_F(PaintPipelineTest, RequestsDuringAPaintAreMergedIntoOneMore) {
     map->PlotKind[1]->setEnabled(true);
     map->PlotKind[1]->setChecked(true);
     int depth = 0, deepest = 0, passes = 0;
-    WorldMap::GetLinks().displayLoggedQSOs = [&] {
+    WorldMap::GetLinks().displayLoggedQSOs = [&](const PaintInputs&) {
         ++passes;
         ++depth;
         deepest = std::max(deepest, depth);

@@ -12,6 +12,7 @@
 #include "settings/ConfigHooks.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/LoggedQSOs.h"
+#include "worldmap/PaintPipeline.h"
 #include "worldmap/ProgressLog.h"
 #include "worldmap/ProgressPlot.h"
 #include "worldmap/StatusString.h"
@@ -57,8 +58,8 @@ void WireProgress() {
 
     WorldMap::Links& links = WorldMap::GetLinks();
     links.loggedQSOsLoaded = [] { return LoggedQSOsLoaded(); };
-    links.displayLoggedQSOs = [] { DisplayLoggedQSOs(); };
-    links.displayProgress = [] { DisplayProgress(LookupRecordsets()); };
+    links.displayLoggedQSOs = [](const PaintInputs& in) { DisplayLoggedQSOs(in); };
+    links.displayProgress = [](const PaintInputs& in) { DisplayProgress(LookupRecordsets(), in); };
     links.loggedQSOTip = [](const MapCoord& coord) { return LoggedQSOTip(coord); };
     links.progressTip = [](const MapCoord& coord) { return ProgressTip(coord); };
 }

@@ -4,7 +4,6 @@
 #include "core/LocaleInfo.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Recordset.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
@@ -16,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -7,7 +7,6 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "reference/DXCCdata.h"
-#include "reference/ReferenceGuard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

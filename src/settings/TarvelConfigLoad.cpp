@@ -177,9 +177,9 @@ void TarvelConfig::formLoad() {
         }
         if (!h.rotorKeysOwnedElsewhere) loadSection(QStringLiteral("Rotor"), [](const Key&) { return true; });
         step = 11;
-        loadSection(QStringLiteral("Colors"), [](const Key& k) { return k.key == QLatin1String("DXColor"); });
+        loadSection(QStringLiteral("Colors"), [](const Key& k) { return &k == &SettingsLayout::Get(SettingsKeys::DXColor); });
         step = 12;
-        loadSection(QStringLiteral("Colors"), [](const Key& k) { return k.key != QLatin1String("DXColor"); });
+        loadSection(QStringLiteral("Colors"), [](const Key& k) { return &k != &SettingsLayout::Get(SettingsKeys::DXColor); });
         step = 13;
         SolarPositionDateTime->setText(Platform::Clock::UtcNow().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         step = 14;

@@ -205,12 +205,13 @@ Layout buildLayout() {
     // Sibling programs' areas: read, never written.
     b.app = QStringLiteral("Corvath");
     b.section = QStringLiteral("Award");
-    // In the order of the progress columns, bands then modes.
+    // In the order of the progress columns, bands then modes. A damaged one
+    // stops the goals' load; its guard reports it.
     int goal = 0;
     for (const char* k : {"Award160M", "Award80M", "Award40M", "Award30M", "Award20M", "Award17M", "Award15M",
                           "Award12M", "Award10M", "Award6M", "Award2M", "AwardPhone", "AwardCW", "AwardRTTY",
                           "AwardPSK31"})
-        b.add(AwardGoal, goal++, QLatin1String(k), "1", E::Check).damaged = Damaged::Raise;  // stops the goals' load; its guard reports it
+        b.add(AwardGoal, goal++, QLatin1String(k), "1", E::Check).damaged = Damaged::Raise;
     b.app = QStringLiteral("Brindle");
     b.section = QStringLiteral("Overides");
     b.series(BrindleSpecialCall, "SpecialCall", 0, 15, "", E::Text, QString(), Load::No, Save::No);

@@ -34,7 +34,11 @@ TEST(SettingsLayout, EveryRowHasOneHandleAndEveryHandleOneRow) {
         const auto [at, added] = handleOf.emplace(&k, handle);
         EXPECT_TRUE(added) << handle << " and " << at->second << " share " << k.Path().toStdString();
     };
-    for (int i = 0; i < int(SettingsKeys::IdCount); ++i) claim(Get(SettingsKeys::Id(i)), "key " + std::to_string(i));
+    for (int i = 0; i < int(SettingsKeys::IdCount); ++i) {
+        const SettingsLayout::Key* k = nullptr;
+        EXPECT_NO_THROW(k = &Get(SettingsKeys::Id(i))) << "key " << i << " has no row";
+        if (k) claim(*k, "key " + std::to_string(i));
+    }
     for (int r = 0; r < int(SettingsKeys::RunCount); ++r) {
         const auto run = SettingsKeys::Run(r);
         const SettingsLayout::RunRange range = SettingsLayout::Range(run);

@@ -36,13 +36,9 @@ TarvelMain* mainWindow() { return TarvelMain::Instance(); }
 bool enabled() { return config()->RotorEnableCheckbox->isChecked(); }
 bool modelSelected(int model) { return config()->RotorModelButton[size_t(model)]->isChecked(); }
 
-// One key of section "Rotor" through the settings layer: a stored text that
-// does not fit reads as the key's default, reported under location.
-QString readKey(const SettingsLayout::Key& key, const QString& location) {
-    return SettingsLayout::Read(key, location);
-}
+// A stored text that does not fit reads as the key's default, reported under location.
 int readNumber(const SettingsLayout::Key& key, const QString& location) {
-    return SettingsLayout::ToNumber(readKey(key, location));
+    return SettingsLayout::ToNumber(SettingsLayout::Read(key, location));
 }
 
 void write(const RotorProtocol::Writes& writes) {
@@ -191,7 +187,7 @@ void InitializeRotor() {
         s.RotorModel = int16_t(readNumber(SettingsLayout::Get(SettingsKeys::RotorModel), location));
         if (s.RotorModel != 0) c->RotorModelButton[size_t(s.RotorModel)]->setChecked(true);
         step = 9;
-        c->RotorOffset->setText(readKey(SettingsLayout::Get(SettingsKeys::RotorOffset), location));
+        c->RotorOffset->setText(SettingsLayout::Read(SettingsLayout::Get(SettingsKeys::RotorOffset), location));
         step = 10;
         s.RotorSpeed = int16_t(readNumber(SettingsLayout::Get(SettingsKeys::RotorSpeed), location));
         c->RotorSpeedButton[size_t(s.RotorSpeed)]->setChecked(true);

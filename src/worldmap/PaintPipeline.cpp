@@ -328,8 +328,8 @@ int16_t ClampedSize(const QString& text, int16_t low, int16_t high) {
 
 namespace {
 // A size box's range is its key's, the range the box itself clamps to.
-int16_t clampedSize(const QString& text, const char* key) {
-    const SettingsLayout::Key& k = SettingsLayout::Find(QStringLiteral("Configuration"), QLatin1String(key));
+int16_t clampedSize(const QString& text, SettingsKeys::Id key) {
+    const SettingsLayout::Key& k = SettingsLayout::Get(key);
     return ClampedSize(text, int16_t(k.minValue), int16_t(k.maxValue));
 }
 }  // namespace
@@ -338,17 +338,17 @@ void UpdateSpotDiameter() { UpdateSpotDiameter(configText(&TarvelConfig::DXSpotD
 
 void UpdateSpotDiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [&] {
-        storage().SpotDiameter = clampedSize(text, "DXSpotDiameter");
+        storage().SpotDiameter = clampedSize(text, SettingsKeys::DXSpotDiameter);
     });
 }
 void UpdateLoggedQSODiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedQSODiameter"), [&] {
-        storage().LoggedQSODiameter = clampedSize(text, "LoggedQSODiameter");
+        storage().LoggedQSODiameter = clampedSize(text, SettingsKeys::LoggedQSODiameter);
     });
 }
 void UpdateLoggedEntityiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedEntityiameter"), [&] {
-        storage().LoggedEntityDiameter = clampedSize(text, "LoggedEntityDiameter");
+        storage().LoggedEntityDiameter = clampedSize(text, SettingsKeys::LoggedEntityDiameter);
     });
 }
 
@@ -408,8 +408,8 @@ void DisplaySpots(const PaintInputs& paintInputs) {
         PaintInputs in = paintInputs;  // the walk reads it again after its pumps
         PaintState& s = storage();
         Common::DebugLog(QStringLiteral("TarvelModule.DisplaySpots"));
-        s.ContactDiameter = clampedSize(in.contactDiameter, "OriginSpotDiameter");
-        s.ContactLineWidth = clampedSize(in.contactLineWidth, "QSOLineWidth");
+        s.ContactDiameter = clampedSize(in.contactDiameter, SettingsKeys::OriginSpotDiameter);
+        s.ContactLineWidth = clampedSize(in.contactLineWidth, SettingsKeys::QSOLineWidth);
         if (in.plotKind != 0) return;
         const double now = UTC::CurrentTime();
         OuterMap& outer = DXAtlasModule::Module();

@@ -93,8 +93,6 @@ bool boxChecked(QCheckBox* TarvelConfig::*box) {
     return b && b->checkState() == Qt::Checked;
 }
 
-const SettingsLayout::Key& prevLogKey() { return SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("PrevLog")); }
-
 }  // namespace
 
 ProgressLogState& ProgressLog() { return storage(); }
@@ -175,7 +173,7 @@ void OpenPrevLog() {
         TarvelMain* w = TarvelMain::Instance();
         if (!w || !w->InitializationComplete() || storage().LogIsOpen) return;
         if (!boxChecked(&TarvelConfig::OpenPrevLogCheck)) return;
-        const QString previous = SettingsLayout::Read(prevLogKey());
+        const QString previous = SettingsLayout::Read(SettingsLayout::Get(SettingsKeys::PrevLog));
         if (!previous.isEmpty() && QFileInfo::exists(previous)) OpenProgressTable(previous);
     });
 }
@@ -185,7 +183,7 @@ void OpenProgressTable(const QString& pathname) {
     int state = 0;
     try {
         s.LogPathname = pathname;
-        if (!pathname.isEmpty()) SettingsLayout::Write(prevLogKey(), pathname);
+        if (!pathname.isEmpty()) SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::PrevLog), pathname);
         Common::DebugLog(QStringLiteral("TarvelModule.OpenProgressTable: ") + pathname);
         if (pathname.isEmpty()) {
             state = 1;
@@ -330,8 +328,7 @@ void LoadAwardGoals() {
     Common::GuardVoid(QStringLiteral("TarvelModule.LoadAwardGoals"), [] {
         for (int column = kFirstBandColumn; column <= kLastModeColumn; ++column) {
             const QString name = column <= kLastBandColumn ? BandFieldName(column) : ModeFieldName(column);
-            const SettingsLayout::Key& key =
-                SettingsLayout::Find(QStringLiteral("Award"), QStringLiteral("Award") + name, QStringLiteral("Corvath"));
+            const SettingsLayout::Key& key = SettingsLayout::Get(SettingsKeys::AwardGoal, column - kFirstBandColumn);
             // Not a number: reported by the guard, and the columns after it keep their values.
             storage().AwardGoal[size_t(column)] = SettingsLayout::ReadInt(key);
             Common::DebugLog(QStringLiteral("TarvelModule.LoadAwardGoals: ") + name + QLatin1Char(' ') +

@@ -125,7 +125,7 @@ void DisplayProgress340(benchmark::State& state) {
         if (b) b->setChecked(true);
     for (auto _ : state) {
         TarvelModule::Paint().shown[WorldMap::LayerId::Plot] = {};
-        TarvelModule::DisplayProgress(group);
+        TarvelModule::DisplayProgress(group, TarvelModule::ReadPlotInputs());
     }
     int plotted = 0;
     for (int n = 1; n <= TarvelModule::ProgressLocationCount(); ++n)
@@ -170,7 +170,7 @@ void DrawLoggedQSOs50k(benchmark::State& state) {
     const int cells = enterQSOs(group);
     for (auto _ : state) {
         TarvelModule::Paint().shown[WorldMap::LayerId::Plot] = {};
-        TarvelModule::DisplayLoggedQSOs();
+        TarvelModule::DisplayLoggedQSOs(TarvelModule::ReadPlotInputs());
     }
     state.counters["cells"] = cells;
     state.counters["disks"] = double(TarvelModule::Paint().shown[WorldMap::LayerId::Plot].disks.size());
@@ -185,7 +185,7 @@ void RenderLoggedQSOs50k(benchmark::State& state) {
     DXCCRecordsets group = openSeed(db);
     enterQSOs(group);
     TarvelModule::Paint().shown[WorldMap::LayerId::Plot] = {};
-    TarvelModule::DisplayLoggedQSOs();
+    TarvelModule::DisplayLoggedQSOs(TarvelModule::ReadPlotInputs());
     WorldMap::MapScene scene = TarvelModule::Paint().shown;
     WorldMap::MapRenderer renderer;
     QImage picture(QSize(1208, 608), QImage::Format_ARGB32_Premultiplied);

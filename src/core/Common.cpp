@@ -4,7 +4,6 @@
 #include "core/LocaleInfo.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Recordset.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
@@ -16,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,28 +164,8 @@ void writeLine(const QString& text) {
 
 }  // namespace
 
-Error::Error(int32_t n) : std::runtime_error(ErrorDescription(n).toStdString()), number(n) {}
+Error::Error(int32_t n) : Platform::NumberedError(n) {}
 void Raise(int32_t number) { throw Error(number); }
-
-QString ErrorDescription(int32_t number) {
-    switch (number) {
-        case 5: return QStringLiteral("Invalid procedure call or argument");
-        case 6: return QStringLiteral("Overflow");
-        case 7: return QStringLiteral("Out of memory");
-        case 9: return QStringLiteral("Subscript out of range");
-        case 11: return QStringLiteral("Division by zero");
-        case 13: return QStringLiteral("Type mismatch");
-        case 53: return QStringLiteral("File not found");
-        case 70: return QStringLiteral("Permission denied");
-        case 75: return QStringLiteral("Path/File access error");
-        case 91: return QStringLiteral("Object variable or With block variable not set");
-        case 94: return QStringLiteral("Invalid use of Null");
-        case 380: return QStringLiteral("Invalid property value");
-        default: break;
-    }
-    if (number >= 3000 && number < 4000) return Platform::DbErrorDescription(number);
-    return QStringLiteral("Application-defined or object-defined error");
-}
 
 Hooks& GetHooks() { return state().hooks; }
 
@@ -238,68 +216,36 @@ void ErrorLog(const QString& text) {
 }
 
 namespace {
-void reportLine(int32_t number, const QString& location, const QString& detail) {
+// "<number> in <where>: <words>[ - <detail>]", the tail of both kinds of line.
+QString numberedLine(int32_t number, const QString& where, const QString& words, const QString& detail) {
+    QString line = QStringLiteral("%1 in %2: %3").arg(number).arg(where, words);
+    if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
+    return line;
+}
+
+// words "" stands for the number's own.
+void reportLine(int32_t number, const QString& location, const QString& words, const QString& detail) {
     try {
-        QString line = QStringLiteral("program error %1 in module %2: %3").arg(number).arg(location, ErrorDescription(number));
-        if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
-        ErrorLog(line);
+        ErrorLog(QStringLiteral("program error ") +
+                 numberedLine(number, QStringLiteral("module ") + location,
+                              words.isEmpty() ? ErrorDescription(number) : words, detail));
     } catch (...) {
         // The reporter of last resort: a failure here has nowhere to go.
     }
 }
 }  // namespace
 
-void ReportError(int32_t number, const QString& location) { reportLine(number, location, QString()); }
-
-namespace {
-// The error number of the exception under way.
-int32_t currentExceptionNumber() {
-    try {
-        throw;
-    } catch (const Error& e) {
-        return e.number;
-    } catch (const Platform::Vb::Error& e) {
-        return e.number;
-    } catch (const Platform::DbError& e) {
-        return e.number;
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    } catch (...) {
-        return kInvalidProcedureCall;
-    }
-}
-
-// What the exception under way says beyond the words of its number (a
-// database error carries SQLite's own message there), or "".
-QString currentExceptionDetail(int32_t number) {
-    QString what;
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = QString::fromUtf8(e.what()).trimmed();
-    } catch (...) {
-        return QString();
-    }
-    for (const QString& words : {ErrorDescription(number), Platform::DbErrorDescription(number)})
-        if (what.startsWith(words)) what = what.mid(words.size()).trimmed();
-    if (what.startsWith(u'(') && what.endsWith(u')')) what = what.mid(1, what.size() - 2);
-    return what;
-}
-
-}  // namespace
+void ReportError(int32_t number, const QString& location) { reportLine(number, location, QString(), QString()); }
 
 void ReportCurrentException(const QString& location) {
-    const int32_t number = currentExceptionNumber();
-    reportLine(number, location, currentExceptionDetail(number));
+    const Platform::ErrorReading e = Platform::ReadError();
+    reportLine(e.number, location, e.description, e.detail);
 }
 
 void TraceIgnoredException(const QString& location) {
     if (!state().debugEnabled) return;
-    const int32_t number = currentExceptionNumber();
-    QString line = QStringLiteral("ignored error %1 in %2: %3").arg(number).arg(location, ErrorDescription(number));
-    const QString detail = currentExceptionDetail(number);
-    if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
-    DebugLog(line);
+    const Platform::ErrorReading e = Platform::ReadError();
+    DebugLog(QStringLiteral("ignored error ") + numberedLine(e.number, location, e.description, e.detail));
 }
 
 void DebugLog(const QString& text) {

@@ -12,42 +12,25 @@
 // or forge a line. When the program folder cannot be written the log moves,
 // for the rest of the run, to $XDG_STATE_HOME/Ostrin/ErrorLog.txt (default
 // ~/.local/state) and says so in its first lines there. Nothing here throws.
+#include "platform/Error.h"
 #include "platform/Seam.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 
 namespace Common {
 
-// Error numbers in the run-time numbering that the log lines carry.
-enum ErrorNumber : int32_t {
-    kInvalidProcedureCall = 5,
-    kOverflow = 6,
-    kOutOfMemory = 7,
-    kSubscriptOutOfRange = 9,
-    kDivisionByZero = 11,
-    kTypeMismatch = 13,
-    kFileNotFound = 53,
-    kPermissionDenied = 70,
-    kPathAccessError = 75,
-    kObjectVariableNotSet = 91,
-    kInvalidUseOfNull = 94,
-    kInvalidPropertyValue = 380,
-    kNoCurrentRecord = 3021,
-    kTableNotFound = 3078,
-    kTableLockedExclusively = 3261,
-};
+// The error numbers and their words are the platform's (platform/Error.h).
+using Platform::ErrorDescription;
+using Platform::ErrorNumber;
+using enum Platform::ErrorNumber;
 
 // A run-time error raised inside a procedure; its guard reports it.
-struct Error : std::runtime_error {
-    int32_t number;
+struct Error : Platform::NumberedError {
     explicit Error(int32_t n);
 };
 [[noreturn]] void Raise(int32_t number);
-// The standard words for an error number ("Subscript out of range" for 9).
-QString ErrorDescription(int32_t number);
 
 // Calls upward, filled by the wiring (src/app/wiring/) at start-up.
 struct Hooks {
@@ -62,9 +45,9 @@ void Initialize();
 void Terminate();
 void ErrorLog(const QString& text);
 void ReportError(int32_t number, const QString& location);
-// For use inside catch(...): reports the exception under way with its number
-// (Error), or as error 5 for any other exception, and after " - " what it
-// says beyond its number's words (a database error: SQLite's own message).
+// For use inside catch(...): reports the exception under way as
+// Platform::ReadError reads it: its number (5 for an exception without one),
+// its words, and after " - " the detail (a database error: SQLite's message).
 void ReportCurrentException(const QString& location);
 void DebugLog(const QString& text);
 void SetDebug(bool enabled);

@@ -28,8 +28,6 @@ namespace {
 using Platform::Twips::FromPixels;
 using Platform::Twips::ToPixels;
 
-const SettingsLayout::Key& dualMonitorKey() { return SettingsLayout::Find(QStringLiteral("Windows"), QStringLiteral("DualMonitor")); }
-const SettingsLayout::Key& tooltipsKey() { return SettingsLayout::Find(QStringLiteral("General"), QStringLiteral("ShowToolTips")); }
 QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
 struct TooltipControl {
@@ -117,13 +115,13 @@ void InitializeWindowServices() {
         s.startupScreenWidth = FromPixels(px.width());
         s.startupScreenHeight = FromPixels(px.height());
         s.browserPathname.clear();
-        s.dualMonitor = SettingsLayout::ReadBool(dualMonitorKey(), QStringLiteral("Common.InitializeWindowServices"));
+        s.dualMonitor = SettingsLayout::ReadBool(SettingsLayout::Get(SettingsKeys::DualMonitor), QStringLiteral("Common.InitializeWindowServices"));
     });
 }
 
 void SetDualMonitor(bool enabled) {
     state().dualMonitor = enabled;
-    if (!SettingsLayout::Write(dualMonitorKey(), flagText(enabled)))
+    if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::DualMonitor), flagText(enabled)))
         ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
 }
 bool GetDualMonitor() { return state().dualMonitor; }
@@ -244,7 +242,7 @@ bool InitializeTooltips() {
                 s.tooltips.push_back(std::move(tw));
             }
             SaveTooltips();
-            return SettingsLayout::ReadBool(tooltipsKey());
+            return SettingsLayout::ReadBool(SettingsLayout::Get(SettingsKeys::ShowToolTips));
         },
         false);
 }
@@ -260,7 +258,7 @@ void RestoreTooltips() {
 }
 
 void SaveTooltipSetting(bool shown) {
-    if (!SettingsLayout::Write(tooltipsKey(), flagText(shown)))
+    if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::ShowToolTips), flagText(shown)))
         ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
 }
 

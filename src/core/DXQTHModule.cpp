@@ -82,22 +82,18 @@ int16_t GetQTHLocation() { return Geodesy().QTHLocation; }
 namespace DXQTHModule {
 namespace {
 
-const QString kSection = QStringLiteral("QTH");
-
 State& state() {
     static State s;
     return s;
 }
 
-const SettingsLayout::Key& qthKey(const QString& key) { return SettingsLayout::Find(kSection, key); }
-
 // A stored value as a 16-bit whole number; a damaged one raises type
 // mismatch (13) or overflow (6) for the caller's guard to report.
-int16_t storedInt16(const QString& key) { return SettingsLayout::ReadInt(qthKey(key)); }
+int16_t storedInt16(SettingsKeys::Id key) { return SettingsLayout::ReadInt(SettingsLayout::Get(key)); }
 
 // Seconds beyond a minute are no grid corner's: read as 0.
-int16_t storedSeconds(const QString& key) {
-    const int16_t v = SettingsLayout::ReadInt(qthKey(key));
+int16_t storedSeconds(SettingsKeys::Id key) {
+    const int16_t v = SettingsLayout::ReadInt(SettingsLayout::Get(key));
     return v >= -59 && v <= 59 ? v : int16_t(0);
 }
 
@@ -115,22 +111,22 @@ using Repairs = QList<QPair<SettingsLayout::Key, QString>>;
 
 // Negative degrees mean the other hemisphere; a sign beyond -1..1 is read
 // by its direction. Both are written back.
-void repairHemisphere(Angle& a, const QString& degKey, const QString& signKey, Repairs& repairs) {
+void repairHemisphere(Angle& a, SettingsKeys::Id degKey, SettingsKeys::Id signKey, Repairs& repairs) {
     if (a.Degrees < 0) {
         a.Degrees = int16_t(-a.Degrees);  // -32768 cannot occur: it would have read as overflow below
         a.Sign = -1;
-        repairs.append({qthKey(degKey), QString::number(a.Degrees)});
-        repairs.append({qthKey(signKey), QString::number(a.Sign)});
+        repairs.append({SettingsLayout::Get(degKey), QString::number(a.Degrees)});
+        repairs.append({SettingsLayout::Get(signKey), QString::number(a.Sign)});
     } else if (a.Sign < -1 || a.Sign > 1) {
         a.Sign = int16_t(a.Sign < 0 ? -1 : 1);
-        repairs.append({qthKey(signKey), QString::number(a.Sign)});
+        repairs.append({SettingsLayout::Get(signKey), QString::number(a.Sign)});
     }
 }
 
-void repairMinutes(Angle& a, const QString& key, const char* axis, Repairs& repairs) {
+void repairMinutes(Angle& a, SettingsKeys::Id key, const char* axis, Repairs& repairs) {
     if (a.Minutes >= 0 && a.Minutes <= 60) return;
     a.Minutes = 0;
-    repairs.append({qthKey(key), QStringLiteral("0")});
+    repairs.append({SettingsLayout::Get(key), QStringLiteral("0")});
     Common::ErrorLog(QStringLiteral("Saved QTH position error: illegal %1 minutes value; now set to 0")
                          .arg(QLatin1String(axis)));
 }
@@ -158,22 +154,22 @@ bool LoadQTHData() {
         QStringLiteral("DXQTHModule.LoadQTHData"),
         []() -> bool {
             Position p;
-            p.Latitude.Degrees = storedInt16(QStringLiteral("LatDeg"));
-            p.Latitude.Minutes = storedInt16(QStringLiteral("LatMin"));
-            p.Latitude.Sign = storedInt16(QStringLiteral("LatSign"));
-            p.Longitude.Degrees = storedInt16(QStringLiteral("LonDeg"));
-            p.Longitude.Minutes = storedInt16(QStringLiteral("LonMin"));
-            p.Longitude.Sign = storedInt16(QStringLiteral("LonSign"));
-            p.Latitude.Seconds = storedSeconds(QStringLiteral("LatSec"));
-            p.Longitude.Seconds = storedSeconds(QStringLiteral("LonSec"));
+            p.Latitude.Degrees = storedInt16(SettingsKeys::LatDeg);
+            p.Latitude.Minutes = storedInt16(SettingsKeys::LatMin);
+            p.Latitude.Sign = storedInt16(SettingsKeys::LatSign);
+            p.Longitude.Degrees = storedInt16(SettingsKeys::LonDeg);
+            p.Longitude.Minutes = storedInt16(SettingsKeys::LonMin);
+            p.Longitude.Sign = storedInt16(SettingsKeys::LonSign);
+            p.Latitude.Seconds = storedSeconds(SettingsKeys::LatSec);
+            p.Longitude.Seconds = storedSeconds(SettingsKeys::LonSec);
             Common::DebugLog(QStringLiteral("DXQTHModule.LoadQTHData"));
             debugValues(p);
 
             Repairs repairs;
-            repairHemisphere(p.Latitude, QStringLiteral("LatDeg"), QStringLiteral("LatSign"), repairs);
-            repairHemisphere(p.Longitude, QStringLiteral("LonDeg"), QStringLiteral("LonSign"), repairs);
-            repairMinutes(p.Latitude, QStringLiteral("LatMin"), "latitude", repairs);
-            repairMinutes(p.Longitude, QStringLiteral("LonMin"), "longitude", repairs);
+            repairHemisphere(p.Latitude, SettingsKeys::LatDeg, SettingsKeys::LatSign, repairs);
+            repairHemisphere(p.Longitude, SettingsKeys::LonDeg, SettingsKeys::LonSign, repairs);
+            repairMinutes(p.Latitude, SettingsKeys::LatMin, "latitude", repairs);
+            repairMinutes(p.Longitude, SettingsKeys::LonMin, "longitude", repairs);
             // One write for every repair, so a crash never leaves half of them.
             if (!SettingsLayout::WriteAll(repairs))
                 Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.LoadQTHData"));
@@ -199,14 +195,14 @@ void SaveQTHData() {
         Common::DebugLog(QStringLiteral("DXQTHModule.SaveQTHData"));
         debugValues(p);
         const Repairs values{
-            {qthKey(QStringLiteral("LatDeg")), QString::number(p.Latitude.Degrees)},
-            {qthKey(QStringLiteral("LatMin")), QString::number(p.Latitude.Minutes)},
-            {qthKey(QStringLiteral("LatSign")), QString::number(p.Latitude.Sign)},
-            {qthKey(QStringLiteral("LonDeg")), QString::number(p.Longitude.Degrees)},
-            {qthKey(QStringLiteral("LonMin")), QString::number(p.Longitude.Minutes)},
-            {qthKey(QStringLiteral("LonSign")), QString::number(p.Longitude.Sign)},
-            {qthKey(QStringLiteral("LatSec")), QString::number(p.Latitude.Seconds)},
-            {qthKey(QStringLiteral("LonSec")), QString::number(p.Longitude.Seconds)},
+            {SettingsLayout::Get(SettingsKeys::LatDeg), QString::number(p.Latitude.Degrees)},
+            {SettingsLayout::Get(SettingsKeys::LatMin), QString::number(p.Latitude.Minutes)},
+            {SettingsLayout::Get(SettingsKeys::LatSign), QString::number(p.Latitude.Sign)},
+            {SettingsLayout::Get(SettingsKeys::LonDeg), QString::number(p.Longitude.Degrees)},
+            {SettingsLayout::Get(SettingsKeys::LonMin), QString::number(p.Longitude.Minutes)},
+            {SettingsLayout::Get(SettingsKeys::LonSign), QString::number(p.Longitude.Sign)},
+            {SettingsLayout::Get(SettingsKeys::LatSec), QString::number(p.Latitude.Seconds)},
+            {SettingsLayout::Get(SettingsKeys::LonSec), QString::number(p.Longitude.Seconds)},
         };
         if (!SettingsLayout::WriteAll(values))
             Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.SaveQTHData"));

@@ -7,15 +7,13 @@
 
 namespace TarvelModule {
 namespace {
-QString stored(const char* key) {
-    return SettingsLayout::Read(SettingsLayout::Find(QStringLiteral("Configuration"), QLatin1String(key)));
-}
+QString stored(SettingsKeys::Id key) { return SettingsLayout::Read(SettingsLayout::Get(key)); }
 }  // namespace
 
 void SetMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetMagneticPolePosition"), [] {
-        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLatitude"), stored("MagneticPoleLatitude"));
-        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLongitude"), stored("MagneticPoleLongitude"));
+        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLatitude"), stored(SettingsKeys::MagneticPoleLatitude));
+        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLongitude"), stored(SettingsKeys::MagneticPoleLongitude));
         UpdateMagneticPolePosition();
     });
 }
@@ -23,8 +21,8 @@ void SetMagneticPolePosition() {
 void UpdateMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateMagneticPolePosition"), [] {
         // Until the configuration window is there, its boxes hold the settings.
-        const QString lat = GetGeodesyHooks().configText(QStringLiteral("MagPoleLatitude"), stored("MagneticPoleLatitude"));
-        const QString lon = GetGeodesyHooks().configText(QStringLiteral("MagPoleLongitude"), stored("MagneticPoleLongitude"));
+        const QString lat = GetGeodesyHooks().configText(QStringLiteral("MagPoleLatitude"), stored(SettingsKeys::MagneticPoleLatitude));
+        const QString lon = GetGeodesyHooks().configText(QStringLiteral("MagPoleLongitude"), stored(SettingsKeys::MagneticPoleLongitude));
         Position& pole = Geodesy().MagneticPolePosition;
         pole.Latitude = ParseAngle(lat);
         pole.Longitude = ParseAngle(lon);

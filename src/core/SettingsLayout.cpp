@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Vb.h"
 
-#include <QHash>
+#include <array>
 #include <initializer_list>
 #include <limits>
 
@@ -14,185 +14,214 @@ namespace SettingsLayout {
 namespace {
 
 using E = Encoding;
+using SettingsKeys::Id;
+using SettingsKeys::Run;
+
+// The rows and, for each handle, where its row is (-1 while it has none).
+struct Layout {
+    std::vector<Key> keys;
+    std::array<int, size_t(Id::IdCount)> rowOf;
+    struct Numbered {
+        int first = 0;
+        std::vector<int> rows;
+    };
+    std::array<Numbered, size_t(Run::RunCount)> runs;
+    Layout() { rowOf.fill(-1); }
+};
 
 struct Builder {
-    std::vector<Key> keys;
+    Layout layout;
     QString app = Platform::AppName();
     QString section;
 
-    Key& add(const QString& key, const QString& def, Encoding enc, const QString& control = QString(),
+    Key& row(const QString& key, const QString& def, Encoding enc, const QString& control, Load load, Save save,
+             int minValue, int maxValue) {
+        layout.keys.push_back(Key{app, section, key, def, enc, minValue, maxValue, control, load, save});
+        return layout.keys.back();
+    }
+    Key& add(Id id, const char* key, const QString& def, Encoding enc, const QString& control = QString(),
              Load load = Load::No, Save save = Save::No, int minValue = 0, int maxValue = 0) {
-        keys.push_back(Key{app, section, key, def, enc, minValue, maxValue, control, load, save});
-        return keys.back();
+        layout.rowOf[size_t(id)] = int(layout.keys.size());
+        return row(QLatin1String(key), def, enc, control, load, save, minValue, maxValue);
+    }
+    // Row n of a run; the run's rows come in order, without gaps.
+    Key& add(Run run, int n, const QString& key, const QString& def, Encoding enc,
+             const QString& control = QString(), Load load = Load::No, Save save = Save::No) {
+        Layout::Numbered& r = layout.runs[size_t(run)];
+        if (r.rows.empty()) r.first = n;
+        r.rows.push_back(int(layout.keys.size()));
+        return row(key, def, enc, control, load, save, 0, 0);
     }
     // Keys read outside the configuration window keep their readers' policy.
-    void damaged(Damaged policy, std::initializer_list<const char*> names) {
-        for (const char* n : names)
-            for (Key& k : keys)
-                if (k.section == section && k.key == QLatin1String(n)) k.damaged = policy;
+    void damaged(Damaged policy, std::initializer_list<Id> ids) {
+        for (const Id id : ids) layout.keys[size_t(layout.rowOf[size_t(id)])].damaged = policy;
     }
-    void option(const QString& key, const QString& def, int maxValue, const QString& control, Save save) {
-        add(key, def, E::Option, control, Load::Window, save, 0, maxValue);
+    void option(Id id, const char* key, const QString& def, int maxValue, const QString& control, Save save) {
+        add(id, key, def, E::Option, control, Load::Window, save, 0, maxValue);
     }
     // BandFilter0 .. BandFilter11 and the like: number appended without leading zeros.
-    void series(const QString& stem, int first, int last, const QString& def, Encoding enc, const QString& control,
-                Load load, Save save) {
+    void series(Run run, const char* stem, int first, int last, const QString& def, Encoding enc,
+                const QString& control, Load load, Save save) {
         for (int n = first; n <= last; ++n)
-            add(stem + QString::number(n), def, enc,
+            add(run, n, QLatin1String(stem) + QString::number(n), def, enc,
                 control.isEmpty() ? QString() : QStringLiteral("%1(%2)").arg(control).arg(n), load, save);
     }
 };
 
-std::vector<Key> buildLayout() {
+Layout buildLayout() {
+    using namespace SettingsKeys;
     Builder b;
     const Load W = Load::Window;
 
     b.section = QStringLiteral("Configuration");
-    b.add("DiagMode", "0", E::Check, "LogDebugInfo", Load::No, Save::OnChange);
-    b.add("SpotLifetime", "1", E::Lifetime, "SpotLifetime", W, Save::Unload);
-    b.add("XCVRSplit", "1", E::Check, "XcvrSplitCheck", W, Save::Unload);
-    b.option("RTTYMode", "0", 4, "RTTYMode", Save::OnChange);
-    b.option("CWMode", "0", 2, "CWMode", Save::OnChange);
-    b.add("SSBviaFD", "0", E::Check, "SSBviaFDCheck", W, Save::Unload);
-    b.add("FMviaFD", "0", E::Check, "FMviaFDCheck", W, Save::Unload);
-    b.add("SMviaFD", "0", E::Check, "AMviaFDCheck", W, Save::Unload);
-    b.option("DistanceUnit", "0", 1, "DistanceUnitsButton", Save::Unload);
-    b.add("DXSpotDiameter", "100", E::Digits, "DXSpotDiameter", W, Save::OnChange, 50, 500);
-    b.add("LoggedQSODiameter", "50", E::Digits, "LoggedQSODiameter", W, Save::OnChange, 50, 500);
-    b.add("LoggedEntityDiameter", "75", E::Digits, "LoggedEntityDiameter", W, Save::OnChange, 50, 500);
-    b.add("QSOLineWidth", "2", E::Digits, "QSOLineWidth", W, Save::OnChange, 1, 100);
-    b.add("OriginSpotDiameter", "40", E::Digits, "OriginSpotDiameter", W, Save::OnChange, 50, 500);
-    b.add("BrowserPathname", "", E::Text, "BrowserPathname", W, Save::OnChange);
-    b.add("OpenPrevLog", "0", E::Check, "OpenPrevLogCheck", W, Save::OnChange);
-    b.option("QTHLocation", "0", 8, "QTHLocationButton", Save::Unload);
-    b.add("Antarctica", "0", E::Check, "IncludeAntarcticaCheckbox", W, Save::Unload);
-    b.add("SpotCountryPopup", "0", E::Check, "SpotCountryCheck", W, Save::Unload);
-    b.add("BoldProgressData", "0", E::Check, "BoldProgressDataCheck", W, Save::Unload);
-    b.option("LogFilter", "0", 1, "LogFilterButton", Save::Unload);
-    b.add("DisplayLabelDetails", "1", E::Check, "DXAtlasDisplayLabelDetailsCheck", W, Save::OnChange);
-    b.add("DisplayLabels", "0", E::Check, "DXAtlasDisplayLabelsCheck", W, Save::OnChange);
-    b.add("UpdateGrid", "0", E::Check, "UpdateGridCheck", W, Save::OnChange);
-    b.add("MapQuestZoom", "1", E::Number, "MapQuestScroll", W, Save::OnChange, 0, 9);
-    b.add("GoogleZoom", "10", E::Number, "GoogleZoomScroll", W, Save::OnChange, 0, 15);
+    b.add(DiagMode, "DiagMode", "0", E::Check, "LogDebugInfo", Load::No, Save::OnChange);
+    b.add(SpotLifetime, "SpotLifetime", "1", E::Lifetime, "SpotLifetime", W, Save::Unload);
+    b.add(XCVRSplit, "XCVRSplit", "1", E::Check, "XcvrSplitCheck", W, Save::Unload);
+    b.option(RTTYMode, "RTTYMode", "0", 4, "RTTYMode", Save::OnChange);
+    b.option(CWMode, "CWMode", "0", 2, "CWMode", Save::OnChange);
+    b.add(SSBviaFD, "SSBviaFD", "0", E::Check, "SSBviaFDCheck", W, Save::Unload);
+    b.add(FMviaFD, "FMviaFD", "0", E::Check, "FMviaFDCheck", W, Save::Unload);
+    b.add(SMviaFD, "SMviaFD", "0", E::Check, "AMviaFDCheck", W, Save::Unload);
+    b.option(DistanceUnit, "DistanceUnit", "0", 1, "DistanceUnitsButton", Save::Unload);
+    b.add(DXSpotDiameter, "DXSpotDiameter", "100", E::Digits, "DXSpotDiameter", W, Save::OnChange, 50, 500);
+    b.add(LoggedQSODiameter, "LoggedQSODiameter", "50", E::Digits, "LoggedQSODiameter", W, Save::OnChange, 50, 500);
+    b.add(LoggedEntityDiameter, "LoggedEntityDiameter", "75", E::Digits, "LoggedEntityDiameter", W, Save::OnChange, 50,
+          500);
+    b.add(QSOLineWidth, "QSOLineWidth", "2", E::Digits, "QSOLineWidth", W, Save::OnChange, 1, 100);
+    b.add(OriginSpotDiameter, "OriginSpotDiameter", "40", E::Digits, "OriginSpotDiameter", W, Save::OnChange, 50, 500);
+    b.add(BrowserPathname, "BrowserPathname", "", E::Text, "BrowserPathname", W, Save::OnChange);
+    b.add(OpenPrevLog, "OpenPrevLog", "0", E::Check, "OpenPrevLogCheck", W, Save::OnChange);
+    b.option(QTHLocation, "QTHLocation", "0", 8, "QTHLocationButton", Save::Unload);
+    b.add(Antarctica, "Antarctica", "0", E::Check, "IncludeAntarcticaCheckbox", W, Save::Unload);
+    b.add(SpotCountryPopup, "SpotCountryPopup", "0", E::Check, "SpotCountryCheck", W, Save::Unload);
+    b.add(BoldProgressData, "BoldProgressData", "0", E::Check, "BoldProgressDataCheck", W, Save::Unload);
+    b.option(LogFilter, "LogFilter", "0", 1, "LogFilterButton", Save::Unload);
+    b.add(DisplayLabelDetails, "DisplayLabelDetails", "1", E::Check, "DXAtlasDisplayLabelDetailsCheck", W,
+          Save::OnChange);
+    b.add(DisplayLabels, "DisplayLabels", "0", E::Check, "DXAtlasDisplayLabelsCheck", W, Save::OnChange);
+    b.add(UpdateGrid, "UpdateGrid", "0", E::Check, "UpdateGridCheck", W, Save::OnChange);
+    b.add(MapQuestZoom, "MapQuestZoom", "1", E::Number, "MapQuestScroll", W, Save::OnChange, 0, 9);
+    b.add(GoogleZoom, "GoogleZoom", "10", E::Number, "GoogleZoomScroll", W, Save::OnChange, 0, 15);
     // Read here too (under the plot inhibit flag), so the boxes agree with the
     // store before the world map sets up its twins.
-    b.series("ProgressFilter", 1, 4, "1", E::Check, "ProgressFilter", W, Save::OnChange);
-    b.add("MagneticPoleLatitude", "82 18' N", E::Text, "MagPoleLatitude", Load::No, Save::OnChange);
-    b.add("MagneticPoleLongitude", "113 24' W", E::Text, "MagPoleLongitude", Load::No, Save::OnChange);
-    b.add("PrevLog", "", E::Text);
-    b.add("EarthMapVisibility", "-1", E::Flag);
-    b.add("WorldMapNative", "true", E::Flag, "WorldMapNativeButton");
-    b.add("WorldMapDXAtlas", "false", E::Flag, "WorldMapDXAtlasButton");
+    b.series(ProgressFilter, "ProgressFilter", 1, 4, "1", E::Check, "ProgressFilter", W, Save::OnChange);
+    b.add(MagneticPoleLatitude, "MagneticPoleLatitude", "82 18' N", E::Text, "MagPoleLatitude", Load::No,
+          Save::OnChange);
+    b.add(MagneticPoleLongitude, "MagneticPoleLongitude", "113 24' W", E::Text, "MagPoleLongitude", Load::No,
+          Save::OnChange);
+    b.add(PrevLog, "PrevLog", "", E::Text);
+    b.add(EarthMapVisibility, "EarthMapVisibility", "-1", E::Flag);
+    b.add(WorldMapNative, "WorldMapNative", "true", E::Flag, "WorldMapNativeButton");
+    b.add(WorldMapDXAtlas, "WorldMapDXAtlas", "false", E::Flag, "WorldMapDXAtlasButton");
     // Read at start-up by the main window and the world map, quietly.
-    b.damaged(Damaged::Default, {"DiagMode", "EarthMapVisibility", "WorldMapNative", "WorldMapDXAtlas"});
+    b.damaged(Damaged::Default, {DiagMode, EarthMapVisibility, WorldMapNative, WorldMapDXAtlas});
 
     b.section = QStringLiteral("Filters");
-    b.series("BandFilter", 0, 11, "1", E::Check, "SpotCheck", W, Save::Unload);
-    b.series("ModeFilter", 0, 32, "1", E::Check, "ModeCheck", W, Save::Unload);
-    b.series("OriginFilter", 0, 8, "1", E::Check, "OriginCheck", W, Save::Unload);
+    b.series(BandFilter, "BandFilter", 0, 11, "1", E::Check, "SpotCheck", W, Save::Unload);
+    b.series(ModeFilter, "ModeFilter", 0, 32, "1", E::Check, "ModeCheck", W, Save::Unload);
+    b.series(OriginFilter, "OriginFilter", 0, 8, "1", E::Check, "OriginCheck", W, Save::Unload);
 
     b.section = QStringLiteral("Colors");
-    b.add("DXColor", "255", E::Color, "DXSwatch(0)", W, Save::OnChange);
-    b.add("CallsignBackground0", "16777215", E::Color, "BackgroundSwatch(0)", W, Save::OnChange);
-    b.add("CallsignBackground1", "65535", E::Color, "BackgroundSwatch(1)", W, Save::OnChange);
+    b.add(DXColor, "DXColor", "255", E::Color, "DXSwatch(0)", W, Save::OnChange);
+    b.add(CallsignBackground, 0, "CallsignBackground0", "16777215", E::Color, "BackgroundSwatch(0)", W, Save::OnChange);
+    b.add(CallsignBackground, 1, "CallsignBackground1", "65535", E::Color, "BackgroundSwatch(1)", W, Save::OnChange);
 
     // The last fallback; the first is the same key in Brindle's area.
     b.section = QStringLiteral("Overides");
-    b.series("SpecialCall", 0, 15, "", E::Text, "SpecialCall", Load::Overides, Save::OnChange);
-    b.series("EntityOveride", 0, 15, "0", E::CountryCode, "EntityOverideCombo", Load::Overides, Save::OnChange);
+    b.series(SpecialCall, "SpecialCall", 0, 15, "", E::Text, "SpecialCall", Load::Overides, Save::OnChange);
+    b.series(EntityOveride, "EntityOveride", 0, 15, "0", E::CountryCode, "EntityOverideCombo", Load::Overides,
+             Save::OnChange);
 
     b.section = QStringLiteral("General");
-    b.add("PathStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
-    b.add("TerminatorStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
-    b.add("Kindex", "", E::Text);
-    b.add("CurrentDXCCID", "", E::Text);
-    b.add("ShowToolTips", "True", E::Flag, "TooltipsCheckbox");
-    b.damaged(Damaged::Default, {"PathStep", "TerminatorStep"});
-    b.damaged(Damaged::Raise, {"ShowToolTips"});
+    b.add(PathStep, "PathStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
+    b.add(TerminatorStep, "TerminatorStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
+    b.add(Kindex, "Kindex", "", E::Text);
+    b.add(CurrentDXCCID, "CurrentDXCCID", "", E::Text);
+    b.add(ShowToolTips, "ShowToolTips", "True", E::Flag, "TooltipsCheckbox");
+    b.damaged(Damaged::Default, {PathStep, TerminatorStep});
+    b.damaged(Damaged::Raise, {ShowToolTips});
 
     // Plus the window-placement family (WindowPlacementKey), written by the
     // window-placement service.
     b.section = QStringLiteral("Windows");
-    b.add("DualMonitor", "False", E::Flag, "DualMonitorCheck");
+    b.add(DualMonitor, "DualMonitor", "False", E::Flag, "DualMonitorCheck");
 
     b.section = QStringLiteral("QTH");
-    for (const char* k : {"LatDeg", "LonDeg"}) b.add(k, "1000", E::Number, QString(), Load::No, Save::No, -32768, 32767);
-    b.add("LatMin", "0", E::Number, QString(), Load::No, Save::No, -32768, 32767);
-    b.add("LatSign", "1", E::Number, QString(), Load::No, Save::No, -32768, 32767);
-    b.add("LonMin", "0", E::Number, QString(), Load::No, Save::No, -32768, 32767);
-    b.add("LonSign", "1", E::Number, QString(), Load::No, Save::No, -32768, 32767);
-    b.damaged(Damaged::Raise, {"LatDeg", "LonDeg", "LatMin", "LatSign", "LonMin", "LonSign"});
+    const auto qth = [&](Id id, const char* key, const char* def) {
+        b.add(id, key, def, E::Number, QString(), Load::No, Save::No, -32768, 32767);
+    };
+    qth(LatDeg, "LatDeg", "1000");
+    qth(LonDeg, "LonDeg", "1000");
+    qth(LatMin, "LatMin", "0");
+    qth(LatSign, "LatSign", "1");
+    qth(LonMin, "LonMin", "0");
+    qth(LonSign, "LonSign", "1");
+    b.damaged(Damaged::Raise, {LatDeg, LonDeg, LatMin, LatSign, LonMin, LonSign});
     // The half minute of a grid corner (+-30); files written before carry
     // none and read as 0.
-    b.add("LatSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
-    b.add("LonSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
-    b.damaged(Damaged::Default, {"LatSec", "LonSec"});
+    b.add(LatSec, "LatSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
+    b.add(LonSec, "LonSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
+    b.damaged(Damaged::Default, {LatSec, LonSec});
 
     // Rotator control reads and writes these itself once it runs; until then
     // the window loads them and saves them at unload (see ConfigHooks.h).
     b.section = QStringLiteral("Rotor");
-    b.add("RotorEnable", "0", E::Check, "RotorEnableCheckbox", W, Save::Unload);
-    b.option("RotorPort", "0", 16, "RotorPortButton", Save::Unload);
-    b.option("RotorPortSpeed", "1", 6, "RotorPortSpeedButton", Save::Unload);
-    b.option("RotorPortParity", "0", 4, "RotorPortParityButton", Save::Unload);
-    b.option("RotorPortWordlen", "4", 4, "RotorPortWordlenButton", Save::Unload);
-    b.option("RotorPortStopbits", "0", 2, "RotorPortStopbitsButton", Save::Unload);
-    b.option("RotorModel", "0", 12, "RotorModelButton", Save::Unload);
-    b.add("RotorOffset", "0", E::SignedDigits, "RotorOffset", W, Save::Unload);
-    b.option("RotorSpeed", "2", 2, "RotorSpeedButton", Save::Unload);
-    b.add("HygainEndpoint", "0", E::Check, "HygainEndpointCheckbox", W, Save::Unload);
-    b.add("HygainOvershoot", "0", E::Check, "HygainOvershootCheckbox", W, Save::Unload);
-    b.add("HygainUnstick", "0", E::Check, "HygainUnstickCheckbox", W, Save::Unload);
-    b.series("RotorBand", 0, 16, "1", E::Check, "RotateBand", W, Save::OnChange);
+    b.add(RotorEnable, "RotorEnable", "0", E::Check, "RotorEnableCheckbox", W, Save::Unload);
+    b.option(RotorPort, "RotorPort", "0", 16, "RotorPortButton", Save::Unload);
+    b.option(RotorPortSpeed, "RotorPortSpeed", "1", 6, "RotorPortSpeedButton", Save::Unload);
+    b.option(RotorPortParity, "RotorPortParity", "0", 4, "RotorPortParityButton", Save::Unload);
+    b.option(RotorPortWordlen, "RotorPortWordlen", "4", 4, "RotorPortWordlenButton", Save::Unload);
+    b.option(RotorPortStopbits, "RotorPortStopbits", "0", 2, "RotorPortStopbitsButton", Save::Unload);
+    b.option(RotorModel, "RotorModel", "0", 12, "RotorModelButton", Save::Unload);
+    b.add(RotorOffset, "RotorOffset", "0", E::SignedDigits, "RotorOffset", W, Save::Unload);
+    b.option(RotorSpeed, "RotorSpeed", "2", 2, "RotorSpeedButton", Save::Unload);
+    b.add(HygainEndpoint, "HygainEndpoint", "0", E::Check, "HygainEndpointCheckbox", W, Save::Unload);
+    b.add(HygainOvershoot, "HygainOvershoot", "0", E::Check, "HygainOvershootCheckbox", W, Save::Unload);
+    b.add(HygainUnstick, "HygainUnstick", "0", E::Check, "HygainUnstickCheckbox", W, Save::Unload);
+    b.series(RotorBand, "RotorBand", 0, 16, "1", E::Check, "RotateBand", W, Save::OnChange);
     // The device behind port option N; read by rotator control at each opening.
     for (int n = 1; n <= 16; ++n) {
         const QString device = n <= 8 ? QStringLiteral("/dev/ttyUSB%1").arg(n - 1)
                                : n <= 12 ? QStringLiteral("/dev/ttyACM%1").arg(n - 9)
                                          : QStringLiteral("/dev/ttyS%1").arg(n - 13);
-        b.add(QStringLiteral("RotorPortDevice%1").arg(n), device, E::Text);
+        b.add(RotorPortDevice, n, QStringLiteral("RotorPortDevice%1").arg(n), device, E::Text);
     }
 
     b.section = QStringLiteral("Map");
-    b.add("CurrentMap", "0", E::Option, QString(), Load::No, Save::No, 0, 5);
-    b.damaged(Damaged::Default, {"CurrentMap"});
+    b.add(CurrentMap, "CurrentMap", "0", E::Option, QString(), Load::No, Save::No, 0, 5);
+    b.damaged(Damaged::Default, {CurrentMap});
     b.section = QStringLiteral("Plot");
-    b.add("Aurora", "0", E::Check);
-    b.damaged(Damaged::Default, {"Aurora"});
+    b.add(Aurora, "Aurora", "0", E::Check);
+    b.damaged(Damaged::Default, {Aurora});
     // Owned by the world map; read here only so the box agrees before the mirror runs.
-    b.add("QSOs", "1", E::Check, "QSOsCheck", W, Save::No);
+    b.add(QSOs, "QSOs", "1", E::Check, "QSOsCheck", W, Save::No);
 
     // Plus the editor grid's column widths (ColumnWidthKey).
     b.section = QStringLiteral("DXCCDatabase");
-    b.add("DXCCDatabasePathname", "", E::Text);
+    b.add(DXCCDatabasePathname, "DXCCDatabasePathname", "", E::Text);
     b.section = QStringLiteral("LotWDatabase");
-    b.add("LotWDatabasePathname", "", E::Text);
+    b.add(LotWDatabasePathname, "LotWDatabasePathname", "", E::Text);
 
     // Sibling programs' areas: read, never written.
     b.app = QStringLiteral("Corvath");
     b.section = QStringLiteral("Award");
+    // In the order of the progress columns, bands then modes. A damaged one
+    // stops the goals' load; its guard reports it.
+    int goal = 0;
     for (const char* k : {"Award160M", "Award80M", "Award40M", "Award30M", "Award20M", "Award17M", "Award15M",
                           "Award12M", "Award10M", "Award6M", "Award2M", "AwardPhone", "AwardCW", "AwardRTTY",
                           "AwardPSK31"})
-        b.add(k, "1", E::Check).damaged = Damaged::Raise;  // stops the goals' load; its guard reports it
+        b.add(AwardGoal, goal++, QLatin1String(k), "1", E::Check).damaged = Damaged::Raise;
     b.app = QStringLiteral("Brindle");
     b.section = QStringLiteral("Overides");
-    b.series("SpecialCall", 0, 15, "", E::Text, QString(), Load::No, Save::No);
-    b.series("EntityOveride", 0, 15, "0", E::CountryCode, QString(), Load::No, Save::No);
-    return std::move(b.keys);
+    b.series(BrindleSpecialCall, "SpecialCall", 0, 15, "", E::Text, QString(), Load::No, Save::No);
+    b.series(BrindleEntityOveride, "EntityOveride", 0, 15, "0", E::CountryCode, QString(), Load::No, Save::No);
+    return std::move(b.layout);
 }
 
-QString indexKey(const QString& app, const QString& section, const QString& key) {
-    return Platform::SettingsStore::FoldedName(app + QLatin1Char('/') + section + QLatin1Char('/') + key);
-}
-
-const QHash<QString, int>& index() {
-    static const QHash<QString, int> idx = [] {
-        QHash<QString, int> h;
-        const auto& keys = All();
-        for (int i = 0; i < int(keys.size()); ++i) h.insert(indexKey(keys[i].app, keys[i].section, keys[i].key), i);
-        return h;
-    }();
-    return idx;
+const Layout& layout() {
+    static const Layout l = buildLayout();
+    return l;
 }
 
 bool isDigits(const QString& s, bool allowMinus) {
@@ -230,15 +259,25 @@ bool wholeNumberIn(const QString& s, qint64 lo, qint64 hi) {
 
 }  // namespace
 
-const std::vector<Key>& All() {
-    static const std::vector<Key> keys = buildLayout();
-    return keys;
+const std::vector<Key>& All() { return layout().keys; }
+
+const Key& Get(SettingsKeys::Id id) {
+    const int row = size_t(id) < layout().rowOf.size() ? layout().rowOf[size_t(id)] : -1;
+    if (row < 0) Common::Raise(Common::kInvalidProcedureCall);
+    return All()[size_t(row)];
 }
 
-const Key& Find(const QString& section, const QString& key, const QString& app) {
-    const auto it = index().constFind(indexKey(app, section, key));
-    if (it == index().constEnd()) Common::Raise(Common::kInvalidProcedureCall);
-    return All()[*it];
+const Key& Get(SettingsKeys::Run run, int n) {
+    if (size_t(run) >= layout().runs.size()) Common::Raise(Common::kInvalidProcedureCall);
+    const Layout::Numbered& r = layout().runs[size_t(run)];
+    if (n < r.first || n - r.first >= int(r.rows.size())) Common::Raise(Common::kInvalidProcedureCall);
+    return All()[size_t(r.rows[size_t(n - r.first)])];
+}
+
+RunRange Range(SettingsKeys::Run run) {
+    if (size_t(run) >= layout().runs.size()) return {};
+    const Layout::Numbered& r = layout().runs[size_t(run)];
+    return {r.first, r.first + int(r.rows.size()) - 1};
 }
 
 bool Fits(const Key& key, const QString& value, QChar decimalSeparator) {

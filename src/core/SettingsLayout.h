@@ -14,6 +14,55 @@
 #include <cstdint>
 #include <vector>
 
+// A handle for each row of the key table, so that a misspelt key stops the
+// build. Each row is added by its handle; a run of numbered rows
+// (BandFilter0..BandFilter11) has one handle and takes the number.
+namespace SettingsKeys {
+
+enum class Id : uint16_t {
+    // Configuration
+    DiagMode, SpotLifetime, XCVRSplit, RTTYMode, CWMode, SSBviaFD, FMviaFD, SMviaFD, DistanceUnit,
+    DXSpotDiameter, LoggedQSODiameter, LoggedEntityDiameter, QSOLineWidth, OriginSpotDiameter,
+    BrowserPathname, OpenPrevLog, QTHLocation, Antarctica, SpotCountryPopup, BoldProgressData, LogFilter,
+    DisplayLabelDetails, DisplayLabels, UpdateGrid, MapQuestZoom, GoogleZoom, MagneticPoleLatitude,
+    MagneticPoleLongitude, PrevLog, EarthMapVisibility, WorldMapNative, WorldMapDXAtlas,
+    // Colors
+    DXColor,
+    // General
+    PathStep, TerminatorStep, Kindex, CurrentDXCCID, ShowToolTips,
+    // Windows
+    DualMonitor,
+    // QTH
+    LatDeg, LonDeg, LatMin, LatSign, LonMin, LonSign, LatSec, LonSec,
+    // Rotor
+    RotorEnable, RotorPort, RotorPortSpeed, RotorPortParity, RotorPortWordlen, RotorPortStopbits, RotorModel,
+    RotorOffset, RotorSpeed, HygainEndpoint, HygainOvershoot, HygainUnstick,
+    // Map, Plot, the database paths
+    CurrentMap, Aurora, QSOs, DXCCDatabasePathname, LotWDatabasePathname,
+    IdCount  // not a key
+};
+
+enum class Run : uint16_t {
+    ProgressFilter,        // Configuration, 1..4
+    BandFilter,            // Filters, 0..11
+    ModeFilter,            // Filters, 0..32
+    OriginFilter,          // Filters, 0..8
+    CallsignBackground,    // Colors, 0..1
+    SpecialCall,           // Overides, 0..15
+    EntityOveride,         // Overides, 0..15
+    RotorBand,             // Rotor, 0..16
+    RotorPortDevice,       // Rotor, 1..16
+    AwardGoal,             // Corvath's Award160M..AwardPSK31, by progress column from the first band's (0..14)
+    BrindleSpecialCall,    // Brindle's Overides, 0..15
+    BrindleEntityOveride,  // Brindle's Overides, 0..15
+    RunCount  // not a key
+};
+
+using enum Id;
+using enum Run;
+
+}  // namespace SettingsKeys
+
 namespace SettingsLayout {
 
 enum class Encoding {
@@ -73,9 +122,15 @@ struct Key {
 // Every key, in the order of the layout (which is also the order of the
 // window's load within a section and of its save at unload).
 const std::vector<Key>& All();
-// The key of the program's own area (or of app), compared without case;
-// raises Common::Error 5 when the layout has no such key.
-const Key& Find(const QString& section, const QString& key, const QString& app = Platform::AppName());
+// The row of a handle, and row n of a numbered run (n as in the key's text;
+// one outside the run raises Common::Error 5).
+const Key& Get(SettingsKeys::Id id);
+const Key& Get(SettingsKeys::Run run, int n);
+struct RunRange {
+    int first = 0;
+    int last = -1;
+};
+RunRange Range(SettingsKeys::Run run);
 
 // The families whose keys are made from a name: the place of a window that
 // keeps it, "Windows\<window><Left|Top|Width|Height|WindowState|Windowstate>"

@@ -15,17 +15,13 @@
 namespace TarvelModule {
 namespace {
 
-const SettingsLayout::Key& generalKey(const char* key) {
-    return SettingsLayout::Find(QStringLiteral("General"), QLatin1String(key));
-}
-
 DisplayState& storage() {
     static DisplayState s;
     return s;
 }
 
 // A step of 1..10 degrees; anything else stored gives the default.
-int readStep(const char* key) { return SettingsLayout::ToNumber(SettingsLayout::Read(generalKey(key))); }
+int readStep(SettingsKeys::Id key) { return SettingsLayout::ToNumber(SettingsLayout::Read(SettingsLayout::Get(key))); }
 
 }  // namespace
 
@@ -45,12 +41,12 @@ void Initialize() {
         hooks.resetWorldMapState();
         SaveCurrentPrefix(QString());
         state = 1;
-        s.pathStep = readStep("PathStep");
+        s.pathStep = readStep(SettingsKeys::PathStep);
         state = 2;
-        s.terminatorStep = readStep("TerminatorStep");
+        s.terminatorStep = readStep(SettingsKeys::TerminatorStep);
         s.stepsLoaded = true;
         state = 3;
-        if (w) w->controls().K->setText(SettingsLayout::Read(generalKey("Kindex")));
+        if (w) w->controls().K->setText(SettingsLayout::Read(SettingsLayout::Get(SettingsKeys::Kindex)));
         s.kIndexLoaded = true;
         Neighbours::SetCurrentLocationSelected(false);
         Neighbours::SetCurrentBearingSelected(false);
@@ -99,11 +95,11 @@ void Terminate() {
         // half-way must not overwrite good settings with defaults.
         QList<QPair<SettingsLayout::Key, QString>> values;
         if (s.stepsLoaded) {
-            values.append({generalKey("PathStep"), QString::number(s.pathStep)});
-            values.append({generalKey("TerminatorStep"), QString::number(s.terminatorStep)});
+            values.append({SettingsLayout::Get(SettingsKeys::PathStep), QString::number(s.pathStep)});
+            values.append({SettingsLayout::Get(SettingsKeys::TerminatorStep), QString::number(s.terminatorStep)});
         }
         TarvelMain* w = TarvelMain::Instance();
-        if (s.kIndexLoaded && w) values.append({generalKey("Kindex"), w->controls().K->text()});
+        if (s.kIndexLoaded && w) values.append({SettingsLayout::Get(SettingsKeys::Kindex), w->controls().K->text()});
         SettingsLayout::WriteAll(values);
     });
 }

@@ -206,7 +206,7 @@ void SaveCurrentPrefix(const QString& countryCode) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SaveCurrentPrefix"), [&] {
         // Every key typed blanks the panel; only a change is worth a write.
         DisplayState& s = GetDisplayState();
-        const SettingsLayout::Key& key = SettingsLayout::Find(QStringLiteral("General"), QStringLiteral("CurrentDXCCID"));
+        const SettingsLayout::Key& key = SettingsLayout::Get(SettingsKeys::CurrentDXCCID);
         if (!s.currentDXCCIDKnown) {
             s.currentDXCCID = SettingsLayout::Read(key);
             s.currentDXCCIDKnown = true;

@@ -145,7 +145,7 @@ void TarvelMain::Form_Load() {
     c_.SpotDisplayTimer->setInterval(15000);
     Neighbours::LocaleInitialize();
     Common::Initialize();
-    const bool diagMode = settingAsInt(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("DiagMode"))) == 1;
+    const bool diagMode = settingAsInt(SettingsLayout::Get(SettingsKeys::DiagMode)) == 1;
     Common::SetDebug(diagMode);
 
     int& state = loadState_;

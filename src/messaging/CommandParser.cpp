@@ -16,6 +16,23 @@ constexpr std::array<const char16_t*, kWordCount> kWords = {
     u"updateoverideentity", u"newawards",
 };
 
+// A word left without its text, or one that would hide a later word behind
+// it in the first-match walk, stops the build.
+constexpr bool startsWith(const char16_t* text, const char16_t* head) {
+    for (; *head; ++text, ++head)
+        if (*text != *head) return false;
+    return true;
+}
+constexpr bool wordsAreWellFormed() {
+    for (size_t i = 0; i < kWords.size(); ++i) {
+        if (kWords[i] == nullptr || *kWords[i] == u'\0') return false;
+        for (size_t j = i + 1; j < kWords.size(); ++j)
+            if (startsWith(kWords[j], kWords[i])) return false;
+    }
+    return true;
+}
+static_assert(wordsAreWellFormed(), "every command word needs a text, and no word may start a later one");
+
 }  // namespace
 
 QString WordText(Word w) { return QString::fromUtf16(kWords[size_t(w)]); }

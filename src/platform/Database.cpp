@@ -12,10 +12,7 @@
 
 namespace Platform {
 
-DbError::DbError(int32_t n, const QString& detail)
-    : std::runtime_error((DbErrorDescription(n) + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + ")"))
-                             .toStdString()),
-      number(n) {}
+DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDescription(n), detail) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {

@@ -26,12 +26,13 @@
 //
 // Null is an invalid QVariant (QVariant()), as a VB Variant's Null.
 // Failures throw DbError with the Jet error number below.
+#include "platform/Error.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace Platform {
@@ -55,8 +56,8 @@ enum DbErrorNumber : int32_t {
     kDbObjectClosed = 3420,    // the recordset or its database is closed
 };
 
-struct DbError : std::runtime_error {
-    int32_t number;
+// what() is the number's words and the detail in brackets.
+struct DbError : NumberedError {
     DbError(int32_t n, const QString& detail);
 };
 // The standard words for one of the numbers above.

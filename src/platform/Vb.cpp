@@ -180,10 +180,6 @@ double rounded(double value) {
 
 }  // namespace
 
-Error::Error(int32_t n)
-    : std::runtime_error(n == kOverflow ? "Overflow" : n == kTypeMismatch ? "Type mismatch" : "conversion error"),
-      number(n) {}
-
 double DateValue(const QDateTime& time) {
     if (!time.isValid()) return 0;
     const QDateTime utc = time.toUTC();

@@ -8,20 +8,20 @@
 // counts backwards while the fraction still runs forward (-1.25 is
 // 1899-12-29 06:00). Valid from 0100-01-01 (-657434) to 9999-12-31 23:59:59
 // (2958465.99999). Conversions to calendar time round to the nearest second.
+#include "platform/Error.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 
 namespace Platform::Vb {
 
 // A conversion that cannot be done: 6 overflow, 13 type mismatch.
-struct Error : std::runtime_error {
-    int32_t number;
-    explicit Error(int32_t n);
+struct Error : NumberedError {
+    using NumberedError::NumberedError;
 };
-constexpr int32_t kOverflow = 6;
-constexpr int32_t kTypeMismatch = 13;
+using Platform::kOverflow;
+using Platform::kTypeMismatch;
 
 constexpr double kMinDateValue = -657434.0;
 constexpr double kMaxDateValue = 2958465.99999;

@@ -2,8 +2,8 @@
 
 #include "core/Common.h"
 #include "core/DXGridModule.h"
+#include "platform/Error.h"
 #include "platform/MessageSink.h"
-#include "reference/ReferenceGuard.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -197,7 +197,7 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         Common::IgnoreErrors(QStringLiteral("CallbookAccess.InternetLookup, stopping the timer after a failure"),
                              [&] { links.stopTimer(); });
         rec.Status = kStatusProgramError;
-        rec.ErrorText = QStringLiteral("Program error: ") + Reference::CurrentErrorText();
+        rec.ErrorText = QStringLiteral("Program error: ") + Platform::ReadError().Text();
         return rec;
     }
 }

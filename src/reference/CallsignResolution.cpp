@@ -2,12 +2,12 @@
 #include "reference/CallsignResolution.h"
 
 #include "core/Common.h"
+#include "platform/Error.h"
 #include "platform/Recordset.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/PrefixExpansion.h"
-#include "reference/ReferenceGuard.h"
 #include "reference/ReferenceHooks.h"
 
 #include <algorithm>
@@ -39,18 +39,12 @@ void fillReplyItems(const QString& dxccPrefix) {
 // recordset layer's busy wait is no program error: it is logged as what it
 // is, and the lookup gives nothing.
 void reportFailure(const QString& location, const QString& subject) {
-    try {
-        throw;
-    } catch (const Platform::DbError& e) {
-        if (e.number != Platform::kDbTableLocked) {
-            Common::ReportCurrentException(location);
-            return;
-        }
-        Common::ErrorLog(location + QStringLiteral(": the DXCC database is locked by another program; ") + subject +
-                         QStringLiteral(" was not looked up"));
-    } catch (...) {
+    if (Platform::ReadError().kind != Platform::ErrorKind::DatabaseLocked) {
         Common::ReportCurrentException(location);
+        return;
     }
+    Common::ErrorLog(location + QStringLiteral(": the DXCC database is locked by another program; ") + subject +
+                     QStringLiteral(" was not looked up"));
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }

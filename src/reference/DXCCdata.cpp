@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/SettingsLayout.h"
+#include "platform/Error.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/Twips.h"
@@ -101,17 +102,11 @@ QString shown(const QVariant& v) { return v.isNull() || !v.isValid() ? QString()
 
 // The operator's words for a write the database refused ("saved", "deleted").
 QString refusalText(const std::exception_ptr& failure, const QString& done) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Platform::DbError& e) {
-        if (e.number == Platform::kDbTableLocked)
-            return QStringLiteral("The DXCC database is in use by another application; the record was not ") + done;
-        return QStringLiteral("The record was not ") + done + QStringLiteral(": ") + QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        return QStringLiteral("The record was not ") + done + QStringLiteral(": ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("The record was not ") + done;
-    }
+    const Platform::ErrorReading e = Platform::ReadError(failure);
+    if (e.kind == Platform::ErrorKind::DatabaseLocked)
+        return QStringLiteral("The DXCC database is in use by another application; the record was not ") + done;
+    if (e.message.isEmpty()) return QStringLiteral("The record was not ") + done;
+    return QStringLiteral("The record was not ") + done + QStringLiteral(": ") + e.message;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "reference/DXCCdata.h"
-#include "reference/ReferenceGuard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,8 +38,8 @@ void pumpEvents() {
 }
 
 // Written at each start for other programs; never read here.
-void writePathname(const char* section, const char* key, const QString& pathname) {
-    SettingsLayout::Write(SettingsLayout::Find(QLatin1String(section), QLatin1String(key)), pathname);
+void writePathname(SettingsKeys::Id key, const QString& pathname) {
+    SettingsLayout::Write(SettingsLayout::Get(key), pathname);
 }
 
 void editorChanged() {
@@ -101,7 +100,7 @@ bool Initialize() {
             return false;
         }
         state = 1;
-        writePathname("DXCCDatabase", "DXCCDatabasePathname", s.dxccPathname);
+        writePathname(SettingsKeys::DXCCDatabasePathname, s.dxccPathname);
         state = 2;
         OpenDXCCDatabase();
         if (s.lockedOut) return false;
@@ -129,7 +128,7 @@ bool Initialize() {
         state = 4;
         s.lotwPathname = Platform::DatabasesFolder() + QStringLiteral("/LotW.mdb");
         if (!QFileInfo(s.lotwPathname).isFile()) s.lotwPathname.clear();
-        writePathname("LotWDatabase", "LotWDatabasePathname", s.lotwPathname);
+        writePathname(SettingsKeys::LotWDatabasePathname, s.lotwPathname);
         state = 5;
         s.lotwOpen = false;
         OpenLotWDatabase();

@@ -15,9 +15,9 @@
 #include "reference/PrefixExpansion.h"
 
 #include "core/Common.h"
+#include "platform/Error.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
-#include "reference/ReferenceGuard.h"
 #include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
@@ -97,9 +97,9 @@ QString badRowReason(const Recordset& m) {
 }
 
 [[noreturn]] void stepError(const QString& subject) {
-    Common::ErrorLog(QStringLiteral("Rebuild error in ") + subject + QStringLiteral(" - ") +
-                     QString::number(Reference::CurrentErrorNumber()) + QStringLiteral(": ") +
-                     Reference::CurrentErrorText());
+    const Platform::ErrorReading e = Platform::ReadError();
+    Common::ErrorLog(QStringLiteral("Rebuild error in ") + subject + QStringLiteral(" - ") + QString::number(e.number) +
+                     QStringLiteral(": ") + e.Text());
     throw Stop{};
 }
 
@@ -263,10 +263,11 @@ void compact(const QString& pathname) {
         db->Compact();
         db->Close();
     } catch (...) {
-        const QString reason = Reference::CurrentErrorText();
+        const Platform::ErrorReading e = Platform::ReadError();
+        const QString reason = e.Text();
         Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the generated DXCC database is not compacted: ") +
                          reason);
-        if (Reference::CurrentErrorNumber() == Platform::kDbTableLocked) {
+        if (e.kind == Platform::ErrorKind::DatabaseLocked) {
             Platform::MessageSink::Show(
                 QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
                                "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is not "
@@ -277,16 +278,6 @@ void compact(const QString& pathname) {
                                             QStringLiteral("); the generated DXCC database is not compacted"),
                                         kApp);
         }
-    }
-}
-
-bool lockedByAnother(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const DbError& d) {
-        return d.number == Platform::kDbTableLocked;
-    } catch (...) {
-        return false;
     }
 }
 
@@ -352,12 +343,13 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         s.database->CommitTrans();
         started = false;
     } catch (...) {
-        const bool busyFile = lockedByAnother(std::current_exception());
+        const Platform::ErrorReading failure = Platform::ReadError();
+        const bool busyFile = failure.kind == Platform::ErrorKind::DatabaseLocked;
         if (busyFile) {
             // Another program reads or writes the file: not this program's fault.
             Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the DXCC database is in use by another "
                                             "application: ") +
-                             Reference::CurrentErrorText());
+                             failure.Text());
         } else {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         }

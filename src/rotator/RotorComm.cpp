@@ -16,8 +16,7 @@ RotorComm*& instance() {
 
 QString RotorPortDevice(int port) {
     if (port < 1 || port > 16) return QString();
-    const SettingsLayout::Key& key =
-        SettingsLayout::Find(QStringLiteral("Rotor"), QStringLiteral("RotorPortDevice%1").arg(port));
+    const SettingsLayout::Key& key = SettingsLayout::Get(SettingsKeys::RotorPortDevice, port);
     return SettingsLayout::Read(key, QStringLiteral("RotorComm.OpenPort")).trimmed();
 }
 

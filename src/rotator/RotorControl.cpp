@@ -23,7 +23,6 @@
 namespace TarvelModule {
 namespace {
 
-const QString kRotor = QStringLiteral("Rotor");
 const QString kTitle = QStringLiteral("Tarvel");
 
 RotorState& state() {
@@ -37,13 +36,9 @@ TarvelMain* mainWindow() { return TarvelMain::Instance(); }
 bool enabled() { return config()->RotorEnableCheckbox->isChecked(); }
 bool modelSelected(int model) { return config()->RotorModelButton[size_t(model)]->isChecked(); }
 
-// One key of section "Rotor" through the settings layer: a stored text that
-// does not fit reads as the key's default, reported under location.
-QString readKey(const QString& key, const QString& location) {
-    return SettingsLayout::Read(SettingsLayout::Find(kRotor, key), location);
-}
-int readNumber(const QString& key, const QString& location) {
-    return SettingsLayout::ToNumber(readKey(key, location));
+// A stored text that does not fit reads as the key's default, reported under location.
+int readNumber(const SettingsLayout::Key& key, const QString& location) {
+    return SettingsLayout::ToNumber(SettingsLayout::Read(key, location));
 }
 
 void write(const RotorProtocol::Writes& writes) {
@@ -172,41 +167,41 @@ void InitializeRotor() {
         step = 2;
         s.IgnoreRotorEvents = true;
         step = 3;
-        c->RotorEnableCheckbox->setChecked(readNumber(QStringLiteral("RotorEnable"), location) != 0);
+        c->RotorEnableCheckbox->setChecked(readNumber(SettingsLayout::Get(SettingsKeys::RotorEnable), location) != 0);
         SetAntPath(-1, 0, false);
         showPortDevices();
-        s.RotorPort = int16_t(readNumber(QStringLiteral("RotorPort"), location));
+        s.RotorPort = int16_t(readNumber(SettingsLayout::Get(SettingsKeys::RotorPort), location));
         c->RotorPortButton[size_t(s.RotorPort)]->setChecked(true);
         step = 4;
-        const auto parameter = [&](const QString& key, auto& options, QString& variable) {
-            const int i = readNumber(key, location);
+        const auto parameter = [&](SettingsKeys::Id key, auto& options, QString& variable) {
+            const int i = readNumber(SettingsLayout::Get(key), location);
             variable = QString::number(i);
             options[size_t(i)]->setChecked(true);
             ++step;
         };
-        parameter(QStringLiteral("RotorPortSpeed"), c->RotorPortSpeedButton, s.RotorPortSpeed);
-        parameter(QStringLiteral("RotorPortParity"), c->RotorPortParityButton, s.RotorPortParity);
-        parameter(QStringLiteral("RotorPortWordlen"), c->RotorPortWordlenButton, s.RotorPortWordlen);
-        parameter(QStringLiteral("RotorPortStopbits"), c->RotorPortStopbitsButton, s.RotorPortStopbits);
+        parameter(SettingsKeys::RotorPortSpeed, c->RotorPortSpeedButton, s.RotorPortSpeed);
+        parameter(SettingsKeys::RotorPortParity, c->RotorPortParityButton, s.RotorPortParity);
+        parameter(SettingsKeys::RotorPortWordlen, c->RotorPortWordlenButton, s.RotorPortWordlen);
+        parameter(SettingsKeys::RotorPortStopbits, c->RotorPortStopbitsButton, s.RotorPortStopbits);
         step = 8;
-        s.RotorModel = int16_t(readNumber(QStringLiteral("RotorModel"), location));
+        s.RotorModel = int16_t(readNumber(SettingsLayout::Get(SettingsKeys::RotorModel), location));
         if (s.RotorModel != 0) c->RotorModelButton[size_t(s.RotorModel)]->setChecked(true);
         step = 9;
-        c->RotorOffset->setText(readKey(QStringLiteral("RotorOffset"), location));
+        c->RotorOffset->setText(SettingsLayout::Read(SettingsLayout::Get(SettingsKeys::RotorOffset), location));
         step = 10;
-        s.RotorSpeed = int16_t(readNumber(QStringLiteral("RotorSpeed"), location));
+        s.RotorSpeed = int16_t(readNumber(SettingsLayout::Get(SettingsKeys::RotorSpeed), location));
         c->RotorSpeedButton[size_t(s.RotorSpeed)]->setChecked(true);
         step = 11;
-        c->HygainEndpointCheckbox->setChecked(readNumber(QStringLiteral("HygainEndpoint"), location) != 0);
-        c->HygainOvershootCheckbox->setChecked(readNumber(QStringLiteral("HygainOvershoot"), location) != 0);
-        c->HygainUnstickCheckbox->setChecked(readNumber(QStringLiteral("HygainUnstick"), location) != 0);
+        c->HygainEndpointCheckbox->setChecked(readNumber(SettingsLayout::Get(SettingsKeys::HygainEndpoint), location) != 0);
+        c->HygainOvershootCheckbox->setChecked(readNumber(SettingsLayout::Get(SettingsKeys::HygainOvershoot), location) != 0);
+        c->HygainUnstickCheckbox->setChecked(readNumber(SettingsLayout::Get(SettingsKeys::HygainUnstick), location) != 0);
         step = 12;
         SaveRotorSettings();
         step = 13;
         UpdateRotorPortSettings();
         step = 14;
         for (int n = 0; n <= 16; ++n)
-            c->RotateBand[size_t(n)]->setChecked(readNumber(QStringLiteral("RotorBand%1").arg(n), location) != 0);
+            c->RotateBand[size_t(n)]->setChecked(readNumber(SettingsLayout::Get(SettingsKeys::RotorBand, n), location) != 0);
         step = 15;
         QCoreApplication::processEvents();
     } catch (...) {
@@ -227,20 +222,19 @@ void SaveRotorSettings() {
         TarvelConfig* c = config();
         const RotorState& s = state();
         const auto box = [](const QCheckBox* b) { return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
-        const auto rotor = [](const char* key) { return SettingsLayout::Find(kRotor, QLatin1String(key)); };
         const QList<QPair<SettingsLayout::Key, QString>> values = {
-            {rotor("RotorEnable"), box(c->RotorEnableCheckbox)},
-            {rotor("RotorModel"), QString::number(s.RotorModel)},
-            {rotor("RotorOffset"), c->RotorOffset->text()},
-            {rotor("RotorSpeed"), QString::number(s.RotorSpeed)},
-            {rotor("HygainEndpoint"), box(c->HygainEndpointCheckbox)},
-            {rotor("HygainOvershoot"), box(c->HygainOvershootCheckbox)},
-            {rotor("HygainUnstick"), box(c->HygainUnstickCheckbox)},
-            {rotor("RotorPort"), QString::number(s.RotorPort)},
-            {rotor("RotorPortSpeed"), s.RotorPortSpeed},
-            {rotor("RotorPortParity"), s.RotorPortParity},
-            {rotor("RotorPortWordlen"), s.RotorPortWordlen},
-            {rotor("RotorPortStopbits"), s.RotorPortStopbits},
+            {SettingsLayout::Get(SettingsKeys::RotorEnable), box(c->RotorEnableCheckbox)},
+            {SettingsLayout::Get(SettingsKeys::RotorModel), QString::number(s.RotorModel)},
+            {SettingsLayout::Get(SettingsKeys::RotorOffset), c->RotorOffset->text()},
+            {SettingsLayout::Get(SettingsKeys::RotorSpeed), QString::number(s.RotorSpeed)},
+            {SettingsLayout::Get(SettingsKeys::HygainEndpoint), box(c->HygainEndpointCheckbox)},
+            {SettingsLayout::Get(SettingsKeys::HygainOvershoot), box(c->HygainOvershootCheckbox)},
+            {SettingsLayout::Get(SettingsKeys::HygainUnstick), box(c->HygainUnstickCheckbox)},
+            {SettingsLayout::Get(SettingsKeys::RotorPort), QString::number(s.RotorPort)},
+            {SettingsLayout::Get(SettingsKeys::RotorPortSpeed), s.RotorPortSpeed},
+            {SettingsLayout::Get(SettingsKeys::RotorPortParity), s.RotorPortParity},
+            {SettingsLayout::Get(SettingsKeys::RotorPortWordlen), s.RotorPortWordlen},
+            {SettingsLayout::Get(SettingsKeys::RotorPortStopbits), s.RotorPortStopbits},
         };
         if (!SettingsLayout::WriteAll(values))
             Common::Raise(Common::kPermissionDenied);

@@ -176,17 +176,15 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     grid->setColumnStretch(1, 1);
 }
 
-void TarvelConfig::saveOnChange(const QString& section, const QString& key, const QString& value) {
+void TarvelConfig::saveOnChange(const SettingsLayout::Key& key, const QString& value) {
     // A read-only file is logged once by the store, not once per key.
-    if (!SettingsLayout::Write(SettingsLayout::Find(section, key), value) &&
-        !Platform::SettingsStore::FileIsReadOnly(Platform::AppName()))
-        Common::ErrorLog(QStringLiteral("TarvelConfig: could not save %1\\%2").arg(section, key));
+    if (!SettingsLayout::Write(key, value) && !Platform::SettingsStore::FileIsReadOnly(Platform::AppName()))
+        Common::ErrorLog(QStringLiteral("TarvelConfig: could not save ") + key.Path());
 }
 
 // The handlers of this tab that later subsystems fill in do nothing through
 // an empty hook; those that only save their key are complete here.
 void TarvelConfig::connectGeneralHandlers() {
-    const QString cfg = QStringLiteral("Configuration");
     auto checkText = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
 
     auto qthChanged = [this] {
@@ -241,16 +239,16 @@ void TarvelConfig::connectGeneralHandlers() {
             });
         });
 
-    auto poleChanged = [this, cfg](const QString& key, QLineEdit* box) {
+    auto poleChanged = [this](SettingsKeys::Id key, QLineEdit* box) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(box->objectName()), [&] {
-            saveOnChange(cfg, key, box->text());
+            saveOnChange(SettingsLayout::Get(key), box->text());
             TarvelModule::UpdateMagneticPolePosition();
         });
     };
     connect(MagPoleLatitude, &QLineEdit::textChanged, this,
-            [=, this] { poleChanged(QStringLiteral("MagneticPoleLatitude"), MagPoleLatitude); });
+            [=, this] { poleChanged(SettingsKeys::MagneticPoleLatitude, MagPoleLatitude); });
     connect(MagPoleLongitude, &QLineEdit::textChanged, this,
-            [=, this] { poleChanged(QStringLiteral("MagneticPoleLongitude"), MagPoleLongitude); });
+            [=, this] { poleChanged(SettingsKeys::MagneticPoleLongitude, MagPoleLongitude); });
 
     connect(BoldProgressDataCheck, &QCheckBox::toggled, this, [this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.BoldProgressDataCheck_Click"), [&] {
@@ -259,7 +257,7 @@ void TarvelConfig::connectGeneralHandlers() {
     });
     connect(OpenPrevLogCheck, &QCheckBox::toggled, this, [=, this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.OpenPrevLogCheck_Click"), [&] {
-            saveOnChange(cfg, QStringLiteral("OpenPrevLog"), checkText(on));
+            saveOnChange(SettingsLayout::Get(SettingsKeys::OpenPrevLog), checkText(on));
             if (on) GetHooks().openPrevLog();
         });
     });
@@ -271,7 +269,7 @@ void TarvelConfig::connectGeneralHandlers() {
     connect(LogDebugInfo, &QCheckBox::toggled, this, [=, this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.LogDebugInfo_Click"), [&] {
             Common::SetDebug(on);
-            saveOnChange(cfg, QStringLiteral("DiagMode"), checkText(on));
+            saveOnChange(SettingsLayout::Get(SettingsKeys::DiagMode), checkText(on));
         });
     });
     connect(TooltipsCheckbox, &QCheckBox::toggled, this, [this](bool on) {
@@ -284,7 +282,7 @@ void TarvelConfig::connectGeneralHandlers() {
     connect(BrowserPathname, &QLineEdit::textChanged, this, [=, this](const QString& text) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.BrowserPathnameChange"), [&] {
             Common::SetBrowserPathname(text);
-            saveOnChange(cfg, QStringLiteral("BrowserPathname"), text);
+            saveOnChange(SettingsLayout::Get(SettingsKeys::BrowserPathname), text);
         });
     });
 }
@@ -349,7 +347,7 @@ void TarvelConfig::BrowserSelectCmd_Click() {
         if (file.isEmpty()) return;  // Cancel changes nothing
         Common::SetBrowserPathname(file);
         BrowserPathname->setText(file);
-        saveOnChange(QStringLiteral("Configuration"), QStringLiteral("BrowserPathname"), BrowserPathname->text());
+        saveOnChange(SettingsLayout::Get(SettingsKeys::BrowserPathname), BrowserPathname->text());
     });
 }
 
@@ -360,8 +358,7 @@ void TarvelConfig::BackgroundSwatch_Click(int index) {
         if (!chooseColor || !chooseColor(color)) return;
         BackgroundSwatch[std::size_t(index)]->SetColorValue(color);
         CallsignBackground[std::size_t(index)] = color;
-        saveOnChange(QStringLiteral("Colors"), QStringLiteral("CallsignBackground") + QString::number(index),
-                     QString::number(color));
+        saveOnChange(SettingsLayout::Get(SettingsKeys::CallsignBackground, index), QString::number(color));
         GetHooks().checkLotW();
     });
 }
@@ -372,7 +369,7 @@ void TarvelConfig::DXSwatch_Click(int index) {
         quint32 color = DXSwatch[0]->ColorValue();  // both show the one plot colour
         if (!chooseColor || !chooseColor(color)) return;
         GetHooks().setDXColor(color);
-        saveOnChange(QStringLiteral("Colors"), QStringLiteral("DXColor"), QString::number(DXSwatch[0]->ColorValue()));
+        saveOnChange(SettingsLayout::Get(SettingsKeys::DXColor), QString::number(DXSwatch[0]->ColorValue()));
         repaintEarthMap();
     });
 }

@@ -19,8 +19,6 @@
 using namespace ConfigWidgets;
 
 namespace {
-const QString kOverides = QStringLiteral("Overides");
-const QString kSibling = QStringLiteral("Brindle");
 }  // namespace
 
 void TarvelConfig::buildOveridesTab(QWidget* tab) {
@@ -106,16 +104,16 @@ void TarvelConfig::InitializeEntityOverides() {
             combo->setCurrentIndex(-1);
         }
         // A row this program never stored takes the spot-collecting program's.
-        const auto stored = [](const QString& key) {
-            const SettingsLayout::Key& own = SettingsLayout::Find(kOverides, key);
-            return SettingsLayout::Read(SettingsLayout::Stored(own) ? own : SettingsLayout::Find(kOverides, key, kSibling));
+        const auto stored = [](SettingsKeys::Run own, SettingsKeys::Run sibling, int n) {
+            const SettingsLayout::Key& k = SettingsLayout::Get(own, n);
+            return SettingsLayout::Read(SettingsLayout::Stored(k) ? k : SettingsLayout::Get(sibling, n));
         };
         ScopedFlag loading(loadingRows_);
         for (int n = 0; n < kOverideRows; ++n) {
-            overides_[n].SpecialCall = stored(QStringLiteral("SpecialCall%1").arg(n));
+            overides_[n].SpecialCall = stored(SettingsKeys::SpecialCall, SettingsKeys::BrindleSpecialCall, n);
             SpecialCall[n]->setText(overides_[n].SpecialCall);
 
-            const int code = SettingsLayout::LeadingNumber(stored(QStringLiteral("EntityOveride%1").arg(n)));
+            const int code = SettingsLayout::LeadingNumber(stored(SettingsKeys::EntityOveride, SettingsKeys::BrindleEntityOveride, n));
             overides_[n].OveridePrefix = code != 0 ? h.countryCodePrefix(code) : QString();
             const QString name = overides_[n].OveridePrefix.isEmpty()
                                      ? QString()
@@ -135,7 +133,7 @@ void TarvelConfig::InitializeEntityOverides() {
 void TarvelConfig::specialCallChange(int row) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.SpecialCall_Change"), [&] {
         overides_[row].SpecialCall = SpecialCall[row]->text().toUpper();
-        saveOnChange(kOverides, QStringLiteral("SpecialCall%1").arg(row), overides_[row].SpecialCall);
+        saveOnChange(SettingsLayout::Get(SettingsKeys::SpecialCall, row), overides_[row].SpecialCall);
         reResolve(row);
     });
 }
@@ -146,7 +144,7 @@ void TarvelConfig::entityOverideComboClick(int row) {
         const int position = combo->currentIndex();
         if (position < 0) return;
         const int code = combo->itemData(position).toInt();
-        saveOnChange(kOverides, QStringLiteral("EntityOveride%1").arg(row), QString::number(code));
+        saveOnChange(SettingsLayout::Get(SettingsKeys::EntityOveride, row), QString::number(code));
         const TarvelConfigHooks& h = GetHooks();
         overides_[row].OveridePrefix = code != 0 ? h.countryCodePrefix(code) : QString();
         reResolve(row);

@@ -3,6 +3,7 @@
 // the two windows' inhibit flags; every filter change repaints the map once.
 #include "core/Common.h"
 #include "core/PlotVocabulary.h"
+#include "core/SettingsLayout.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "settings/ScopedFlag.h"
@@ -232,8 +233,7 @@ void TarvelConfig::plotKindClick(int index) {
 void TarvelConfig::progressFilterClick(int n) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.ProgressFilter_Click"), [&] {
         const bool on = ProgressFilter[n]->isChecked();
-        saveOnChange(QStringLiteral("Configuration"), QStringLiteral("ProgressFilter%1").arg(n),
-                     on ? QStringLiteral("1") : QStringLiteral("0"));
+        saveOnChange(SettingsLayout::Get(SettingsKeys::ProgressFilter, n), on ? QStringLiteral("1") : QStringLiteral("0"));
         if (InhibitPlotControlPropagation) return;
         pushToWorldMap([n, on](PlotControlMirror& m) { m.SetProgressFilter(n, on); });
     });

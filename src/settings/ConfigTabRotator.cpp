@@ -2,6 +2,7 @@
 // new value to rotator control (RotorTab::Seams); the band boxes save their
 // keys here.
 #include "core/Common.h"
+#include "core/SettingsLayout.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "settings/RotorTabSeams.h"
@@ -207,8 +208,7 @@ void TarvelConfig::connectRotatorHandlers() {
     for (int i = 0; i < 17; ++i)
         connect(RotateBand[i], &QCheckBox::toggled, this, [this, i](bool on) {
             Common::GuardVoid(QStringLiteral("TarvelConfig.RotateBand_Click"), [&] {
-                saveOnChange(QStringLiteral("Rotor"), QStringLiteral("RotorBand%1").arg(i),
-                             on ? QStringLiteral("1") : QStringLiteral("0"));
+                saveOnChange(SettingsLayout::Get(SettingsKeys::RotorBand, i), on ? QStringLiteral("1") : QStringLiteral("0"));
                 GetHooks().updateAntPath();
             });
         });

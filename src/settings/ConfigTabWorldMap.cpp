@@ -242,36 +242,39 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
 // readers clamp it (a digit box only grows past it, and a huge text would
 // overflow them). One below the range is kept as typed: the readers raise it,
 // and the origin spot's own default (40) lies below its range.
-void TarvelConfig::dxSizeChange(const QString& key, QLineEdit* box) {
-    Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(key), [&] {
-        const SettingsLayout::Key& k = SettingsLayout::Find(QStringLiteral("Configuration"), key);
+void TarvelConfig::dxSizeChange(SettingsKeys::Id key, QLineEdit* box) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(box->objectName()), [&] {
+        const SettingsLayout::Key& k = SettingsLayout::Get(key);
         const double size = Platform::Vb::Val(box->text());
         if (size > k.maxValue) {
             box->setText(QString::number(k.maxValue));  // runs this handler once more
             return;
         }
-        saveOnChange(QStringLiteral("Configuration"), key, box->text());
+        saveOnChange(k, box->text());
         if (WorldMapNativeButton->isChecked()) repaintEarthMap();
     });
 }
 
 void TarvelConfig::connectWorldMapHandlers() {
-    const QString cfg = QStringLiteral("Configuration");
     auto checkText = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
 
-    for (QLineEdit* box : {DXSpotDiameter, QSOLineWidth, OriginSpotDiameter, LoggedQSODiameter, LoggedEntityDiameter}) {
-        connect(box, &QLineEdit::textChanged, this, [this, box] { dxSizeChange(box->objectName(), box); });
+    const std::pair<QLineEdit*, SettingsKeys::Id> sizes[] = {
+        {DXSpotDiameter, SettingsKeys::DXSpotDiameter},         {QSOLineWidth, SettingsKeys::QSOLineWidth},
+        {OriginSpotDiameter, SettingsKeys::OriginSpotDiameter}, {LoggedQSODiameter, SettingsKeys::LoggedQSODiameter},
+        {LoggedEntityDiameter, SettingsKeys::LoggedEntityDiameter}};
+    for (const auto& [box, key] : sizes) {
+        connect(box, &QLineEdit::textChanged, this, [this, box = box, key = key] { dxSizeChange(key, box); });
         KeyFilter::Install(box, KeyFilter::Kind::Digits);
     }
     for (int i = 0; i < 2; ++i)
         connect(DXSwatch[i], &ColorSwatch::clicked, this, [this, i] { DXSwatch_Click(i); });
     for (int i = 0; i < 5; ++i)
         connect(RTTYMode[i], &QRadioButton::toggled, this, [=, this](bool on) {
-            if (on) saveOnChange(cfg, QStringLiteral("RTTYMode"), QString::number(i));
+            if (on) saveOnChange(SettingsLayout::Get(SettingsKeys::RTTYMode), QString::number(i));
         });
     for (int i = 0; i < 3; ++i)
         connect(CWMode[i], &QRadioButton::toggled, this, [=, this](bool on) {
-            if (on) saveOnChange(cfg, QStringLiteral("CWMode"), QString::number(i));
+            if (on) saveOnChange(SettingsLayout::Get(SettingsKeys::CWMode), QString::number(i));
         });
     connect(IncludeAntarcticaCheckbox, &QCheckBox::toggled, this, [this] {
         Common::GuardVoid(QStringLiteral("TarvelConfig.IncludeAntarcticaCheckbox_Click"), [&] {
@@ -281,18 +284,18 @@ void TarvelConfig::connectWorldMapHandlers() {
     connect(DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, this, [=, this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.DXAtlasDisplayLabelsCheck_Click"), [&] {
             DXAtlasDisplayLabelDetailsCheck->setEnabled(on);
-            saveOnChange(cfg, QStringLiteral("DisplayLabels"), checkText(on));
+            saveOnChange(SettingsLayout::Get(SettingsKeys::DisplayLabels), checkText(on));
         });
     });
     connect(DXAtlasDisplayLabelDetailsCheck, &QCheckBox::toggled, this, [=, this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.DXAtlasDisplayLabelDetailsCheck_Click"), [&] {
-            saveOnChange(cfg, QStringLiteral("DisplayLabelDetails"), checkText(on));
+            saveOnChange(SettingsLayout::Get(SettingsKeys::DisplayLabelDetails), checkText(on));
             repaintEarthMap();
         });
     });
     connect(UpdateGridCheck, &QCheckBox::toggled, this, [=, this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateGridCheck_Click"),
-                          [&] { saveOnChange(cfg, QStringLiteral("UpdateGrid"), checkText(on)); });
+                          [&] { saveOnChange(SettingsLayout::Get(SettingsKeys::UpdateGrid), checkText(on)); });
     });
     for (int i = 0; i < 2; ++i)
         connect(SolarUpdateModeButton[i], &QRadioButton::toggled, this, [this, i](bool on) {

@@ -148,8 +148,7 @@ void TarvelConfig::UpdateMapQuestZoom(int16_t zoom) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateMapQuestZoom"), [&] {
         MapQuestZoom = zoom;
         MapQuestZoomValue->setText(QString::number(zoom));
-        SettingsLayout::Write(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("MapQuestZoom")),
-                              QString::number(zoom));
+        SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::MapQuestZoom), QString::number(zoom));
     });
 }
 
@@ -157,8 +156,7 @@ void TarvelConfig::UpdateGoogleZoom(int16_t zoom) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateGoogleZoom"), [&] {
         GoogleZoom = zoom;
         GoogleZoomValue->setText(QString::number(zoom));
-        SettingsLayout::Write(SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("GoogleZoom")),
-                              QString::number(zoom));
+        SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::GoogleZoom), QString::number(zoom));
     });
 }
 

@@ -31,6 +31,7 @@ class QTabWidget;
 class QToolButton;
 class ColorSwatch;
 namespace SettingsLayout { struct Key; }
+namespace SettingsKeys { enum class Id : uint16_t; }
 
 // One callsign entity override.
 struct EntityOverideSlot {
@@ -277,8 +278,8 @@ private:
     void reResolve(int row);
 
     // General / World Map / Rotator handlers that save their key on change.
-    void saveOnChange(const QString& section, const QString& key, const QString& value);
-    void dxSizeChange(const QString& key, QLineEdit* box);
+    void saveOnChange(const SettingsLayout::Key& key, const QString& value);
+    void dxSizeChange(SettingsKeys::Id key, QLineEdit* box);
 
     std::array<EntityOverideSlot, kOverideRows> overides_{};
     mutable QHash<QString, QList<QWidget*>> controlsByName_;

@@ -94,7 +94,7 @@ QString TarvelConfig::controlValue(const Key& key) const {
     switch (key.encoding) {
         case Encoding::Option: {
             // The origin area lives with the QTH; the buttons only show it.
-            if (key.key.compare(QLatin1String("QTHLocation"), Qt::CaseInsensitive) == 0)
+            if (key.Path() == SettingsLayout::Get(SettingsKeys::QTHLocation).Path())
                 return QString::number(TarvelModule::GetQTHLocation());
             for (int i = key.minValue; i <= key.maxValue; ++i) {
                 auto* b = namedControl<QRadioButton>(ConfigWidgets::ArrayName(key.control, i));
@@ -144,7 +144,12 @@ void TarvelConfig::formLoad() {
                     k.section == section && filter(k))
                     loadKey(k);
         };
-        auto isProgressFilter = [](const Key& k) { return k.key.startsWith(QLatin1String("ProgressFilter")); };
+        auto isProgressFilter = [](const Key& k) {
+            const SettingsLayout::RunRange filters = SettingsLayout::Range(SettingsKeys::ProgressFilter);
+            for (int n = filters.first; n <= filters.last; ++n)
+                if (k.Path() == SettingsLayout::Get(SettingsKeys::ProgressFilter, n).Path()) return true;
+            return false;
+        };
 
         step = 1;
         RotorSpeedFrame->setVisible(true);
@@ -177,9 +182,10 @@ void TarvelConfig::formLoad() {
         }
         if (!h.rotorKeysOwnedElsewhere) loadSection(QStringLiteral("Rotor"), [](const Key&) { return true; });
         step = 11;
-        loadSection(QStringLiteral("Colors"), [](const Key& k) { return k.key == QLatin1String("DXColor"); });
+        const QString dxColor = SettingsLayout::Get(SettingsKeys::DXColor).Path();
+        loadSection(QStringLiteral("Colors"), [&](const Key& k) { return k.Path() == dxColor; });
         step = 12;
-        loadSection(QStringLiteral("Colors"), [](const Key& k) { return k.key != QLatin1String("DXColor"); });
+        loadSection(QStringLiteral("Colors"), [&](const Key& k) { return k.Path() != dxColor; });
         step = 13;
         SolarPositionDateTime->setText(Platform::Clock::UtcNow().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         step = 14;

@@ -57,12 +57,8 @@ SettingsLayout::Key placement(const char* suffix) {
     return SettingsLayout::WindowPlacementKey(QStringLiteral("DXEarth"), QLatin1String(suffix));
 }
 // The map and plot keys; a bad stored value reads as the default.
-const SettingsLayout::Key& mapKey() { return SettingsLayout::Find(QStringLiteral("Map"), QStringLiteral("CurrentMap")); }
-const SettingsLayout::Key& plotKey(const char* key) {
-    return SettingsLayout::Find(QStringLiteral("Plot"), QLatin1String(key));
-}
-void writeCheck(const char* key, bool on) {
-    SettingsLayout::Write(plotKey(key), on ? QStringLiteral("1") : QStringLiteral("0"));
+void writeCheck(SettingsKeys::Id key, bool on) {
+    SettingsLayout::Write(SettingsLayout::Get(key), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
@@ -322,7 +318,7 @@ void DXEarth::Form_Load() {
             placeBelowMainWindow();
         }
         mapsPath_ = Platform::MapsFolder() + QLatin1Char('/');
-        int k = SettingsLayout::ReadInt(mapKey());
+        int k = SettingsLayout::ReadInt(SettingsLayout::Get(SettingsKeys::CurrentMap));
         if (k < 0 || k >= kMapKinds) k = 0;
         CurrentMap = -1;
         if (MapSelect[std::size_t(k)]->isChecked()) MapSelect_Click(k);
@@ -364,8 +360,8 @@ void DXEarth::Initialize() {
     // Sizes come from the layouts; what remains of the first layout is the
     // plot settings and the first drawing.
     // QSOs quietly: the configuration window's load reports a bad value.
-    AuroraEnabledCheck->setChecked(SettingsLayout::ReadInt(plotKey("Aurora")) != 0);
-    QSOsCheck->setChecked(SettingsLayout::ReadInt(plotKey("QSOs").With(SettingsLayout::Damaged::Default)) != 0);
+    AuroraEnabledCheck->setChecked(SettingsLayout::ReadInt(SettingsLayout::Get(SettingsKeys::Aurora)) != 0);
+    QSOsCheck->setChecked(SettingsLayout::ReadInt(SettingsLayout::Get(SettingsKeys::QSOs).With(SettingsLayout::Damaged::Default)) != 0);
     DisplayMap(CurrentMap);
     TarvelModule::PaintEarthMap();
     Initialized = true;
@@ -399,7 +395,7 @@ void DXEarth::Form_Unload() {
     unloaded_ = true;
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Unload"), [&] {
         Common::SaveWindowPosition(this);
-        SettingsLayout::Write(mapKey(), QString::number(CurrentMap));
+        SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::CurrentMap), QString::number(CurrentMap));
     });
 }
 
@@ -531,14 +527,14 @@ void DXEarth::QSOsCheck_Click() {
     Common::GuardVoid(QStringLiteral("DXEarth.QSOsCheck_Click"), [&] {
         const bool on = QSOsCheck->isChecked();
         if (!InhibitPlotControlPropagation) pushToConfig([on](TarvelConfig& c) { c.QSOsCheck->setChecked(on); });
-        writeCheck("QSOs", on);
+        writeCheck(SettingsKeys::QSOs, on);
         TarvelModule::PaintEarthMap();
     });
 }
 
 void DXEarth::AuroraEnabledCheck_Click() {
     Common::GuardVoid(QStringLiteral("DXEarth.AuroraEnabledCheck_Click"), [&] {
-        writeCheck("Aurora", AuroraEnabledCheck->isChecked());
+        writeCheck(SettingsKeys::Aurora, AuroraEnabledCheck->isChecked());
         TarvelConfig* c = config();
         if (!c || (c->WorldMapNativeButton && c->WorldMapNativeButton->isChecked())) TarvelModule::PaintEarthMap();
     });

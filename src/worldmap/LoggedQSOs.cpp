@@ -69,6 +69,9 @@ uint8_t classOf(const QString& s) {
     return Other;
 }
 
+// Whether the world map's status boxes let a class through.
+bool passes(uint8_t c, const ProgressInputs& in) { return c == Other || in.status[std::size_t(c) + 1]; }
+
 void clearPool() {
     grid().pool.clear();
     grid().statusClass.clear();
@@ -138,14 +141,7 @@ bool LoggedQSOIsOK(int column, int row) {
     if (column < 0 || column >= kLoggedQSOColumns || row < 0 || row >= kLoggedQSORows) return false;
     const LoggedQSOCell* cell = recordAt(column, row);
     if (!cell) return false;
-    DXEarth* map = DXEarth::Instance();
-    const auto filter = [map](int n) { return map->ProgressFilter[size_t(n)]->isChecked(); };
-    const QString& s = cell->Status;
-    if (s.isEmpty()) return filter(1);
-    if (s == QLatin1String("W") || s == QLatin1String("R")) return filter(2);
-    if (s == QLatin1String("C")) return filter(3);
-    if (s == QLatin1String("V")) return filter(4);
-    return true;
+    return passes(classOf(cell->Status), ReadProgressInputs());
 }
 
 void InitializeLoggedQSOTables() {
@@ -233,44 +229,21 @@ void PlotLoggedQSO(const QString& call, const QString& gridSquare, const QString
     });
 }
 
-namespace {
-
-// The world map's four status boxes, read once and again after each pump.
-struct StatusFilters {
-    bool unworked, worked, confirmed, verified;
-    static StatusFilters Read() {
-        DXEarth* map = DXEarth::Instance();
-        const auto f = [map](int n) { return map->ProgressFilter[size_t(n)]->isChecked(); };
-        return {f(1), f(2), f(3), f(4)};
-    }
-    bool Pass(StatusClass c) const {
-        switch (c) {
-        case Unworked: return unworked;
-        case Worked: return worked;
-        case Confirmed: return confirmed;
-        case Verified: return verified;
-        default: return true;
-        }
-    }
-};
-
-}  // namespace
-
-void DisplayLoggedQSOs() {
+void DisplayLoggedQSOs(const PaintInputs& paintInputs) {
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayLoggedQSOs start"));
     OuterMap& outer = DXAtlasModule::Module();
+    PaintInputs in = paintInputs;  // read again after the pumps
     try {
         const DXAtlasModule::Batch batch;
         // Labels are built only for an outside map that shows them.
         const bool outerShown = outer.Shown();
-        StatusFilters filters = StatusFilters::Read();
         const PaintState& s = Paint();
         GridState& g = grid();
         std::vector<WorldMap::Disk>& disks = DrawingLayer(WorldMap::LayerId::Plot).disks;
         disks.reserve(disks.size() + grid().pool.size());
         const auto pumped = [&] {
             if (!PumpEventsSometimes()) return false;
-            filters = StatusFilters::Read();
+            if (in.afterPump) in.afterPump(in);
             return true;
         };
         for (int bx = 0; bx < kLoggedQSOBlockColumns; ++bx)
@@ -282,7 +255,7 @@ void DisplayLoggedQSOs() {
                         const int column = 10 * bx + k, row = 10 * by + l;
                         const int32_t index = cellAt(column, row);
                         if (index == kNoQSO) continue;
-                        const bool pass = filters.Pass(StatusClass(g.statusClass[size_t(index)]));
+                        const bool pass = passes(g.statusClass[size_t(index)], in.progress);
                         g.visible[size_t(index)] = pass;
                         if (!pass) continue;
                         DrawingLayer(WorldMap::LayerId::Plot)
@@ -291,10 +264,11 @@ void DisplayLoggedQSOs() {
                             const LoggedQSOCell& cell = g.pool[size_t(index)];
                             outer.SetSpot(cell.Coord, cell.Call,
                                           cell.Call + QLatin1Char(' ') + cell.Band + QLatin1Char(' ') + cell.Mode +
-                                              QLatin1Char(' ') + cell.Grid);
+                                              QLatin1Char(' ') + cell.Grid,
+                                          in.labelDetails);
                         }
                         // A change of plot kind can only come from a pump.
-                        if (pumped() && !plotKind(1)) return;
+                        if (pumped() && in.plotKindNow != 1) return;
                     }
             }
     } catch (...) {

@@ -16,6 +16,8 @@ struct DXCCRecordsets;
 
 namespace TarvelModule {
 
+struct PaintInputs;
+
 constexpr int kLoggedQSOColumns = 720;
 constexpr int kLoggedQSORows = 360;
 constexpr int kLoggedQSOBlockColumns = 72;
@@ -50,7 +52,10 @@ void InitializeLoggedQSOTables();
 void InitializeLoggedQSODisplay();
 void PlotLoggedQSO(const QString& call, const QString& grid, const QString& prefix, const QString& band,
                    const QString& mode, const QString& status, DXCCRecordsets& group);
-void DisplayLoggedQSOs();
+// Draws the cells the status filters of the inputs let through; after each
+// event pump it reads them again through the inputs' afterPump and stops
+// once the plot kind left "Logged QSOs".
+void DisplayLoggedQSOs(const PaintInputs& in);
 // The first in-use, visible cell found ring by ring (up to 10 cells away)
 // around the point, or an empty cell.
 LoggedQSOCell GetClosestLoggedQSOLocation(const MapCoord& point);

@@ -161,14 +161,13 @@ void OuterMap::StartDisplay() {
     }
 }
 
-void OuterMap::SetSpot(const MapCoord& coord, const QString& call, const QString& label) {
+void OuterMap::SetSpot(const MapCoord& coord, const QString& call, const QString& label, bool details) {
     Common::GuardVoid(at("SetSpot"), [&] {
         Common::DebugLog(at("SetSpot, theCall = ") + call);
         if (!Shown() || spotCount_ >= kSlots) return;  // a full batch ignores the rest silently
         Position p;
         TarvelModule::GetPosition(coord, p);
         const Atlas::Point point = pointOf(p);
-        const bool details = boxChecked(&TarvelConfig::DXAtlasDisplayLabelDetailsCheck);
         spotPoints_[std::size_t(spotCount_)] = point;
         spotLabels_[std::size_t(spotCount_)] = {point.Longitude, point.Latitude, details ? label : call};
         ++spotCount_;

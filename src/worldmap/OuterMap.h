@@ -34,7 +34,8 @@ public:
 
     // A batch: StartDisplay, any number of SetSpot, EndDisplay (see Batch).
     void StartDisplay();
-    void SetSpot(const MapCoord& coord, const QString& call, const QString& label);
+    // The label shows the call, or the full label with details.
+    void SetSpot(const MapCoord& coord, const QString& call, const QString& label, bool details);
     void EndDisplay();
 
     void SetQTH(const Position& qth);

@@ -14,6 +14,7 @@
 #include "worldmap/LoggedQSOs.h"
 #include "worldmap/OuterMap.h"
 #include "worldmap/ProgressPlot.h"
+#include "worldmap/StatusString.h"
 #include "worldmap/WorldMapLinks.h"
 
 #include <QCheckBox>
@@ -41,22 +42,25 @@ PaintState& storage() {
 
 TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
 
-bool radioChecked(QRadioButton* b) { return b && b->isChecked(); }
+bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 bool boxTicked(QCheckBox* b) { return b && b->checkState() == Qt::Checked; }
+bool boxOn(QCheckBox* b) { return b && b->checkState() != Qt::Unchecked; }
 
 bool nativeChosen() {
     TarvelConfig* c = config();
-    return !c || radioChecked(c->WorldMapNativeButton);
+    return !c || checked(c->WorldMapNativeButton);
 }
 bool outerChosen() {
     TarvelConfig* c = config();
-    return c && radioChecked(c->WorldMapDXAtlasButton);
+    return c && checked(c->WorldMapDXAtlasButton);
 }
 bool mapVisible() { return DXEarth::Exists() && DXEarth::Instance()->isVisible(); }
 int plotKindNow() {
+    // A walk's pump may have closed the map (shutdown): no kind then.
+    if (!DXEarth::Exists()) return -1;
     DXEarth* map = DXEarth::Instance();
     for (int k = 0; k < 3; ++k)
-        if (radioChecked(map->PlotKind[std::size_t(k)])) return k;
+        if (checked(map->PlotKind[std::size_t(k)])) return k;
     return -1;
 }
 
@@ -140,12 +144,12 @@ void paintOnce(const PaintInputs& in) {
         break;
     case 1:
         UpdateLoggedQSODiameter(in.loggedQSODiameter);
-        WorldMap::TestSeams().displayLoggedQSOs.Call(DisplayLoggedQSOs);
+        WorldMap::TestSeams().displayLoggedQSOs.Call(DisplayLoggedQSOs, in);
         break;
     case 2:
         UpdateLoggedEntityiameter(in.loggedEntityDiameter);
         UpdateSpotDiameter(in.spotDiameter);
-        DisplayProgress(LookupRecordsets());
+        DisplayProgress(LookupRecordsets(), in);
         break;
     default: break;
     }
@@ -169,6 +173,25 @@ void paintOnce(const PaintInputs& in) {
 
 PaintState& Paint() { return storage(); }
 
+ProgressInputs ReadProgressInputs() {
+    ProgressInputs p;
+    if (DXEarth::Exists()) {
+        const DXEarth* map = DXEarth::Instance();
+        for (std::size_t n = 1; n < p.status.size(); ++n) p.status[n] = map->ProgressFilter[n]->isChecked();
+    }
+    TarvelConfig* c = config();
+    if (!c) return p;
+    using ProgressTableDefinitions::kFirstBandColumn, ProgressTableDefinitions::kLastBandColumn;
+    for (int column = kFirstBandColumn; column <= kLastBandColumn; ++column)
+        p.columns[std::size_t(column)] = boxOn(c->SpotCheck[std::size_t(column - 2)]);
+    // The mode columns: CW, SSB, RTTY, and PSK for any of its three boxes.
+    p.columns[14] = boxOn(c->ModeCheck[1]);
+    p.columns[15] = boxOn(c->ModeCheck[4]);
+    p.columns[16] = boxOn(c->ModeCheck[5]);
+    p.columns[17] = boxOn(c->ModeCheck[6]) || boxOn(c->ModeCheck[29]) || boxOn(c->ModeCheck[30]);
+    return p;
+}
+
 PaintInputs ReadPaintInputs() {
     PaintInputs in;
     in.nativeChosen = nativeChosen();
@@ -176,21 +199,34 @@ PaintInputs ReadPaintInputs() {
     in.mapVisible = mapVisible();
     // Only a paint that goes ahead reads the map's own boxes.
     if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return in;
+    PaintInputs plot = ReadPlotInputs();
+    plot.nativeChosen = in.nativeChosen;
+    plot.outerChosen = in.outerChosen;
+    plot.mapVisible = in.mapVisible;
+    plot.contactLines = plot.contactLines && in.nativeChosen;
+    return plot;
+}
+
+PaintInputs ReadPlotInputs() {
+    PaintInputs in;
     DXEarth* map = DXEarth::Instance();
     in.plotKind = in.plotKindNow = plotKindNow();
     in.afterPump = [](PaintInputs& again) {
         again.plotKindNow = plotKindNow();
         again.filter = ReadSpotFilter();
+        again.progress = ReadProgressInputs();
     };
     in.aurora = boxTicked(map->AuroraEnabledCheck);
-    in.contactLines = in.nativeChosen && boxTicked(map->QSOsCheck);
+    in.contactLines = boxTicked(map->QSOsCheck);
     in.spotDiameter = configText(&TarvelConfig::DXSpotDiameter);
     in.loggedQSODiameter = configText(&TarvelConfig::LoggedQSODiameter);
     in.loggedEntityDiameter = configText(&TarvelConfig::LoggedEntityDiameter);
     in.contactDiameter = configText(&TarvelConfig::OriginSpotDiameter);
     in.contactLineWidth = configText(&TarvelConfig::QSOLineWidth);
     in.spotLifetime = SpotLifetime();
+    in.labelDetails = config() && checked(config()->DXAtlasDisplayLabelDetailsCheck);
     in.filter = ReadSpotFilter();
+    in.progress = ReadProgressInputs();
     return in;
 }
 
@@ -295,29 +331,27 @@ int16_t ClampedSize(const QString& text, int16_t low, int16_t high) {
 
 namespace {
 // A size box's range is its key's, the range the box itself clamps to.
-int16_t clampedSize(const QString& text, const char* key) {
-    const SettingsLayout::Key& k = SettingsLayout::Find(QStringLiteral("Configuration"), QLatin1String(key));
+int16_t clampedSize(const QString& text, SettingsKeys::Id key) {
+    const SettingsLayout::Key& k = SettingsLayout::Get(key);
     return ClampedSize(text, int16_t(k.minValue), int16_t(k.maxValue));
 }
 }  // namespace
 
 void UpdateSpotDiameter() { UpdateSpotDiameter(configText(&TarvelConfig::DXSpotDiameter)); }
-void UpdateLoggedQSODiameter() { UpdateLoggedQSODiameter(configText(&TarvelConfig::LoggedQSODiameter)); }
-void UpdateLoggedEntityiameter() { UpdateLoggedEntityiameter(configText(&TarvelConfig::LoggedEntityDiameter)); }
 
 void UpdateSpotDiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSpotDiameter"), [&] {
-        storage().SpotDiameter = clampedSize(text, "DXSpotDiameter");
+        storage().SpotDiameter = clampedSize(text, SettingsKeys::DXSpotDiameter);
     });
 }
 void UpdateLoggedQSODiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedQSODiameter"), [&] {
-        storage().LoggedQSODiameter = clampedSize(text, "LoggedQSODiameter");
+        storage().LoggedQSODiameter = clampedSize(text, SettingsKeys::LoggedQSODiameter);
     });
 }
 void UpdateLoggedEntityiameter(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLoggedEntityiameter"), [&] {
-        storage().LoggedEntityDiameter = clampedSize(text, "LoggedEntityDiameter");
+        storage().LoggedEntityDiameter = clampedSize(text, SettingsKeys::LoggedEntityDiameter);
     });
 }
 
@@ -377,8 +411,8 @@ void DisplaySpots(const PaintInputs& paintInputs) {
         PaintInputs in = paintInputs;  // the walk reads it again after its pumps
         PaintState& s = storage();
         Common::DebugLog(QStringLiteral("TarvelModule.DisplaySpots"));
-        s.ContactDiameter = clampedSize(in.contactDiameter, "OriginSpotDiameter");
-        s.ContactLineWidth = clampedSize(in.contactLineWidth, "QSOLineWidth");
+        s.ContactDiameter = clampedSize(in.contactDiameter, SettingsKeys::OriginSpotDiameter);
+        s.ContactLineWidth = clampedSize(in.contactLineWidth, SettingsKeys::QSOLineWidth);
         if (in.plotKind != 0) return;
         const double now = UTC::CurrentTime();
         OuterMap& outer = DXAtlasModule::Module();
@@ -407,7 +441,7 @@ void DisplaySpots(const PaintInputs& paintInputs) {
             // so a spot that fails draws nothing.
             const QString label = outerShown ? SpotLabel(r) : QString();
             SetSpot(r.DXCoord, s.DXColor);
-            if (outerShown) outer.SetSpot(r.DXCoord, r.SpotCall, label);
+            if (outerShown) outer.SetSpot(r.DXCoord, r.SpotCall, label, in.labelDetails);
         });
         s.target = saved;
     });

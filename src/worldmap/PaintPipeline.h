@@ -8,18 +8,30 @@
 // while it runs: such requests only set PaintDeferred, and the running paint
 // then paints once more. A scene equal to the one on show is not redrawn.
 // What a paint takes from the windows is read once, at its start, into
-// PaintInputs; only the spot walk reads the filters and the plot kind again
-// after its event pumps.
+// PaintInputs; the walks read the filters and the plot kind again after
+// their event pumps.
 #include "core/Position.h"
 #include "worldmap/MapScene.h"
 #include "worldmap/SpotTable.h"
 
 #include <QPointF>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 
 namespace TarvelModule {
+
+// What the logged-QSO and entity plots take from the windows: the world
+// map's status boxes and, for the entities, which log columns the band and
+// mode filters let through.
+struct ProgressInputs {
+    // By the map's box: 1 not worked, 2 worked, 3 confirmed, 4 verified.
+    std::array<bool, 5> status{};
+    std::array<bool, 18> columns{};  // log columns 3..17
+};
+// The boxes as they are now; clear for a window not loaded.
+ProgressInputs ReadProgressInputs();
 
 // What a paint reads from the windows, filled once at its start by
 // ReadPaintInputs; the painting steps read only this value.
@@ -33,15 +45,21 @@ struct PaintInputs {
     // The size boxes' texts, read into the sizes by the steps that use them.
     QString spotDiameter, loggedQSODiameter, loggedEntityDiameter, contactDiameter, contactLineWidth;
     double spotLifetime = 1;    // hours
+    bool labelDetails = false;  // the outside map's labels carry the details
     SpotFilter filter;
-    // The spot walk pumps events; after each pump it calls afterPump, which
-    // reads the filters again and the plot kind chosen now into
-    // plotKindNow. The walk stops when that leaves the paint's kind (the
-    // deferred paint draws the new one).
+    ProgressInputs progress;
+    // The walks pump events; after a pump they call afterPump, which reads
+    // the filters again and the plot kind chosen now into plotKindNow. A
+    // walk stops when that leaves the paint's kind (the deferred paint
+    // draws the new one).
     int plotKindNow = -1;
     std::function<void(PaintInputs&)> afterPump;
 };
 PaintInputs ReadPaintInputs();
+// The plot's part of PaintInputs (all but the choice of map and whether it
+// is shown), read whether a full paint would go ahead or not: for a paint
+// of one plot alone.
+PaintInputs ReadPlotInputs();
 
 struct PaintState {
     bool PaintInProgress = false;
@@ -72,10 +90,8 @@ void PaintEarthMap();
 void PaintWith(const std::function<void()>& draw);
 void RefreshEarthMap();
 void SetDXColor(quint32 color);
-// The sizes from their boxes, or from a text already read.
+// The sizes from a text already read; the spot size also from its box.
 void UpdateSpotDiameter();
-void UpdateLoggedQSODiameter();
-void UpdateLoggedEntityiameter();
 void UpdateSpotDiameter(const QString& text);
 void UpdateLoggedQSODiameter(const QString& text);
 void UpdateLoggedEntityiameter(const QString& text);

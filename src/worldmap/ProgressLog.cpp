@@ -6,6 +6,7 @@
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Bus.h"
+#include "platform/Error.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/RepeatLimiter.h"
@@ -62,11 +63,10 @@ void closeQuietly() {
     ResizeProgressLocations(0);  // what the entity plot held of the log
 }
 
-// The log could not be opened: a reason the operator can read, and the
-// error number the report carries.
-struct LogRefused {
-    int32_t number;
-    QString reason;
+// The log could not be opened: the error number the report carries, and as
+// its description a reason the operator can read.
+struct LogRefused : Platform::NumberedError {
+    using NumberedError::NumberedError;
 };
 
 // The index the table is read on: its primary key when that is CountryCode,
@@ -92,8 +92,6 @@ bool boxChecked(QCheckBox* TarvelConfig::*box) {
     QCheckBox* b = TarvelConfig::Instance()->*box;
     return b && b->checkState() == Qt::Checked;
 }
-
-const SettingsLayout::Key& prevLogKey() { return SettingsLayout::Find(QStringLiteral("Configuration"), QStringLiteral("PrevLog")); }
 
 }  // namespace
 
@@ -175,7 +173,7 @@ void OpenPrevLog() {
         TarvelMain* w = TarvelMain::Instance();
         if (!w || !w->InitializationComplete() || storage().LogIsOpen) return;
         if (!boxChecked(&TarvelConfig::OpenPrevLogCheck)) return;
-        const QString previous = SettingsLayout::Read(prevLogKey());
+        const QString previous = SettingsLayout::Read(SettingsLayout::Get(SettingsKeys::PrevLog));
         if (!previous.isEmpty() && QFileInfo::exists(previous)) OpenProgressTable(previous);
     });
 }
@@ -185,7 +183,7 @@ void OpenProgressTable(const QString& pathname) {
     int state = 0;
     try {
         s.LogPathname = pathname;
-        if (!pathname.isEmpty()) SettingsLayout::Write(prevLogKey(), pathname);
+        if (!pathname.isEmpty()) SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::PrevLog), pathname);
         Common::DebugLog(QStringLiteral("TarvelModule.OpenProgressTable: ") + pathname);
         if (pathname.isEmpty()) {
             state = 1;
@@ -213,11 +211,7 @@ void OpenProgressTable(const QString& pathname) {
         state = 7;
         const QString problem = LogFileProblem(pathname);
         if (!problem.isEmpty()) throw LogRefused{Platform::kDbNotADatabase, problem};
-        try {
-            s.ProgressDatabase = Platform::Database::Open(pathname, Platform::Database::Mode::ReadOnly);
-        } catch (const Platform::DbError& e) {
-            throw LogRefused{e.number, Platform::DbErrorDescription(e.number)};
-        }
+        s.ProgressDatabase = Platform::Database::Open(pathname, Platform::Database::Mode::ReadOnly);
         state = 8;
         const QString index = checkTable(*s.ProgressDatabase);
         s.ProgressRecordset = s.ProgressDatabase->OpenTable(kTable);
@@ -235,22 +229,10 @@ void OpenProgressTable(const QString& pathname) {
         state = 12;
         setFrameCaption(s.ProgressCaption);
     } catch (...) {
-        int32_t number = Common::kInvalidProcedureCall;
-        QString reason;
-        try {
-            throw;
-        } catch (const LogRefused& r) {
-            number = r.number;
-            reason = r.reason;
-        } catch (const Platform::DbError& e) {
-            number = e.number;
-            reason = Platform::DbErrorDescription(e.number);
-        } catch (const Common::Error& e) {
-            number = e.number;
-            reason = Common::ErrorDescription(e.number);
-        } catch (...) {
-            reason = Common::ErrorDescription(number);
-        }
+        // A refusal's reason, a database error's words, or the words of 5.
+        const Platform::ErrorReading failure = Platform::ReadError();
+        const int32_t number = failure.number;
+        const QString& reason = failure.description;
         // Whatever failed, no half-open log stays behind: the table is read
         // only while a log is marked open.
         if (state >= 5) {
@@ -346,8 +328,7 @@ void LoadAwardGoals() {
     Common::GuardVoid(QStringLiteral("TarvelModule.LoadAwardGoals"), [] {
         for (int column = kFirstBandColumn; column <= kLastModeColumn; ++column) {
             const QString name = column <= kLastBandColumn ? BandFieldName(column) : ModeFieldName(column);
-            const SettingsLayout::Key& key =
-                SettingsLayout::Find(QStringLiteral("Award"), QStringLiteral("Award") + name, QStringLiteral("Corvath"));
+            const SettingsLayout::Key& key = SettingsLayout::Get(SettingsKeys::AwardGoal, column - kFirstBandColumn);
             // Not a number: reported by the guard, and the columns after it keep their values.
             storage().AwardGoal[size_t(column)] = SettingsLayout::ReadInt(key);
             Common::DebugLog(QStringLiteral("TarvelModule.LoadAwardGoals: ") + name + QLatin1Char(' ') +

@@ -6,8 +6,6 @@
 #include "platform/Recordset.h"
 #include "platform/Vb.h"
 #include "reference/DXCCRecordsets.h"
-#include "settings/TarvelConfig.h"
-#include "worldmap/DXEarth.h"
 #include "worldmap/EntityLocation.h"
 #include "worldmap/EventPump.h"
 #include "worldmap/GrayLine.h"
@@ -17,8 +15,6 @@
 #include "worldmap/SpotTable.h"
 #include "worldmap/StatusString.h"
 
-#include <QCheckBox>
-#include <QRadioButton>
 #include <map>
 #include <vector>
 
@@ -45,10 +41,6 @@ Locations& locations() {
 // Rows of the log read per query of the walk.
 constexpr int kWalkPage = 256;
 
-bool on(QCheckBox* box) { return box && box->checkState() != Qt::Unchecked; }
-
-bool plotKindIsEntities() { return DXEarth::Exists() && DXEarth::Instance()->PlotKind[2]->isChecked(); }
-
 // The row's "Valid" field; Null or unreadable counts as not valid.
 bool validRow(const Platform::DirectRow& rs) {
     try {
@@ -73,30 +65,35 @@ const ProgressLocation& ProgressLocationAt(int n) {
     return found == locations().plotted.end() ? none : found->second;
 }
 
-bool ProgressColumnFiltered(int column) {
-    if (!TarvelConfig::Exists()) return false;
-    TarvelConfig* c = TarvelConfig::Instance();
-    if (column >= kFirstBandColumn && column <= kLastBandColumn) return on(c->SpotCheck[size_t(column - 2)]);
-    switch (column) {
-    case 14: return on(c->ModeCheck[1]);
-    case 15: return on(c->ModeCheck[4]);
-    case 16: return on(c->ModeCheck[5]);
-    case 17: return on(c->ModeCheck[6]) || on(c->ModeCheck[29]) || on(c->ModeCheck[30]);
-    default: return false;
-    }
-}
-
-bool ProgressLetterPasses(const QString& letter) {
-    DXEarth* map = DXEarth::Instance();
+bool ProgressLetterPasses(const QString& letter, const ProgressInputs& in) {
     const QString upper = letter.toUpper();
     int box = 2;  // worked, not confirmed ("C" included)
     if (upper.isEmpty()) box = 1;
     else if (upper == QLatin1String("V")) box = 4;
     else if (upper == QLatin1String("F")) box = 3;
-    return map->ProgressFilter[size_t(box)]->isChecked();
+    return in.status[size_t(box)];
 }
 
-void DisplayProgress(DXCCRecordsets& group) {
+namespace {
+
+// Returns whether it pumped events.
+bool plotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group, bool labelDetails) {
+    QString name;
+    if (!SeekEntity(group, prefix, name)) return false;
+    Position position;
+    if (!EntityPrimeLocation(group, position)) return false;
+    const MapCoord point = GetCoordinates(position);
+    if (n < 1 || n > locations().count) Common::Raise(Common::kSubscriptOutOfRange);
+    locations().plotted[n] = {point, prefix, name, true};
+    SetProgress(point, Paint().DXColor);
+    const bool pumped = PumpEventsSometimes();
+    DXAtlasModule::Module().SetSpot(point, prefix, prefix + QLatin1Char(' ') + name, labelDetails);
+    return pumped;
+}
+
+}  // namespace
+
+void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayProgress"));
     if (!LogOpen() || !ProgressLog().ProgressDatabase) return;
     int state = 1;
@@ -109,6 +106,7 @@ void DisplayProgress(DXCCRecordsets& group) {
     const QString key = ProgressFieldName(0);
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayProgress, theRecordset created"));
     const int count = ProgressLocationCount();
+    PaintInputs in = paintInputs;  // read again after the pumps
     try {
         state = 2;
         const DXAtlasModule::Batch batch;
@@ -132,16 +130,17 @@ void DisplayProgress(DXCCRecordsets& group) {
                 bool qualifies = false;
                 if (validRow(row)) {
                     for (column = kFirstBandColumn; column <= kLastModeColumn && !qualifies; ++column)
-                        qualifies = ProgressColumnFiltered(column) &&
-                                    ProgressLetterPasses(row.Text(ProgressFieldName(column)));
+                        qualifies = in.progress.columns[size_t(column)] &&
+                                    ProgressLetterPasses(row.Text(ProgressFieldName(column)), in.progress);
                 }
                 state = 5;
-                if (qualifies) PlotPrefixProgress(row.Text(ProgressFieldName(1)), n, group);
+                bool pumped = qualifies && plotPrefixProgress(row.Text(ProgressFieldName(1)), n, group, in.labelDetails);
                 ++n;
                 state = 6;
-                PumpEventsSometimes();
+                pumped = PumpEventsSometimes() || pumped;
+                if (pumped && in.afterPump) in.afterPump(in);
                 // The pump may have closed the log or changed the plot kind.
-                if (!plotKindIsEntities() || !LogOpen() || ProgressLog().ProgressDatabase != log) {
+                if (in.plotKindNow != 2 || !LogOpen() || ProgressLog().ProgressDatabase != log) {
                     walking = false;
                     break;
                 }
@@ -155,26 +154,14 @@ void DisplayProgress(DXCCRecordsets& group) {
     }
 }
 
-void PlotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group) {
-    QString name;
-    if (!SeekEntity(group, prefix, name)) return;
-    Position position;
-    if (!EntityPrimeLocation(group, position)) return;
-    const MapCoord point = GetCoordinates(position);
-    if (n < 1 || n > locations().count) Common::Raise(Common::kSubscriptOutOfRange);
-    locations().plotted[n] = {point, prefix, name, true};
-    SetProgress(point, Paint().DXColor);
-    PumpEventsSometimes();
-    DXAtlasModule::Module().SetSpot(point, prefix, prefix + QLatin1Char(' ') + name);
-}
-
 void PlotProgress(DXCCRecordsets& group) {
     Common::GuardVoid(QStringLiteral("TarvelModule.PlotProgress"), [&] {
         PaintWith([&] {
+            const PaintInputs in = ReadPlotInputs();
             ShowTerminator();
             if (Geodesy().CurrentBearingSelected) ShowPath();
-            UpdateLoggedEntityiameter();
-            DisplayProgress(group);
+            UpdateLoggedEntityiameter(in.loggedEntityDiameter);
+            DisplayProgress(group, in);
             ShowSun();
             PaintState& s = Paint();
             s.target = WorldMap::LayerId::Markers;

@@ -12,6 +12,9 @@ struct DXCCRecordsets;
 
 namespace TarvelModule {
 
+struct PaintInputs;
+struct ProgressInputs;
+
 struct ProgressLocation {
     MapCoord Coord;
     QString Prefix;
@@ -25,13 +28,13 @@ void ResizeProgressLocations(int count);
 int ProgressLocationCount();
 const ProgressLocation& ProgressLocationAt(int n);  // 1..count
 
-// Whether a column (3..17) takes part by the configuration window's band and
-// mode filters, and whether a letter passes the world map's status filters.
-bool ProgressColumnFiltered(int column);
-bool ProgressLetterPasses(const QString& letter);
+// Whether a letter passes the world map's status filters.
+bool ProgressLetterPasses(const QString& letter, const ProgressInputs& in);
 
-void DisplayProgress(DXCCRecordsets& group);
-void PlotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group);
+// Plots the entities the filters of the inputs let through; after each event
+// pump it reads them again through the inputs' afterPump and stops once the
+// plot kind left "DXCC Entities" or the log closed.
+void DisplayProgress(DXCCRecordsets& group, const PaintInputs& in);
 // The reduced repaint: gray line, path, the entities, sun and markers.
 void PlotProgress(DXCCRecordsets& group);
 // The plotted entity nearest the point within 500 map units (the first met

@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace TarvelModule {
+struct PaintInputs;
+}
+
 namespace WorldMap {
 
 struct Links {
@@ -42,7 +46,7 @@ struct ForTests {
     Platform::TestSeam<void()> startSpotDisplayTimer;
     Platform::TestSeam<void(bool setFocus)> selectMouseLocation;
     Platform::TestSeam<void(const MapCoord& coord, int shift)> activateSpot;
-    Platform::TestSeam<void()> displayLoggedQSOs;
+    Platform::TestSeam<void(const TarvelModule::PaintInputs& in)> displayLoggedQSOs;
 };
 inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 

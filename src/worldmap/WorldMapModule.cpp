@@ -28,7 +28,6 @@ namespace TarvelModule {
 namespace {
 
 const QString kApp = Platform::AppName();
-const QString kConfiguration = QStringLiteral("Configuration");
 
 EarthMapState& storage() {
     static EarthMapState s;
@@ -37,12 +36,10 @@ EarthMapState& storage() {
 
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-const SettingsLayout::Key& configurationKey(const QString& key) { return SettingsLayout::Find(kConfiguration, key); }
-
 // A bad stored value reads as the default.
-bool readBool(const char* key) { return SettingsLayout::ReadBool(configurationKey(QLatin1String(key))); }
-void writeBool(const char* key, bool value) {
-    SettingsLayout::Write(configurationKey(QLatin1String(key)), boolText(value));
+bool readBool(SettingsKeys::Id key) { return SettingsLayout::ReadBool(SettingsLayout::Get(key)); }
+void writeBool(SettingsKeys::Id key, bool value) {
+    SettingsLayout::Write(SettingsLayout::Get(key), boolText(value));
 }
 
 void applyWindowState(QWidget* w, int16_t state) {
@@ -133,7 +130,7 @@ void ResetEarthMapStateForTests() { storage() = EarthMapState{}; }
 
 void InitializeEarthMapVisibility() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitializeEarthMapVisibility"), [] {
-        storage().EarthMapVisibility = readBool("EarthMapVisibility");
+        storage().EarthMapVisibility = readBool(SettingsKeys::EarthMapVisibility);
     });
 }
 
@@ -146,7 +143,7 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
                                   boolText(s.SuppressEarthMapWindowstateChange)));
         if (s.SuppressEarthMapVisibilityChange) return;
         s.EarthMapVisibility = visible;
-        writeBool("EarthMapVisibility", visible);
+        writeBool(SettingsKeys::EarthMapVisibility, visible);
         if (!visible) {
             s.showPending = false;
             if (DXEarth::Exists()) DXEarth::Instance()->hide();
@@ -234,7 +231,7 @@ void InitPlot() {
         for (int n = 1; n <= 4; ++n) {
             // Quietly: the configuration window's load reports a bad value.
             const SettingsLayout::Key key =
-                configurationKey(QStringLiteral("ProgressFilter%1").arg(n)).With(SettingsLayout::Damaged::Default);
+                SettingsLayout::Get(SettingsKeys::ProgressFilter, n).With(SettingsLayout::Damaged::Default);
             map->ProgressFilter[std::size_t(n)]->setChecked(SettingsLayout::ReadInt(key) != 0);
         }
     });
@@ -250,7 +247,7 @@ void InitializeWorldMaps() {
         connectMapChoice(c);
         s.SuppressEarthMapVisibilityChange = !s.EarthMapVisibility;
         s.SuppressEarthMapWindowstateChange = true;
-        if (readBool("WorldMapNative")) {
+        if (readBool(SettingsKeys::WorldMapNative)) {
             // Set to True, the option runs its handling, also when it was set already.
             if (c->WorldMapNativeButton->isChecked()) nativeMapChosen();
             else c->WorldMapNativeButton->setChecked(true);
@@ -261,7 +258,7 @@ void InitializeWorldMaps() {
         if (DXAtlasModule::Installed()) {
             Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps, DXAtlas installed"));
             c->WorldMapDXAtlasButton->setEnabled(true);
-            if (readBool("WorldMapDXAtlas"))
+            if (readBool(SettingsKeys::WorldMapDXAtlas))
                 c->WorldMapDXAtlasButton->setChecked(true);
             QCoreApplication::processEvents();
             if (!c->WorldMapDXAtlasButton->isChecked()) outer.Show(false);
@@ -274,7 +271,7 @@ void InitializeWorldMaps() {
             // choice of it is kept for a computer that has it.
             c->WorldMapDXAtlasButton->setEnabled(true);
             c->WorldMapDXAtlasButton->setToolTip(DXAtlasModule::NotInstalledMessage());
-            if (readBool("WorldMapDXAtlas"))
+            if (readBool(SettingsKeys::WorldMapDXAtlas))
                 Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
         }
         const bool logOpen = TarvelModule::LogOpen();
@@ -296,8 +293,8 @@ void TerminateWorldMaps() {
         // choice stays what it was.
         if (!DXAtlasModule::Installed()) return;
         TarvelConfig* c = TarvelConfig::Instance();
-        writeBool("WorldMapNative", c->WorldMapNativeButton->isChecked());
-        writeBool("WorldMapDXAtlas", c->WorldMapDXAtlasButton->isChecked());
+        writeBool(SettingsKeys::WorldMapNative, c->WorldMapNativeButton->isChecked());
+        writeBool(SettingsKeys::WorldMapDXAtlas, c->WorldMapDXAtlasButton->isChecked());
     });
 }
 

@@ -308,11 +308,8 @@ TEST_F(BusTest, UnansweredRequestTimesOut) {
     // The client lives in another process so the server's wait blocks nothing.
     const pid_t child = askerThatGivesUp("Slow", "x");
     ASSERT_TRUE(topic->Listen());
-    int status = -1;
-    for (int i = 0; i < 300; ++i) {
-        spin(10);
-        if (::waitpid(child, &status, WNOHANG) == child) break;
-    }
+    // A loaded machine may take seconds to schedule the child; only a hang fails.
+    const int status = serveUntilEnded({child}, 20000).front();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

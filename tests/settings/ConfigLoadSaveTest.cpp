@@ -5,8 +5,6 @@
 #include <QCloseEvent>
 #include <QTabWidget>
 
-using SettingsLayout::Find;
-
 TEST_F(ConfigTest, AnEmptyStoreLoadsEveryDefault) {
     TarvelConfig* c = TarvelConfig::Instance();
     for (const auto* k : LoadedKeys()) EXPECT_EQ(Shown(c, *k), k->defaultValue) << k->Path().toStdString();
@@ -82,41 +80,40 @@ TEST_F(ConfigTest, ChangesSurviveSaveAndTheNextLoad) {
 
 TEST_F(ConfigTest, ADamagedValueLoadsAsItsDefaultWithOneLineAndTheLoadGoesOn) {
     struct Row {
-        const char* section;
-        const char* key;
+        const SettingsLayout::Key& key;
         const char* stored;
     } rows[] = {
-        {"Configuration", "RTTYMode", "9"},
-        {"Configuration", "CWMode", "abc"},
-        {"Configuration", "DistanceUnit", "2"},
-        {"Configuration", "SpotLifetime", "-5"},
-        {"Configuration", "SpotLifetime", "abc"},
-        {"Configuration", "MapQuestZoom", "12"},
-        {"Configuration", "GoogleZoom", "ten"},
-        {"Configuration", "DXSpotDiameter", "1e3"},
-        {"Configuration", "QTHLocation", "99999999999"},
-        {"Filters", "BandFilter3", "yes"},
-        {"Colors", "DXColor", "16777216"},
-        {"Colors", "CallsignBackground1", "-1"},
-        {"Rotor", "RotorModel", "13"},
+        {SettingsLayout::Get(SettingsKeys::RTTYMode), "9"},
+        {SettingsLayout::Get(SettingsKeys::CWMode), "abc"},
+        {SettingsLayout::Get(SettingsKeys::DistanceUnit), "2"},
+        {SettingsLayout::Get(SettingsKeys::SpotLifetime), "-5"},
+        {SettingsLayout::Get(SettingsKeys::SpotLifetime), "abc"},
+        {SettingsLayout::Get(SettingsKeys::MapQuestZoom), "12"},
+        {SettingsLayout::Get(SettingsKeys::GoogleZoom), "ten"},
+        {SettingsLayout::Get(SettingsKeys::DXSpotDiameter), "1e3"},
+        {SettingsLayout::Get(SettingsKeys::QTHLocation), "99999999999"},
+        {SettingsLayout::Get(SettingsKeys::BandFilter, 3), "yes"},
+        {SettingsLayout::Get(SettingsKeys::DXColor), "16777216"},
+        {SettingsLayout::Get(SettingsKeys::CallsignBackground, 1), "-1"},
+        {SettingsLayout::Get(SettingsKeys::RotorModel), "13"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.key) + " = " + r.stored);
+        SCOPED_TRACE(r.key.Path().toStdString() + " = " + r.stored);
         TarvelConfig::Unload();
         home_.reset();  // the old home puts the environment back first
         home_ = std::make_unique<TempHome>();
         Platform::SettingsStore::DropCache();
         Common::Initialize();
-        Store(r.section, r.key, r.stored);
+        Store(r.key.section, r.key.key, r.stored);
         // Keys on either side of the damaged one still load.
         Store("Configuration", "XCVRSplit", "0");
         Store("Colors", "CallsignBackground0", "123");
         Store("Rotor", "RotorBand16", "0");
 
         TarvelConfig* c = TarvelConfig::Instance();
-        const auto& k = Find(r.section, r.key);
+        const auto& k = r.key;
         EXPECT_EQ(Shown(c, k), k.defaultValue);
-        EXPECT_EQ(LogLinesWith(QStringLiteral("key = %1\\%2").arg(r.section, r.key)), 1);
+        EXPECT_EQ(LogLinesWith(QStringLiteral("key = ") + k.Path()), 1);
         EXPECT_EQ(LogLinesWith("program error"), 1);
         EXPECT_FALSE(c->XcvrSplitCheck->isChecked());
         EXPECT_EQ(c->GetBackgroundColor(0), 123);

@@ -73,20 +73,23 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
 // and each size box stores a size its readers would draw.
 TEST_F(ConfigTest, APasteIntoEveryFilteredBoxLeavesItsStoredValueValid) {
     TarvelConfig* c = TarvelConfig::Instance();
-    const char* keys[] = {"SpotLifetime", "DXSpotDiameter", "LoggedQSODiameter", "LoggedEntityDiameter",
-                          "QSOLineWidth", "OriginSpotDiameter"};
-    for (const char* name : keys) {
-        auto* box = c->findChild<QLineEdit*>(QLatin1String(name));
-        ASSERT_NE(box, nullptr) << name;
+    const SettingsKeys::Id keys[] = {SettingsKeys::SpotLifetime,         SettingsKeys::DXSpotDiameter,
+                                     SettingsKeys::LoggedQSODiameter,    SettingsKeys::LoggedEntityDiameter,
+                                     SettingsKeys::QSOLineWidth,         SettingsKeys::OriginSpotDiameter};
+    for (const SettingsKeys::Id id : keys) {
+        const QString name = SettingsLayout::Get(id).control;
+        auto* box = c->findChild<QLineEdit*>(name);
+        ASSERT_NE(box, nullptr) << name.toStdString();
         box->selectAll();
         pasteText(box, QStringLiteral("12JA1XYZ"));
         box->end(false);
         pasteText(box, QStringLiteral("9"));
     }
     TarvelConfig::Unload();
-    for (const char* name : keys) {
-        const auto& key = SettingsLayout::Find(QStringLiteral("Configuration"), QLatin1String(name));
-        const QString stored = Stored(QStringLiteral("Configuration"), QLatin1String(name));
+    for (const SettingsKeys::Id id : keys) {
+        const auto& key = SettingsLayout::Get(id);
+        const std::string name = key.key.toStdString();
+        const QString stored = Stored(key.section, key.key);
         EXPECT_TRUE(SettingsLayout::Fits(key, stored)) << name << " " << stored.toStdString();
         if (key.maxValue > 0) {
             EXPECT_GE(stored.toInt(), key.minValue) << name;

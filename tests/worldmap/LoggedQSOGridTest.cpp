@@ -121,7 +121,7 @@ TEST_F(LoggedQSOGridTest, StatusFiltersAndTheRedraw) {
     plot("DL1E", "JO50", "Q");
     for (int n = 1; n <= 4; ++n) map->ProgressFilter[size_t(n)]->setChecked(false);
     Paint().shown = {};
-    DisplayLoggedQSOs();
+    DisplayLoggedQSOs(ReadPlotInputs());
     EXPECT_EQ(Paint().shown[WorldMap::LayerId::Plot].disks.size(), 1u) << "only the unlisted letter passes";
     EXPECT_TRUE(cellOf("JO50").Visible);
     EXPECT_FALSE(cellOf("JO31").Visible);
@@ -131,7 +131,7 @@ TEST_F(LoggedQSOGridTest, StatusFiltersAndTheRedraw) {
     } each[] = {{1, "JO31"}, {2, "JO62"}, {3, "JN58"}, {4, "JO40"}};
     for (auto e : each) {
         for (int n = 1; n <= 4; ++n) map->ProgressFilter[size_t(n)]->setChecked(n == e.filter);
-        DisplayLoggedQSOs();
+        DisplayLoggedQSOs(ReadPlotInputs());
         const MapCoord p = pointOfGrid(e.grid);
         EXPECT_TRUE(LoggedQSOIsOK(LoggedQSOColumn(p), LoggedQSORow(p))) << e.filter;
         EXPECT_TRUE(cellOf(e.grid).Visible) << e.filter;
@@ -152,7 +152,7 @@ TEST_F(LoggedQSOGridTest, PointerLookupSearchesTenCellsAround) {
     EXPECT_FALSE(GetClosestLoggedQSOLocation({int16_t(centre.Xoffset + 330), centre.Yoffset}).InUse);
     EXPECT_EQ(LoggedQSOTip(centre), "DL1A Fed. Rep. of Germany 20m CW JO31");
     map->ProgressFilter[2]->setChecked(false);
-    DisplayLoggedQSOs();
+    DisplayLoggedQSOs(ReadPlotInputs());
     EXPECT_EQ(LoggedQSOTip(centre), "") << "a cell not drawn is not found";
 }
 
@@ -223,8 +223,30 @@ TEST_F(LoggedQSOGridTest, AChangeOfPlotKindDuringARedrawEndsItAfterTheNextQSO) {
     SetPumpSliceForTests(0);
     QTimer::singleShot(0, map, [this] { map->PlotKind[0]->setChecked(true); });
     Paint().shown[WorldMap::LayerId::Plot] = {};
-    DisplayLoggedQSOs();
+    DisplayLoggedQSOs(ReadPlotInputs());
     SetPumpSliceForTests(kPumpSliceMs);
     EXPECT_TRUE(map->PlotKind[0]->isChecked());
     EXPECT_EQ(Paint().shown[WorldMap::LayerId::Plot].disks.size(), 1u) << "one QSO drawn after the change, then the end";
+}
+
+// The redraw takes its filters and plot kind from the inputs it is handed:
+// it draws with no window loaded, and loads none.
+TEST_F(LoggedQSOGridTest, TheRedrawDrawsFromTheInputsItIsHandedWithNoWindowLoaded) {
+    plot("DL1A", "JO31", "");
+    plot("DL1B", "JO62", "W");
+    plot("DL1C", "JN58", "C");
+    DXEarth::Unload();
+    TarvelConfig::Unload();
+    map = nullptr;
+    PaintInputs in;
+    in.plotKind = in.plotKindNow = 1;
+    in.progress.status[2] = true;  // worked only
+    Paint().shown = {};
+    DisplayLoggedQSOs(in);
+    EXPECT_FALSE(DXEarth::Exists());
+    EXPECT_FALSE(TarvelConfig::Exists());
+    EXPECT_EQ(Paint().shown[WorldMap::LayerId::Plot].disks.size(), 1u);
+    EXPECT_TRUE(cellOf("JO62").Visible);
+    EXPECT_FALSE(cellOf("JO31").Visible);
+    EXPECT_FALSE(cellOf("JN58").Visible);
 }

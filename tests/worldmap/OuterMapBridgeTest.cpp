@@ -176,7 +176,7 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
              DXEarth::Instance()->PlotKind[0]->setChecked(true);
              PlotLoggedQSO("DL1A", "JO31", "DL", "20m", "CW", "W", group);
              outer.calls.clear();
-             DisplayLoggedQSOs();
+             DisplayLoggedQSOs(ReadPlotInputs());
          },
          kBatch, "", "DL1A 20m CW JO31"},
         {"entity progress",
@@ -185,7 +185,7 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
              DXEarth::Instance()->PlotKind[2]->setEnabled(true);
              DXEarth::Instance()->PlotKind[2]->setChecked(true);
              outer.calls.clear();
-             DisplayProgress(group);
+             DisplayProgress(group, ReadPlotInputs());
          },
          kBatch, "", "DL Fed. Rep. of Germany"},
         {"clear the squares", [] { DXAtlasModule::ClearGrid(); }, {"LoadSquares(Clear)"}},
@@ -217,10 +217,9 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
 }
 
 TEST_F(OuterMapBridgeTest, ABatchBlanksOnlyWhatThePreviousOneUsedBeyondItsCount) {
-    config()->DXAtlasDisplayLabelDetailsCheck->setChecked(false);
     const auto batch = [this](int n) {
         module().StartDisplay();
-        for (int i = 0; i < n; ++i) module().SetSpot(coordAt(10 + i, 20 + i), QStringLiteral("C%1").arg(i), "");
+        for (int i = 0; i < n; ++i) module().SetSpot(coordAt(10 + i, 20 + i), QStringLiteral("C%1").arg(i), "", false);
         module().EndDisplay();
     };
     batch(5);
@@ -241,8 +240,8 @@ TEST_F(OuterMapBridgeTest, ABatchBlanksOnlyWhatThePreviousOneUsedBeyondItsCount)
     // A full batch takes 16384 points and ignores the next without a report.
     const QString logBefore = errorLog();
     module().StartDisplay();
-    for (int i = 0; i < OuterMap::kSlots; ++i) module().SetSpot(coordAt(i % 80, i / 80 % 170), "F", "");
-    module().SetSpot(coordAt(-45, -100), QStringLiteral("EXTRA"), "");
+    for (int i = 0; i < OuterMap::kSlots; ++i) module().SetSpot(coordAt(i % 80, i / 80 % 170), "F", "", false);
+    module().SetSpot(coordAt(-45, -100), QStringLiteral("EXTRA"), "", false);
     EXPECT_EQ(module().SpotCount(), OuterMap::kSlots);
     module().EndDisplay();
     EXPECT_EQ(outer.points[2].size(), 16384u);
@@ -264,9 +263,8 @@ TEST_F(OuterMapBridgeTest, LabelsCarryTheDetailsOnlyWhenAsked) {
         const char* text;
     } cases[] = {{false, "K1AA"}, {true, "K1AA 14025.0 CW"}};
     for (const Case& c : cases) {
-        config()->DXAtlasDisplayLabelDetailsCheck->setChecked(c.details);
         module().StartDisplay();
-        module().SetSpot(coordAt(42, -71), "K1AA", "K1AA 14025.0 CW");
+        module().SetSpot(coordAt(42, -71), "K1AA", "K1AA 14025.0 CW", c.details);
         module().EndDisplay();
         EXPECT_EQ(outer.labels[3][0], (Atlas::Label{-71, 42, QLatin1String(c.text)})) << c.details;
         EXPECT_EQ(outer.points[2][0], (Atlas::Point{-71, 42})) << c.details;

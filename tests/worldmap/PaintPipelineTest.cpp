@@ -18,7 +18,7 @@ TEST_F(PaintPipelineTest, RequestsDuringAPaintAreMergedIntoOneMore) {
     map->PlotKind[1]->setEnabled(true);
     map->PlotKind[1]->setChecked(true);
     int depth = 0, deepest = 0, passes = 0;
-    WorldMap::TestSeams().displayLoggedQSOs = [&] {
+    WorldMap::TestSeams().displayLoggedQSOs = [&](const PaintInputs&) {
         ++passes;
         ++depth;
         deepest = std::max(deepest, depth);

@@ -40,7 +40,7 @@ protected:
     }
     QStringList plotted() {
         QStringList prefixes;
-        DisplayProgress(group);
+        DisplayProgress(group, ReadPlotInputs());
         for (int n = 1; n <= ProgressLocationCount(); ++n)
             if (ProgressLocationAt(n).Visible) prefixes << ProgressLocationAt(n).Prefix;
         return prefixes;
@@ -76,6 +76,27 @@ TEST_F(ProgressPlotTest, FiltersChooseTheEntities) {
     }
     filters({5}, {}, {1, 2, 3, 4});
     EXPECT_FALSE(plotted().contains("JA")) << "an entity that does not count is never plotted";
+}
+
+// The walk takes its filters and plot kind from the inputs it is handed: it
+// plots with no window loaded, and loads none.
+TEST_F(ProgressPlotTest, TheWalkDrawsFromTheInputsItIsHandedWithNoWindowLoaded) {
+    OpenProgressTable(writeLog(QStringLiteral("plot.mdb"), {entity("230", "DL", k20, "W"), entity("227", "F", kPSK, "W"),
+                                                            entity("291", "K", k20, "V")}));
+    DXEarth::Unload();
+    TarvelConfig::Unload();
+    map = nullptr;
+    PaintInputs in;
+    in.plotKind = in.plotKindNow = 2;
+    in.progress.columns[k20] = true;
+    in.progress.status[2] = true;  // worked only
+    DisplayProgress(group, in);
+    EXPECT_FALSE(DXEarth::Exists());
+    EXPECT_FALSE(TarvelConfig::Exists());
+    QStringList prefixes;
+    for (int n = 1; n <= ProgressLocationCount(); ++n)
+        if (ProgressLocationAt(n).Visible) prefixes << ProgressLocationAt(n).Prefix;
+    EXPECT_EQ(prefixes, QStringList{"DL"});
 }
 
 TEST_F(ProgressPlotTest, ReducedRepaintDrawsTheEntityDisksAndThePointerFindsThem) {

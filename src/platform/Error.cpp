@@ -1,0 +1,80 @@
+#include "platform/Error.h"
+
+#include "platform/Recordset.h"
+
+#include <new>
+#include <utility>
+
+namespace Platform {
+
+QString ErrorDescription(int32_t number) {
+    switch (number) {
+        case 5: return QStringLiteral("Invalid procedure call or argument");
+        case 6: return QStringLiteral("Overflow");
+        case 7: return QStringLiteral("Out of memory");
+        case 9: return QStringLiteral("Subscript out of range");
+        case 11: return QStringLiteral("Division by zero");
+        case 13: return QStringLiteral("Type mismatch");
+        case 53: return QStringLiteral("File not found");
+        case 70: return QStringLiteral("Permission denied");
+        case 75: return QStringLiteral("Path/File access error");
+        case 91: return QStringLiteral("Object variable or With block variable not set");
+        case 94: return QStringLiteral("Invalid use of Null");
+        case 380: return QStringLiteral("Invalid property value");
+        default: break;
+    }
+    if (number >= 3000 && number < 4000) return DbErrorDescription(number);
+    return QStringLiteral("Application-defined or object-defined error");
+}
+
+namespace {
+std::string whatOf(const QString& description, const QString& detail) {
+    return (detail.isEmpty() ? description : description + QStringLiteral(" (") + detail + u')').toStdString();
+}
+}  // namespace
+
+NumberedError::NumberedError(int32_t n) : NumberedError(n, ErrorDescription(n)) {}
+
+NumberedError::NumberedError(int32_t n, QString words, QString more)
+    : std::runtime_error(whatOf(words, more)), number(n), description(std::move(words)), detail(std::move(more)) {}
+
+QString ErrorReading::Text() const { return kind == ErrorKind::Unknown ? QStringLiteral("unknown error") : message; }
+
+namespace {
+void read(const std::exception_ptr& error, ErrorReading& r) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const NumberedError& e) {
+        r.kind = e.number == kDbTableLocked ? ErrorKind::DatabaseLocked : ErrorKind::Numbered;
+        r.number = e.number;
+        r.description = e.description;
+        r.detail = e.detail;
+        r.message = QString::fromUtf8(e.what());
+        return;
+    } catch (const std::bad_alloc& e) {
+        r.kind = ErrorKind::OutOfMemory;
+        r.number = kOutOfMemory;
+        r.message = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        r.kind = ErrorKind::Other;
+        r.message = QString::fromUtf8(e.what());
+    } catch (...) {
+        r.kind = ErrorKind::Unknown;  // nothing to read beyond the throw itself
+    }
+    r.description = ErrorDescription(r.number);
+    r.detail = r.message.trimmed();
+}
+}  // namespace
+
+ErrorReading ReadError(const std::exception_ptr& error) {
+    ErrorReading r;
+    try {
+        read(error, r);
+    } catch (...) {
+        // Out of memory while copying the texts: the kind and number read so
+        // far still say what happened.
+    }
+    return r;
+}
+
+}  // namespace Platform

@@ -1,0 +1,73 @@
+#pragma once
+// The program's numbered errors and the one reading of an exception.
+//
+// Every error the program raises with a number derives from NumberedError:
+// Common::Error (a procedure's run-time error), Vb::Error (a conversion)
+// and DbError (the recordset layer). Reports never decode an exception by
+// hand: inside a catch they call ReadError() and use the value it gives.
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+
+namespace Platform {
+
+// Error numbers in the run-time numbering that the log lines carry (the
+// database's own are DbErrorNumber, in Recordset.h).
+enum ErrorNumber : int32_t {
+    kInvalidProcedureCall = 5,
+    kOverflow = 6,
+    kOutOfMemory = 7,
+    kSubscriptOutOfRange = 9,
+    kDivisionByZero = 11,
+    kTypeMismatch = 13,
+    kFileNotFound = 53,
+    kPermissionDenied = 70,
+    kPathAccessError = 75,
+    kObjectVariableNotSet = 91,
+    kInvalidUseOfNull = 94,
+    kInvalidPropertyValue = 380,
+    kNoCurrentRecord = 3021,
+    kTableNotFound = 3078,
+    kTableLockedExclusively = 3261,
+};
+
+// The standard words for an error number ("Subscript out of range" for 9,
+// the database's words for 3000..3999).
+QString ErrorDescription(int32_t number);
+
+// A failure with its number. what() is the description, followed by the
+// detail in brackets when there is one ("No current record. (Prefix)").
+struct NumberedError : std::runtime_error {
+    int32_t number;
+    QString description;  // the number's words, or the raiser's own reason
+    QString detail;       // what it says beyond them (SQLite's message, a name), or ""
+    // With the standard words of the number.
+    explicit NumberedError(int32_t n);
+    NumberedError(int32_t n, QString description, QString detail = QString());
+};
+
+enum class ErrorKind {
+    Numbered,        // a NumberedError
+    DatabaseLocked,  // number 3261: another program holds the file past the busy wait
+    OutOfMemory,     // std::bad_alloc
+    Other,           // any other std::exception
+    Unknown,         // a throw of something that is no std::exception
+};
+
+// What an exception is, as every report and guard reads it.
+struct ErrorReading {
+    ErrorKind kind = ErrorKind::Unknown;
+    int32_t number = kInvalidProcedureCall;  // its own; 7 out of memory; 5 otherwise
+    QString description;                     // the NumberedError's own, else the number's words
+    QString detail;                          // a NumberedError's detail, another exception's what(), or ""
+    QString message;                         // what() as thrown; "" for an Unknown
+    // message, or "unknown error" for an Unknown: the text a line shows whole.
+    QString Text() const;
+};
+
+// Reads an exception; the default, inside a catch, is the one under way.
+// No exception (a null pointer) reads as Unknown. Never throws.
+ErrorReading ReadError(const std::exception_ptr& error = std::current_exception());
+
+}  // namespace Platform

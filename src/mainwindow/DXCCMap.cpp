@@ -9,21 +9,19 @@
 #include <QLabel>
 #include <QPixmap>
 
-namespace {
-DXCCMap*& instance() {
-    static DXCCMap* w = nullptr;
-    return w;
+Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
+    static Platform::WindowSlot<DXCCMap> s{
+        "DXCCMap", {[] { return new DXCCMap; }, {}, [](DXCCMap& w) { w.Form_Unload(); }, [](DXCCMap* w) { delete w; }}};
+    return s;
 }
-}  // namespace
 
-DXCCMap* DXCCMap::Instance() {
-    if (!instance()) instance() = new DXCCMap;
-    return instance();
-}
-bool DXCCMap::Exists() { return instance() != nullptr; }
+DXCCMap* DXCCMap::Load() { return slot().Load(); }
+DXCCMap* DXCCMap::Find() { return slot().Find(); }
+void DXCCMap::Unload() { slot().Unload(); }
 void DXCCMap::DestroyForTests() {
-    delete instance();
-    instance() = nullptr;
+    DXCCMap* w = Find();
+    slot().Release(w);
+    delete w;
 }
 
 DXCCMap::DXCCMap() : QWidget(nullptr, Qt::Window) {

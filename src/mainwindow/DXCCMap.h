@@ -1,6 +1,8 @@
 #pragma once
 // The country-map window: the current entity's picture from Maps/, captioned
 // with the entity's name. Closing it by hand only hides it.
+#include "platform/WindowSlot.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -8,8 +10,9 @@ class QLabel;
 class DXCCMap : public QWidget {
     Q_OBJECT
 public:
-    static DXCCMap* Instance();  // made on first use
-    static bool Exists();
+    static DXCCMap* Load();  // made on first use
+    static DXCCMap* Find();  // nullptr when not made
+    static void Unload();    // unloads and destroys it (the program's end)
     static void DestroyForTests();
 
     void Form_Load();
@@ -24,6 +27,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static Platform::WindowSlot<DXCCMap>& slot();
     DXCCMap();
     bool loaded_ = false;
     bool unloaded_ = false;

@@ -39,7 +39,7 @@ void Initialize() {
     try {
         DisplayState& s = storage();
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
 
         s.interopCaption.clear();
         hooks.resetWorldMapState();
@@ -73,8 +73,8 @@ void Initialize() {
         Neighbours::SetMagneticPolePosition();
         state = 14;
         hooks.resetLoggedQSOsLoaded();
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->PlotKind[0])
-            TarvelConfig::Instance()->PlotKind[0]->setChecked(true);
+        if (TarvelConfig* config = TarvelConfig::Find(); config && config->PlotKind[0])
+            config->PlotKind[0]->setChecked(true);
         hooks.initPlot();
         state = 15;
         hooks.loadAwardGoals();
@@ -102,7 +102,7 @@ void Terminate() {
             values.append({generalKey("PathStep"), QString::number(s.pathStep)});
             values.append({generalKey("TerminatorStep"), QString::number(s.terminatorStep)});
         }
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (s.kIndexLoaded && w) values.append({generalKey("Kindex"), w->controls().K->text()});
         SettingsLayout::WriteAll(values);
     });

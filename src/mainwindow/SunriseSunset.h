@@ -3,6 +3,8 @@
 // at the designated position, "day" or "night" where the sun does not cross
 // the horizon. Other windows keep its position boxes filled; closing it by
 // hand only hides it.
+#include "platform/WindowSlot.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -19,8 +21,11 @@ class SunriseSunset : public QWidget {
 public:
     // The one window of the run, made on first use: the start only arranges
     // what happens when it is made (its load, its first place).
-    static SunriseSunset* Instance();
-    static bool Exists();
+    static SunriseSunset* Load();
+    // The window when it is made, else nullptr.
+    static SunriseSunset* Find();
+    // Unloads and destroys the window (the program's end).
+    static void Unload();
     static void WhenMade(std::function<void(SunriseSunset*)> made);
     static void DestroyForTests();
 
@@ -54,6 +59,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static Platform::WindowSlot<SunriseSunset>& slot();
     SunriseSunset();
     void buildControls();
     void layoutDisplay();

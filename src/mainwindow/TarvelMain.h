@@ -116,8 +116,9 @@ public:
     explicit TarvelMain(QWidget* parent = nullptr);
     ~TarvelMain() override;
 
-    // The one main window of the run (nullptr before it exists).
-    static TarvelMain* Instance();
+    // The one main window of the run (nullptr before it exists); main()
+    // makes it, so there is no Load().
+    static TarvelMain* Find();
 
     TarvelMainControls& controls() { return c_; }
 

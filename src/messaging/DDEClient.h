@@ -4,6 +4,8 @@
 // link names an application, a topic and an item as the peer program serves
 // them; opening a data link advises its item, so the peer pushes every
 // change into the control that holds the link.
+#include "platform/WindowSlot.h"
+
 #include <QObject>
 #include <QWidget>
 #include <array>
@@ -54,9 +56,9 @@ private:
 class DDEClient : public QWidget {
     Q_OBJECT
 public:
-    static DDEClient* Instance();
-    static bool Exists();
-    static void Unload();
+    static DDEClient* Load();  // created (not loaded) on first use
+    static DDEClient* Find();  // nullptr when not made
+    static void Unload();      // closes its links and destroys the window
 
     void Form_Load();
     bool Form_LinkExecute(const QString& command);
@@ -92,6 +94,7 @@ public:
     Platform::Bus::Topic* topic() const { return topic_; }
 
 private:
+    static Platform::WindowSlot<DDEClient>& slot();
     DDEClient();
     ~DDEClient() override;
     ClientLink* addLink(QWidget* control, QLineEdit* target);

@@ -21,11 +21,6 @@
 
 namespace {
 
-DDEServer*& instance() {
-    static DDEServer* w = nullptr;
-    return w;
-}
-
 QTimer* oneShot(QWidget* owner, const char* name) {
     auto* t = new QTimer(owner);
     t->setObjectName(QString::fromLatin1(name));
@@ -40,17 +35,14 @@ struct Refused {
 
 }  // namespace
 
-DDEServer* DDEServer::Instance() {
-    if (!instance()) instance() = new DDEServer();
-    return instance();
+Platform::WindowSlot<DDEServer>& DDEServer::slot() {
+    static Platform::WindowSlot<DDEServer> s{"DDEServer", {[] { return new DDEServer(); }, {}, {}, [](DDEServer* w) { delete w; }}};
+    return s;
 }
 
-bool DDEServer::Exists() { return instance() != nullptr; }
-
-void DDEServer::Unload() {
-    delete instance();
-    instance() = nullptr;
-}
+DDEServer* DDEServer::Load() { return slot().Load(); }
+DDEServer* DDEServer::Find() { return slot().Find(); }
+void DDEServer::Unload() { slot().Unload(); }
 
 DDEServer::DDEServer() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEServer"));
@@ -101,7 +93,7 @@ void DDEServer::Form_Load() {
         topic_ = new Platform::Bus::Topic(Platform::AppName(), QStringLiteral("DDEServer"), this);
         // A peer served before the main window's first paint finds the start complete.
         topic_->SetObserver([](const Platform::Bus::Frame&) {
-            if (TarvelMain* main = TarvelMain::Instance()) main->FinishStart();
+            if (TarvelMain* main = TarvelMain::Find()) main->FinishStart();
         });
         topic_->SetExecuteHandler([this](const QString& command, QString* reason) {
             const bool ok = Form_LinkExecute(command);
@@ -175,7 +167,7 @@ bool DDEServer::dispatch(const QString& command) {
     if (!p.matched) return false;
 
     const QString& arg = p.argument;
-    TarvelMain* main = TarvelMain::Instance();
+    TarvelMain* main = TarvelMain::Find();
     const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
     const auto explicitLookup = [this](auto&& body) {
         LockTimer->stop();
@@ -274,8 +266,8 @@ bool DDEServer::dispatch(const QString& command) {
         const long slot = slotOf(field(1));
         const QString callsign = field(2);
         if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
-        TarvelConfig::Instance()->EnsureEntityOverides();
-        TarvelConfig::Instance()->SpecialCall[size_t(slot)]->setText(callsign);
+        TarvelConfig::Load()->EnsureEntityOverides();
+        TarvelConfig::Load()->SpecialCall[size_t(slot)]->setText(callsign);
         break;
     }
     case Word::UpdateOverideEntity: {
@@ -283,8 +275,8 @@ bool DDEServer::dispatch(const QString& command) {
         const long slot = slotOf(field(1));
         const long position = slotOf(field(2));
         if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
-        TarvelConfig::Instance()->EnsureEntityOverides();
-        QComboBox* list = TarvelConfig::Instance()->EntityOverideCombo[size_t(slot)];
+        TarvelConfig::Load()->EnsureEntityOverides();
+        QComboBox* list = TarvelConfig::Load()->EntityOverideCombo[size_t(slot)];
         if (position < 0 || position >= list->count()) throw Refused{Common::kInvalidPropertyValue};
         list->setCurrentIndex(int(position));
         break;
@@ -298,7 +290,7 @@ bool DDEServer::dispatch(const QString& command) {
 }
 
 void DDEServer::doIconify() {
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
         QWidget* map = Messaging::GetSeams().worldMapWindow();
         MapWasOpen = map && !map->isMinimized();
@@ -310,9 +302,9 @@ void DDEServer::doIconify() {
 }
 
 void DDEServer::doActivate() {
-    DDECommon::Activate(TarvelMain::Instance());
+    DDECommon::Activate(TarvelMain::Find());
     if (!MapWasOpen) return;
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
         QWidget* map = Messaging::GetSeams().worldMapWindow();
         if (map) DDECommon::Activate(map);

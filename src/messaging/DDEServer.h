@@ -2,6 +2,8 @@
 // The hidden command-server window: topic "DDEServer" of application
 // "Tarvel" on the bus. Its text boxes are the reply items that peers request
 // or advise; Form_LinkExecute dispatches the 34 command words.
+#include "platform/WindowSlot.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -15,9 +17,9 @@ class Topic;
 class DDEServer : public QWidget {
     Q_OBJECT
 public:
-    static DDEServer* Instance();  // created (not loaded) on first use
-    static bool Exists();
-    static void Unload();          // stops serving and destroys the window
+    static DDEServer* Load();  // created (not loaded) on first use
+    static DDEServer* Find();  // nullptr when not made
+    static void Unload();      // stops serving and destroys the window
 
     void Form_Load();
     // The command string's acknowledgement: true accepts, false refuses.
@@ -50,6 +52,7 @@ public:
     Platform::Bus::Topic* topic() const { return topic_; }
 
 private:
+    static Platform::WindowSlot<DDEServer>& slot();
     DDEServer();
     ~DDEServer() override;
     bool dispatch(const QString& command);

@@ -48,7 +48,7 @@ void guarded(const char* name, F&& body) {
     Common::GuardVoid(kModule + QString::fromLatin1(name), std::forward<F>(body));
 }
 
-DDEServer* server() { return DDEServer::Instance(); }
+DDEServer* server() { return DDEServer::Load(); }
 
 // The server's cursor group; a lookup while it is closed (before start-up,
 // during a regeneration) is this handler's own error, not a crash.
@@ -57,7 +57,7 @@ DXCCRecordsets& ddeGroup() {
     if (!group.IsOpen()) Common::Raise(Common::kObjectVariableNotSet);
     return group;
 }
-TarvelMain* mainWindow() { return TarvelMain::Instance(); }
+TarvelMain* mainWindow() { return TarvelMain::Find(); }
 Messaging::Seams& seams() { return Messaging::GetSeams(); }
 
 QWidget* worldMap() { return seams().worldMapWindow(); }
@@ -82,7 +82,7 @@ QString simpleName(const QString& pathname) {
 // The twin controls of the configuration and world-map windows.
 QList<QWidget*> twins(const QString& name, int index) {
     QList<QWidget*> out;
-    if (QWidget* c = Platform::Controls::Find(TarvelConfig::Instance(), name, index)) out << c;
+    if (QWidget* c = Platform::Controls::Find(TarvelConfig::Load(), name, index)) out << c;
     if (QWidget* map = worldMap())
         if (QWidget* c = Platform::Controls::Find(map, name, index)) out << c;
     return out;
@@ -207,7 +207,7 @@ bool InformClient(const QString& application) {
 
 void Terminate() {
     guarded("Terminate", [] {
-        if (DDEServer::Exists()) server()->DDEStart->setText(QStringLiteral("OstrinLauncher|DDEClient"));
+        if (DDEServer* s = DDEServer::Find()) s->DDEStart->setText(QStringLiteral("OstrinLauncher|DDEClient"));
         Platform::Bus::Link link;
         if (link.Open(QStringLiteral("OstrinLauncher"), QStringLiteral("DDEClient")))
             link.Execute(DDECommon::BuildCommand(DDECommon::kTarvel, QStringLiteral("stop")));
@@ -463,9 +463,10 @@ void DoRotate(bool shortPath) {
         Common::IgnoreErrors(QStringLiteral("DDEServerModule.DoRotate"), [&] {
             seams().setAntPath(heading, shortPath ? 1 : 2, false);
         });
-        const QString freq = DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString();
+        const DDEClient* client = DDEClient::Find();
+        const QString freq = client ? client->Freq->text() : QString();
         const int band = seams().rotorBandIndex(freq);
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if (band >= 0 && band < int(config->RotateBand.size()) && config->RotateBand[size_t(band)] &&
             config->RotateBand[size_t(band)]->isChecked())
             seams().moveRotor(heading);
@@ -478,7 +479,7 @@ void DoDisplayLoggedQSOs(const QString& filter) {
     guarded("DoDisplayLoggedQSOs", [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoDisplayLoggedQSOs"));
         seams().initializeLoggedQSODisplay();
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         const bool grid = config->UpdateGridCheck && config->UpdateGridCheck->isChecked();
         if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
             showWorldMap();
@@ -504,7 +505,7 @@ void DoDisplayLoggedQSOs(const QString& filter) {
 void DoCompleteLoggedQSOs() {
     guarded("DoCompleteLoggedQSOs", [] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoCompleteLoggedQSOs"));
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if (!config->WorldMapDXAtlasButton || !config->WorldMapDXAtlasButton->isChecked()) return;
         if (TarvelMain* m = mainWindow()) m->controls().DXAtlasTimer->stop();
         TarvelConfig::GetHooks().paintEarthMap();
@@ -553,7 +554,7 @@ void NewLog(const QString& pathname) {
         }
         seams().updateLogFilter(QString());
         MainWindow::GetHooks().loadAwardGoals();
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if ((config->PlotKind[1] && config->PlotKind[1]->isChecked()) ||
             (config->PlotKind[2] && config->PlotKind[2]->isChecked())) {
             server()->NewLogTimer->setInterval(250);
@@ -565,7 +566,7 @@ void NewLog(const QString& pathname) {
 
 void ClearLogPlots() {
     guarded("ClearLogPlots", [] {
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if (config->PlotKind[1] && config->PlotKind[1]->isEnabled()) {
             MainWindow::GetHooks().initializeLoggedQSOTables();
             setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
@@ -591,7 +592,7 @@ void ResetWindows(int32_t offsetTwips) {
         if (m) show(m->DatabaseWindow());
         show(seams().countryMapWindow());
         showWorldMap();
-        show(TarvelConfig::Instance());
+        show(TarvelConfig::Load());
         show(m);
         show(seams().sunriseSunsetWindow());
         constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;

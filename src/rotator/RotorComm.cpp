@@ -5,15 +5,6 @@
 #include "platform/MessageSink.h"
 #include "platform/SerialPort.h"
 
-namespace {
-
-RotorComm*& instance() {
-    static RotorComm* w = nullptr;
-    return w;
-}
-
-}  // namespace
-
 QString RotorPortDevice(int port) {
     if (port < 1 || port > 16) return QString();
     const SettingsLayout::Key& key =
@@ -26,22 +17,16 @@ bool RotorSettingsUsable(const QString& settings, QString* reason) {
     return Platform::ParseSerialSettings(settings, &s, reason);
 }
 
-RotorComm* RotorComm::Instance() {
-    if (!instance()) {
-        instance() = new RotorComm();
-        instance()->InitializePort();
-    }
-    return instance();
+Platform::WindowSlot<RotorComm>& RotorComm::slot() {
+    static Platform::WindowSlot<RotorComm> s{"RotorComm",
+                                             {[] { return new RotorComm(); }, [](RotorComm& w) { w.InitializePort(); },
+                                              [](RotorComm& w) { w.ClosePort(); }, [](RotorComm* w) { delete w; }}};
+    return s;
 }
 
-bool RotorComm::Exists() { return instance() != nullptr; }
-
-void RotorComm::Unload() {
-    if (!instance()) return;
-    instance()->ClosePort();
-    delete instance();
-    instance() = nullptr;
-}
+RotorComm* RotorComm::Load() { return slot().Load(); }
+RotorComm* RotorComm::Find() { return slot().Find(); }
+void RotorComm::Unload() { slot().Unload(); }
 
 RotorComm::RotorComm() {
     setObjectName(QStringLiteral("RotorComm"));

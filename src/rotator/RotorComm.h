@@ -6,6 +6,8 @@
 // Port number N (1..16, "Com N" of the settings) opens the device named in
 // Rotor\RotorPortDevice<N>: by default /dev/ttyUSB0-7 for 1-8, /dev/ttyACM0-3
 // for 9-12 and /dev/ttyS0-3 for 13-16.
+#include "platform/WindowSlot.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -19,8 +21,9 @@ class RotorComm : public QObject {
     Q_OBJECT
 public:
     // The window, loaded on first use (its port closed).
-    static RotorComm* Instance();
-    static bool Exists();
+    static RotorComm* Load();
+    // The window when it is loaded, else nullptr.
+    static RotorComm* Find();
     // Closes the port and destroys the window (Form_Unload).
     static void Unload();
 
@@ -45,6 +48,7 @@ Q_SIGNALS:
     void portVanished(int port, const QString& device, const QString& reason);
 
 private:
+    static Platform::WindowSlot<RotorComm>& slot();
     RotorComm();
     ~RotorComm() override;
     void CommError(Platform::SerialLineError kind);

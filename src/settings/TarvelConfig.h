@@ -6,9 +6,10 @@
 // that shows it, call the few getters below, and in some places set a
 // control, which runs that control's own change handling.
 //
-// The window is created and loaded on first use (Instance()), stays loaded
+// The window is created and loaded on first use (Load()), stays loaded
 // for the whole run (closing it only hides it) and is destroyed last at
 // shutdown (Unload()), saving once what it loaded.
+#include "platform/WindowSlot.h"
 #include "settings/ConfigHooks.h"
 
 #include <QDialog>
@@ -44,9 +45,10 @@ public:
     static constexpr int kOverideRows = 16;
 
     // The window, created and loaded on the first call.
-    static TarvelConfig* Instance();
-    static bool Exists();
-    // Saves (once) and destroys the window; the next Instance() loads anew.
+    static TarvelConfig* Load();
+    // The window when it is loaded, else nullptr.
+    static TarvelConfig* Find();
+    // Saves (once) and destroys the window; the next Load() loads anew.
     static void Unload();
     // Calls outside this subsystem; may be filled before the window exists.
     static TarvelConfigHooks& GetHooks();
@@ -231,6 +233,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static Platform::WindowSlot<TarvelConfig>& slot();
     TarvelConfig();
     void buildGeneralTab(QWidget* tab);
     void buildPlotTab(QWidget* tab);

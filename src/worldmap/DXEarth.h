@@ -5,8 +5,9 @@
 // gestures (a click designates the point after 250 ms unless a double click
 // comes first, which activates the nearest spot).
 //
-// The window is created hidden on first use (Instance()), lives until the
+// The window is created hidden on first use (Load()), lives until the
 // operator closes it or the program ends, and is created again on next use.
+#include "platform/WindowSlot.h"
 #include "settings/ConfigHooks.h"
 
 #include <QDateTime>
@@ -35,9 +36,10 @@ public:
     static constexpr int kMapKinds = 6;
 
     // The window, created (hidden) and loaded on the first call.
-    static DXEarth* Instance();
-    static bool Exists();
-    // Saves and destroys the window (shutdown); the next Instance() loads anew.
+    static DXEarth* Load();
+    // The window when it is loaded, else nullptr.
+    static DXEarth* Find();
+    // Saves and destroys the window (shutdown); the next Load() loads anew.
     static void Unload();
 
     // Public operations.
@@ -98,6 +100,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static Platform::WindowSlot<DXEarth>& slot();
     DXEarth();
     void buildControls();
     void connectControls();

@@ -82,12 +82,21 @@ LoggedQSOCell* recordAt(int column, int row) {
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
-bool plotKind(int k) { return DXEarth::Exists() && DXEarth::Instance()->PlotKind[size_t(k)]->isChecked(); }
+bool plotKind(int k) {
+    const DXEarth* map = DXEarth::Find();
+    return map && map->PlotKind[size_t(k)]->isChecked();
+}
 
 bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 
-bool outerMapChosen() { return TarvelConfig::Exists() && checked(TarvelConfig::Instance()->WorldMapDXAtlasButton); }
-bool updateGridChecked() { return TarvelConfig::Exists() && checked(TarvelConfig::Instance()->UpdateGridCheck); }
+bool outerMapChosen() {
+    const TarvelConfig* config = TarvelConfig::Find();
+    return config && checked(config->WorldMapDXAtlasButton);
+}
+bool updateGridChecked() {
+    const TarvelConfig* config = TarvelConfig::Find();
+    return config && checked(config->UpdateGridCheck);
+}
 
 QPointF cellCentre(int column, int row) { return {double(column) * kCellMinutes, double(row) * kCellMinutes}; }
 
@@ -98,7 +107,7 @@ void drawDisk(int column, int row) {
 }
 
 void restartOuterMapTimer() {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w) return;
     QTimer* t = w->controls().DXAtlasTimer;
     t->stop();
@@ -138,7 +147,7 @@ bool LoggedQSOIsOK(int column, int row) {
     if (column < 0 || column >= kLoggedQSOColumns || row < 0 || row >= kLoggedQSORows) return false;
     const LoggedQSOCell* cell = recordAt(column, row);
     if (!cell) return false;
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     const auto filter = [map](int n) { return map->ProgressFilter[size_t(n)]->isChecked(); };
     const QString& s = cell->Status;
     if (s.isEmpty()) return filter(1);
@@ -164,9 +173,9 @@ void InitializeLoggedQSOTables() {
 void InitializeLoggedQSODisplay() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitializeLoggedQSODisplay"), [] {
         releaseFlaggedBlocks();
-        DXEarth::Instance()->PlotKind[1]->setChecked(true);
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->PlotKind[1])
-            TarvelConfig::Instance()->PlotKind[1]->setChecked(true);
+        DXEarth::Load()->PlotKind[1]->setChecked(true);
+        if (TarvelConfig* config = TarvelConfig::Find(); config && config->PlotKind[1])
+            config->PlotKind[1]->setChecked(true);
         Paint().shown[WorldMap::LayerId::Plot] = {};
         PaintEarthMap();
     });
@@ -239,7 +248,7 @@ namespace {
 struct StatusFilters {
     bool unworked, worked, confirmed, verified;
     static StatusFilters Read() {
-        DXEarth* map = DXEarth::Instance();
+        DXEarth* map = DXEarth::Load();
         const auto f = [map](int n) { return map->ProgressFilter[size_t(n)]->isChecked(); };
         return {f(1), f(2), f(3), f(4)};
     }

@@ -36,7 +36,7 @@ PaintState& storage() {
     return s;
 }
 
-TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
+TarvelConfig* config() { return TarvelConfig::Find(); }
 
 bool radioChecked(QRadioButton* b) { return b && b->isChecked(); }
 bool boxTicked(QCheckBox* b) { return b && b->checkState() == Qt::Checked; }
@@ -49,9 +49,12 @@ bool outerChosen() {
     TarvelConfig* c = config();
     return c && radioChecked(c->WorldMapDXAtlasButton);
 }
-bool mapVisible() { return DXEarth::Exists() && DXEarth::Instance()->isVisible(); }
+bool mapVisible() {
+    const DXEarth* map = DXEarth::Find();
+    return map && map->isVisible();
+}
 int plotKindNow() {
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     for (int k = 0; k < 3; ++k)
         if (radioChecked(map->PlotKind[std::size_t(k)])) return k;
     return -1;
@@ -173,7 +176,7 @@ PaintInputs ReadPaintInputs() {
     in.mapVisible = mapVisible();
     // Only a paint that goes ahead reads the map's own boxes.
     if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return in;
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     in.plotKind = in.plotKindNow = plotKindNow();
     in.afterPump = [](PaintInputs& again) {
         again.plotKindNow = plotKindNow();

@@ -47,7 +47,10 @@ constexpr int kWalkPage = 256;
 
 bool on(QCheckBox* box) { return box && box->checkState() != Qt::Unchecked; }
 
-bool plotKindIsEntities() { return DXEarth::Exists() && DXEarth::Instance()->PlotKind[2]->isChecked(); }
+bool plotKindIsEntities() {
+    const DXEarth* map = DXEarth::Find();
+    return map && map->PlotKind[2]->isChecked();
+}
 
 // The row's "Valid" field; Null or unreadable counts as not valid.
 bool validRow(const Platform::DirectRow& rs) {
@@ -74,8 +77,8 @@ const ProgressLocation& ProgressLocationAt(int n) {
 }
 
 bool ProgressColumnFiltered(int column) {
-    if (!TarvelConfig::Exists()) return false;
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Find();
+    if (!c) return false;
     if (column >= kFirstBandColumn && column <= kLastBandColumn) return on(c->SpotCheck[size_t(column - 2)]);
     switch (column) {
     case 14: return on(c->ModeCheck[1]);
@@ -87,7 +90,7 @@ bool ProgressColumnFiltered(int column) {
 }
 
 bool ProgressLetterPasses(const QString& letter) {
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     const QString upper = letter.toUpper();
     int box = 2;  // worked, not confirmed ("C" included)
     if (upper.isEmpty()) box = 1;

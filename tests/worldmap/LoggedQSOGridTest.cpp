@@ -19,7 +19,7 @@ class LoggedQSOGridTest : public AwardProgressTest {
 protected:
     void SetUp() override {
         AwardProgressTest::SetUp();
-        map = DXEarth::Instance();
+        map = DXEarth::Load();
         map->PlotKind[1]->setEnabled(true);
         map->PlotKind[1]->setChecked(true);
         for (int n = 1; n <= 4; ++n) map->ProgressFilter[size_t(n)]->setChecked(true);

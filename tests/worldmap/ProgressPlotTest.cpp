@@ -13,7 +13,7 @@ class ProgressPlotTest : public AwardProgressTest {
 protected:
     void SetUp() override {
         AwardProgressTest::SetUp();
-        map = DXEarth::Instance();
+        map = DXEarth::Load();
         map->PlotKind[2]->setEnabled(true);
         map->PlotKind[2]->setChecked(true);
     }

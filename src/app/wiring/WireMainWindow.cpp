@@ -26,7 +26,8 @@ namespace {
 void fillReferenceHooks(TarvelMain* w) {
     Reference::Hooks& h = Reference::GetHooks();
     h.getOveridePrefix = [](const QString& call) {
-        return TarvelConfig::Exists() ? TarvelConfig::Instance()->GetOveridePrefix(call) : QString();
+        TarvelConfig* config = TarvelConfig::Find();
+        return config ? config->GetOveridePrefix(call) : QString();
     };
     h.updateInfo = [](DXCCRecordsets& group) { TarvelModule::UpdateInfo(group); };
     h.clearInfo = [] { TarvelModule::ClearInfo(); };
@@ -43,8 +44,8 @@ void fillReferenceHooks(TarvelMain* w) {
         w->FillEntityLists(prefixes, names);
     };
     h.showLotWVersion = [](const QString& text) {
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->LotWDatabaseVersion)
-            TarvelConfig::Instance()->LotWDatabaseVersion->setText(text);
+        if (TarvelConfig* config = TarvelConfig::Find(); config && config->LotWDatabaseVersion)
+            config->LotWDatabaseVersion->setText(text);
     };
     h.shutdownProgram = [w] { w->Form_Unload(1); };
     h.holdShutdown = [w](bool hold) { w->HoldShutdown(hold); };
@@ -108,7 +109,8 @@ QString controlText(QWidget* control) {
 }
 
 QWidget* configControl(const QString& name) {
-    return TarvelConfig::Exists() ? Platform::Controls::Find(TarvelConfig::Instance(), name) : nullptr;
+    TarvelConfig* config = TarvelConfig::Find();
+    return config ? Platform::Controls::Find(config, name) : nullptr;
 }
 
 void fillGeodesyHooks(TarvelMain* w) {
@@ -127,11 +129,11 @@ void fillGeodesyHooks(TarvelMain* w) {
         if (QWidget* c = configControl(name)) setControlText(c, text);
     };
     h.configText = [](const QString& name, const QString& fallback) {
-        return TarvelConfig::Exists() ? controlText(configControl(name)) : fallback;
+        return TarvelConfig::Find() ? controlText(configControl(name)) : fallback;
     };
     h.distanceInMiles = [] {
-        return TarvelConfig::Exists() && TarvelConfig::Instance()->DistanceUnitsButton[0] &&
-               TarvelConfig::Instance()->DistanceUnitsButton[0]->isChecked();
+        const TarvelConfig* config = TarvelConfig::Find();
+        return config && config->DistanceUnitsButton[0] && config->DistanceUnitsButton[0]->isChecked();
     };
     h.updateCaption = [] { TarvelModule::UpdateCaption(); };
 }

@@ -27,11 +27,12 @@ namespace Wiring {
 namespace {
 
 QString clientBox(QLineEdit* DDEClient::*box) {
-    return DDEClient::Exists() ? (DDEClient::Instance()->*box)->text() : QString();
+    const DDEClient* client = DDEClient::Find();
+    return client ? (client->*box)->text() : QString();
 }
 
 void showPlotDialog() {
-    PlotForm* dialog = PlotForm::Instance();
+    PlotForm* dialog = PlotForm::Load();
     dialog->show();
     dialog->raise();
 }
@@ -56,7 +57,7 @@ void WirePlotting() {
     m.updateSpotDiameter = [] { TarvelModule::UpdateSpotDiameter(); };
     // Every window lives for the run: a map the operator closed is loaded
     // again (hidden) for the handlers that set its controls.
-    m.worldMapWindow = []() -> QWidget* { return DXEarth::Instance(); };
+    m.worldMapWindow = []() -> QWidget* { return DXEarth::Load(); };
 
     MainWindow::Hooks& h = MainWindow::GetHooks();
     h.spotCurrentPosition = [] { TarvelModule::SpotCurrentPosition(); };
@@ -66,12 +67,12 @@ void WirePlotting() {
     WorldMap::GetLinks().activateSpot = [](const MapCoord& coord, int shift) { TarvelModule::ActivateSpot(coord, shift); };
 
     TarvelConfig::GetHooks().startupComplete = [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         return w && w->InitializationComplete();
     };
 
     WorldMap::PlotPeers& p = WorldMap::GetPlotPeers();
-    p.transceiverConnected = [] { return DDEClient::Exists() && DDEClientModule::ServerConnected(0); };
+    p.transceiverConnected = [] { return DDEClient::Find() && DDEClientModule::ServerConnected(0); };
     p.transceiverFrequency = [] { return clientBox(&DDEClient::Freq); };
     p.transceiverMode = [] { return clientBox(&DDEClient::Mode); };
     // The band rule and the antenna belong to rotator control, which fills

@@ -25,7 +25,10 @@
 namespace Wiring {
 namespace {
 
-QLineEdit* callbookBox() { return DDEClient::Exists() ? DDEClient::Instance()->TessalyCallbookResult : nullptr; }
+QLineEdit* callbookBox() {
+    DDEClient* client = DDEClient::Find();
+    return client ? client->TessalyCallbookResult : nullptr;
+}
 
 // The client window is made during start-up, after the wiring: its result
 // box is joined to the waiting lookup when a lookup first needs it.
@@ -40,10 +43,10 @@ void joinCallbookBox() {
 void wireEditor() {
     Reference::Hooks& r = Reference::GetHooks();
     r.hourglass = [](bool busy) {
-        if (DXCCdata* w = DXCCdata::Instance()) w->SetBusy(busy);
+        if (DXCCdata* w = DXCCdata::Find()) w->SetBusy(busy);
     };
     r.showMasterRow = [](int masterRecord) {
-        if (DXCCdata* w = DXCCdata::Instance()) w->ShowMasterRow(masterRecord);
+        if (DXCCdata* w = DXCCdata::Find()) w->ShowMasterRow(masterRecord);
     };
     r.openIotaDatabase = [] { DXIOTAModule::Initialize(); };
     r.closeIotaDatabase = [] { DXIOTAModule::Terminate(); };
@@ -60,15 +63,15 @@ void wireIota() {
         TarvelModule::SelectIOTATag(reference);
     };
     DXIOTAModule::GetLinks().showVersion = [](const QString& version, const QString& toolTip) {
-        if (TarvelConfig::Exists()) TarvelConfig::Instance()->IOTADatabaseVersion->setText(version);
-        if (TarvelMain* m = TarvelMain::Instance()) m->controls().IOTAStatus->setToolTip(toolTip);
+        if (TarvelConfig* config = TarvelConfig::Find()) config->IOTADatabaseVersion->setText(version);
+        if (TarvelMain* m = TarvelMain::Find()) m->controls().IOTAStatus->setToolTip(toolTip);
     };
 }
 
 void wireCallbook() {
     CallbookAccess::Links& c = CallbookAccess::GetLinks();
     c.openResult = [] {
-        if (DDEClient::Exists()) DDEClientModule::ReopenCallbookResult();
+        if (DDEClient::Find()) DDEClientModule::ReopenCallbookResult();
     };
     c.clearResult = [] {
         joinCallbookBox();
@@ -77,16 +80,16 @@ void wireCallbook() {
     c.requestCallbookInfo = [](const QString& book, const QString& callsign) {
         DDEClientModule::RequestCallbookInfo(book, callsign);
     };
-    c.refreshResult = [] { return DDEClient::Exists() ? DDEClientModule::CallbookResultNow() : QString(); };
+    c.refreshResult = [] { return DDEClient::Find() ? DDEClientModule::CallbookResultNow() : QString(); };
     c.resultText = [] {
         QLineEdit* box = callbookBox();
         return box ? box->text() : QString();
     };
     c.startTimer = [] {
-        if (DDEClient::Exists()) DDEClient::Instance()->StartInternetCallbookTimer();
+        if (DDEClient* client = DDEClient::Find()) client->StartInternetCallbookTimer();
     };
     c.stopTimer = [] {
-        if (DDEClient::Exists()) DDEClient::Instance()->InternetCallbookTimer->stop();
+        if (DDEClient* client = DDEClient::Find()) client->InternetCallbookTimer->stop();
     };
     Messaging::GetSeams().abortInternetLookup = [] { CallbookAccess::AbortInternetLookup(); };
 

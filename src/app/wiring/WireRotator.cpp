@@ -27,7 +27,7 @@ void WireRotator() {
     messaging.moveRotor = [](int heading) { TarvelModule::MoveRotor(heading); };
 
     TarvelConfigHooks& config = TarvelConfig::GetHooks();
-    config.updateAntPath = [] { DDEClient::Instance()->UpdateAntPath(); };
+    config.updateAntPath = [] { DDEClient::Load()->UpdateAntPath(); };
     // InitializeRotor loads section "Rotor" and TerminateRotor saves it.
     config.rotorKeysOwnedElsewhere = true;
 

@@ -17,17 +17,17 @@ namespace {
 
 // The main window's timers, when there is a main window.
 QTimer* mainTimer(QTimer* TarvelMainControls::*member) {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     return w ? w->controls().*member : nullptr;
 }
 
 void fillLinksToTheMainWindow() {
     WorldMap::Links& l = WorldMap::GetLinks();
     l.mainMinimized = [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         return w && w->isMinimized();
     };
-    l.mainWindow = []() -> QWidget* { return TarvelMain::Instance(); };
+    l.mainWindow = []() -> QWidget* { return TarvelMain::Find(); };
     l.startSpotDisplayTimer = [] {
         if (QTimer* t = mainTimer(&TarvelMainControls::SpotDisplayTimer); t && !t->isActive()) t->start();
     };
@@ -48,13 +48,13 @@ void WireWorldMap() {
     MainWindow::Hooks& h = MainWindow::GetHooks();
     h.resetWorldMapState = [] { TarvelModule::ResetWorldMapState(); };
     h.initializeEarthMapVisibility = [] { TarvelModule::InitializeEarthMapVisibility(); };
-    h.loadWorldMapWindow = [] { DXEarth::Instance(); };
+    h.loadWorldMapWindow = [] { DXEarth::Load(); };
     h.holdWorldMapShow = [](bool hold) -> QWidget* { return TarvelModule::HoldEarthMapShow(hold); };
     h.initPlot = [] { TarvelModule::InitPlot(); };
     h.initializeWorldMaps = [] { TarvelModule::InitializeWorldMaps(); };
     h.terminateWorldMaps = [] { TarvelModule::TerminateWorldMaps(); };
     h.setWorldMapCaption = [](const QString& caption) {
-        if (DXEarth::Exists()) DXEarth::Instance()->setWindowTitle(caption);
+        if (DXEarth* map = DXEarth::Find()) map->setWindowTitle(caption);
     };
     h.unloadWorldMapWindow = [] { DXEarth::Unload(); };
     h.showWorldMap = [] { TarvelModule::ShowChosenWorldMap(); };
@@ -64,9 +64,9 @@ void WireWorldMap() {
     c.paintEarthMap = [] { TarvelModule::PaintEarthMap(); };
     c.setDXColor = [](quint32 color) { TarvelModule::SetDXColor(color); };
     c.updateMap = [] {
-        if (DXEarth::Exists()) DXEarth::Instance()->UpdateMap();
+        if (DXEarth* map = DXEarth::Find()) map->UpdateMap();
     };
-    c.plotMirror = []() -> PlotControlMirror* { return DXEarth::Exists() ? DXEarth::Instance() : nullptr; };
+    c.plotMirror = []() -> PlotControlMirror* { return DXEarth::Find(); };
 
     TarvelModule::GetGeodesyHooks().refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
     fillLinksToTheMainWindow();

@@ -18,6 +18,8 @@ Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
 DXCCMap* DXCCMap::Load() { return slot().Load(); }
 DXCCMap* DXCCMap::Find() { return slot().Find(); }
 void DXCCMap::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DXCCMap* const kSlotMade = DXCCMap::Find();
 void DXCCMap::DestroyForTests() {
     DXCCMap* w = Find();
     slot().Release(w);

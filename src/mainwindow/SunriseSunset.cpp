@@ -93,6 +93,8 @@ Platform::WindowSlot<SunriseSunset>& SunriseSunset::slot() {
 SunriseSunset* SunriseSunset::Load() { return slot().Load(); }
 SunriseSunset* SunriseSunset::Find() { return slot().Find(); }
 void SunriseSunset::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const SunriseSunset* const kSlotMade = SunriseSunset::Find();
 void SunriseSunset::WhenMade(std::function<void(SunriseSunset*)> made) {
     whenMade() = std::move(made);
     if (SunriseSunset* w = Find(); w && whenMade()) whenMade()(w);

@@ -130,6 +130,8 @@ public:
     void EndProcess(int exitCode);
     bool ProcessEnded() const { return exitCode_ >= 0; }
     int ExitCode() const { return exitCode_; }
+    // The shutdown sequence ran to its end.
+    bool ShutdownDone() const { return shutdownDone_; }
     // The progress number of the start-up (Form_Load's state).
     int LoadState() const { return loadState_; }
 

@@ -108,6 +108,8 @@ Platform::WindowSlot<DDEClient>& DDEClient::slot() {
 DDEClient* DDEClient::Load() { return slot().Load(); }
 DDEClient* DDEClient::Find() { return slot().Find(); }
 void DDEClient::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DDEClient* const kSlotMade = DDEClient::Find();
 
 DDEClient::DDEClient() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEClient"));

@@ -43,6 +43,8 @@ Platform::WindowSlot<DDEServer>& DDEServer::slot() {
 DDEServer* DDEServer::Load() { return slot().Load(); }
 DDEServer* DDEServer::Find() { return slot().Find(); }
 void DDEServer::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DDEServer* const kSlotMade = DDEServer::Find();
 
 DDEServer::DDEServer() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEServer"));

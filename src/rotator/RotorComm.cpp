@@ -27,6 +27,8 @@ Platform::WindowSlot<RotorComm>& RotorComm::slot() {
 RotorComm* RotorComm::Load() { return slot().Load(); }
 RotorComm* RotorComm::Find() { return slot().Find(); }
 void RotorComm::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const RotorComm* const kSlotMade = RotorComm::Find();
 
 RotorComm::RotorComm() {
     setObjectName(QStringLiteral("RotorComm"));

@@ -46,6 +46,8 @@ Platform::WindowSlot<TarvelConfig>& TarvelConfig::slot() {
 TarvelConfig* TarvelConfig::Load() { return slot().Load(); }
 TarvelConfig* TarvelConfig::Find() { return slot().Find(); }
 void TarvelConfig::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const TarvelConfig* const kSlotMade = TarvelConfig::Find();
 
 TarvelConfigHooks& TarvelConfig::GetHooks() { return state().hooks; }
 void TarvelConfig::ResetHooksForTests() { state().hooks = TarvelConfigHooks{}; }

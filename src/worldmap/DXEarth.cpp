@@ -155,6 +155,8 @@ Platform::WindowSlot<DXEarth>& DXEarth::slot() {
 DXEarth* DXEarth::Load() { return slot().Load(); }
 DXEarth* DXEarth::Find() { return slot().Find(); }
 void DXEarth::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DXEarth* const kSlotMade = DXEarth::Find();
 
 DXEarth::DXEarth() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {

@@ -46,6 +46,8 @@ Platform::WindowSlot<PlotForm>& PlotForm::slot() {
 PlotForm* PlotForm::Load() { return slot().Load(); }
 PlotForm* PlotForm::Find() { return slot().Find(); }
 void PlotForm::Unload() { slot().Unload(); }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const PlotForm* const kSlotMade = PlotForm::Find();
 
 PlotForm::PlotForm()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

@@ -10,14 +10,10 @@
 #include <QPixmap>
 
 Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
-    static Platform::WindowSlot<DXCCMap> s{
-        "DXCCMap", {[] { return new DXCCMap; }, {}, [](DXCCMap& w) { w.Form_Unload(); }, [](DXCCMap* w) { delete w; }}};
+    static Platform::WindowSlot<DXCCMap> s{"DXCCMap", Steps(nullptr, &DXCCMap::Form_Unload)};
     return s;
 }
 
-DXCCMap* DXCCMap::Load() { return slot().Load(); }
-DXCCMap* DXCCMap::Find() { return slot().Find(); }
-void DXCCMap::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const DXCCMap* const kSlotMade = DXCCMap::Find();
 void DXCCMap::DestroyForTests() {

@@ -7,12 +7,10 @@
 
 class QLabel;
 
-class DXCCMap : public QWidget {
+class DXCCMap : public QWidget, public Platform::SingleWindow<DXCCMap> {
     Q_OBJECT
 public:
-    static DXCCMap* Load();  // made on first use
-    static DXCCMap* Find();  // nullptr when not made
-    static void Unload();    // unloads and destroys it (the program's end)
+    // Load() makes it on first use; Unload() (the program's end) unloads and destroys it.
     static void DestroyForTests();
 
     void Form_Load();
@@ -27,6 +25,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<DXCCMap>;
     static Platform::WindowSlot<DXCCMap>& slot();
     DXCCMap();
     bool loaded_ = false;

@@ -78,23 +78,19 @@ QString todayText() {
 }  // namespace
 
 Platform::WindowSlot<SunriseSunset>& SunriseSunset::slot() {
-    static Platform::WindowSlot<SunriseSunset> s{"SunriseSunset",
-                                                 {[] { return new SunriseSunset; },
-                                                  [](SunriseSunset& w) {
-                                                      for (int i = 0; i < kShownCount; ++i)
-                                                          if (shown()[size_t(i)]) w.apply(Shown(i), *shown()[size_t(i)]);
-                                                      if (whenMade()) whenMade()(&w);
-                                                  },
-                                                  [](SunriseSunset& w) { w.Form_Unload(); },
-                                                  [](SunriseSunset* w) { delete w; }}};
+    // Loading puts in what other windows showed here meanwhile.
+    const auto load = [](SunriseSunset& w) {
+        for (int i = 0; i < kShownCount; ++i)
+            if (shown()[size_t(i)]) w.apply(Shown(i), *shown()[size_t(i)]);
+        if (whenMade()) whenMade()(&w);
+    };
+    static Platform::WindowSlot<SunriseSunset> s{"SunriseSunset", Steps(load, &SunriseSunset::Form_Unload)};
     return s;
 }
 
-SunriseSunset* SunriseSunset::Load() { return slot().Load(); }
-SunriseSunset* SunriseSunset::Find() { return slot().Find(); }
-void SunriseSunset::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const SunriseSunset* const kSlotMade = SunriseSunset::Find();
+
 void SunriseSunset::WhenMade(std::function<void(SunriseSunset*)> made) {
     whenMade() = std::move(made);
     if (SunriseSunset* w = Find(); w && whenMade()) whenMade()(w);

@@ -16,16 +16,12 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-class SunriseSunset : public QWidget {
+class SunriseSunset : public QWidget, public Platform::SingleWindow<SunriseSunset> {
     Q_OBJECT
 public:
     // The one window of the run, made on first use: the start only arranges
     // what happens when it is made (its load, its first place).
-    static SunriseSunset* Load();
-    // The window when it is made, else nullptr.
-    static SunriseSunset* Find();
-    // Unloads and destroys the window (the program's end).
-    static void Unload();
+    // Unload() (the program's end) unloads and destroys it.
     static void WhenMade(std::function<void(SunriseSunset*)> made);
     static void DestroyForTests();
 
@@ -59,6 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<SunriseSunset>;
     static Platform::WindowSlot<SunriseSunset>& slot();
     SunriseSunset();
     void buildControls();

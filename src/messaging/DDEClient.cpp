@@ -101,13 +101,10 @@ QWidget* mainControl(const char* name) {
 }  // namespace
 
 Platform::WindowSlot<DDEClient>& DDEClient::slot() {
-    static Platform::WindowSlot<DDEClient> s{"DDEClient", {[] { return new DDEClient(); }, {}, {}, [](DDEClient* w) { delete w; }}};
+    static Platform::WindowSlot<DDEClient> s{"DDEClient", Steps(nullptr, nullptr)};
     return s;
 }
 
-DDEClient* DDEClient::Load() { return slot().Load(); }
-DDEClient* DDEClient::Find() { return slot().Find(); }
-void DDEClient::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const DDEClient* const kSlotMade = DDEClient::Find();
 

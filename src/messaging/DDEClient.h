@@ -53,12 +53,10 @@ private:
     Platform::Bus::Link* link_ = nullptr;
 };
 
-class DDEClient : public QWidget {
+class DDEClient : public QWidget, public Platform::SingleWindow<DDEClient> {
     Q_OBJECT
 public:
-    static DDEClient* Load();  // created (not loaded) on first use
-    static DDEClient* Find();  // nullptr when not made
-    static void Unload();      // closes its links and destroys the window
+    // Load() only creates it (Form_Load opens the topic); Unload() closes its links and destroys it.
 
     void Form_Load();
     bool Form_LinkExecute(const QString& command);
@@ -94,6 +92,7 @@ public:
     Platform::Bus::Topic* topic() const { return topic_; }
 
 private:
+    friend class Platform::SingleWindow<DDEClient>;
     static Platform::WindowSlot<DDEClient>& slot();
     DDEClient();
     ~DDEClient() override;

@@ -36,13 +36,10 @@ struct Refused {
 }  // namespace
 
 Platform::WindowSlot<DDEServer>& DDEServer::slot() {
-    static Platform::WindowSlot<DDEServer> s{"DDEServer", {[] { return new DDEServer(); }, {}, {}, [](DDEServer* w) { delete w; }}};
+    static Platform::WindowSlot<DDEServer> s{"DDEServer", Steps(nullptr, nullptr)};
     return s;
 }
 
-DDEServer* DDEServer::Load() { return slot().Load(); }
-DDEServer* DDEServer::Find() { return slot().Find(); }
-void DDEServer::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const DDEServer* const kSlotMade = DDEServer::Find();
 

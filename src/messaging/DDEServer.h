@@ -14,12 +14,10 @@ namespace Platform::Bus {
 class Topic;
 }
 
-class DDEServer : public QWidget {
+class DDEServer : public QWidget, public Platform::SingleWindow<DDEServer> {
     Q_OBJECT
 public:
-    static DDEServer* Load();  // created (not loaded) on first use
-    static DDEServer* Find();  // nullptr when not made
-    static void Unload();      // stops serving and destroys the window
+    // Load() only creates it (Form_Load serves); Unload() stops serving and destroys it.
 
     void Form_Load();
     // The command string's acknowledgement: true accepts, false refuses.
@@ -52,6 +50,7 @@ public:
     Platform::Bus::Topic* topic() const { return topic_; }
 
 private:
+    friend class Platform::SingleWindow<DDEServer>;
     static Platform::WindowSlot<DDEServer>& slot();
     DDEServer();
     ~DDEServer() override;

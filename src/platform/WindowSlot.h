@@ -94,4 +94,27 @@ private:
     T* window_ = nullptr;
 };
 
+// The three calls of a window class with an owned slot. The class derives
+// from SingleWindow<X>, befriends it and defines its slot:
+//
+//   class X : public QWidget, public Platform::SingleWindow<X> {
+//       friend class Platform::SingleWindow<X>;
+//       static Platform::WindowSlot<X>& slot();
+//   };
+template <class T>
+class SingleWindow {
+public:
+    static T* Load() { return T::slot().Load(); }
+    static T* Find() { return T::slot().Find(); }
+    static void Unload() { T::slot().Unload(); }
+
+protected:
+    // Steps that make the window with `new` and destroy it with `delete`,
+    // which the class may keep private.
+    using Step = std::function<void(T&)>;
+    static typename WindowSlot<T>::Steps Steps(Step load, Step unload) {
+        return {[] { return new T(); }, std::move(load), std::move(unload), [](T* w) { delete w; }};
+    }
+};
+
 }  // namespace Platform

@@ -18,15 +18,10 @@ bool RotorSettingsUsable(const QString& settings, QString* reason) {
 }
 
 Platform::WindowSlot<RotorComm>& RotorComm::slot() {
-    static Platform::WindowSlot<RotorComm> s{"RotorComm",
-                                             {[] { return new RotorComm(); }, [](RotorComm& w) { w.InitializePort(); },
-                                              [](RotorComm& w) { w.ClosePort(); }, [](RotorComm* w) { delete w; }}};
+    static Platform::WindowSlot<RotorComm> s{"RotorComm", Steps(&RotorComm::InitializePort, &RotorComm::ClosePort)};
     return s;
 }
 
-RotorComm* RotorComm::Load() { return slot().Load(); }
-RotorComm* RotorComm::Find() { return slot().Find(); }
-void RotorComm::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const RotorComm* const kSlotMade = RotorComm::Find();
 

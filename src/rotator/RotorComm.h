@@ -17,15 +17,10 @@ class SerialPort;
 enum class SerialLineError;
 }
 
-class RotorComm : public QObject {
+class RotorComm : public QObject, public Platform::SingleWindow<RotorComm> {
     Q_OBJECT
 public:
-    // The window, loaded on first use (its port closed).
-    static RotorComm* Load();
-    // The window when it is loaded, else nullptr.
-    static RotorComm* Find();
-    // Closes the port and destroys the window (Form_Unload).
-    static void Unload();
+    // Load() leaves its port closed; Unload() closes the port and destroys it.
 
     bool PortOpened() const { return RotorPortOpen; }
     void InitializePort();
@@ -48,6 +43,7 @@ Q_SIGNALS:
     void portVanished(int port, const QString& device, const QString& reason);
 
 private:
+    friend class Platform::SingleWindow<RotorComm>;
     static Platform::WindowSlot<RotorComm>& slot();
     RotorComm();
     ~RotorComm() override;

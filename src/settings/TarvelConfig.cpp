@@ -36,16 +36,11 @@ int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 }  // namespace
 
 Platform::WindowSlot<TarvelConfig>& TarvelConfig::slot() {
-    static Platform::WindowSlot<TarvelConfig> s{
-        "TarvelConfig",
-        {[] { return new TarvelConfig(); }, [](TarvelConfig& w) { w.formLoad(); },
-         [](TarvelConfig& w) { w.formUnload(); }, [](TarvelConfig* w) { delete w; }}};
+    static Platform::WindowSlot<TarvelConfig> s{"TarvelConfig",
+                                                Steps(&TarvelConfig::formLoad, &TarvelConfig::formUnload)};
     return s;
 }
 
-TarvelConfig* TarvelConfig::Load() { return slot().Load(); }
-TarvelConfig* TarvelConfig::Find() { return slot().Find(); }
-void TarvelConfig::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const TarvelConfig* const kSlotMade = TarvelConfig::Find();
 

@@ -39,17 +39,12 @@ struct EntityOverideSlot {
     QString OveridePrefix; // DXCC prefix of the chosen entity; "" for none
 };
 
-class TarvelConfig : public QDialog {
+class TarvelConfig : public QDialog, public Platform::SingleWindow<TarvelConfig> {
     Q_OBJECT
 public:
     static constexpr int kOverideRows = 16;
 
-    // The window, created and loaded on the first call.
-    static TarvelConfig* Load();
-    // The window when it is loaded, else nullptr.
-    static TarvelConfig* Find();
-    // Saves (once) and destroys the window; the next Load() loads anew.
-    static void Unload();
+    // Unload() saves (once) and destroys it; the next Load() loads anew.
     // Calls outside this subsystem; may be filled before the window exists.
     static TarvelConfigHooks& GetHooks();
     static void ResetHooksForTests();
@@ -233,6 +228,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<TarvelConfig>;
     static Platform::WindowSlot<TarvelConfig>& slot();
     TarvelConfig();
     void buildGeneralTab(QWidget* tab);

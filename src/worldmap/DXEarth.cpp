@@ -146,15 +146,10 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
 }  // namespace
 
 Platform::WindowSlot<DXEarth>& DXEarth::slot() {
-    static Platform::WindowSlot<DXEarth> s{"DXEarth",
-                                           {[] { return new DXEarth(); }, [](DXEarth& w) { w.Form_Load(); },
-                                            [](DXEarth& w) { w.Form_Unload(); }, [](DXEarth* w) { delete w; }}};
+    static Platform::WindowSlot<DXEarth> s{"DXEarth", Steps(&DXEarth::Form_Load, &DXEarth::Form_Unload)};
     return s;
 }
 
-DXEarth* DXEarth::Load() { return slot().Load(); }
-DXEarth* DXEarth::Find() { return slot().Find(); }
-void DXEarth::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const DXEarth* const kSlotMade = DXEarth::Find();
 

@@ -30,17 +30,12 @@ namespace WorldMap {
 class EarthMapPicture;
 }
 
-class DXEarth : public QDialog, public PlotControlMirror {
+class DXEarth : public QDialog, public PlotControlMirror, public Platform::SingleWindow<DXEarth> {
     Q_OBJECT
 public:
     static constexpr int kMapKinds = 6;
 
-    // The window, created (hidden) and loaded on the first call.
-    static DXEarth* Load();
-    // The window when it is loaded, else nullptr.
-    static DXEarth* Find();
-    // Saves and destroys the window (shutdown); the next Load() loads anew.
-    static void Unload();
+    // Load() creates it hidden; Unload() saves and destroys it (shutdown, or the operator's close).
 
     // Public operations.
     void Do_Earthmap_Click();
@@ -100,6 +95,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<DXEarth>;
     static Platform::WindowSlot<DXEarth>& slot();
     DXEarth();
     void buildControls();

@@ -37,15 +37,10 @@ QString timeText(double dateValue) {
 }  // namespace
 
 Platform::WindowSlot<PlotForm>& PlotForm::slot() {
-    static Platform::WindowSlot<PlotForm> s{"PlotForm",
-                                            {[] { return new PlotForm(); }, [](PlotForm& w) { w.Form_Load(); },
-                                             [](PlotForm& w) { w.Form_Unload(); }, [](PlotForm* w) { delete w; }}};
+    static Platform::WindowSlot<PlotForm> s{"PlotForm", Steps(&PlotForm::Form_Load, &PlotForm::Form_Unload)};
     return s;
 }
 
-PlotForm* PlotForm::Load() { return slot().Load(); }
-PlotForm* PlotForm::Find() { return slot().Find(); }
-void PlotForm::Unload() { slot().Unload(); }
 // The slot is made at load time, so the window owner sees it.
 [[maybe_unused]] const PlotForm* const kSlotMade = PlotForm::Find();
 

@@ -14,12 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class PlotForm : public QDialog {
+class PlotForm : public QDialog, public Platform::SingleWindow<PlotForm> {
     Q_OBJECT
 public:
-    static PlotForm* Load();  // created and loaded on first use
-    static PlotForm* Find();  // nullptr when not loaded
-    static void Unload();     // shutdown: position saved, window destroyed
+    // Unload() (shutdown) saves its position and destroys it.
 
     // The press on Plot records the modifier mask (1 Shift, 2 Ctrl, 4 Alt).
     void PlotCmd_MouseDown(int shift);
@@ -41,6 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<PlotForm>;
     static Platform::WindowSlot<PlotForm>& slot();
     PlotForm();
     void Form_Load();

@@ -19,9 +19,9 @@ class QTableWidget;
 class SunriseSunset : public QWidget, public Platform::SingleWindow<SunriseSunset> {
     Q_OBJECT
 public:
-    // The one window of the run, made on first use: the start only arranges
-    // what happens when it is made (its load, its first place).
-    // Unload() (the program's end) unloads and destroys it.
+    // The one window of the run, made on first use (Load()) and destroyed at
+    // the program's end (Unload()): the start only arranges what happens when
+    // it is made (its load, its first place).
     static void WhenMade(std::function<void(SunriseSunset*)> made);
     static void DestroyForTests();
 

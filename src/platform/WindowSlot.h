@@ -10,7 +10,8 @@
 // A window another object makes and destroys (the main window, the database
 // window) has a borrowed slot: it is held and released, never destroyed here.
 // Every slot registers itself under its name; the program's window owner
-// (src/app) unloads those still loaded at exit, in the order it states.
+// (src/app) unloads, once the shutdown has run, those still loaded, in the
+// order it states.
 #include <QString>
 
 #include <functional>

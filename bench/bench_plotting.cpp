@@ -75,11 +75,11 @@ struct World {
         Wiring::WireWorldMap();
         WorldMap::TestSeams().startSpotDisplayTimer = [] {};
         WorldMap::GetLinks().plotQueuedCount = [] { return DDEServerModule::GetPlotQueuedCount(); };
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         c->WorldMapNativeButton->setChecked(true);
         c->DXAtlasDisplayLabelsCheck->setChecked(true);
         c->SpotLifetime->setText(QStringLiteral("24"));
-        DXEarth* map = DXEarth::Instance();
+        DXEarth* map = DXEarth::Load();
         map->show();
         map->PlotKind[0]->setChecked(true);
         map->AuroraEnabledCheck->setChecked(true);
@@ -118,7 +118,7 @@ void fill512() {
 }
 
 void draw(QImage& target, bool rebuildCache) {
-    WorldMap::MapRenderer& r = DXEarth::Instance()->EarthMap->renderer();
+    WorldMap::MapRenderer& r = DXEarth::Load()->EarthMap->renderer();
     if (rebuildCache) r.invalidate();
     QPainter p(&target);
     r.render(p, QSize(604, 304), 2, Paint().shown);
@@ -173,7 +173,7 @@ void BM_DrawBuiltSceneAt2x(benchmark::State& state) {
 void BM_PlotBurst500(benchmark::State& state) {
     world();
     DDEServerModule::LoadServer();
-    DDEServer* server = DDEServer::Instance();
+    DDEServer* server = DDEServer::Load();
     static const char* const fields = "ABCDEFGHIJKLMNOPQR";
     double rebuilds = 0, refused = 0;
     for (auto _ : state) {

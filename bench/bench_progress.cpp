@@ -117,11 +117,11 @@ void DisplayProgress340(benchmark::State& state) {
         state.SkipWithError("log did not open");
         return;
     }
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     map->PlotKind[2]->setEnabled(true);
     map->PlotKind[2]->setChecked(true);
     for (int n = 1; n <= 4; ++n) map->ProgressFilter[size_t(n)]->setChecked(true);
-    for (auto* b : TarvelConfig::Instance()->SpotCheck)
+    for (auto* b : TarvelConfig::Load()->SpotCheck)
         if (b) b->setChecked(true);
     for (auto _ : state) {
         TarvelModule::Paint().shown[WorldMap::LayerId::Plot] = {};
@@ -140,7 +140,7 @@ BENCHMARK(DisplayProgress340)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond
 // Enters 50,000 QSOs once; returns the cells in use.
 int enterQSOs(DXCCRecordsets& group) {
     TarvelModule::InitializeLoggedQSOTables();
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     map->PlotKind[0]->setChecked(true);
     QRandomGenerator random(16);
     static const char* const kPrefixes[] = {"K", "DL", "JA", "VK", "PY", "ZS"};

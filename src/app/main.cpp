@@ -1,4 +1,5 @@
 // Tarvel: where is this station, and how do I reach it from here?
+#include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "platform/ProgramFolder.h"
 #include "mainwindow/TarvelMain.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     // event loop before its shutdown sequence has run.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    Wiring::WindowOwner windows;
     TarvelMain window;
     // SIGTERM and SIGINT take the operator's close path.
     Platform::Signals::OnTerminate([&window] {
@@ -23,7 +25,14 @@ int main(int argc, char** argv) {
     Wiring::WireAll(window);
 
     window.Form_Load();
-    if (window.ProcessEnded()) return window.ExitCode();
-    window.show();
-    return app.exec();
+    int exitCode = window.ExitCode();
+    if (!window.ProcessEnded()) {
+        window.show();
+        exitCode = app.exec();
+    }
+    // What the shutdown unloaded but kept goes now. A start that stopped
+    // before any shutdown leaves its windows alone: unloading them would
+    // save settings it never read.
+    if (window.ShutdownDone()) windows.UnloadAll();
+    return exitCode;
 }

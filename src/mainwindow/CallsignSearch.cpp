@@ -66,7 +66,7 @@ void TarvelMain::connectSearchControls() {
     connect(c_.UnlockCmd, &QPushButton::clicked, this, &TarvelMain::UnlockCmd_Click);
     connect(c_.ConfigCmd, &QPushButton::clicked, this, [] {
         Common::GuardVoid(QStringLiteral("TarvelMain.ConfigCmd_Click"), [] {
-            TarvelConfig* config = TarvelConfig::Instance();
+            TarvelConfig* config = TarvelConfig::Load();
             config->setWindowState(Qt::WindowNoState);
             config->show();
             config->raise();
@@ -344,8 +344,8 @@ void TarvelMain::LogTheEntry(const QString& callsign, const QString& frequency, 
                          QStringLiteral(", rotation = ") + QString::number(rotation));
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         QString logFilter = QStringLiteral("call");
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->LogFilterButton[0] &&
-            !TarvelConfig::Instance()->LogFilterButton[0]->isChecked())
+        if (const TarvelConfig* config = TarvelConfig::Find();
+            config && config->LogFilterButton[0] && !config->LogFilterButton[0]->isChecked())
             logFilter = QStringLiteral("entity");
         const auto& f = hooks.encodeField;
         const QString record = f(QStringLiteral("entrycallsign"), callsign) + f(QStringLiteral("entryfreq"), frequency) +

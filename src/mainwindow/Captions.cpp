@@ -42,10 +42,10 @@ void UpdateCaption() {
                                                                                        Qt::CaseInsensitive) != 0)
             version += QLatin1Char('+');
 
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (w) w->controls().DXCCFrame->setTitle(QStringLiteral("DXCC (database version ") + version + QLatin1Char(')'));
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->DXCCDatabaseVersion)
-            TarvelConfig::Instance()->DXCCDatabaseVersion->setText(version);
+        if (TarvelConfig* config = TarvelConfig::Find(); config && config->DXCCDatabaseVersion)
+            config->DXCCDatabaseVersion->setText(version);
 
         const Position qth = Neighbours::QTHPosition();
         const QString qlat = Neighbours::LatitudeString(qth);
@@ -80,7 +80,7 @@ void UpdateCaption() {
 
 void UpdateLocalTime(double utc) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateLocalTime"), [&] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
         c.LocationFrame->setTitle(QStringLiteral("Location"));
@@ -108,8 +108,9 @@ void CheckSolarUpdate() {
 
 void UpdateSolarPosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSolarPosition"), [] {
-        if (!TarvelConfig::Exists()) return;
-        QRadioButton* current = TarvelConfig::Instance()->SolarUpdateModeButton[0];
+        const TarvelConfig* config = TarvelConfig::Find();
+        if (!config) return;
+        QRadioButton* current = config->SolarUpdateModeButton[0];
         if (!current || !current->isChecked()) return;
         Neighbours::ComputeSolarPosition(UTC::CurrentTime());
         TarvelModule::GetGeodesyHooks().refreshEarthMap();
@@ -119,7 +120,7 @@ void UpdateSolarPosition() {
 void AdjustWindowSize() {
     Common::GuardVoid(QStringLiteral("TarvelModule.AdjustWindowSize"), [] {
         using namespace DesignGeometry;
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
         const int gap = Twips(c.SearchFrame).top();

@@ -9,21 +9,17 @@
 #include <QLabel>
 #include <QPixmap>
 
-namespace {
-DXCCMap*& instance() {
-    static DXCCMap* w = nullptr;
-    return w;
+Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
+    static Platform::WindowSlot<DXCCMap> s{"DXCCMap", Steps(nullptr, &DXCCMap::Form_Unload)};
+    return s;
 }
-}  // namespace
 
-DXCCMap* DXCCMap::Instance() {
-    if (!instance()) instance() = new DXCCMap;
-    return instance();
-}
-bool DXCCMap::Exists() { return instance() != nullptr; }
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DXCCMap* const kSlotMade = DXCCMap::Find();
 void DXCCMap::DestroyForTests() {
-    delete instance();
-    instance() = nullptr;
+    DXCCMap* w = Find();
+    slot().Release(w);
+    delete w;
 }
 
 DXCCMap::DXCCMap() : QWidget(nullptr, Qt::Window) {

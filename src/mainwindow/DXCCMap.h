@@ -1,15 +1,16 @@
 #pragma once
 // The country-map window: the current entity's picture from Maps/, captioned
 // with the entity's name. Closing it by hand only hides it.
+#include "platform/WindowSlot.h"
+
 #include <QWidget>
 
 class QLabel;
 
-class DXCCMap : public QWidget {
+class DXCCMap : public QWidget, public Platform::SingleWindow<DXCCMap> {
     Q_OBJECT
 public:
-    static DXCCMap* Instance();  // made on first use
-    static bool Exists();
+    // Load() makes it on first use; Unload() (the program's end) unloads and destroys it.
     static void DestroyForTests();
 
     void Form_Load();
@@ -24,6 +25,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<DXCCMap>;
+    static Platform::WindowSlot<DXCCMap>& slot();
     DXCCMap();
     bool loaded_ = false;
     bool unloaded_ = false;

@@ -35,7 +35,7 @@ void Initialize() {
     try {
         DisplayState& s = storage();
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
 
         s.interopCaption.clear();
         hooks.resetWorldMapState();
@@ -69,8 +69,8 @@ void Initialize() {
         Neighbours::SetMagneticPolePosition();
         state = 14;
         hooks.resetLoggedQSOsLoaded();
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->PlotKind[0])
-            TarvelConfig::Instance()->PlotKind[0]->setChecked(true);
+        if (TarvelConfig* config = TarvelConfig::Find(); config && config->PlotKind[0])
+            config->PlotKind[0]->setChecked(true);
         hooks.initPlot();
         state = 15;
         hooks.loadAwardGoals();
@@ -98,7 +98,7 @@ void Terminate() {
             values.append({SettingsLayout::Get(SettingsKeys::PathStep), QString::number(s.pathStep)});
             values.append({SettingsLayout::Get(SettingsKeys::TerminatorStep), QString::number(s.terminatorStep)});
         }
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (s.kIndexLoaded && w) values.append({SettingsLayout::Get(SettingsKeys::Kindex), w->controls().K->text()});
         SettingsLayout::WriteAll(values);
     });

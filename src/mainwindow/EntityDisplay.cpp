@@ -69,12 +69,12 @@ QString regionOf(const QString& location) {
 }
 
 quint32 backgroundColor(int kind) {
-    if (!TarvelConfig::Exists()) return kind == 1 ? kDefaultLotWBackground : kDefaultNormalBackground;
-    return quint32(TarvelConfig::Instance()->GetBackgroundColor(int16_t(kind)));
+    if (!TarvelConfig::Find()) return kind == 1 ? kDefaultLotWBackground : kDefaultNormalBackground;
+    return quint32(TarvelConfig::Load()->GetBackgroundColor(int16_t(kind)));
 }
 
 void colourCallsignControls(quint32 bgr) {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w) return;
     TarvelMainControls& c = w->controls();
     const QColor colour = SettingsLayout::ColorFromValue(bgr);
@@ -99,7 +99,7 @@ void UpdateInfo(DXCCRecordsets& group) {
 
 void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateInfo"), [&] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
@@ -178,7 +178,7 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
 }
 
 void SetCallsignBlue(const QString& text) {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w) return;
     w->controls().Prefix->setText(text);
     ControlColors::SetTextColor(w->controls().Prefix, ControlColors::kLookedUp);
@@ -186,7 +186,7 @@ void SetCallsignBlue(const QString& text) {
 
 void ClearInfo() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ClearInfo"), [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         SaveCurrentPrefix(QString());
         if (!w) return;
         TarvelMainControls& c = w->controls();
@@ -218,7 +218,7 @@ void SaveCurrentPrefix(const QString& countryCode) {
 
 QString MapFilename() {
     return Common::Guard(QStringLiteral("TarvelModule.MapFilename"), []() -> QString {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return {};
         const QString name = w->controls().Map->text().trimmed();
         if (name.isEmpty()) return {};
@@ -228,7 +228,7 @@ QString MapFilename() {
 
 void CheckLotW() {
     Common::GuardVoid(QStringLiteral("TarvelModule.CheckLotW"), [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         const bool member = DXCCdataModule::QSLsViaLotW(w->controls().Prefix->text());
         colourCallsignControls(backgroundColor(member ? 1 : 0));
@@ -241,7 +241,7 @@ void ResetLotW() {
 
 void UpdateSelectedPosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateSelectedPosition"), [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
         const Position& p = Neighbours::CurrentPosition();

@@ -142,7 +142,7 @@ void GetQTH::LatLogSetCmd_Click() {
             say(lon + QStringLiteral(" is not a valid longitude; a correct example is 151 27' E"));
             return;
         }
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         w->controls().SelectedLatitude->setText(lat);
         w->controls().SelectedLongitude->setText(lon);
@@ -173,7 +173,7 @@ namespace MainWindow {
 void ShowQTHPrompt() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ShowQTHPrompt"), [] {
         if (openDialog()) return;
-        auto* d = new GetQTH(TarvelMain::Instance());
+        auto* d = new GetQTH(TarvelMain::Find());
         d->setAttribute(Qt::WA_DeleteOnClose);
         openDialog() = d;
         d->show();

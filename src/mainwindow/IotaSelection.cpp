@@ -39,7 +39,7 @@ void showField(Box* box, const Platform::Recordset& rs, const char* field) {
 }  // namespace
 
 void ResetIotaStatus() {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w) return;
     QLineEdit* s = w->controls().IOTAStatus;
     s->setText(QStringLiteral("IOTA"));
@@ -48,7 +48,7 @@ void ResetIotaStatus() {
 }
 
 void SelectIOTATag(QString& reference) {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w) return;
     TarvelMainControls& c = w->controls();
     bool located = false;  // once the default location is found, the rest ignores errors

@@ -56,9 +56,8 @@ Angle wholeSeconds(const Angle& a) {
 }
 
 void openAddress(const QString& address) {
-    const QString browser = TarvelConfig::Exists() && TarvelConfig::Instance()->BrowserPathname
-                                ? TarvelConfig::Instance()->BrowserPathname->text()
-                                : QString();
+    const TarvelConfig* config = TarvelConfig::Find();
+    const QString browser = config && config->BrowserPathname ? config->BrowserPathname->text() : QString();
     const bool opened = browser.isEmpty() ? Common::RunShellExecute(QStringLiteral("Open"), address)
                                           : Common::RunShellExecute(QStringLiteral("Open"), browser, address);
     if (!opened)
@@ -96,7 +95,7 @@ void TarvelMain::DXCCMapCmd_Click() {
     const QString path = TarvelModule::MapFilename();
     try {
         if (!path.isEmpty()) {
-            DXCCMap* window = DXCCMap::Instance();
+            DXCCMap* window = DXCCMap::Load();
             window->Form_Load();
             if (!window->ShowPicture(path, c_.CountryCombo->currentText()))
                 Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path);
@@ -142,7 +141,8 @@ QString TarvelMain::MapQuestAddress(const Position& pos, int zoom) {
 
 void TarvelMain::GoogleCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.GoogleCmd_Click"), [this] {
-        const int zoom = TarvelConfig::Exists() ? TarvelConfig::Instance()->GetGoogleZoom() : 10;
+        const TarvelConfig* config = TarvelConfig::Find();
+        const int zoom = config ? config->GetGoogleZoom() : 10;
         openAddress(GoogleAddress(TarvelModule::GetCurrentPosition(), c_.Prefix->text(), zoom));
         SafeFocus(c_.Prefix, true);
     });
@@ -150,7 +150,8 @@ void TarvelMain::GoogleCmd_Click() {
 
 void TarvelMain::MapQuestCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.MapQuestCmd_Click"), [this] {
-        const int zoom = TarvelConfig::Exists() ? TarvelConfig::Instance()->GetMapQuestZoom() : 1;
+        const TarvelConfig* config = TarvelConfig::Find();
+        const int zoom = config ? config->GetMapQuestZoom() : 1;
         openAddress(MapQuestAddress(TarvelModule::GetCurrentPosition(), zoom));
         SafeFocus(c_.Prefix, true);
     });
@@ -159,7 +160,7 @@ void TarvelMain::MapQuestCmd_Click() {
 void TarvelMain::SunCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.SunCmd_Click"), [this] {
         SafeFocus(c_.Prefix, true);
-        SunriseSunset* sun = SunriseSunset::Instance();
+        SunriseSunset* sun = SunriseSunset::Load();
         sun->Form_Load();
         sun->show();
         sun->setWindowState(Qt::WindowNoState);

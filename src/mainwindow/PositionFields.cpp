@@ -43,13 +43,13 @@ bool angleCharacter(int ch, char a, char b) {
 }
 
 bool rotorEnabled() {
-    return TarvelConfig::Exists() && TarvelConfig::Instance()->RotorEnableCheckbox &&
-           TarvelConfig::Instance()->RotorEnableCheckbox->isChecked();
+    const TarvelConfig* config = TarvelConfig::Find();
+    return config && config->RotorEnableCheckbox && config->RotorEnableCheckbox->isChecked();
 }
 
 bool nativeMapChosen() {
-    return TarvelConfig::Exists() && TarvelConfig::Instance()->WorldMapNativeButton &&
-           TarvelConfig::Instance()->WorldMapNativeButton->isChecked();
+    const TarvelConfig* config = TarvelConfig::Find();
+    return config && config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked();
 }
 
 }  // namespace

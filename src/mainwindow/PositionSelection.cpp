@@ -40,7 +40,7 @@ enum class Writer { Bearing, Grid, LatLong, Pointer };
 int16_t roundEven(double v) { return int16_t(std::nearbyint(float(v))); }
 
 void selectionClear(Writer writer) {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w) return;
     TarvelMainControls& c = w->controls();
     ResetLotW();
@@ -79,7 +79,7 @@ void designate(bool refreshOnly = false) {
 }
 
 void focusCallsign(bool onlyWhenVisible = false) {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w || (onlyWhenVisible && !w->isVisible())) return;
     w->SafeFocus(w->controls().Prefix, false);
 }
@@ -146,7 +146,7 @@ Position PositionOfDegrees(double latitude, double longitude) {
 
 void SelectLatLong() {
     Common::GuardVoid(QStringLiteral("TarvelModule.SelectLatLong"), [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         const QString lat = w->controls().SelectedLatitude->text();
         const QString lon = w->controls().SelectedLongitude->text();
@@ -215,7 +215,7 @@ void SelectLocation(const MapCoord& theCoord) {
 void DisplayInfo(const QString& dxccPrefix, const QString& entityName, const QString& regionText, double latitude,
                  double longitude) {
     Common::GuardVoid(QStringLiteral("TarvelModule.DisplayInfo"), [&] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
         w->SetComboNoClick(c.DXCC, dxccPrefix);

@@ -25,11 +25,6 @@ namespace {
 
 using Platform::Twips::ToPixels;
 
-SunriseSunset*& instance() {
-    static SunriseSunset* w = nullptr;
-    return w;
-}
-
 std::function<void(SunriseSunset*)>& whenMade() {
     static std::function<void(SunriseSunset*)> made;
     return made;
@@ -82,30 +77,35 @@ QString todayText() {
 
 }  // namespace
 
-SunriseSunset* SunriseSunset::Instance() {
-    if (!instance()) {
-        instance() = new SunriseSunset;
+Platform::WindowSlot<SunriseSunset>& SunriseSunset::slot() {
+    // Loading puts in what other windows showed here meanwhile.
+    const auto load = [](SunriseSunset& w) {
         for (int i = 0; i < kShownCount; ++i)
-            if (shown()[size_t(i)]) instance()->apply(Shown(i), *shown()[size_t(i)]);
-        if (whenMade()) whenMade()(instance());
-    }
-    return instance();
+            if (shown()[size_t(i)]) w.apply(Shown(i), *shown()[size_t(i)]);
+        if (whenMade()) whenMade()(&w);
+    };
+    static Platform::WindowSlot<SunriseSunset> s{"SunriseSunset", Steps(load, &SunriseSunset::Form_Unload)};
+    return s;
 }
-bool SunriseSunset::Exists() { return instance() != nullptr; }
+
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const SunriseSunset* const kSlotMade = SunriseSunset::Find();
+
 void SunriseSunset::WhenMade(std::function<void(SunriseSunset*)> made) {
     whenMade() = std::move(made);
-    if (instance() && whenMade()) whenMade()(instance());
+    if (SunriseSunset* w = Find(); w && whenMade()) whenMade()(w);
 }
 void SunriseSunset::DestroyForTests() {
-    delete instance();
-    instance() = nullptr;
+    SunriseSunset* w = Find();
+    slot().Release(w);
+    delete w;
     whenMade() = nullptr;
     shown() = {};
 }
 
 void SunriseSunset::Show(Shown what, const QString& text) {
     shown()[size_t(what)] = text;
-    if (instance()) instance()->apply(what, text);
+    if (SunriseSunset* w = Find()) w->apply(what, text);
 }
 
 void SunriseSunset::apply(Shown what, const QString& text) {

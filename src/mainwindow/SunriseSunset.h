@@ -3,6 +3,8 @@
 // at the designated position, "day" or "night" where the sun does not cross
 // the horizon. Other windows keep its position boxes filled; closing it by
 // hand only hides it.
+#include "platform/WindowSlot.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -14,13 +16,12 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-class SunriseSunset : public QWidget {
+class SunriseSunset : public QWidget, public Platform::SingleWindow<SunriseSunset> {
     Q_OBJECT
 public:
-    // The one window of the run, made on first use: the start only arranges
-    // what happens when it is made (its load, its first place).
-    static SunriseSunset* Instance();
-    static bool Exists();
+    // The one window of the run, made on first use (Load()) and destroyed at
+    // the program's end (Unload()): the start only arranges what happens when
+    // it is made (its load, its first place).
     static void WhenMade(std::function<void(SunriseSunset*)> made);
     static void DestroyForTests();
 
@@ -54,6 +55,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<SunriseSunset>;
+    static Platform::WindowSlot<SunriseSunset>& slot();
     SunriseSunset();
     void buildControls();
     void layoutDisplay();

@@ -15,6 +15,7 @@
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
 #include "platform/Twips.h"
+#include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
@@ -36,9 +37,9 @@
 
 namespace {
 
-TarvelMain*& instance() {
-    static TarvelMain* w = nullptr;
-    return w;
+Platform::WindowSlot<TarvelMain>& slot() {
+    static Platform::WindowSlot<TarvelMain> s{"TarvelMain"};
+    return s;
 }
 
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
@@ -89,10 +90,10 @@ private:
 
 }  // namespace
 
-TarvelMain* TarvelMain::Instance() { return instance(); }
+TarvelMain* TarvelMain::Find() { return slot().Find(); }
 
 TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
-    instance() = this;
+    slot().Hold(this);
     setObjectName(QStringLiteral("TarvelMain"));
     setWindowTitle(QStringLiteral("Tarvel Info"));
     // A fixed single border: the layout sizes the window, the operator does not.
@@ -106,7 +107,7 @@ TarvelMain::~TarvelMain() {
     stopAllTimers();
     if (dxccData_) dxccData_->deleteLater();
     dxccData_ = nullptr;
-    if (instance() == this) instance() = nullptr;
+    slot().Release(this);
 }
 
 void TarvelMain::stopAllTimers() {
@@ -176,7 +177,7 @@ void TarvelMain::Form_Load() {
         state = 2;
         TarvelModule::AdjustWindowSize();
         state = 3;
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         configLoaded_ = true;
         MainWindow::PlaceBesideMainOnFirstShow(config, this, 0);
         state = 4;
@@ -193,7 +194,7 @@ void TarvelMain::Form_Load() {
         if (dxccData_->Load(DXCCdata::Binding::OnDemand) != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
         hooks.loadCountryMap();
-        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Instance(), this, 3);
+        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Load(), this, 3);
         state = 6;
         hooks.progressTableDefinitions();
         state = 8;
@@ -258,7 +259,7 @@ void TarvelMain::finishDeferredWork() {
     startFinished_ = true;
     PumpingWork work(*this);
     Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
-        if (configLoaded_ && TarvelConfig::Exists()) TarvelConfig::Instance()->EnsureEntityOverides();
+        if (TarvelConfig* config = TarvelConfig::Find(); configLoaded_ && config) config->EnsureEntityOverides();
         if (dxccData_) dxccData_->EnsureBound();
     });
 }
@@ -397,8 +398,8 @@ void TarvelMain::ClockTimer_Timer() {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
         if (!firstClockTickDone_) {
-            if (TarvelConfig::Exists() && TarvelConfig::Instance()->WorldMapNativeButton &&
-                TarvelConfig::Instance()->WorldMapNativeButton->isChecked())
+            if (const TarvelConfig* config = TarvelConfig::Find();
+                config && config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked())
                 TarvelConfig::GetHooks().paintEarthMap();
             firstClockTickDone_ = true;
         } else {
@@ -427,8 +428,8 @@ void TarvelMain::DXAtlasTimer_Timer() {
     Common::GuardVoid(QStringLiteral("TarvelMain.DXAtlasTimer_Timer"), [] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         TarvelConfig::GetHooks().paintEarthMap();
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->UpdateGridCheck &&
-            TarvelConfig::Instance()->UpdateGridCheck->isChecked())
+        if (const TarvelConfig* config = TarvelConfig::Find();
+            config && config->UpdateGridCheck && config->UpdateGridCheck->isChecked())
             hooks.updateDXAtlasGridProgress();
     });
 }

@@ -116,8 +116,9 @@ public:
     explicit TarvelMain(QWidget* parent = nullptr);
     ~TarvelMain() override;
 
-    // The one main window of the run (nullptr before it exists).
-    static TarvelMain* Instance();
+    // The one main window of the run (nullptr before it exists); main()
+    // makes it, so there is no Load().
+    static TarvelMain* Find();
 
     TarvelMainControls& controls() { return c_; }
 
@@ -129,6 +130,8 @@ public:
     void EndProcess(int exitCode);
     bool ProcessEnded() const { return exitCode_ >= 0; }
     int ExitCode() const { return exitCode_; }
+    // The shutdown sequence ran to its end.
+    bool ShutdownDone() const { return shutdownDone_; }
     // The progress number of the start-up (Form_Load's state).
     int LoadState() const { return loadState_; }
 

@@ -24,7 +24,7 @@ void Initialize() {
     Common::GuardVoid(QStringLiteral("ADIF.Initialize"), [] {
         DXCCdataModule::InitializeDXCCRecordsets(DDERecordsets());
         DXCCdataModule::InitializeDXCCRecordsets(SpareDDERecordsets());
-        if (TarvelMain* w = TarvelMain::Instance()) {
+        if (TarvelMain* w = TarvelMain::Find()) {
             w->controls().DDELogTimer->setInterval(1);
             w->controls().DDELogTimer->stop();
         }

@@ -92,12 +92,7 @@ bool ClientLink::Poke(const QString& value) { return link_ && link_->Poke(item_,
 
 namespace {
 
-DDEClient*& instance() {
-    static DDEClient* w = nullptr;
-    return w;
-}
-
-TarvelMain* mainWindow() { return TarvelMain::Instance(); }
+TarvelMain* mainWindow() { return TarvelMain::Find(); }
 
 QWidget* mainControl(const char* name) {
     TarvelMain* m = mainWindow();
@@ -106,17 +101,13 @@ QWidget* mainControl(const char* name) {
 
 }  // namespace
 
-DDEClient* DDEClient::Instance() {
-    if (!instance()) instance() = new DDEClient();
-    return instance();
+Platform::WindowSlot<DDEClient>& DDEClient::slot() {
+    static Platform::WindowSlot<DDEClient> s{"DDEClient", Steps(nullptr, nullptr)};
+    return s;
 }
 
-bool DDEClient::Exists() { return instance() != nullptr; }
-
-void DDEClient::Unload() {
-    delete instance();
-    instance() = nullptr;
-}
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DDEClient* const kSlotMade = DDEClient::Find();
 
 DDEClient::DDEClient() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEClient"));
@@ -271,7 +262,7 @@ void DDEClient::Freq_Change() {
                 if (mhz == LastFreqMHz) return;
                 LastFreqMHz = mhz;
                 const int band = WorldMap::GetPlotPeers().rotorBandIndex(Freq->text());
-                TarvelConfig* config = TarvelConfig::Instance();
+                TarvelConfig* config = TarvelConfig::Load();
                 const bool enabled = band >= 0 && band < int(config->RotateBand.size()) &&
                                      config->RotateBand[size_t(band)] && config->RotateBand[size_t(band)]->isChecked();
                 if (!enabled) {
@@ -319,7 +310,7 @@ void DDEClient::InternetCallbookTimer_Timer() {
 namespace DDEClientModule {
 namespace {
 
-DDEClient* client() { return DDEClient::Instance(); }
+DDEClient* client() { return DDEClient::Load(); }
 ClientLink* linkOf(const char* name) { return client()->LinkOf(QString::fromLatin1(name)); }
 
 QPushButton* qrzButton() {
@@ -388,8 +379,8 @@ void ConnectServer(int index) {
             if (ok) {
                 SetServerConnect(4, true);
                 QCoreApplication::processEvents();
-                if (DDEClient::Exists())
-                    if (TarvelMain* m = mainWindow()) m->controls().K->setText(client()->K->text());
+                if (DDEClient* c = DDEClient::Find())
+                    if (TarvelMain* m = mainWindow()) m->controls().K->setText(c->K->text());
             }
             break;
         default: return;
@@ -411,8 +402,8 @@ void SetServerConnect(int index, bool connected) {
                 QCoreApplication::processEvents();
                 const double v = DDEServerCommands::LeadingNumber(version.value_or(client()->TessalyVersion->text()));
                 if (v >= 426) setQrzEnabled(true);
-            } else if (DDEClient::Exists()) {
-                client()->TessalyVersion->clear();
+            } else if (DDEClient* c = DDEClient::Find()) {
+                c->TessalyVersion->clear();
             }
         }
         QStringList names;
@@ -552,7 +543,7 @@ bool SendSoundcardNewEntry(const QString& frequency, const QString& split, const
                          QStringLiteral(", theCallsign = ") + callsign);
         ClientLink* l = linkOf("FaldricDDECommand");
         if (!l->Open(false)) return false;
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         const bool byCall = config->LogFilterButton[0] && config->LogFilterButton[0]->isChecked();
         const auto f = [](const char* name, const QString& value) {
             return DDECommon::EncodeField(QString::fromLatin1(name), value);

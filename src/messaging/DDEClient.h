@@ -4,6 +4,8 @@
 // link names an application, a topic and an item as the peer program serves
 // them; opening a data link advises its item, so the peer pushes every
 // change into the control that holds the link.
+#include "platform/WindowSlot.h"
+
 #include <QObject>
 #include <QWidget>
 #include <array>
@@ -51,12 +53,10 @@ private:
     Platform::Bus::Link* link_ = nullptr;
 };
 
-class DDEClient : public QWidget {
+class DDEClient : public QWidget, public Platform::SingleWindow<DDEClient> {
     Q_OBJECT
 public:
-    static DDEClient* Instance();
-    static bool Exists();
-    static void Unload();
+    // Load() only creates it (Form_Load opens the topic); Unload() closes its links and destroys it.
 
     void Form_Load();
     bool Form_LinkExecute(const QString& command);
@@ -92,6 +92,8 @@ public:
     Platform::Bus::Topic* topic() const { return topic_; }
 
 private:
+    friend class Platform::SingleWindow<DDEClient>;
+    static Platform::WindowSlot<DDEClient>& slot();
     DDEClient();
     ~DDEClient() override;
     ClientLink* addLink(QWidget* control, QLineEdit* target);

@@ -22,11 +22,6 @@
 
 namespace {
 
-DDEServer*& instance() {
-    static DDEServer* w = nullptr;
-    return w;
-}
-
 QTimer* oneShot(QWidget* owner, const char* name) {
     auto* t = new QTimer(owner);
     t->setObjectName(QString::fromLatin1(name));
@@ -41,17 +36,13 @@ struct Refused {
 
 }  // namespace
 
-DDEServer* DDEServer::Instance() {
-    if (!instance()) instance() = new DDEServer();
-    return instance();
+Platform::WindowSlot<DDEServer>& DDEServer::slot() {
+    static Platform::WindowSlot<DDEServer> s{"DDEServer", Steps(nullptr, nullptr)};
+    return s;
 }
 
-bool DDEServer::Exists() { return instance() != nullptr; }
-
-void DDEServer::Unload() {
-    delete instance();
-    instance() = nullptr;
-}
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DDEServer* const kSlotMade = DDEServer::Find();
 
 DDEServer::DDEServer() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEServer"));
@@ -102,7 +93,7 @@ void DDEServer::Form_Load() {
         topic_ = new Platform::Bus::Topic(Platform::AppName(), QStringLiteral("DDEServer"), this);
         // A peer served before the main window's first paint finds the start complete.
         topic_->SetObserver([](const Platform::Bus::Frame&) {
-            if (TarvelMain* main = TarvelMain::Instance()) main->FinishStart();
+            if (TarvelMain* main = TarvelMain::Find()) main->FinishStart();
         });
         topic_->SetExecuteHandler([this](const QString& command, QString* reason) {
             const bool ok = Form_LinkExecute(command);
@@ -176,7 +167,7 @@ bool DDEServer::dispatch(const QString& command) {
     if (!p.matched) return false;
 
     const QString& arg = p.argument;
-    TarvelMain* main = TarvelMain::Instance();
+    TarvelMain* main = TarvelMain::Find();
     const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
     const auto explicitLookup = [this](auto&& body) {
         LockTimer->stop();
@@ -275,8 +266,8 @@ bool DDEServer::dispatch(const QString& command) {
         const long slot = slotOf(field(1));
         const QString callsign = field(2);
         if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
-        TarvelConfig::Instance()->EnsureEntityOverides();
-        TarvelConfig::Instance()->SpecialCall[size_t(slot)]->setText(callsign);
+        TarvelConfig::Load()->EnsureEntityOverides();
+        TarvelConfig::Load()->SpecialCall[size_t(slot)]->setText(callsign);
         break;
     }
     case Word::UpdateOverideEntity: {
@@ -284,8 +275,8 @@ bool DDEServer::dispatch(const QString& command) {
         const long slot = slotOf(field(1));
         const long position = slotOf(field(2));
         if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
-        TarvelConfig::Instance()->EnsureEntityOverides();
-        QComboBox* list = TarvelConfig::Instance()->EntityOverideCombo[size_t(slot)];
+        TarvelConfig::Load()->EnsureEntityOverides();
+        QComboBox* list = TarvelConfig::Load()->EntityOverideCombo[size_t(slot)];
         if (position < 0 || position >= list->count()) throw Refused{Common::kInvalidPropertyValue};
         list->setCurrentIndex(int(position));
         break;
@@ -299,9 +290,9 @@ bool DDEServer::dispatch(const QString& command) {
 }
 
 void DDEServer::doIconify() {
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
-        MapWasOpen = !DXEarth::Instance()->isMinimized();
+        MapWasOpen = !DXEarth::Load()->isMinimized();
     } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
         MapWasOpen = true;
         DXAtlasModule::Module().Show(false);
@@ -310,11 +301,11 @@ void DDEServer::doIconify() {
 }
 
 void DDEServer::doActivate() {
-    DDECommon::Activate(TarvelMain::Instance());
+    DDECommon::Activate(TarvelMain::Find());
     if (!MapWasOpen) return;
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
-        DDECommon::Activate(DXEarth::Instance());
+        DDECommon::Activate(DXEarth::Load());
     } else if (config->WorldMapDXAtlasButton && config->WorldMapDXAtlasButton->isChecked()) {
         DXAtlasModule::Module().Show(true);
     }

@@ -2,6 +2,8 @@
 // The hidden command-server window: topic "DDEServer" of application
 // "Tarvel" on the bus. Its text boxes are the reply items that peers request
 // or advise; Form_LinkExecute dispatches the 34 command words.
+#include "platform/WindowSlot.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -12,12 +14,10 @@ namespace Platform::Bus {
 class Topic;
 }
 
-class DDEServer : public QWidget {
+class DDEServer : public QWidget, public Platform::SingleWindow<DDEServer> {
     Q_OBJECT
 public:
-    static DDEServer* Instance();  // created (not loaded) on first use
-    static bool Exists();
-    static void Unload();          // stops serving and destroys the window
+    // Load() only creates it (Form_Load serves); Unload() stops serving and destroys it.
 
     void Form_Load();
     // The command string's acknowledgement: true accepts, false refuses.
@@ -50,6 +50,8 @@ public:
     Platform::Bus::Topic* topic() const { return topic_; }
 
 private:
+    friend class Platform::SingleWindow<DDEServer>;
+    static Platform::WindowSlot<DDEServer>& slot();
     DDEServer();
     ~DDEServer() override;
     bool dispatch(const QString& command);

@@ -59,7 +59,7 @@ void guarded(const char* name, F&& body) {
     Common::GuardVoid(kModule + QString::fromLatin1(name), std::forward<F>(body));
 }
 
-DDEServer* server() { return DDEServer::Instance(); }
+DDEServer* server() { return DDEServer::Load(); }
 
 // The server's cursor group; a lookup while it is closed (before start-up,
 // during a regeneration) is this handler's own error, not a crash.
@@ -68,10 +68,10 @@ DXCCRecordsets& ddeGroup() {
     if (!group.IsOpen()) Common::Raise(Common::kObjectVariableNotSet);
     return group;
 }
-TarvelMain* mainWindow() { return TarvelMain::Instance(); }
+TarvelMain* mainWindow() { return TarvelMain::Find(); }
 // Every window lives for the run: a map the operator closed is loaded
 // again (hidden) for the handlers that set its controls.
-QWidget* worldMap() { return DXEarth::Instance(); }
+QWidget* worldMap() { return DXEarth::Load(); }
 
 // The prime location of the entity with that prefix in the server's group,
 // "" when the entity table does not hold it.
@@ -93,7 +93,7 @@ QString simpleName(const QString& pathname) {
 // The twin controls of the configuration and world-map windows.
 QList<QWidget*> twins(const QString& name, int index) {
     QList<QWidget*> out;
-    if (QWidget* c = Platform::Controls::Find(TarvelConfig::Instance(), name, index)) out << c;
+    if (QWidget* c = Platform::Controls::Find(TarvelConfig::Load(), name, index)) out << c;
     if (QWidget* map = worldMap())
         if (QWidget* c = Platform::Controls::Find(map, name, index)) out << c;
     return out;
@@ -218,7 +218,7 @@ bool InformClient(const QString& application) {
 
 void Terminate() {
     guarded("Terminate", [] {
-        if (DDEServer::Exists()) server()->DDEStart->setText(QStringLiteral("OstrinLauncher|DDEClient"));
+        if (DDEServer* s = DDEServer::Find()) s->DDEStart->setText(QStringLiteral("OstrinLauncher|DDEClient"));
         Platform::Bus::Link link;
         if (link.Open(QStringLiteral("OstrinLauncher"), QStringLiteral("DDEClient")))
             link.Execute(DDECommon::BuildCommand(DDECommon::kTarvel, QStringLiteral("stop")));
@@ -472,9 +472,10 @@ void DoRotate(bool shortPath) {
         Common::IgnoreErrors(QStringLiteral("DDEServerModule.DoRotate"), [&] {
             RotorTab::GetSeams().setAntPath(heading, shortPath ? 1 : 2, false);
         });
-        const QString freq = DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString();
+        const DDEClient* client = DDEClient::Find();
+        const QString freq = client ? client->Freq->text() : QString();
         const int band = WorldMap::GetPlotPeers().rotorBandIndex(freq);
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if (band >= 0 && band < int(config->RotateBand.size()) && config->RotateBand[size_t(band)] &&
             config->RotateBand[size_t(band)]->isChecked())
             MainWindow::GetPositionSeams().moveRotor(heading);
@@ -487,7 +488,7 @@ void DoDisplayLoggedQSOs(const QString& filter) {
     guarded("DoDisplayLoggedQSOs", [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoDisplayLoggedQSOs"));
         TarvelModule::InitializeLoggedQSODisplay();
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         const bool grid = config->UpdateGridCheck && config->UpdateGridCheck->isChecked();
         if (config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked()) {
             showWorldMap();
@@ -513,7 +514,7 @@ void DoDisplayLoggedQSOs(const QString& filter) {
 void DoCompleteLoggedQSOs() {
     guarded("DoCompleteLoggedQSOs", [] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoCompleteLoggedQSOs"));
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if (!config->WorldMapDXAtlasButton || !config->WorldMapDXAtlasButton->isChecked()) return;
         if (TarvelMain* m = mainWindow()) m->controls().DXAtlasTimer->stop();
         TarvelModule::PaintEarthMap();
@@ -562,7 +563,7 @@ void NewLog(const QString& pathname) {
         }
         TarvelModule::UpdateLogFilter(QString());
         TarvelModule::LoadAwardGoals();
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if ((config->PlotKind[1] && config->PlotKind[1]->isChecked()) ||
             (config->PlotKind[2] && config->PlotKind[2]->isChecked())) {
             server()->NewLogTimer->setInterval(250);
@@ -574,7 +575,7 @@ void NewLog(const QString& pathname) {
 
 void ClearLogPlots() {
     guarded("ClearLogPlots", [] {
-        TarvelConfig* config = TarvelConfig::Instance();
+        TarvelConfig* config = TarvelConfig::Load();
         if (config->PlotKind[1] && config->PlotKind[1]->isEnabled()) {
             TarvelModule::InitializeLoggedQSOTables();
             setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
@@ -598,11 +599,11 @@ void ResetWindows(int32_t offsetTwips) {
             if (w) w->show();
         };
         if (m) show(m->DatabaseWindow());
-        show(DXCCMap::Instance());
+        show(DXCCMap::Load());
         showWorldMap();
-        show(TarvelConfig::Instance());
+        show(TarvelConfig::Load());
         show(m);
-        show(SunriseSunset::Instance());
+        show(SunriseSunset::Load());
         constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;
         // In load order, the main window first; any other top-level window after them.
         QWidgetList windows = Common::LoadedWindows();

@@ -34,7 +34,7 @@ void listen(QPointer<Platform::Bus::WindowTopic>& slot, QWidget* window, const Q
     if (slot || !window) return;
     slot = new Platform::Bus::WindowTopic(Platform::AppName(), window, name, window);
     slot->SetObserver([](const Platform::Bus::Frame&) {
-        if (TarvelMain* main = TarvelMain::Instance()) main->FinishStart();
+        if (TarvelMain* main = TarvelMain::Find()) main->FinishStart();
     });
     QString error;
     if (!slot->Listen(&error)) Common::ErrorLog(QStringLiteral("window topic ") + name + QStringLiteral(": ") + error);
@@ -43,8 +43,9 @@ void listen(QPointer<Platform::Bus::WindowTopic>& slot, QWidget* window, const Q
 }  // namespace
 
 void KeepFrequencyLink() {
-    if (!DDEClient::Exists() || !DDEClientModule::ServerConnected(0)) return;
-    ClientLink* freq = DDEClient::Instance()->LinkOf(QStringLiteral("Freq"));
+    DDEClient* client = DDEClient::Find();
+    if (!client || !DDEClientModule::ServerConnected(0)) return;
+    ClientLink* freq = client->LinkOf(QStringLiteral("Freq"));
     if (freq && !freq->IsOpen()) {
         freq->SetItem(QStringLiteral("FreqDisplay"));
         freq->SetTopic(QStringLiteral("CI-V Galvin|CIV_GalvinUI"));
@@ -54,8 +55,8 @@ void KeepFrequencyLink() {
 
 void ServeWindowTopics() {
     WindowTopics& t = windowTopics();
-    listen(t.main, TarvelMain::Instance(), QStringLiteral("TarvelMain"));
-    if (TarvelConfig::Exists()) listen(t.config, TarvelConfig::Instance(), QStringLiteral("TarvelConfig"));
+    listen(t.main, TarvelMain::Find(), QStringLiteral("TarvelMain"));
+    if (TarvelConfig* config = TarvelConfig::Find()) listen(t.config, config, QStringLiteral("TarvelConfig"));
 }
 
 void CloseWindowTopics() {

@@ -59,7 +59,7 @@ bool isInteger(const QString& s) {
 void showFound(DXCCRecordsets& group) {
     DXCCdataModule::SynchronizeDXCCRecordsets(group);
     updateInfo(group);
-    if (DXCCdata* editor = DXCCdata::Instance())
+    if (DXCCdata* editor = DXCCdata::Find())
         editor->ShowMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
     selectCallsignText();
 }

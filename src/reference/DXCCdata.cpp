@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/Twips.h"
+#include "platform/WindowSlot.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXIOTAModule.h"
 #include "reference/MasterTableModel.h"
@@ -76,9 +77,9 @@ constexpr std::array<FieldSpec, DXCCdata::kFieldCount> kFields = {{
      "the date on which QSOs with this DXCC Entity became invalid, in DD-MMM-YYYY format"},
 }};
 
-DXCCdata*& instance() {
-    static DXCCdata* w = nullptr;
-    return w;
+Platform::WindowSlot<DXCCdata>& slot() {
+    static Platform::WindowSlot<DXCCdata> s{"DXCCdata"};
+    return s;
 }
 
 template <class W>
@@ -116,7 +117,7 @@ DXCCdata::Links& DXCCdata::GetLinks() {
     return links;
 }
 
-DXCCdata* DXCCdata::Instance() { return instance(); }
+DXCCdata* DXCCdata::Find() { return slot().Find(); }
 
 DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent), model_(new MasterTableModel(this)) {
     setObjectName(QStringLiteral("DXCCdata"));
@@ -297,7 +298,7 @@ void DXCCdata::buildStatisticsTab(QWidget* tab) {
 }
 
 DXCCdata::~DXCCdata() {
-    if (instance() == this) instance() = nullptr;
+    slot().Release(this);
 }
 
 // The tabs' controls, built at the first use of the window (its show, a
@@ -322,12 +323,12 @@ void DXCCdata::showCommandStates() {
 }
 
 void DXCCdata::StateChanged() {
-    if (DXCCdata* w = instance()) w->RefreshLabels();
+    if (DXCCdata* w = Find()) w->RefreshLabels();
 }
 
 DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
     Reference::Hooks& hooks = Reference::GetHooks();
-    instance() = this;
+    slot().Hold(this);
     loaded_ = true;
     tab_->setCurrentIndex(0);
     Common::RestoreWindowPosition(this);
@@ -363,7 +364,7 @@ void DXCCdata::Unload() {
     model_->Bind(nullptr);
     DXCCdataModule::Terminate();
     loaded_ = false;
-    if (instance() == this) instance() = nullptr;
+    slot().Release(this);
 }
 
 void DXCCdata::closeEvent(QCloseEvent* event) {

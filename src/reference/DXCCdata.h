@@ -36,8 +36,9 @@ public:
         Platform::Seam<void()> updateCaption{"DXCCdata.updateCaption"};
     };
     static Links& GetLinks();
-    // The loaded window, or nullptr.
-    static DXCCdata* Instance();
+    // The loaded window, or nullptr; the main window makes it, so there is
+    // no Load().
+    static DXCCdata* Find();
 
     explicit DXCCdata(QWidget* parent = nullptr);
     ~DXCCdata() override;

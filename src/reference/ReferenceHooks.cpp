@@ -23,7 +23,8 @@ void ResetHooks() {
 QString OveridePrefix(const QString& callsign) {
     return TestSeams().overidePrefix.Call(
         [](const QString& call) {
-            return TarvelConfig::Exists() ? TarvelConfig::Instance()->GetOveridePrefix(call) : QString();
+            TarvelConfig* config = TarvelConfig::Find();
+            return config ? config->GetOveridePrefix(call) : QString();
         },
         callsign);
 }
@@ -31,8 +32,8 @@ QString OveridePrefix(const QString& callsign) {
 void ShowLotWVersion(const QString& text) {
     TestSeams().showLotWVersion.Call(
         [](const QString& version) {
-            if (TarvelConfig::Exists() && TarvelConfig::Instance()->LotWDatabaseVersion)
-                TarvelConfig::Instance()->LotWDatabaseVersion->setText(version);
+            if (TarvelConfig* config = TarvelConfig::Find(); config && config->LotWDatabaseVersion)
+                config->LotWDatabaseVersion->setText(version);
         },
         text);
 }

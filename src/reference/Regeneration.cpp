@@ -284,11 +284,11 @@ void compact(const QString& pathname) {
 struct BusyGuard {
     BusyGuard() {
         GetState().rebuilding = true;
-        if (DXCCdata* editor = DXCCdata::Instance()) editor->SetBusy(true);
+        if (DXCCdata* editor = DXCCdata::Find()) editor->SetBusy(true);
     }
     ~BusyGuard() {
         GetState().rebuilding = false;
-        if (DXCCdata* editor = DXCCdata::Instance()) editor->SetBusy(false);
+        if (DXCCdata* editor = DXCCdata::Find()) editor->SetBusy(false);
     }
     // Released after the body above: a shutdown asked for meanwhile runs last.
     const Reference::ShutdownHold hold;

@@ -5,15 +5,6 @@
 #include "platform/MessageSink.h"
 #include "platform/SerialPort.h"
 
-namespace {
-
-RotorComm*& instance() {
-    static RotorComm* w = nullptr;
-    return w;
-}
-
-}  // namespace
-
 QString RotorPortDevice(int port) {
     if (port < 1 || port > 16) return QString();
     const SettingsLayout::Key& key = SettingsLayout::Get(SettingsKeys::RotorPortDevice, port);
@@ -25,22 +16,13 @@ bool RotorSettingsUsable(const QString& settings, QString* reason) {
     return Platform::ParseSerialSettings(settings, &s, reason);
 }
 
-RotorComm* RotorComm::Instance() {
-    if (!instance()) {
-        instance() = new RotorComm();
-        instance()->InitializePort();
-    }
-    return instance();
+Platform::WindowSlot<RotorComm>& RotorComm::slot() {
+    static Platform::WindowSlot<RotorComm> s{"RotorComm", Steps(&RotorComm::InitializePort, &RotorComm::ClosePort)};
+    return s;
 }
 
-bool RotorComm::Exists() { return instance() != nullptr; }
-
-void RotorComm::Unload() {
-    if (!instance()) return;
-    instance()->ClosePort();
-    delete instance();
-    instance() = nullptr;
-}
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const RotorComm* const kSlotMade = RotorComm::Find();
 
 RotorComm::RotorComm() {
     setObjectName(QStringLiteral("RotorComm"));

@@ -6,6 +6,8 @@
 // Port number N (1..16, "Com N" of the settings) opens the device named in
 // Rotor\RotorPortDevice<N>: by default /dev/ttyUSB0-7 for 1-8, /dev/ttyACM0-3
 // for 9-12 and /dev/ttyS0-3 for 13-16.
+#include "platform/WindowSlot.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -15,14 +17,10 @@ class SerialPort;
 enum class SerialLineError;
 }
 
-class RotorComm : public QObject {
+class RotorComm : public QObject, public Platform::SingleWindow<RotorComm> {
     Q_OBJECT
 public:
-    // The window, loaded on first use (its port closed).
-    static RotorComm* Instance();
-    static bool Exists();
-    // Closes the port and destroys the window (Form_Unload).
-    static void Unload();
+    // Load() leaves its port closed; Unload() closes the port and destroys it.
 
     bool PortOpened() const { return RotorPortOpen; }
     void InitializePort();
@@ -45,6 +43,8 @@ Q_SIGNALS:
     void portVanished(int port, const QString& device, const QString& reason);
 
 private:
+    friend class Platform::SingleWindow<RotorComm>;
+    static Platform::WindowSlot<RotorComm>& slot();
     RotorComm();
     ~RotorComm() override;
     void CommError(Platform::SerialLineError kind);

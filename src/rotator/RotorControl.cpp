@@ -30,8 +30,8 @@ RotorState& state() {
     return s;
 }
 
-TarvelConfig* config() { return TarvelConfig::Instance(); }
-TarvelMain* mainWindow() { return TarvelMain::Instance(); }
+TarvelConfig* config() { return TarvelConfig::Load(); }
+TarvelMain* mainWindow() { return TarvelMain::Find(); }
 
 bool enabled() { return config()->RotorEnableCheckbox->isChecked(); }
 bool modelSelected(int model) { return config()->RotorModelButton[size_t(model)]->isChecked(); }
@@ -42,7 +42,7 @@ int readNumber(const SettingsLayout::Key& key, const QString& location) {
 }
 
 void write(const RotorProtocol::Writes& writes) {
-    for (const QByteArray& w : writes) RotorComm::Instance()->WritePort(w);
+    for (const QByteArray& w : writes) RotorComm::Load()->WritePort(w);
 }
 
 void setRotateButtons(bool on) {
@@ -60,7 +60,7 @@ void dropDelayedCommand() {
 // Pokes an outside rotator program; the link is set up anew for each command.
 void pokeProgram(int model, const QString& text) {
     const bool lp = model == RotorProtocol::kLPRotor;
-    DDEClient* client = DDEClient::Instance();
+    DDEClient* client = DDEClient::Load();
     ClientLink* link = client->LinkOf(lp ? QStringLiteral("DDELPRotor") : QStringLiteral("DDEARSWIN"));
     if (!link) Common::Raise(Common::kObjectVariableNotSet);
     link->SetTopic(lp ? QStringLiteral("LPROTOR|RCI") : QStringLiteral("ARSWIN|RCI"));
@@ -126,8 +126,8 @@ void portVanished(int port, const QString& device, const QString& reason) {
 }
 
 void loadPortWindow() {
-    const bool existed = RotorComm::Exists();
-    RotorComm* comm = RotorComm::Instance();
+    const bool existed = RotorComm::Find() != nullptr;
+    RotorComm* comm = RotorComm::Load();
     if (!existed) QObject::connect(comm, &RotorComm::portVanished, comm, &portVanished);
 }
 
@@ -258,7 +258,7 @@ void OpenRotorPort() {
                 c->RotorEnableCheckbox->setChecked(true);
                 step = 2;
             } else if (s.RotorPort != 0) {
-                if (portSettingsUsable() && RotorComm::Instance()->OpenPort(s.RotorPort, s.RotorPortSettings)) {
+                if (portSettingsUsable() && RotorComm::Load()->OpenPort(s.RotorPort, s.RotorPortSettings)) {
                     step = 5;
                     SetupRotor();
                     setRotateButtons(true);
@@ -286,7 +286,7 @@ void OpenRotorPort() {
 void CloseRotorPort() {
     Common::GuardVoid(QStringLiteral("TarvelModule.CloseRotorPort"), [] {
         dropDelayedCommand();
-        if (RotorComm::Exists()) RotorComm::Instance()->ClosePort();
+        if (RotorComm* comm = RotorComm::Find()) comm->ClosePort();
         setRotateButtons(false);
     });
 }
@@ -404,7 +404,7 @@ void SetHygainRotorOptions() {
 
 void SendProsistelCommand(const QString& text) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SendProsistelCommand"),
-                      [&text] { RotorComm::Instance()->WritePort(RotorProtocol::ProsistelFrame(text)); });
+                      [&text] { RotorComm::Load()->WritePort(RotorProtocol::ProsistelFrame(text)); });
 }
 
 void IssueDelayedRotorCommand() {
@@ -414,7 +414,7 @@ void IssueDelayedRotorCommand() {
         s.DelayedRotorCommand.clear();
         // Queued for a rotator that has since been switched off or changed.
         if (command.isEmpty() || !enabled() || s.delayedModel != s.RotorModel) return;
-        RotorComm::Instance()->WritePort(command.toLatin1());
+        RotorComm::Load()->WritePort(command.toLatin1());
     });
 }
 
@@ -431,7 +431,8 @@ void SetAntPath(int heading, int path, bool show) {
             c.AntPathlabel->hide();
             return;
         }
-        const int band = RotorBandIndex(DDEClient::Exists() ? DDEClient::Instance()->Freq->text() : QString());
+        const DDEClient* client = DDEClient::Find();
+        const int band = RotorBandIndex(client ? client->Freq->text() : QString());
         int mode = 0;
         if (config()->RotateBand[size_t(band)]->isChecked()) {
             mode = path;

@@ -19,7 +19,6 @@
 namespace {
 
 struct State {
-    TarvelConfig* instance = nullptr;
     TarvelConfigHooks hooks;
 };
 State& state() {
@@ -36,26 +35,14 @@ int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
 }  // namespace
 
-TarvelConfig* TarvelConfig::Instance() {
-    State& s = state();
-    if (!s.instance) {
-        // Known before the load runs, so a call made during the load finds
-        // this window instead of creating a second one.
-        s.instance = new TarvelConfig();
-        s.instance->formLoad();
-    }
-    return s.instance;
+Platform::WindowSlot<TarvelConfig>& TarvelConfig::slot() {
+    static Platform::WindowSlot<TarvelConfig> s{"TarvelConfig",
+                                                Steps(&TarvelConfig::formLoad, &TarvelConfig::formUnload)};
+    return s;
 }
 
-bool TarvelConfig::Exists() { return state().instance != nullptr; }
-
-void TarvelConfig::Unload() {
-    TarvelConfig* w = state().instance;
-    if (!w) return;
-    w->formUnload();
-    state().instance = nullptr;
-    delete w;
-}
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const TarvelConfig* const kSlotMade = TarvelConfig::Find();
 
 TarvelConfigHooks& TarvelConfig::GetHooks() { return state().hooks; }
 void TarvelConfig::ResetHooksForTests() { state().hooks = TarvelConfigHooks{}; }
@@ -107,7 +94,7 @@ TarvelConfig::TarvelConfig() : QDialog(nullptr) {
 
 TarvelConfig::~TarvelConfig() {
     if (!unloaded_) formUnload();
-    if (state().instance == this) state().instance = nullptr;
+    slot().Release(this);
 }
 
 // The design size, or what the layouts need when fonts or the screen's

@@ -6,9 +6,10 @@
 // that shows it, call the few getters below, and in some places set a
 // control, which runs that control's own change handling.
 //
-// The window is created and loaded on first use (Instance()), stays loaded
+// The window is created and loaded on first use (Load()), stays loaded
 // for the whole run (closing it only hides it) and is destroyed last at
 // shutdown (Unload()), saving once what it loaded.
+#include "platform/WindowSlot.h"
 #include "settings/ConfigHooks.h"
 
 #include <QDialog>
@@ -39,16 +40,12 @@ struct EntityOverideSlot {
     QString OveridePrefix; // DXCC prefix of the chosen entity; "" for none
 };
 
-class TarvelConfig : public QDialog {
+class TarvelConfig : public QDialog, public Platform::SingleWindow<TarvelConfig> {
     Q_OBJECT
 public:
     static constexpr int kOverideRows = 16;
 
-    // The window, created and loaded on the first call.
-    static TarvelConfig* Instance();
-    static bool Exists();
-    // Saves (once) and destroys the window; the next Instance() loads anew.
-    static void Unload();
+    // Unload() saves (once) and destroys it; the next Load() loads anew.
     // Calls outside this subsystem; may be filled before the window exists.
     static TarvelConfigHooks& GetHooks();
     static void ResetHooksForTests();
@@ -232,6 +229,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<TarvelConfig>;
+    static Platform::WindowSlot<TarvelConfig>& slot();
     TarvelConfig();
     void buildGeneralTab(QWidget* tab);
     void buildPlotTab(QWidget* tab);

@@ -57,7 +57,10 @@ std::unique_ptr<Atlas::Object>& eventObject() {
 
 bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 
-bool labelsShown() { return TarvelConfig::Exists() && checked(TarvelConfig::Instance()->DXAtlasDisplayLabelsCheck); }
+bool labelsShown() {
+    const TarvelConfig* config = TarvelConfig::Find();
+    return config && checked(config->DXAtlasDisplayLabelsCheck);
+}
 
 MapCoord coordOf(float latitude, float longitude) {
     return TarvelModule::GetCoordinates(DXAtlasModule::PositionOfDegrees(latitude, longitude));
@@ -66,7 +69,8 @@ MapCoord coordOf(float latitude, float longitude) {
 QString spotBody(const MapCoord& point) {
     const TarvelModule::SpotRecord s = TarvelModule::GetClosestVisibleSpot(point);
     if (!s.InUse) return {};
-    const bool country = TarvelConfig::Exists() && checked(TarvelConfig::Instance()->SpotCountryCheck);
+    const TarvelConfig* config = TarvelConfig::Find();
+    const bool country = config && checked(config->SpotCountryCheck);
     QString split;
     if (Platform::Vb::Val(s.QSXFrequency) != 0) {
         const double d = Platform::Vb::CDbl(s.QSXFrequency) - Platform::Vb::CDbl(s.Frequency);
@@ -168,8 +172,8 @@ double TextWidthTwips(const QString& text) {
 }
 
 QString PopupBody(const MapCoord& point) {
-    if (!TarvelConfig::Exists()) return {};
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Find();
+    if (!c) return {};
     if (checked(c->PlotKind[0])) return spotBody(point);
     if (checked(c->PlotKind[1])) {
         if (!TarvelModule::LogOpen()) return {};

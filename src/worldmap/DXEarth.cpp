@@ -46,11 +46,6 @@
 
 namespace {
 
-DXEarth*& instanceSlot() {
-    static DXEarth* w = nullptr;
-    return w;
-}
-
 const QString kApp = Platform::AppName();
 
 SettingsLayout::Key placement(const char* suffix) {
@@ -107,7 +102,7 @@ protected:
     }
 };
 
-TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
+TarvelConfig* config() { return TarvelConfig::Find(); }
 
 struct MapKind {
     const char* option;
@@ -150,25 +145,13 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
 
 }  // namespace
 
-DXEarth* DXEarth::Instance() {
-    DXEarth*& w = instanceSlot();
-    if (!w) {
-        w = new DXEarth();
-        w->Form_Load();
-    }
-    return w;
+Platform::WindowSlot<DXEarth>& DXEarth::slot() {
+    static Platform::WindowSlot<DXEarth> s{"DXEarth", Steps(&DXEarth::Form_Load, &DXEarth::Form_Unload)};
+    return s;
 }
 
-bool DXEarth::Exists() { return instanceSlot() != nullptr; }
-
-void DXEarth::Unload() {
-    DXEarth*& w = instanceSlot();
-    if (!w) return;
-    DXEarth* doomed = w;
-    doomed->Form_Unload();
-    w = nullptr;
-    delete doomed;
-}
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const DXEarth* const kSlotMade = DXEarth::Find();
 
 DXEarth::DXEarth() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
@@ -181,7 +164,7 @@ DXEarth::DXEarth() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::Win
 
 DXEarth::~DXEarth() {
     TarvelModule::Paint().sceneChanged = nullptr;
-    if (instanceSlot() == this) instanceSlot() = nullptr;
+    slot().Release(this);
 }
 
 void DXEarth::buildControls() {
@@ -297,7 +280,7 @@ void DXEarth::connectControls() {
 QString DXEarth::MapFileName(int kind) {
     if (kind < 0 || kind >= kMapKinds) return {};
     if (kind == 1) {
-        TarvelConfig* c = TarvelConfig::Instance();  // the continent map asks the configuration
+        TarvelConfig* c = TarvelConfig::Load();  // the continent map asks the configuration
         const bool antarctica = c->IncludeAntarcticaCheckbox && c->IncludeAntarcticaCheckbox->isChecked();
         return QString::fromLatin1(antarctica ? "continents7.bmp" : "continents6.bmp");
     }
@@ -423,7 +406,7 @@ void DXEarth::closeEvent(QCloseEvent* event) {
     event->accept();
     // Only this window: one loaded again meanwhile stays.
     QTimer::singleShot(0, this, [this] {
-        if (instanceSlot() == this) DXEarth::Unload();
+        if (slot().Find() == this) DXEarth::Unload();
     });
 }
 
@@ -542,7 +525,7 @@ void DXEarth::AuroraEnabledCheck_Click() {
 
 void DXEarth::ConfigCmd_Click() {
     Common::GuardVoid(QStringLiteral("DXEarth.ConfigCmd_Click"), [&] {
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         c->show();
         if (c->ConfigTab) c->ConfigTab->setCurrentIndex(1);
         c->setWindowState(c->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));

@@ -5,8 +5,9 @@
 // gestures (a click designates the point after 250 ms unless a double click
 // comes first, which activates the nearest spot).
 //
-// The window is created hidden on first use (Instance()), lives until the
+// The window is created hidden on first use (Load()), lives until the
 // operator closes it or the program ends, and is created again on next use.
+#include "platform/WindowSlot.h"
 #include "settings/ConfigHooks.h"
 
 #include <QDateTime>
@@ -29,16 +30,12 @@ namespace WorldMap {
 class EarthMapPicture;
 }
 
-class DXEarth : public QDialog, public PlotControlMirror {
+class DXEarth : public QDialog, public PlotControlMirror, public Platform::SingleWindow<DXEarth> {
     Q_OBJECT
 public:
     static constexpr int kMapKinds = 6;
 
-    // The window, created (hidden) and loaded on the first call.
-    static DXEarth* Instance();
-    static bool Exists();
-    // Saves and destroys the window (shutdown); the next Instance() loads anew.
-    static void Unload();
+    // Load() creates it hidden; Unload() saves and destroys it (shutdown, or the operator's close).
 
     // Public operations.
     void Do_Earthmap_Click();
@@ -98,6 +95,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<DXEarth>;
+    static Platform::WindowSlot<DXEarth>& slot();
     DXEarth();
     void buildControls();
     void connectControls();

@@ -85,12 +85,21 @@ LoggedQSOCell* recordAt(int column, int row) {
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
-bool plotKind(int k) { return DXEarth::Exists() && DXEarth::Instance()->PlotKind[size_t(k)]->isChecked(); }
+bool plotKind(int k) {
+    const DXEarth* map = DXEarth::Find();
+    return map && map->PlotKind[size_t(k)]->isChecked();
+}
 
 bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 
-bool outerMapChosen() { return TarvelConfig::Exists() && checked(TarvelConfig::Instance()->WorldMapDXAtlasButton); }
-bool updateGridChecked() { return TarvelConfig::Exists() && checked(TarvelConfig::Instance()->UpdateGridCheck); }
+bool outerMapChosen() {
+    const TarvelConfig* config = TarvelConfig::Find();
+    return config && checked(config->WorldMapDXAtlasButton);
+}
+bool updateGridChecked() {
+    const TarvelConfig* config = TarvelConfig::Find();
+    return config && checked(config->UpdateGridCheck);
+}
 
 QPointF cellCentre(int column, int row) { return {double(column) * kCellMinutes, double(row) * kCellMinutes}; }
 
@@ -101,7 +110,7 @@ void drawDisk(int column, int row) {
 }
 
 void restartOuterMapTimer() {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     if (!w) return;
     QTimer* t = w->controls().DXAtlasTimer;
     t->stop();
@@ -160,9 +169,9 @@ void InitializeLoggedQSOTables() {
 void InitializeLoggedQSODisplay() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitializeLoggedQSODisplay"), [] {
         releaseFlaggedBlocks();
-        DXEarth::Instance()->PlotKind[1]->setChecked(true);
-        if (TarvelConfig::Exists() && TarvelConfig::Instance()->PlotKind[1])
-            TarvelConfig::Instance()->PlotKind[1]->setChecked(true);
+        DXEarth::Load()->PlotKind[1]->setChecked(true);
+        if (TarvelConfig* config = TarvelConfig::Find(); config && config->PlotKind[1])
+            config->PlotKind[1]->setChecked(true);
         Paint().shown[WorldMap::LayerId::Plot] = {};
         PaintEarthMap();
     });

@@ -21,22 +21,25 @@ constexpr quint32 kPathBlue = 16711680;
 QString at(const char* name) { return QStringLiteral("DXAtlasModule.") + QLatin1String(name); }
 
 bool boxChecked(QCheckBox* TarvelConfig::*box) {
-    if (!TarvelConfig::Exists()) return false;
-    QCheckBox* b = TarvelConfig::Instance()->*box;
+    const TarvelConfig* config = TarvelConfig::Find();
+    if (!config) return false;
+    QCheckBox* b = config->*box;
     return b && b->isChecked();
 }
 
 // The hourglass while a batch runs: on the configuration window when the
 // outside map draws, on the built-in map's window before it was ever shown.
 void configBusy(bool busy) {
-    if (!TarvelConfig::Exists()) return;
-    if (busy) TarvelConfig::Instance()->setCursor(Qt::WaitCursor);
-    else TarvelConfig::Instance()->unsetCursor();
+    TarvelConfig* config = TarvelConfig::Find();
+    if (!config) return;
+    if (busy) config->setCursor(Qt::WaitCursor);
+    else config->unsetCursor();
 }
 void mapBusy(bool busy) {
-    if (!DXEarth::Exists()) return;
-    if (busy) DXEarth::Instance()->setCursor(Qt::WaitCursor);
-    else DXEarth::Instance()->unsetCursor();
+    DXEarth* map = DXEarth::Find();
+    if (!map) return;
+    if (busy) map->setCursor(Qt::WaitCursor);
+    else map->unsetCursor();
 }
 
 void setFont(Atlas::Layer& layer) {
@@ -73,7 +76,7 @@ void OuterMap::Initialize() {
         popupLayer_ = &map.AddCustomLayer(Atlas::kLabelLayer);
         spotPoints_.assign(kSlots, Atlas::kBlankPoint);
         spotLabels_.assign(kSlots, Atlas::kBlankLabel);
-        const ColorSwatch* swatch = TarvelConfig::Instance()->DXSwatch[1];
+        const ColorSwatch* swatch = TarvelConfig::Load()->DXSwatch[1];
         if (!swatch) Common::Raise(Common::kObjectVariableNotSet);
         spotLayer_->SetSecondColor(swatch->ColorValue());
         spotLayer_->SetFirstColor(swatch->ColorValue());

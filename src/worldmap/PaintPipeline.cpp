@@ -40,7 +40,7 @@ PaintState& storage() {
     return s;
 }
 
-TarvelConfig* config() { return TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr; }
+TarvelConfig* config() { return TarvelConfig::Find(); }
 
 bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 bool boxTicked(QCheckBox* b) { return b && b->checkState() == Qt::Checked; }
@@ -54,11 +54,14 @@ bool outerChosen() {
     TarvelConfig* c = config();
     return c && checked(c->WorldMapDXAtlasButton);
 }
-bool mapVisible() { return DXEarth::Exists() && DXEarth::Instance()->isVisible(); }
+bool mapVisible() {
+    const DXEarth* map = DXEarth::Find();
+    return map && map->isVisible();
+}
 int plotKindNow() {
     // A walk's pump may have closed the map (shutdown): no kind then.
-    if (!DXEarth::Exists()) return -1;
-    DXEarth* map = DXEarth::Instance();
+    const DXEarth* map = DXEarth::Find();
+    if (!map) return -1;
     for (int k = 0; k < 3; ++k)
         if (checked(map->PlotKind[std::size_t(k)])) return k;
     return -1;
@@ -175,8 +178,7 @@ PaintState& Paint() { return storage(); }
 
 ProgressInputs ReadProgressInputs() {
     ProgressInputs p;
-    if (DXEarth::Exists()) {
-        const DXEarth* map = DXEarth::Instance();
+    if (const DXEarth* map = DXEarth::Find()) {
         for (std::size_t n = 1; n < p.status.size(); ++n) p.status[n] = map->ProgressFilter[n]->isChecked();
     }
     TarvelConfig* c = config();
@@ -209,7 +211,7 @@ PaintInputs ReadPaintInputs() {
 
 PaintInputs ReadPlotInputs() {
     PaintInputs in;
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     in.plotKind = in.plotKindNow = plotKindNow();
     in.afterPump = [](PaintInputs& again) {
         again.plotKindNow = plotKindNow();

@@ -101,7 +101,7 @@ Position LocationRowPosition(const DXCCRecordsets& group) {
 }
 
 void TakeShownStation(SpotValues& v) {
-    if (TarvelMain* m = TarvelMain::Instance()) {
+    if (TarvelMain* m = TarvelMain::Find()) {
         const TarvelMainControls& c = m->controls();
         v.SpotCall = c.Prefix->text();
         v.LocationName = c.CountryCombo->currentText();
@@ -160,8 +160,8 @@ void PlotFullCall(const QString& locationName, const QString& band, const QStrin
                   const QString& extraText, const QString& dxccPrefix, const QString& dxGrid,
                   const QString& otherGrid, const QString& qsxFrequency) {
     guarded("PlotFullCall", [&] {
-        const QString overide =
-            TarvelConfig::Exists() ? TarvelConfig::Instance()->GetOveridePrefix(callsign) : QString();
+        TarvelConfig* config = TarvelConfig::Find();
+        const QString overide = config ? config->GetOveridePrefix(callsign) : QString();
         if (!overide.isEmpty()) {
             if (!seekPrimeLocation(group, overide)) return;
         } else if (GetCallInfo(callsign, group, false) == dxccPrefix) {

@@ -24,11 +24,6 @@
 
 namespace {
 
-PlotForm*& instanceSlot() {
-    static PlotForm* w = nullptr;
-    return w;
-}
-
 // The dialog's 33 modes, in this order (not sorted).
 const char* const kModes[] = {"",      "SSB",  "CW",    "RTTY",  "AM",   "FM",    "ASCI",   "ATV",  "CHIP64",
                               "CLO",   "FAX",  "FSK31", "FSK441", "GTOR", "HELL",  "HFSK",   "JT44", "JT65",
@@ -41,25 +36,13 @@ QString timeText(double dateValue) {
 
 }  // namespace
 
-PlotForm* PlotForm::Instance() {
-    PlotForm*& w = instanceSlot();
-    if (!w) {
-        w = new PlotForm();
-        w->Form_Load();
-    }
-    return w;
+Platform::WindowSlot<PlotForm>& PlotForm::slot() {
+    static Platform::WindowSlot<PlotForm> s{"PlotForm", Steps(&PlotForm::Form_Load, &PlotForm::Form_Unload)};
+    return s;
 }
 
-bool PlotForm::Exists() { return instanceSlot() != nullptr; }
-
-void PlotForm::Unload() {
-    PlotForm*& w = instanceSlot();
-    if (!w) return;
-    PlotForm* doomed = w;
-    doomed->Form_Unload();
-    w = nullptr;
-    delete doomed;
-}
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const PlotForm* const kSlotMade = PlotForm::Find();
 
 PlotForm::PlotForm()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -102,13 +85,13 @@ PlotForm::PlotForm()
 }
 
 PlotForm::~PlotForm() {
-    if (instanceSlot() == this) instanceSlot() = nullptr;
+    slot().Release(this);
 }
 
 void PlotForm::Form_Load() {
     Common::GuardVoid(QStringLiteral("PlotForm.Form_Load"), [this] {
         Common::RestoreWindowPosition(this);
-        if (TarvelMain* main = TarvelMain::Instance()) MainWindow::PlaceBesideMainOnFirstShow(this, main, 4);
+        if (TarvelMain* main = TarvelMain::Find()) MainWindow::PlaceBesideMainOnFirstShow(this, main, 4);
         PlotCmdShift = 0;
         ModeCombo->clear();
         for (const char* mode : kModes) ModeCombo->addItem(QString::fromLatin1(mode));

@@ -4,6 +4,8 @@
 // (not modal) by Ctrl+click on the main window's Plot button; hidden, not
 // destroyed, when closed or after a plot without Ctrl, so the typed
 // frequency and chosen mode stay for the next use; destroyed at shutdown.
+#include "platform/WindowSlot.h"
+
 #include <QDialog>
 #include <cstdint>
 
@@ -12,12 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class PlotForm : public QDialog {
+class PlotForm : public QDialog, public Platform::SingleWindow<PlotForm> {
     Q_OBJECT
 public:
-    static PlotForm* Instance();  // created and loaded on first use
-    static bool Exists();
-    static void Unload();         // shutdown: position saved, window destroyed
+    // Unload() (shutdown) saves its position and destroys it.
 
     // The press on Plot records the modifier mask (1 Shift, 2 Ctrl, 4 Alt).
     void PlotCmd_MouseDown(int shift);
@@ -39,6 +39,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<PlotForm>;
+    static Platform::WindowSlot<PlotForm>& slot();
     PlotForm();
     void Form_Load();
     void Form_Unload();

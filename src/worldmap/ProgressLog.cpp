@@ -41,7 +41,7 @@ ProgressLogState& storage() {
 }
 
 TarvelMainControls* mainControls() {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     return w ? &w->controls() : nullptr;
 }
 
@@ -88,8 +88,9 @@ QString checkTable(Platform::Database& db) {
 }
 
 bool boxChecked(QCheckBox* TarvelConfig::*box) {
-    if (!TarvelConfig::Exists()) return false;
-    QCheckBox* b = TarvelConfig::Instance()->*box;
+    const TarvelConfig* config = TarvelConfig::Find();
+    if (!config) return false;
+    QCheckBox* b = config->*box;
     return b && b->checkState() == Qt::Checked;
 }
 
@@ -131,8 +132,8 @@ namespace {
 // enabled as a log opens (the "QSOs" kind waits for QSOs), disabled as it
 // closes, and a log plot that was chosen gives way to the spots.
 void enableLogPlotControls(bool open) {
-    TarvelConfig* c = TarvelConfig::Exists() ? TarvelConfig::Instance() : nullptr;
-    DXEarth* map = DXEarth::Exists() ? DXEarth::Instance() : nullptr;
+    TarvelConfig* c = TarvelConfig::Find();
+    DXEarth* map = DXEarth::Find();
     const auto enable = [](QAbstractButton* b, bool on) {
         if (b) b->setEnabled(on);
     };
@@ -170,7 +171,7 @@ void ReOpenProgressTable() { OpenProgressTable(storage().LogPathname); }
 
 void OpenPrevLog() {
     Common::GuardVoid(QStringLiteral("TarvelModule.OpenPrevLog"), [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         if (!w || !w->InitializationComplete() || storage().LogIsOpen) return;
         if (!boxChecked(&TarvelConfig::OpenPrevLogCheck)) return;
         const QString previous = SettingsLayout::Read(SettingsLayout::Get(SettingsKeys::PrevLog));
@@ -187,8 +188,8 @@ void OpenProgressTable(const QString& pathname) {
         Common::DebugLog(QStringLiteral("TarvelModule.OpenProgressTable: ") + pathname);
         if (pathname.isEmpty()) {
             state = 1;
-            if (TarvelConfig::Exists() && TarvelConfig::Instance()->OpenPrevLogCheck &&
-                TarvelConfig::Instance()->OpenPrevLogCheck->checkState() != Qt::Unchecked) {
+            if (const TarvelConfig* config = TarvelConfig::Find();
+                config && config->OpenPrevLogCheck && config->OpenPrevLogCheck->checkState() != Qt::Unchecked) {
                 state = 4;
                 return;
             }

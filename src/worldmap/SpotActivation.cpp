@@ -31,7 +31,7 @@ bool checked(QAbstractButton* b) { return b && b->isChecked(); }
 bool nativeMapChosen(TarvelConfig* c) { return checked(c->WorldMapNativeButton); }
 
 void setMapTip(const QString& tip) {
-    if (DXEarth::Exists()) DXEarth::Instance()->EarthMap->setToolTip(WorldMap::PlainToolTip(tip));
+    if (DXEarth* map = DXEarth::Find()) map->EarthMap->setToolTip(WorldMap::PlainToolTip(tip));
 }
 
 // The main window's heading box as a whole number; 0 when it is none.
@@ -48,11 +48,11 @@ int headingOf(QLineEdit* box) {
 
 // The spot's station as the main window's subject.
 void showStation(const SpotRecord& s) {
-    TarvelMain* m = TarvelMain::Instance();
+    TarvelMain* m = TarvelMain::Find();
     if (!m) return;
     TarvelModule::SetCallsignBlue(s.SpotCall);
     m->SetComboNoClick(m->controls().DXCC, s.DXCCPrefix);
-    QString p = TarvelConfig::Instance()->GetOveridePrefix(s.SpotCall);
+    QString p = TarvelConfig::Load()->GetOveridePrefix(s.SpotCall);
     if (p.isEmpty()) p = s.DXCCPrefix;
     if (SelectDXCCPrefix(s.SpotCall, p, LookupRecordsets(), true, false, false)) CheckLotW();
     else ClearInfo();
@@ -125,12 +125,12 @@ void retune(const SpotRecord& s, const QString& mode, TarvelConfig* c) {
     const QString entryFreq = Platform::Vb::IsNumeric(freq)
                                   ? Platform::Vb::FormatInvariant(Platform::Vb::CDbl(freq) / 1000, QStringLiteral("###0.0000"))
                                   : QStringLiteral("0");
-    if (TarvelMain* m = TarvelMain::Instance()) m->LogTheEntry(s.SpotCall, entryFreq, logMode, 0, s.DXCCPrefix, s.Grid);
+    if (TarvelMain* m = TarvelMain::Find()) m->LogTheEntry(s.SpotCall, entryFreq, logMode, 0, s.DXCCPrefix, s.Grid);
     peers.requestQSLInfo(s.SpotCall);
 }
 
 void rotate(int shift) {
-    TarvelMain* m = TarvelMain::Instance();
+    TarvelMain* m = TarvelMain::Find();
     if (!m || (shift != 2 && shift != 4)) return;
     const bool shortPath = shift == 2;
     const int heading = headingOf(shortPath ? m->controls().ShortPath : m->controls().Longpath);
@@ -146,7 +146,7 @@ void ActivateSpot(const MapCoord& coord, int shift) {
                              .arg(coord.Xoffset)
                              .arg(coord.Yoffset)
                              .arg(shift));
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         if (!checked(c->PlotKind[0])) return;
         const SpotRecord s = GetClosestVisibleSpot(coord);
         Common::DebugLog(QStringLiteral("TarvelModule.ActivateSpot, spot = ") + Platform::Bus::Printable(s.SpotCall));

@@ -60,7 +60,7 @@ int64_t wholeMinutes(double dateValue) {
 }
 
 bool plotsSpots() {
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     return map && map->PlotKind[0] && map->PlotKind[0]->isChecked();
 }
 
@@ -219,8 +219,9 @@ double SpotLifetime() {
     return Common::Guard(
         QStringLiteral("TarvelModule.SpotLifetime"),
         [] {
-            if (!TarvelConfig::Exists() || !TarvelConfig::Instance()->SpotLifetime) return 1.0;
-            const QString text = TarvelConfig::Instance()->SpotLifetime->text();
+            const TarvelConfig* config = TarvelConfig::Find();
+            if (!config || !config->SpotLifetime) return 1.0;
+            const QString text = config->SpotLifetime->text();
             const double v = Platform::Vb::Val(LocaleInfo::ConvertStandardNumericString(text));
             return std::isfinite(v) ? v : 1.0;
         },
@@ -229,8 +230,8 @@ double SpotLifetime() {
 
 SpotFilter ReadSpotFilter() {
     SpotFilter f;
-    if (!TarvelConfig::Exists()) return f;
-    const TarvelConfig* c = TarvelConfig::Instance();
+    const TarvelConfig* c = TarvelConfig::Find();
+    if (!c) return f;
     static_assert(std::tuple_size_v<decltype(f.band)> == std::tuple_size_v<decltype(c->SpotCheck)>);
     static_assert(std::tuple_size_v<decltype(f.mode)> == std::tuple_size_v<decltype(c->ModeCheck)>);
     static_assert(std::tuple_size_v<decltype(f.origin)> == std::tuple_size_v<decltype(c->OriginCheck)>);

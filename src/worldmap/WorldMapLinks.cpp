@@ -15,7 +15,7 @@ Links& storage() {
 [[maybe_unused]] Links& registered = storage();
 
 QTimer* mainTimer(QTimer* TarvelMainControls::*member) {
-    TarvelMain* w = TarvelMain::Instance();
+    TarvelMain* w = TarvelMain::Find();
     return w ? w->controls().*member : nullptr;
 }
 
@@ -28,12 +28,12 @@ void ResetLinks() {
 }
 
 QWidget* MainWindow() {
-    return TestSeams().mainWindow.Call([]() -> QWidget* { return TarvelMain::Instance(); });
+    return TestSeams().mainWindow.Call([]() -> QWidget* { return TarvelMain::Find(); });
 }
 
 bool MainMinimized() {
     return TestSeams().mainMinimized.Call([] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         return w && w->isMinimized();
     });
 }

@@ -55,7 +55,7 @@ void applyWindowState(QWidget* w, int16_t state) {
 // does the reverse.
 void nativeMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapNativeButton_Click"), [] {
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         if (c->WorldMapDXAtlasButton && c->WorldMapDXAtlasButton->isChecked()) c->WorldMapDXAtlasButton->setChecked(false);
         if (DXAtlasModule::Installed()) {
             DXAtlasModule::Module().SaveSettings();
@@ -76,7 +76,7 @@ void keepNativeChoice(TarvelConfig* c) {
 
 void outerMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"), [] {
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         OuterMap& outer = DXAtlasModule::Module();
         if (!outer.Installed()) {
             keepNativeChoice(c);
@@ -115,8 +115,8 @@ void connectMapChoice(TarvelConfig* c) {
 }
 
 void enablePlotControls(bool logOpen) {
-    DXEarth* map = DXEarth::Instance();
-    TarvelConfig* c = TarvelConfig::Instance();
+    DXEarth* map = DXEarth::Load();
+    TarvelConfig* c = TarvelConfig::Load();
     for (int n = 1; n <= 4; ++n) {
         map->ProgressFilter[std::size_t(n)]->setEnabled(logOpen);
         if (c->ProgressFilter[std::size_t(n)]) c->ProgressFilter[std::size_t(n)]->setEnabled(logOpen);
@@ -146,10 +146,10 @@ void SetEarthMapVisibility(bool visible, int16_t windowState) {
         writeBool(SettingsKeys::EarthMapVisibility, visible);
         if (!visible) {
             s.showPending = false;
-            if (DXEarth::Exists()) DXEarth::Instance()->hide();
+            if (DXEarth* map = DXEarth::Find()) map->hide();
             return;
         }
-        DXEarth* map = DXEarth::Instance();
+        DXEarth* map = DXEarth::Load();
         if (s.showHeld) {
             s.showPending = true;
             s.pendingWindowState = s.SuppressEarthMapWindowstateChange ? int16_t(-1) : windowState;
@@ -178,8 +178,8 @@ QWidget* HoldEarthMapShow(bool hold) {
         s.showHeld = hold;
         if (hold || !s.showPending) return;
         s.showPending = false;
-        if (!s.EarthMapVisibility || !DXEarth::Exists()) return;
-        DXEarth* map = DXEarth::Instance();
+        DXEarth* map = DXEarth::Find();
+        if (!s.EarthMapVisibility || !map) return;
         shown = map;
         // Shown after the main window, it must not take the focus from it.
         const bool quiet = map->testAttribute(Qt::WA_ShowWithoutActivating);
@@ -192,7 +192,7 @@ QWidget* HoldEarthMapShow(bool hold) {
 }
 
 void ShowChosenWorldMap() {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     const auto chosen = [](QRadioButton* b) { return b && b->isChecked(); };
     if (DXAtlasModule::Installed()) {
         if (chosen(c->WorldMapDXAtlasButton)) {
@@ -202,14 +202,14 @@ void ShowChosenWorldMap() {
         if (!chosen(c->WorldMapNativeButton)) return;
     }
     SetEarthMapVisibility(true, 0);
-    if (DXEarth::Exists() && DXEarth::Instance()->isVisible()) DXEarth::Instance()->raise();
+    if (DXEarth* map = DXEarth::Find(); map && map->isVisible()) map->raise();
 }
 
 void InitPlot() {
     Common::GuardVoid(QStringLiteral("TarvelModule.InitPlot"), [] {
         const bool logOpen = TarvelModule::LogOpen();
-        DXEarth* map = DXEarth::Instance();
-        TarvelConfig* c = TarvelConfig::Instance();
+        DXEarth* map = DXEarth::Load();
+        TarvelConfig* c = TarvelConfig::Load();
         // A window loaded again after the operator closed it comes with every
         // option enabled; the configuration window's twins keep what the run
         // has enabled so far.
@@ -243,7 +243,7 @@ void InitializeWorldMaps() {
         OuterMap& outer = DXAtlasModule::Module();
         DXAtlasModule::Initialize();
         EarthMapState& s = storage();
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         connectMapChoice(c);
         s.SuppressEarthMapVisibilityChange = !s.EarthMapVisibility;
         s.SuppressEarthMapWindowstateChange = true;
@@ -276,7 +276,7 @@ void InitializeWorldMaps() {
         }
         const bool logOpen = TarvelModule::LogOpen();
         enablePlotControls(logOpen);
-        DXEarth* map = DXEarth::Instance();
+        DXEarth* map = DXEarth::Load();
         map->PlotKind[1]->setEnabled(false);
         map->PlotKind[2]->setEnabled(logOpen);
         map->PlotKind[0]->setEnabled(true);
@@ -288,11 +288,11 @@ void InitializeWorldMaps() {
 void TerminateWorldMaps() {
     Common::GuardVoid(QStringLiteral("TarvelModule.TerminateWorldMaps"), [] {
         DXAtlasModule::Module().Finalize();
-        if (!TarvelConfig::Exists()) return;
+        if (!TarvelConfig::Find()) return;
         // Without the outside map the operator could not choose: the stored
         // choice stays what it was.
         if (!DXAtlasModule::Installed()) return;
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         writeBool(SettingsKeys::WorldMapNative, c->WorldMapNativeButton->isChecked());
         writeBool(SettingsKeys::WorldMapDXAtlas, c->WorldMapDXAtlasButton->isChecked());
     });

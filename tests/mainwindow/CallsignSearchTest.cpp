@@ -239,7 +239,7 @@ TEST_F(SearchTest, AltLettersRunTheirActionOrNothing) {
 // The DXCC button and Alt+D bring up the editor with the caret at the end
 // of Entity Name, not in the main window's callsign box.
 TEST_F(SearchTest, TheDXCCButtonAndAltDPutTheCaretInEntityName) {
-    DXCCdata* editor = DXCCdata::Instance();
+    DXCCdata* editor = DXCCdata::Find();
     ASSERT_NE(editor, nullptr);
     const std::function<void()> ways[] = {[this] { c().DXCCdataCmd->click(); },
                                           [this] { window_->AltNavigate(Qt::Key_D); }};

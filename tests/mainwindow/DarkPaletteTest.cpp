@@ -190,7 +190,7 @@ TEST_F(DarkPaletteTest, EveryControlReadsOnItsBackground) {
 
 TEST_F(DarkPaletteTest, TheWorldMapsControlsReadOnTheirPanels) {
     window_->show();
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     map->show();
     QCoreApplication::processEvents();
     const QStringList bad = unreadable(map);
@@ -204,7 +204,7 @@ TEST_F(DarkPaletteTest, DISABLED_PicturesOfTheOtherWindows) {
     if (qEnvironmentVariableIsEmpty("TARVEL_DARK_SHOTS")) GTEST_SKIP() << "TARVEL_DARK_SHOTS not set";
     window_->show();
     LookUp(QStringLiteral("JA1XYZ"));
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     config->show();
     for (int i = 0; i < config->ConfigTab->count(); ++i) {
         config->ConfigTab->setCurrentIndex(i);
@@ -215,11 +215,11 @@ TEST_F(DarkPaletteTest, DISABLED_PicturesOfTheOtherWindows) {
     const struct {
         QWidget* window;
         const char* name;
-    } others[] = {{DXEarth::Instance(), "world_map"},
-                  {SunriseSunset::Instance(), "sunrise_sunset"},
-                  {DXCCMap::Instance(), "country_map"},
-                  {DXCCdata::Instance(), "dxcc_editor"},
-                  {PlotForm::Instance(), "plot_dialog"}};
+    } others[] = {{DXEarth::Load(), "world_map"},
+                  {SunriseSunset::Load(), "sunrise_sunset"},
+                  {DXCCMap::Load(), "country_map"},
+                  {DXCCdata::Find(), "dxcc_editor"},
+                  {PlotForm::Load(), "plot_dialog"}};
     for (const auto& o : others) {
         if (!o.window) continue;
         o.window->show();

@@ -88,13 +88,13 @@ TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
     // What the first paint does not show waits for it (the fixture never
     // shows the window), then runs once.
     EXPECT_FALSE(window_->StartFinished());
-    EXPECT_TRUE(TarvelConfig::Instance()->EntityOveridesPending());
+    EXPECT_TRUE(TarvelConfig::Load()->EntityOveridesPending());
     log_.clear();
     window_->FinishStart();
     window_->FinishStart();
     EXPECT_EQ(log_, QStringList{"releaseWorldMapShow"});
     EXPECT_TRUE(window_->StartFinished());
-    EXPECT_FALSE(TarvelConfig::Instance()->EntityOveridesPending());
+    EXPECT_FALSE(TarvelConfig::Load()->EntityOveridesPending());
 
     log_.clear();
     window_->Form_Unload();
@@ -149,7 +149,7 @@ TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheMapFirstShowsWaitsForIt) 
     log_.clear();
     window_->FinishStart();
     ExpectOneShutdownAfter(log_, QStringLiteral("mapShown"));
-    EXPECT_FALSE(TarvelConfig::Exists()) << "the rest of the start did not run after the shutdown";
+    EXPECT_EQ(TarvelConfig::Find(), nullptr) << "the rest of the start did not run after the shutdown";
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
 }
 

@@ -101,7 +101,7 @@ protected:
 
     // Executes on the server and drains the queue as its timer would.
     bool execute(const QString& command) {
-        const bool ok = DDEServer::Instance()->Form_LinkExecute(command);
+        const bool ok = DDEServer::Load()->Form_LinkExecute(command);
         DDEServerModule::Dequeue();
         return ok;
     }
@@ -114,7 +114,7 @@ protected:
         if (t.First == -1) return 0;
         return t.Last >= t.First ? t.Last - t.First + 1 : TarvelModule::kSpotSlots;
     }
-    static TarvelConfig* config() { return TarvelConfig::Instance(); }
+    static TarvelConfig* config() { return TarvelConfig::Load(); }
 
     QDateTime now_;
     bool xcvrConnected_ = false;
@@ -205,7 +205,7 @@ TEST_F(PlottingTest, FullRecordsCarryTheirCodesAndTexts) {
 }
 
 TEST_F(PlottingTest, EntriesKeepTheTimeTheyArrived) {
-    DDEServer* s = DDEServer::Instance();
+    DDEServer* s = DDEServer::Load();
     ASSERT_TRUE(s->Form_LinkExecute(QStringLiteral("003plotgridFN42")));
     const double arrived = UTC::CurrentTime();
     now_ = now_.addSecs(90);  // drained later than it came
@@ -227,7 +227,7 @@ TEST_F(PlottingTest, ClearSpotsEmptiesTheTable) {
 }
 
 TEST_F(PlottingTest, CommandHandlersReachTheMapWindow) {
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     map->hide();
     const QString log = home_.root() + QStringLiteral("/MyLog.mdb");
     {
@@ -238,25 +238,25 @@ TEST_F(PlottingTest, CommandHandlersReachTheMapWindow) {
     DDEServerModule::NewLog(QString());
     EXPECT_EQ(map->LogLabel[1]->text(), QStringLiteral("Log"));
     EXPECT_FALSE(map->PlotKind[2]->isEnabled());
-    EXPECT_TRUE(DDEServer::Instance()->Form_LinkExecute(QStringLiteral("003displayloggedqsos")));
+    EXPECT_TRUE(DDEServer::Load()->Form_LinkExecute(QStringLiteral("003displayloggedqsos")));
     EXPECT_TRUE(map->isVisible());  // a hidden map is shown
     EXPECT_TRUE(map->PlotKind[1]->isEnabled());
     EXPECT_EQ(map->PlotKind[1]->text(), QStringLiteral("Log"));
 
     // "resetwindows" shows it too, and "iconify" then "activate" bring it back.
     map->hide();
-    EXPECT_TRUE(DDEServer::Instance()->Form_LinkExecute(QStringLiteral("003resetwindows0")));
+    EXPECT_TRUE(DDEServer::Load()->Form_LinkExecute(QStringLiteral("003resetwindows0")));
     EXPECT_TRUE(map->isVisible());
-    EXPECT_TRUE(DDEServer::Instance()->Form_LinkExecute(QStringLiteral("003iconify")));
+    EXPECT_TRUE(DDEServer::Load()->Form_LinkExecute(QStringLiteral("003iconify")));
     EXPECT_TRUE(map->isMinimized());
-    EXPECT_TRUE(DDEServer::Instance()->Form_LinkExecute(QStringLiteral("003activate")));
+    EXPECT_TRUE(DDEServer::Load()->Form_LinkExecute(QStringLiteral("003activate")));
     EXPECT_FALSE(map->isMinimized());
 }
 
 // What a double click on a spot sends, by mode and option.
 TEST_F(PlottingTest, ActivationSendsWhatTheModeOptionsSay) {
     window_->show();
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     map->show();
     map->PlotKind[0]->setChecked(true);
     ASSERT_TRUE(config()->PlotKind[0]->isChecked());
@@ -330,7 +330,7 @@ TEST_F(PlottingTest, ActivationSendsWhatTheModeOptionsSay) {
 
 TEST_F(PlottingTest, ActivationTurnsTheAntennaWithCtrlOrAlt) {
     window_->show();
-    DXEarth::Instance()->show();
+    DXEarth::Load()->show();
     config()->PlotKind[0]->setChecked(true);
     c().ShortPath->setText(QStringLiteral("45"));
     c().Longpath->setText(QStringLiteral("225"));
@@ -381,8 +381,8 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
     // Ctrl: the dialog instead.
     window_->SpotCmd_MouseDown(2);
     window_->SpotCmd_Click();
-    ASSERT_TRUE(PlotForm::Exists());
-    PlotForm* dialog = PlotForm::Instance();
+    ASSERT_NE(PlotForm::Find(), nullptr);
+    PlotForm* dialog = PlotForm::Load();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->ModeCombo->count(), 33);
     const int before = stored();
@@ -414,7 +414,7 @@ TEST_F(PlottingTest, ARefusedPlotSaysWhyAndKeepsTheDialogOpenBesideTheMainWindow
     TarvelModule::SetQTHLocation(5);
     window_->SpotCmd_MouseDown(2);
     window_->SpotCmd_Click();
-    PlotForm* dialog = PlotForm::Instance();
+    PlotForm* dialog = PlotForm::Load();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Frequency (kHz)"));
     EXPECT_FALSE(dialog->frameGeometry().intersects(window_->frameGeometry()))

@@ -96,7 +96,7 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         EXPECT_FALSE(c().DXCCMapCmd->isEnabled());
         EXPECT_EQ(paints_, before + 1);
         // Mirrored into the sunrise/sunset window.
-        EXPECT_EQ(SunriseSunset::Instance()->DXLatitude->text(), c().SelectedLatitude->text());
+        EXPECT_EQ(SunriseSunset::Load()->DXLatitude->text(), c().SelectedLatitude->text());
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(PositionTest, TabIntoAHeadingBoxKeepsThePosition) {
         EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
     }
     EXPECT_EQ(paints_, paints);
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     QRadioButton* other = config->DistanceUnitsButton[0]->isChecked() ? config->DistanceUnitsButton[1]
                                                                         : config->DistanceUnitsButton[0];
     other->setChecked(true);
@@ -243,7 +243,7 @@ TEST_F(PositionTest, DistanceUnitKeepsABareBearing) {
     LookUp(QStringLiteral("JA1XYZ"));
     TarvelModule::SelectBearing();  // as "selectbearing" after writing the boxes
     c().ShortPath->setText(QStringLiteral("123"));
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     QRadioButton* other = config->DistanceUnitsButton[0]->isChecked() ? config->DistanceUnitsButton[1]
                                                                         : config->DistanceUnitsButton[0];
     other->setChecked(true);
@@ -335,7 +335,7 @@ TEST_F(PositionTest, MapClickByModifier) {
         QStringList expected;
     };
     const Row rows[] = {{0, {}}, {1, {"prediction"}}, {2, {"rotate SP"}}, {4, {"rotate LP"}}, {3, {}}, {6, {}}};
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     int x = 12000;
     for (const Row& r : rows) {
         after.clear();
@@ -417,15 +417,15 @@ TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {
     ASSERT_TRUE(image.save(picture, "PNG"));  // the reader goes by content
     c().DXCCMapCmd->setEnabled(true);
     c().DXCCMapCmd->click();
-    ASSERT_TRUE(DXCCMap::Exists());
-    EXPECT_TRUE(DXCCMap::Instance()->isVisible());
-    EXPECT_EQ(DXCCMap::Instance()->windowTitle(), QStringLiteral("Japan"));
-    EXPECT_EQ(DXCCMap::Instance()->map->size(), QSize(40, 30));
-    DXCCMap::Instance()->hide();
+    ASSERT_NE(DXCCMap::Find(), nullptr);
+    EXPECT_TRUE(DXCCMap::Load()->isVisible());
+    EXPECT_EQ(DXCCMap::Load()->windowTitle(), QStringLiteral("Japan"));
+    EXPECT_EQ(DXCCMap::Load()->map->size(), QSize(40, 30));
+    DXCCMap::Load()->hide();
 
     QFile::remove(picture);
     c().DXCCMapCmd->click();
-    EXPECT_FALSE(DXCCMap::Instance()->isVisible());
+    EXPECT_FALSE(DXCCMap::Load()->isVisible());
     EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("Unable to display map file: ") + picture));
     DXCCMap::DestroyForTests();
 }

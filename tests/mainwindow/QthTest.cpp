@@ -31,8 +31,8 @@ protected:
     void BeforeStart() override {
         TarvelModule::GetGeodesyHooks();  // the main window fills these at its load
         TarvelConfig::GetHooks().qthTextChanged = [](const QString& lat, const QString& lon) {
-            SunriseSunset::Instance()->QTHLatitude->setText(lat);
-            SunriseSunset::Instance()->QTHLongitude->setText(lon);
+            SunriseSunset::Load()->QTHLatitude->setText(lat);
+            SunriseSunset::Load()->QTHLongitude->setText(lon);
         };
     }
     void SetUp() override {
@@ -83,8 +83,8 @@ TEST_F(QthTest, DialogStoresAGridSquareOrRefusesIt) {
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();  // no closing warning
         // The configuration window and the sunrise/sunset window follow.
-        EXPECT_EQ(TarvelConfig::Instance()->Latitude->text().simplified(), QStringLiteral("41 42' N"));
-        EXPECT_EQ(SunriseSunset::Instance()->QTHLatitude->text(), TarvelConfig::Instance()->Latitude->text());
+        EXPECT_EQ(TarvelConfig::Load()->Latitude->text().simplified(), QStringLiteral("41 42' N"));
+        EXPECT_EQ(SunriseSunset::Load()->QTHLatitude->text(), TarvelConfig::Load()->Latitude->text());
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(QthTest, PromptOpensOnceWhenNoQthIsStored) {
 }
 
 TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
-    TarvelConfig* cfg = TarvelConfig::Instance();
+    TarvelConfig* cfg = TarvelConfig::Load();
     struct Row {
         bool latitude;
         const char* text;
@@ -203,13 +203,13 @@ TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
 
 TEST_F(QthTest, GeneralTabSaveNeedsAQth) {
     messages_.clear();
-    TarvelConfig::Instance()->StoreCmd_Click();
+    TarvelConfig::Load()->StoreCmd_Click();
     EXPECT_EQ(messages_, QStringList{"You must specify a QTH location before you can save it"});
     EXPECT_EQ(StoredQth(), kNone);
 }
 
 TEST_F(QthTest, GeneralTabKeyFilterKeepsEditingKeys) {
-    QLineEdit* lat = TarvelConfig::Instance()->Latitude;
+    QLineEdit* lat = TarvelConfig::Load()->Latitude;
     lat->clear();
     TypeText(lat, QStringLiteral("4e2 N w"));
     EXPECT_EQ(lat->text(), QStringLiteral("42 N "));
@@ -245,7 +245,7 @@ double offMinutes(const QString& cell, double hours) {
 }
 
 TEST_F(QthTest, SunriseSunsetRowsHoldToLibnovaAtThePolarCircles) {
-    SunriseSunset* sun = SunriseSunset::Instance();
+    SunriseSunset* sun = SunriseSunset::Load();
     sun->Form_Load();
     const double lats[] = {64, 65, 65.5, 66, 66.25, 66.5, 67, 68};
     const QDate dates[] = {QDate(2007, 3, 20), QDate(2007, 6, 21), QDate(2007, 9, 23), QDate(2007, 12, 21)};
@@ -277,7 +277,7 @@ TEST_F(QthTest, SunriseSunsetRowsHoldToLibnovaAtThePolarCircles) {
 }
 
 TEST_F(QthTest, SunriseSunsetTableRows) {
-    SunriseSunset* sun = SunriseSunset::Instance();
+    SunriseSunset* sun = SunriseSunset::Load();
     sun->Form_Load();
     sun->QTHLatitude->setText(QStringLiteral("51 30' N"));
     sun->QTHLongitude->setText(QStringLiteral("0 7' W"));

@@ -21,8 +21,8 @@ protected:
 
 TEST_F(WindowKeysTest, EscapeClosesEveryWindow) {
     window_->show();
-    QWidget* windows[] = {TarvelConfig::Instance(), DXEarth::Instance(), SunriseSunset::Instance(), DXCCMap::Instance(),
-                          DXCCdata::Instance()};
+    QWidget* windows[] = {TarvelConfig::Load(), DXEarth::Load(), SunriseSunset::Load(), DXCCMap::Load(),
+                          DXCCdata::Find()};
     for (QWidget* w : windows) {
         ASSERT_NE(w, nullptr);
         SCOPED_TRACE(w->objectName().toStdString());

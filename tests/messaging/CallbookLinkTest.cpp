@@ -129,7 +129,7 @@ protected:
         // The client's countdown is 30 ticks of a second; a waiting lookup
         // gets 3 ticks of 40 ms instead.
         QObject::connect(&shorten, &QTimer::timeout, [] {
-            DDEClient* c = DDEClient::Instance();
+            DDEClient* c = DDEClient::Load();
             if (!LookupWaiting() || c->InternetCallbookTimer->interval() != 1000) return;
             c->InternetCallbookCountdown = 3;
             c->InternetCallbookTimer->setInterval(40);
@@ -145,8 +145,8 @@ protected:
         peer.reset();
         MessagingFixture::TearDown();
     }
-    QLineEdit* box() const { return DDEClient::Instance()->TessalyCallbookResult; }
-    ClientLink* resultLink() const { return DDEClient::Instance()->LinkOf("TessalyCallbookResult"); }
+    QLineEdit* box() const { return DDEClient::Load()->TessalyCallbookResult; }
+    ClientLink* resultLink() const { return DDEClient::Load()->LinkOf("TessalyCallbookResult"); }
 
     std::unique_ptr<FakeCallbookProgram> peer;
     QStringList messages;
@@ -170,7 +170,7 @@ TEST_F(CallbookLinkTest, TheRequestGoesOutAndTheAnswerPushedLaterIsTaken) {
         EXPECT_EQ(r.Grid, "FN31pr");
         EXPECT_EQ(r.QSLManager, after < 0 ? "" : "W1XX");
         EXPECT_EQ(r.CQZone, 5);
-        EXPECT_FALSE(DDEClient::Instance()->InternetCallbookTimer->isActive());
+        EXPECT_FALSE(DDEClient::Load()->InternetCallbookTimer->isActive());
         EXPECT_FALSE(LookupWaiting());
     }
     EXPECT_TRUE(messages.isEmpty());
@@ -308,7 +308,7 @@ TEST_F(CallbookLinkTest, TheStartOfTheShutdownEndsTheLookupAtOnceWithoutAMessage
         EXPECT_EQ(r.Callsign, "");
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_FALSE(LookupWaiting());
-        EXPECT_FALSE(DDEClient::Instance()->InternetCallbookTimer->isActive());
+        EXPECT_FALSE(DDEClient::Load()->InternetCallbookTimer->isActive());
     }
     // The next lookup waits for its answer as ever.
     peer->onCommand = nullptr;

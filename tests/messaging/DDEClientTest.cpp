@@ -65,7 +65,7 @@ TEST_F(DDEClientTest, StartAnnouncementsInOrderThenStopToTheLauncher) {
     received.clear();
     DDEServerModule::Terminate();
     EXPECT_EQ(received, QStringList({"OstrinLauncher:003stop"}));
-    EXPECT_FALSE(DDEServer::Exists());
+    EXPECT_EQ(DDEServer::Find(), nullptr);
 }
 
 // A FIFO at the list would hold a plain open for ever: it is refused with a
@@ -95,14 +95,14 @@ TEST_F(DDEClientTest, AbsentPeersGetOneRetryAfterFiveSeconds) {
         EXPECT_FALSE(s.ServerConnected[size_t(i)]);
         EXPECT_TRUE(s.DeadServer[size_t(i)]) << i;
     }
-    QTimer* retry = DDEClient::Instance()->ServerRetryTimer;
+    QTimer* retry = DDEClient::Load()->ServerRetryTimer;
     EXPECT_TRUE(retry->isActive());
     EXPECT_EQ(retry->interval(), 5000);
     EXPECT_EQ(TarvelModule::GetInteropCaption(), "");
 
     // The spot collector comes up before the retry; the others do not.
     FakePeer brindle("Brindle", "SpotDatabaseUI", &received, {{"K", "3"}});
-    DDEClient::Instance()->ServerRetryTimer_Timer();
+    DDEClient::Load()->ServerRetryTimer_Timer();
     EXPECT_TRUE(s.ServerConnected[4]);
     EXPECT_EQ(main->controls().K->text(), "3");
     EXPECT_EQ(TarvelModule::GetInteropCaption(), " [BR]");
@@ -132,8 +132,8 @@ TEST_F(DDEClientTest, AnnouncementConnectsAndCloseNoticeEarnsOneRetry) {
     EXPECT_TRUE(peer.Execute("000START"));
     const DDEClientModule::State& s = DDEClientModule::GetState();
     EXPECT_TRUE(s.ServerConnected[0]);
-    EXPECT_EQ(DDEClient::Instance()->Freq->text(), "14025");
-    EXPECT_EQ(DDEClient::Instance()->Mode->text(), "CW");
+    EXPECT_EQ(DDEClient::Load()->Freq->text(), "14025");
+    EXPECT_EQ(DDEClient::Load()->Mode->text(), "CW");
     EXPECT_EQ(TarvelModule::GetInteropCaption(), " [GV]");
 
     DDEClientModule::SendXcvrFreqMode("14025.5", "CW");
@@ -143,7 +143,7 @@ TEST_F(DDEClientTest, AnnouncementConnectsAndCloseNoticeEarnsOneRetry) {
     spin(100);
     EXPECT_FALSE(s.ServerConnected[0]);
     EXPECT_TRUE(s.DeadServer[0]);
-    DDEClient::Instance()->ServerRetryTimer_Timer();
+    DDEClient::Load()->ServerRetryTimer_Timer();
     EXPECT_FALSE(s.ServerConnected[0]);
     EXPECT_FALSE(s.DeadServer[0]);  // stays down until it announces itself
 }

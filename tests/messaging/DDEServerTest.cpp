@@ -22,7 +22,7 @@ namespace {
 
 class DDEServerTest : public MessagingFixture {
 protected:
-    bool execute(const QString& command) { return DDEServer::Instance()->Form_LinkExecute(command); }
+    bool execute(const QString& command) { return DDEServer::Load()->Form_LinkExecute(command); }
     int reports() const { return count("in module DDEServer.LinkExecute"); }
 };
 
@@ -66,8 +66,8 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
 TEST_F(DDEServerTest, EveryWordIsAccepted) {
     // Handlers whose work cannot be done here report it themselves; the
     // command is still accepted.
-    TarvelConfig::Instance()->EnsureEntityOverides();
-    TarvelConfig::Instance()->EntityOverideCombo[0]->addItem(QString());  // the blank entry
+    TarvelConfig::Load()->EnsureEntityOverides();
+    TarvelConfig::Load()->EntityOverideCombo[0]->addItem(QString());  // the blank entry
     const QStringList arguments = {"resetwindows0", "updateoveridecall<s:1>0<c:4>W1AW", "updateoverideentity<s:1>0<p:1>0"};
     for (int i = 0; i < DDEServerCommands::kWordCount; ++i) {
         const QString word = DDEServerCommands::WordText(DDEServerCommands::Word(i));
@@ -77,7 +77,7 @@ TEST_F(DDEServerTest, EveryWordIsAccepted) {
         EXPECT_TRUE(execute(command)) << command.toStdString();
     }
     main->controls().ShutdownTimer->stop();
-    EXPECT_EQ(TarvelConfig::Instance()->SpecialCall[0]->text(), "W1AW");
+    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[0]->text(), "W1AW");
 }
 
 TEST_F(DDEServerTest, ShutdownStartsTheDelayedClose) {
@@ -89,13 +89,13 @@ TEST_F(DDEServerTest, ShutdownStartsTheDelayedClose) {
 
 TEST_F(DDEServerTest, OverrideSlotTakesTheCallsign) {
     ASSERT_TRUE(execute("003updateoveridecall<s:1>2<c:4>k1ab"));
-    EXPECT_EQ(TarvelConfig::Instance()->SpecialCall[2]->text(), "k1ab");
+    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[2]->text(), "k1ab");
     ASSERT_TRUE(execute("003updateoveridecall<s:3>2.6<c:4>W1AW"));  // 2.6 rounds to 3
-    EXPECT_EQ(TarvelConfig::Instance()->SpecialCall[3]->text(), "W1AW");
+    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[3]->text(), "W1AW");
 }
 
 TEST_F(DDEServerTest, FiveSecondLockDropsAutomaticLookups) {
-    DDEServer* s = DDEServer::Instance();
+    DDEServer* s = DDEServer::Load();
     main->controls().LockCmd->show();
     const QString served = "DDEServerModule.DoPrefixLookup, theCallsign = ";
     const QString automatic = "003prefixlookup<p:0><c:4>K1AB<a:1>Y";
@@ -125,7 +125,7 @@ TEST_F(DDEServerTest, FiveSecondLockDropsAutomaticLookups) {
 }
 
 TEST_F(DDEServerTest, ExplicitLookupsRestartTheLock) {
-    DDEServer* s = DDEServer::Instance();
+    DDEServer* s = DDEServer::Load();
     for (const char* command : {"003spotlookupK1AB", "003getprefix291", "003lookupK1AB"}) {
         s->LockTimer->stop();
         ASSERT_TRUE(execute(QString::fromLatin1(command)));
@@ -139,7 +139,7 @@ TEST_F(DDEServerTest, PlotQueueDrainsInOrderOnOneTick) {
     DDEServerModule::TestSeams().plotGrid = [&](const QString& grid) {
         plotted << grid + ":" + QString::number(DDEServerModule::GetPlotQueuedCount());
     };
-    DDEServer* s = DDEServer::Instance();
+    DDEServer* s = DDEServer::Load();
     for (const char* grid : {"FN42", "JO01", "QF22"}) ASSERT_TRUE(execute(QString("003plotgrid") + grid));
     EXPECT_TRUE(s->PlotQueueTimer->isActive());
     EXPECT_EQ(s->PlotQueueTimer->interval(), 100);
@@ -294,7 +294,7 @@ TEST_F(DDEServerTest, PeerTextReachesLabelsAsPlainText) {
     const QString tip = DDEServerModule::PlainToolTip("<img src=x>");
     EXPECT_FALSE(tip.contains("<img"));
     DDEServerModule::DoDisplayLoggedQSOs("<b>20M</b>");
-    QWidget* option = TarvelConfig::Instance()->PlotKind[1];
+    QWidget* option = TarvelConfig::Load()->PlotKind[1];
     EXPECT_EQ(qobject_cast<QAbstractButton*>(option)->text(), "Filtered QSOs");
     EXPECT_FALSE(option->toolTip().contains("<b>"));
     DDEServerModule::DoDisplayLoggedQSOs("");
@@ -348,7 +348,7 @@ TEST_F(DDEServerTest, ResetWindowsCascadesInLoadOrderWithTheMainWindowFirst) {
     // Loaded in this order: the main window, then the configuration window,
     // then a window of no fixed place.
     Common::NoteWindowLoaded(main.get());
-    TarvelConfig* config = TarvelConfig::Instance();
+    TarvelConfig* config = TarvelConfig::Load();
     Common::NoteWindowLoaded(config);
     QWidget later;
     later.setWindowTitle("later");
@@ -369,7 +369,7 @@ TEST_F(DDEServerTest, ResetWindowsCascadesInLoadOrderWithTheMainWindowFirst) {
 // error log: the first report of each kind is written, the rest are counted.
 TEST_F(DDEServerTest, RepeatedBadPeerInputIsCountedNotWritten) {
     Common::SetDebug(false);  // the trace writes every command, as the operator asked
-    DDEClient::Instance()->Form_Load();
+    DDEClient::Load()->Form_Load();
     Platform::PeerInputLimiter().Flush();
     struct Row {
         const char* note;
@@ -379,7 +379,7 @@ TEST_F(DDEServerTest, RepeatedBadPeerInputIsCountedNotWritten) {
     const Row rows[] = {
         {"bad serial", [this](int i) { execute(QStringLiteral("%1plotgridFN42").arg(0xa00 + i % 1000, 0, 16)); },
          "program error 13 in module DDEServer.LinkExecute"},
-        {"bad announcement serial", [](int i) { DDEClient::Instance()->Form_LinkExecute(QStringLiteral("x%1start").arg(i % 100)); },
+        {"bad announcement serial", [](int i) { DDEClient::Load()->Form_LinkExecute(QStringLiteral("x%1start").arg(i % 100)); },
          "program error 13 in module DDEClient.Form_LinkExecute"},
         {"bad log record", [](int i) { ADIF::ParseLogRecord(QStringLiteral("<CALL:5>JA%1").arg(i % 1000, 3, 10, QLatin1Char('0'))); },
          "no <EOR> in log record: <CALL:5>JA000"},

@@ -33,7 +33,7 @@ protected:
         RotorFixture::SetUp();
         DDEClientModule::ResetForTests();
     }
-    void frequency(const char* kHz) { DDEClient::Instance()->Freq->setText(QString::fromLatin1(kHz)); }
+    void frequency(const char* kHz) { DDEClient::Load()->Freq->setText(QString::fromLatin1(kHz)); }
     QString indicator() const {
         const TarvelMainControls& c = controls();
         return (c.AntPathlabel->isHidden() ? QStringLiteral("hidden ") : QString()) + c.AntPathlabel->text() +

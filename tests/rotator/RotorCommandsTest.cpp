@@ -34,7 +34,7 @@ protected:
         TarvelModule::GetRotorState().IgnoreRotorEvents = true;
         config()->RotorEnableCheckbox->setChecked(false);
         TarvelModule::GetRotorState().IgnoreRotorEvents = false;
-        ASSERT_TRUE(RotorComm::Instance()->PortOpened());
+        ASSERT_TRUE(RotorComm::Load()->PortOpened());
     }
 };
 
@@ -179,7 +179,7 @@ TEST_F(RotorCommandsTest, TheDelayedMoveIsDroppedWhenDisabledOrTheModelChanges) 
     clearTheBoxLeavingThePortOpen();
     main->RotorCommandTimer_Timer();
     EXPECT_EQ(pty.Take(), QByteArray());
-    RotorComm::Instance()->WritePort("AM1;");  // the line itself still carries bytes
+    RotorComm::Load()->WritePort("AM1;");  // the line itself still carries bytes
     EXPECT_EQ(pty.Take(), "AM1;");
 
     TarvelModule::ResetRotorForTests();

@@ -77,7 +77,7 @@ protected:
         store(QStringLiteral("RotorPort"), QString::number(port));
         TarvelModule::InitializeRotor();
     }
-    TarvelConfig* config() const { return TarvelConfig::Instance(); }
+    TarvelConfig* config() const { return TarvelConfig::Load(); }
     const TarvelMainControls& controls() const { return main->controls(); }
     bool enabledBox() const { return config()->RotorEnableCheckbox->isChecked(); }
     QString errorLog() const {

@@ -12,7 +12,7 @@ namespace {
 
 class RotorLifecycleTest : public RotorFixture {
 protected:
-    bool portOpen() const { return RotorComm::Exists() && RotorComm::Instance()->PortOpened(); }
+    bool portOpen() const { return RotorComm::Find() && RotorComm::Find()->PortOpened(); }
     bool rotateButtons() const { return controls().ShortCmd->isEnabled() && controls().LongCmd->isEnabled(); }
 };
 
@@ -74,7 +74,7 @@ TEST_F(RotorLifecycleTest, TheEnabledBoxOpensAndClosesThePort) {
 
     TarvelModule::TerminateRotor();
     EXPECT_EQ(stored(QStringLiteral("RotorEnable")), QStringLiteral("0"));
-    EXPECT_FALSE(RotorComm::Exists());
+    EXPECT_EQ(RotorComm::Find(), nullptr);
 }
 
 TEST_F(RotorLifecycleTest, NoPortOrAMissingDeviceLeavesTheRotatorDisabled) {
@@ -330,7 +330,7 @@ TEST_F(RotorProgramTest, ARSWINIsPokedWithTheAzimuthAndTheStop) {
     EXPECT_TRUE(waitLine(QStringLiteral("POKE AZIMUTH GA:355")));
     TarvelModule::StopRotor();
     EXPECT_TRUE(waitLine(QStringLiteral("POKE AZIMUTH AR:0")));
-    EXPECT_EQ(DDEClient::Instance()->DDEARSWIN->text(), QStringLiteral("AR:0"));
+    EXPECT_EQ(DDEClient::Load()->DDEARSWIN->text(), QStringLiteral("AR:0"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 
     config()->RotorEnableCheckbox->setChecked(false);
@@ -347,7 +347,7 @@ TEST_F(RotorProgramTest, AProgramThatIsNotRunningIsReportedAtEachCommand) {
     TarvelModule::StopRotor();
     EXPECT_EQ(boxes, (QStringList{QStringLiteral("LP-Rotor did not respond"), QStringLiteral("LP-Rotor did not respond")}));
     EXPECT_EQ(boxTitles.value(0), QStringLiteral("Tarvel"));
-    EXPECT_FALSE(DDEClient::Instance()->LinkOf(QStringLiteral("DDELPRotor"))->IsOpen());
+    EXPECT_FALSE(DDEClient::Load()->LinkOf(QStringLiteral("DDELPRotor"))->IsOpen());
     spin(100);
     heard += QString::fromUtf8(peer.readAll());
     EXPECT_FALSE(heard.contains(QStringLiteral("POKE")));

@@ -6,7 +6,7 @@
 #include <QTabWidget>
 
 TEST_F(ConfigTest, AnEmptyStoreLoadsEveryDefault) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     for (const auto* k : LoadedKeys()) EXPECT_EQ(Shown(c, *k), k->defaultValue) << k->Path().toStdString();
 
     // The operator's view of the same defaults.
@@ -47,7 +47,7 @@ TEST_F(ConfigTest, AnEmptyStoreLoadsEveryDefault) {
 
 TEST_F(ConfigTest, StoredValuesLoadIntoTheirControls) {
     for (const auto* k : LoadedKeys()) Store(k->section, k->key, OtherValue(*k));
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     for (const auto* k : LoadedKeys()) EXPECT_EQ(Shown(c, *k), OtherValue(*k)) << k->Path().toStdString();
     EXPECT_EQ(LogLinesWith("program error"), 0);
 }
@@ -55,7 +55,7 @@ TEST_F(ConfigTest, StoredValuesLoadIntoTheirControls) {
 // What the operator changes is in the store after the program ends, and the
 // next start shows it again.
 TEST_F(ConfigTest, ChangesSurviveSaveAndTheNextLoad) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     std::vector<std::pair<const SettingsLayout::Key*, QString>> changed;
     for (const auto* k : LoadedKeys()) {
         if (k->save == SettingsLayout::Save::No || k->section == QLatin1String("Colors")) continue;  // colours: chooser
@@ -74,7 +74,7 @@ TEST_F(ConfigTest, ChangesSurviveSaveAndTheNextLoad) {
     Platform::SettingsStore::DropCache();
     for (const auto& [k, v] : changed) EXPECT_EQ(Stored(k->section, k->key), v) << k->Path().toStdString();
 
-    c = TarvelConfig::Instance();
+    c = TarvelConfig::Load();
     for (const auto& [k, v] : changed) EXPECT_EQ(Shown(c, *k), v) << k->Path().toStdString();
 }
 
@@ -110,7 +110,7 @@ TEST_F(ConfigTest, ADamagedValueLoadsAsItsDefaultWithOneLineAndTheLoadGoesOn) {
         Store("Colors", "CallsignBackground0", "123");
         Store("Rotor", "RotorBand16", "0");
 
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         const auto& k = r.key;
         EXPECT_EQ(Shown(c, k), k.defaultValue);
         EXPECT_EQ(LogLinesWith(QStringLiteral("key = ") + k.Path()), 1);
@@ -124,13 +124,13 @@ TEST_F(ConfigTest, ADamagedValueLoadsAsItsDefaultWithOneLineAndTheLoadGoesOn) {
 TEST_F(ConfigTest, KeyNamesCompareWithoutCase) {
     ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "CONFIGURATION", "spotlifetime", "3"));
     ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "filters", "MODEFILTER7", "0"));
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     EXPECT_EQ(c->SpotLifetime->text(), "3");
     EXPECT_FALSE(c->ModeCheck[7]->isChecked());
 }
 
 TEST_F(ConfigTest, SaveWritesOnlyTheKeysThisWindowOwnsAndNoGarbage) {
-    TarvelConfig::Instance();
+    TarvelConfig::Load();
     TarvelConfig::Unload();
     Platform::SettingsStore::DropCache();
     for (const auto& k : SettingsLayout::All()) {
@@ -153,7 +153,7 @@ TEST_F(ConfigTest, SaveWritesOnlyTheKeysThisWindowOwnsAndNoGarbage) {
 TEST_F(ConfigTest, AFailedLoadReportsItsStepAndSavesOnlyWhatItLoaded) {
     Store("Filters", "BandFilter5", "0");
     TarvelConfig::GetHooks().setDXColor = [](quint32) { Common::Raise(Common::kOverflow); };
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     EXPECT_EQ(LogLinesWith("TarvelConfig.Form_Load, state = 11"), 1);
     EXPECT_TRUE(c->SolarPositionDateTime->text().isEmpty());  // step 13 never ran
     c->SpotCheck[5]->setChecked(true);
@@ -165,14 +165,14 @@ TEST_F(ConfigTest, AFailedLoadReportsItsStepAndSavesOnlyWhatItLoaded) {
 
 TEST_F(ConfigTest, UnloadSavesOnceAndAStoredZoomComesBackUnchanged) {
     Store("Configuration", "MapQuestZoom", "7");
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     EXPECT_EQ(c->GetMapQuestZoom(), 7);
     EXPECT_EQ(c->MapQuestScroll->value(), 7);
     EXPECT_EQ(c->MapQuestZoomValue->text(), "7");
     c->SpotLifetime->setText("4");
     TarvelConfig::Unload();
     TarvelConfig::Unload();  // a second unload does nothing
-    EXPECT_FALSE(TarvelConfig::Exists());
+    EXPECT_EQ(TarvelConfig::Find(), nullptr);
     Platform::SettingsStore::DropCache();
     EXPECT_EQ(Stored("Configuration", "MapQuestZoom"), "7");
     EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "4");
@@ -182,38 +182,38 @@ TEST_F(ConfigTest, UnloadSavesOnceAndAStoredZoomComesBackUnchanged) {
 // lifetime survives each restart, and old files that hold a comma read too.
 TEST_F(ConfigTest, TheSpotLifetimeSurvivesARestartUnderAnotherLocale) {
     SetDecimalSeparator(QLatin1Char(','));
-    TarvelConfig::Instance()->SpotLifetime->setText("1,5");
+    TarvelConfig::Load()->SpotLifetime->setText("1,5");
     TarvelConfig::Unload();
     Platform::SettingsStore::DropCache();
     EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "1.5");
 
     SetDecimalSeparator(QLatin1Char('.'));
-    EXPECT_EQ(TarvelConfig::Instance()->SpotLifetime->text(), "1.5");
+    EXPECT_EQ(TarvelConfig::Load()->SpotLifetime->text(), "1.5");
     TarvelConfig::Unload();
 
     SetDecimalSeparator(QLatin1Char(','));
-    EXPECT_EQ(TarvelConfig::Instance()->SpotLifetime->text(), "1,5");
+    EXPECT_EQ(TarvelConfig::Load()->SpotLifetime->text(), "1,5");
     TarvelConfig::Unload();
 
     Store("Configuration", "SpotLifetime", "2,5");  // as written before, under a comma locale
     SetDecimalSeparator(QLatin1Char('.'));
-    EXPECT_EQ(TarvelConfig::Instance()->SpotLifetime->text(), "2.5");
+    EXPECT_EQ(TarvelConfig::Load()->SpotLifetime->text(), "2.5");
     EXPECT_EQ(LogLinesWith("SpotLifetime"), 0);
 }
 
 TEST_F(ConfigTest, ClosingOnlyHidesAndEveryValueStaysLive) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->show();
     c->SpotLifetime->setText("6");
     QCloseEvent close;
     QCoreApplication::sendEvent(c, &close);
     EXPECT_FALSE(c->isVisible());
-    EXPECT_EQ(TarvelConfig::Instance(), c);
+    EXPECT_EQ(TarvelConfig::Load(), c);
     EXPECT_EQ(c->SpotLifetime->text(), "6");
 }
 
 TEST_F(ConfigTest, ABackgroundKindOutOfRangeGivesZeroAndOneReport) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     EXPECT_EQ(c->GetBackgroundColor(2), 0);
     EXPECT_EQ(LogLinesWith("TarvelConfig.GetBackgroundColor"), 1);
 }
@@ -227,7 +227,7 @@ TEST_F(ConfigTest, TheLoadRunsTheChangeHandlingOfTheControlsItSets) {
     Store("Colors", "DXColor", "65280");
     Common::SetDualMonitor(true);
 
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     EXPECT_EQ(TarvelModule::GetQTHLocation(), 5);
     EXPECT_EQ(Common::GetBrowserPathname(), "/usr/bin/web");
     EXPECT_TRUE(c->DualMonitorCheck->isChecked());
@@ -254,7 +254,7 @@ TEST_F(ConfigTest, TheLoadRunsTheChangeHandlingOfTheControlsItSets) {
 TEST_F(ConfigTest, TheRotatorSectionIsLeftToRotatorControlOnceItTakesOver) {
     Store("Rotor", "RotorModel", "3");
     TarvelConfig::GetHooks().rotorKeysOwnedElsewhere = true;
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     EXPECT_EQ(TarvelConfig::SelectedIndex(c->RotorModelButton), -1);
     c->RotorModelButton[5]->setChecked(true);
     TarvelConfig::Unload();

@@ -40,7 +40,7 @@ protected:
         TarvelConfig::ResetHooksForTests();
         TarvelConfig::GetHooks().paintEarthMap = [this] { ++paints; };
         // As the world map does: keep the colour and paint the swatches.
-        TarvelConfig::GetHooks().setDXColor = [](quint32 color) { TarvelConfig::Instance()->PaintDXSwatches(color); };
+        TarvelConfig::GetHooks().setDXColor = [](quint32 color) { TarvelConfig::Load()->PaintDXSwatches(color); };
         Common::Initialize();
         Common::ResetWindowServicesForTests();
         DXQTHModule::ResetForTests();

@@ -27,7 +27,7 @@ QStringList clippedWidgets(QWidget* page) {
 }  // namespace
 
 TEST_F(ConfigTest, EveryKeysControlExistsUnderItsName) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->EnsureEntityOverides();  // the override rows are built on first use
     for (const auto& k : SettingsLayout::All()) {
         if (k.app != QLatin1String("Tarvel") || k.control.isEmpty()) continue;
@@ -48,7 +48,7 @@ TEST_F(ConfigTest, EveryKeysControlExistsUnderItsName) {
 }
 
 TEST_F(ConfigTest, TabsCarryTheirCaptionsWithDistinctMnemonics) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     EXPECT_EQ(c->windowTitle(), "Tarvel Configuration");
     const char* const captions[5] = {"General", "Plot Settings", "Rotator Control", "World Map", "Entity Overides"};
     ASSERT_EQ(c->ConfigTab->count(), 5);
@@ -75,7 +75,7 @@ TEST_F(ConfigTest, NothingIsClippedAtNormalAndLargeFonts) {
         QFont f = normal;
         f.setPointSizeF(normal.pointSizeF() * scale);
         QApplication::setFont(f);
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         EXPECT_GE(c->width(), 490);
         EXPECT_GE(c->height(), 519);
         c->show();

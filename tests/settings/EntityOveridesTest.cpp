@@ -47,7 +47,7 @@ protected:
         h.shownCallsign = [this] { return shown; };
         h.getCallInfo = [this](const QString& call) {
             lookups << call;
-            TarvelConfig* c = TarvelConfig::Instance();
+            TarvelConfig* c = TarvelConfig::Load();
             const QString p = c->GetOveridePrefix(call);
             return p.isEmpty() ? resolvedByRules : p;
         };
@@ -70,7 +70,7 @@ protected:
 }  // namespace
 
 TEST_F(OverideTest, ListsHoldTheCurrentEntitiesSortedWithoutCaseAfterAnEmptyEntry) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->InitializeEntityOverides();
     const QStringList expected = {"", "aland Islands", "Austria", "Fed. Rep. of Germany", "Norway"};
     for (QComboBox* combo : c->EntityOverideCombo) {
@@ -83,7 +83,7 @@ TEST_F(OverideTest, ListsHoldTheCurrentEntitiesSortedWithoutCaseAfterAnEmptyEntr
 }
 
 TEST_F(OverideTest, LookupsAreExactAndTheFirstMatchingRowWins) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->InitializeEntityOverides();
     c->SpecialCall[2]->setText("dl0abc");
     Select(c, 2, "Norway");
@@ -105,7 +105,7 @@ TEST_F(OverideTest, LookupsAreExactAndTheFirstMatchingRowWins) {
 }
 
 TEST_F(OverideTest, ACallsignTypedInLowerCaseShowsInUpperCase) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->InitializeEntityOverides();
     for (const char* ch : {"d", "l", "1", "/"}) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(ch));
@@ -116,7 +116,7 @@ TEST_F(OverideTest, ACallsignTypedInLowerCaseShowsInUpperCase) {
 
 TEST_F(OverideTest, TheFirstStartTakesTheSiblingsRowsAndKeepsThemAfterwards) {
     WriteSiblingFile("Brindle", "[Overides]\nSpecialCall0=tx5abc\nEntityOveride0=266\nSpecialCall1=OE9X\n");
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->InitializeEntityOverides();
     EXPECT_EQ(c->SpecialCall[0]->text(), "tx5abc");
     EXPECT_EQ(c->EntityOverideCombo[0]->currentText(), "Norway");
@@ -129,7 +129,7 @@ TEST_F(OverideTest, TheFirstStartTakesTheSiblingsRowsAndKeepsThemAfterwards) {
     // The sibling changes its rows; ours stay as saved.
     TarvelConfig::Unload();
     WriteSiblingFile("Brindle", "[Overides]\nSpecialCall0=ZZ9ZZ\nEntityOveride0=206\n");
-    c = TarvelConfig::Instance();
+    c = TarvelConfig::Load();
     c->InitializeEntityOverides();
     EXPECT_EQ(c->SpecialCall[0]->text(), "TX5ABC");
     EXPECT_EQ(c->GetOveridePrefix("TX5ABC"), "LA");
@@ -152,7 +152,7 @@ TEST_F(OverideTest, StoredCodesThatNameNoListedEntity) {
         TarvelConfig::Unload();
         Store("Overides", "SpecialCall4", "4U1ITU");
         Store("Overides", "EntityOveride4", r.stored);
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         c->InitializeEntityOverides();
         EXPECT_EQ(c->GetOveridePrefix("4U1ITU"), r.prefix);
         EXPECT_EQ(c->EntityOverideCombo[4]->currentIndex(), r.position);
@@ -160,7 +160,7 @@ TEST_F(OverideTest, StoredCodesThatNameNoListedEntity) {
 }
 
 TEST_F(OverideTest, ChangingTheShownCallsignsRowLooksItUpAgain) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->InitializeEntityOverides();
     shown = "dl0abc";
     lookups.clear();
@@ -183,7 +183,7 @@ TEST_F(OverideTest, ChangingTheShownCallsignsRowLooksItUpAgain) {
 }
 
 TEST_F(OverideTest, AtStartUpEachEmptyRowBlanksTheEmptyPanelOnce) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     Store("Overides", "SpecialCall6", "TX5ABC");
     Store("Overides", "EntityOveride6", "266");
     c->InitializeEntityOverides();
@@ -197,7 +197,7 @@ TEST_F(OverideTest, AtStartUpEachEmptyRowBlanksTheEmptyPanelOnce) {
 TEST_F(OverideTest, AScheduledFillRunsAtTheFirstReadWithoutPumpingEvents) {
     Store("Overides", "SpecialCall6", "TX5ABC");
     Store("Overides", "EntityOveride6", "266");
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->ScheduleEntityOverides();
     EXPECT_TRUE(c->EntityOveridesPending());
     EXPECT_EQ(c->SpecialCall[6], nullptr) << "the rows are built by their first reader";
@@ -215,7 +215,7 @@ TEST_F(OverideTest, AScheduledFillRunsAtTheFirstReadWithoutPumpingEvents) {
 TEST_F(OverideTest, APeerSelectingPositionZeroRemovesTheRowsEntity) {
     Store("Overides", "SpecialCall1", "TX5ABC");
     Store("Overides", "EntityOveride1", "266");
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->InitializeEntityOverides();
     ASSERT_EQ(c->GetOveridePrefix("TX5ABC"), "LA");
     c->EntityOverideCombo[1]->setCurrentIndex(0);

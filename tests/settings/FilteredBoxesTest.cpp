@@ -33,7 +33,7 @@ void pasteText(QLineEdit* box, const QString& text) {
 
 TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
     SetDecimalSeparator(QLatin1Char(','));
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     struct Row {
         QLineEdit* box;
         const char* before;
@@ -72,7 +72,7 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
 // What every filtered box holds at unload is stored only if its key takes it,
 // and each size box stores a size its readers would draw.
 TEST_F(ConfigTest, APasteIntoEveryFilteredBoxLeavesItsStoredValueValid) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     const SettingsKeys::Id keys[] = {SettingsKeys::SpotLifetime,         SettingsKeys::DXSpotDiameter,
                                      SettingsKeys::LoggedQSODiameter,    SettingsKeys::LoggedEntityDiameter,
                                      SettingsKeys::QSOLineWidth,         SettingsKeys::OriginSpotDiameter};
@@ -99,7 +99,7 @@ TEST_F(ConfigTest, APasteIntoEveryFilteredBoxLeavesItsStoredValueValid) {
 }
 
 TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     struct Row {
         QLineEdit* box;
         const char* key;
@@ -129,7 +129,7 @@ TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) 
 
 // Both plot colour swatches open the one chooser the General tab's swatch uses.
 TEST_F(ConfigTest, EitherPlotColourSwatchOpensTheChooser) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     c->PaintDXSwatches(255);
     Store(QStringLiteral("Colors"), QStringLiteral("DXColor"), QStringLiteral("255"));
     int asked = 0;

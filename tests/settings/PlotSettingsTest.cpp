@@ -55,7 +55,7 @@ private:
     template <class F>
     void push(F&& change) {
         ++pushedBack;
-        TarvelConfig* c = TarvelConfig::Instance();
+        TarvelConfig* c = TarvelConfig::Load();
         c->SetInhibitPlotControlPropagation(true);
         change(c);
         QCoreApplication::processEvents();
@@ -101,7 +101,7 @@ TEST_F(ConfigTest, BandGroupCommandsSetOnlyTheirChecksAndRepaintOnce) {
         {"Top never clears 80m", {"AllBandCmd", "TopBandCmd"}, all},
         {"None then All sets the unknown band too", {"NoBandCmd", "AllBandCmd"}, all},
     };
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         for (const char* command : r.commands) {
@@ -115,7 +115,7 @@ TEST_F(ConfigTest, BandGroupCommandsSetOnlyTheirChecksAndRepaintOnce) {
 }
 
 TEST_F(ConfigTest, ModeAndOriginGroupCommandsCoverEveryCheckWithOneRepaint) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     struct Row {
         const char* command;
         bool value;
@@ -133,7 +133,7 @@ TEST_F(ConfigTest, ModeAndOriginGroupCommandsCoverEveryCheckWithOneRepaint) {
 }
 
 TEST_F(ConfigTest, ASingleFilterClickRepaintsOnce) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     for (QCheckBox* b : {c->SpotCheck[5], c->ModeCheck[32], c->OriginCheck[0]}) {
         const int before = paints;
         b->click();
@@ -142,7 +142,7 @@ TEST_F(ConfigTest, ASingleFilterClickRepaintsOnce) {
 }
 
 TEST_F(ConfigTest, AFailedRepaintNeverLeavesAFilterDeaf) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     bool fail = true;
     TarvelConfig::GetHooks().paintEarthMap = [&] {
         ++paints;
@@ -160,7 +160,7 @@ TEST_F(ConfigTest, AFailedRepaintNeverLeavesAFilterDeaf) {
 TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
     FakeWorldMap map(paints);
     TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     paints = 0;
     c->PlotKind[2]->setChecked(true);
     EXPECT_EQ(map.plotKind, 2);
@@ -184,7 +184,7 @@ TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
 TEST_F(ConfigTest, AProgressFilterClearedInTheWorldMapIsSavedHereAndNotPushedBack) {
     FakeWorldMap map(paints);
     TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     ASSERT_TRUE(c->ProgressFilter[3]->isChecked());
     map.OperatorSetsProgressFilter(3, false);
     EXPECT_FALSE(c->ProgressFilter[3]->isChecked());
@@ -206,7 +206,7 @@ TEST_F(ConfigTest, TheWorldMapsFlagIsReleasedWhenItsTwinFails) {
     FakeWorldMap map(paints);
     map.throwOnSelect = true;
     TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     paints = 0;
     c->PlotKind[2]->setChecked(true);
     EXPECT_FALSE(map.inhibit);
@@ -215,7 +215,7 @@ TEST_F(ConfigTest, TheWorldMapsFlagIsReleasedWhenItsTwinFails) {
 
 TEST_F(ConfigTest, TheLifetimeBoxTakesDigitsAndOneLocaleSeparator) {
     SetDecimalSeparator(QLatin1Char(','));
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     QLineEdit* box = c->SpotLifetime;
     struct Row {
         const char* name;

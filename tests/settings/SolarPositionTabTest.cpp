@@ -46,7 +46,7 @@ TEST_F(SolarPositionTabTest, StepButtonsTable) {
         {"2006-06-15 10:00", 7, "2006-06-16 10:00"},
         {"2006-06-15 10:00", 8, "2006-06-22 10:00"},
     };
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     for (const Row& r : rows) {
         c->SolarPositionDateTime->setText(QString::fromLatin1(r.from));
         c->SolarDateChange[std::size_t(r.button)]->click();
@@ -63,7 +63,7 @@ TEST_F(SolarPositionTabTest, StepButtonsTable) {
 }
 
 TEST_F(SolarPositionTabTest, TheSunFollowsTheBoxOnlyAtAChosenTime) {
-    TarvelConfig* c = TarvelConfig::Instance();
+    TarvelConfig* c = TarvelConfig::Load();
     refreshes = 0;  // the load's own choice of "Current"
     c->SolarPositionDateTime->setText(QStringLiteral("2006-06-21 12:00"));
     EXPECT_EQ(refreshes, 0);  // mode "Current": only kept in the box

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(CrispMapTest, TheTwiceSizePictureServesHighDensityScreens) {
     writeMaps(Qt::red, Qt::blue);
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     ASSERT_FALSE(m->EarthMap->renderer().doubledBaseMap().isNull());
     EXPECT_EQ(m->EarthMap->renderer().doubledBaseMap().size(), QSize(1208, 608));
     EXPECT_EQ(pixelAt(m->EarthMap->renderer(), 1, {300, 150}), QColor(Qt::red));
@@ -70,7 +70,7 @@ TEST_F(CrispMapTest, AChangeOfMapKindRedrawsTheOverlays) {
 }
 
 TEST_F(CrispMapTest, ThePlotPanelTakesItsShadeFromThePalette) {
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     // A dark and a light palette; the dark one's Midlight is light, as some
     // themes have it, and must not show through under the light text.
     const struct {

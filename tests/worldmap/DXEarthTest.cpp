@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(DXEarthTest, ControlsCarryTheirNamesAndTexts) {
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     struct Row {
         const char* name;
         const char* text;
@@ -59,7 +59,7 @@ TEST_F(DXEarthTest, StoredMapKindOutOfRangeGivesCountries) {
     for (const char* stored : {"7", "-3", "x"}) {
         Platform::SettingsStore::Save(QStringLiteral("Tarvel"), QStringLiteral("Map"), QStringLiteral("CurrentMap"),
                                       QString::fromLatin1(stored));
-        DXEarth* m = DXEarth::Instance();
+        DXEarth* m = DXEarth::Load();
         EXPECT_TRUE(m->MapSelect[0]->isChecked()) << stored;
         EXPECT_EQ(m->CurrentMap, 0) << stored;
         DXEarth::Unload();
@@ -71,7 +71,7 @@ TEST_F(DXEarthTest, StoredMapKindOutOfRangeGivesCountries) {
 
 TEST_F(DXEarthTest, AMissingBitmapKeepsTheOldMapAndSaysSoEachTime) {
     writeMaps({"world.bmp", "cqzones.bmp"});
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     ASSERT_EQ(m->CurrentMap, 0);
     m->MapSelect[2]->setChecked(true);
     EXPECT_EQ(m->CurrentMap, 2);
@@ -89,7 +89,7 @@ TEST_F(DXEarthTest, AMissingBitmapKeepsTheOldMapAndSaysSoEachTime) {
 
 TEST_F(DXEarthTest, AMapChosenAgainIsReadAgainWhenItsFileChanged) {
     writeMaps({"world.bmp", "cqzones.bmp"});
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     m->MapSelect[2]->setChecked(true);
     ASSERT_EQ(m->EarthMap->renderer().baseMap().pixelColor(0, 0), QColor(Qt::green));
     // Another bitmap of another size under the same name.
@@ -107,7 +107,7 @@ TEST_F(DXEarthTest, AMapChosenAgainIsReadAgainWhenItsFileChanged) {
 
 TEST_F(DXEarthTest, AChosenMapIsReadWhenFirstDrawnNotWhenChosen) {
     writeMaps({"world.bmp", "cqzones.bmp"});
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     m->MapSelect[2]->setChecked(true);
     EXPECT_EQ(m->CurrentMap, 2);
     // Changed after the choice and before any drawing: the drawing shows the file as it is then.
@@ -123,7 +123,7 @@ TEST_F(DXEarthTest, IncludeAntarcticaPicksTheContinentMap) {
     EXPECT_EQ(DXEarth::MapFileName(1), QStringLiteral("continents7.bmp"));
     config()->IncludeAntarcticaCheckbox->setChecked(false);
     EXPECT_EQ(DXEarth::MapFileName(1), QStringLiteral("continents6.bmp"));
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     m->MapSelect[1]->setChecked(true);
     EXPECT_EQ(m->CurrentMap, 1);
     EXPECT_TRUE(messages.isEmpty());
@@ -183,7 +183,7 @@ TEST_F(DXEarthTest, QSOsAndProgressChecksMirrorAndSave) {
 TEST_F(DXEarthTest, InitPlotWithoutALogSelectsSpotsAndLoadsTheAwardBoxes) {
     Platform::SettingsStore::Save(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                   QStringLiteral("ProgressFilter3"), QStringLiteral("0"));
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     m->PlotKind[2]->setChecked(true);
     InitPlot();
     EXPECT_TRUE(m->PlotKind[0]->isChecked());
@@ -285,9 +285,9 @@ TEST_F(DXEarthTest, StartUpChoiceShowsTheMapOnlyWhenItWasShown) {
                                       QStringLiteral("EarthMapVisibility"), wasShown ? QStringLiteral("True")
                                                                                      : QStringLiteral("False"));
         InitializeEarthMapVisibility();
-        DXEarth::Instance();
+        DXEarth::Load();
         InitializeWorldMaps();
-        EXPECT_EQ(DXEarth::Instance()->isVisible(), wasShown);
+        EXPECT_EQ(DXEarth::Load()->isVisible(), wasShown);
         EXPECT_TRUE(config()->WorldMapNativeButton->isChecked());
         // Enabled, so that choosing it can say why there is no outside map.
         EXPECT_TRUE(config()->WorldMapDXAtlasButton->isEnabled());
@@ -295,7 +295,7 @@ TEST_F(DXEarthTest, StartUpChoiceShowsTheMapOnlyWhenItWasShown) {
 }
 
 TEST_F(DXEarthTest, PictureUnitsAndModifierKeys) {
-    DXEarth* m = DXEarth::Instance();
+    DXEarth* m = DXEarth::Load();
     const QPointF u = m->EarthMap->toMapUnits(QPointF(m->EarthMap->width() / 2.0, m->EarthMap->height()));
     EXPECT_DOUBLE_EQ(u.x(), 10800);
     EXPECT_DOUBLE_EQ(u.y(), 10800);

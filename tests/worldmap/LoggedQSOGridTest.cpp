@@ -19,7 +19,7 @@ class LoggedQSOGridTest : public AwardProgressTest {
 protected:
     void SetUp() override {
         AwardProgressTest::SetUp();
-        map = DXEarth::Instance();
+        map = DXEarth::Load();
         map->PlotKind[1]->setEnabled(true);
         map->PlotKind[1]->setChecked(true);
         for (int n = 1; n <= 4; ++n) map->ProgressFilter[size_t(n)]->setChecked(true);
@@ -243,8 +243,8 @@ TEST_F(LoggedQSOGridTest, TheRedrawDrawsFromTheInputsItIsHandedWithNoWindowLoade
     in.progress.status[2] = true;  // worked only
     Paint().shown = {};
     DisplayLoggedQSOs(in);
-    EXPECT_FALSE(DXEarth::Exists());
-    EXPECT_FALSE(TarvelConfig::Exists());
+    EXPECT_EQ(DXEarth::Find(), nullptr);
+    EXPECT_EQ(TarvelConfig::Find(), nullptr);
     EXPECT_EQ(Paint().shown[WorldMap::LayerId::Plot].disks.size(), 1u);
     EXPECT_TRUE(cellOf("JO62").Visible);
     EXPECT_FALSE(cellOf("JO31").Visible);

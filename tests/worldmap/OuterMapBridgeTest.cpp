@@ -33,7 +33,7 @@ protected:
         DXAtlasModule::SetObjectFactory(outer.factory());
         Geodesy().QTHPosition = at(51.5, -0.1);
         Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
-        DXEarth::Instance();
+        DXEarth::Load();
         InitializeWorldMaps();
         config()->WorldMapDXAtlasButton->setChecked(true);  // the outside map is chosen and shown
         outer.calls.clear();
@@ -172,8 +172,8 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
           "map.EndUpdate", "layer4.Data(0,0,)"}},
         {"logged QSOs",
          [this] {
-             DXEarth::Instance()->PlotKind[1]->setEnabled(true);
-             DXEarth::Instance()->PlotKind[0]->setChecked(true);
+             DXEarth::Load()->PlotKind[1]->setEnabled(true);
+             DXEarth::Load()->PlotKind[0]->setChecked(true);
              PlotLoggedQSO("DL1A", "JO31", "DL", "20m", "CW", "W", group);
              outer.calls.clear();
              DisplayLoggedQSOs(ReadPlotInputs());
@@ -182,8 +182,8 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
         {"entity progress",
          [this] {
              config()->SpotCheck[5]->setChecked(true);
-             DXEarth::Instance()->PlotKind[2]->setEnabled(true);
-             DXEarth::Instance()->PlotKind[2]->setChecked(true);
+             DXEarth::Load()->PlotKind[2]->setEnabled(true);
+             DXEarth::Load()->PlotKind[2]->setChecked(true);
              outer.calls.clear();
              DisplayProgress(group, ReadPlotInputs());
          },
@@ -301,7 +301,7 @@ TEST_F(OuterMapBridgeTest, APopupRightOfTheCentreEndsAtThePointer) {
 TEST_F(OuterMapBridgeTest, ClicksAndMovesWithEachModifier) {
     // A spot near the clicked point, for the activations.
     config()->SpotLifetime->setText(QStringLiteral("10"));
-    DXEarth::Instance()->PlotKind[0]->setChecked(true);
+    DXEarth::Load()->PlotKind[0]->setChecked(true);
     config()->PlotKind[0]->setChecked(true);
     AddSpot(at(35.75, 139.5), spot(QStringLiteral("JA1AAA")));
     PaintEarthMap();
@@ -416,7 +416,7 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
 }
 
 TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {
-    DXEarth::Instance();
+    DXEarth::Load();
     InitializeWorldMaps();
     DXEarth* map = shownMap();
     const QString before = Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>");

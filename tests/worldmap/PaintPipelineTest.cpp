@@ -37,13 +37,13 @@ TEST_F(PaintPipelineTest, RequestsDuringAPaintAreMergedIntoOneMore) {
 
 TEST_F(PaintPipelineTest, NothingIsPaintedForAHiddenBuiltInMap) {
     config()->WorldMapNativeButton->setChecked(true);
-    DXEarth::Instance()->hide();
+    DXEarth::Load()->hide();
     const int before = Paint().completedPaints;
     PaintEarthMap();
     RefreshEarthMap();
     EXPECT_EQ(Paint().completedPaints, before);
 
-    DXEarth::Instance()->show();
+    DXEarth::Load()->show();
     mainMinimized = true;
     RefreshEarthMap();
     EXPECT_EQ(Paint().completedPaints, before);
@@ -131,7 +131,7 @@ TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {
     shownMap();
     config()->WorldMapDXAtlasButton->setChecked(true);
     config()->DXAtlasDisplayLabelDetailsCheck->setChecked(true);
-    DXEarth::Instance()->hide();
+    DXEarth::Load()->hide();
     DXAtlasModule::Module().Show(true);
     // Frequencies as the regional settings write them.
     const QChar point = Platform::Locale::Current().decimal;

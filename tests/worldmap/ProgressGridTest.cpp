@@ -168,7 +168,7 @@ TEST_F(AwardProgressTest, TransitionsBetweenLogs) {
     showEntity(QStringLiteral("K"), QStringLiteral("291"));
     QGroupBox* frame = window->controls().ProgressFrame;
 
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     map->PlotKind[2]->setEnabled(false);
     OpenProgressTable(a);
     EXPECT_TRUE(LogOpen());

@@ -13,7 +13,7 @@ class ProgressPlotTest : public AwardProgressTest {
 protected:
     void SetUp() override {
         AwardProgressTest::SetUp();
-        map = DXEarth::Instance();
+        map = DXEarth::Load();
         map->PlotKind[2]->setEnabled(true);
         map->PlotKind[2]->setChecked(true);
     }
@@ -91,8 +91,8 @@ TEST_F(ProgressPlotTest, TheWalkDrawsFromTheInputsItIsHandedWithNoWindowLoaded) 
     in.progress.columns[k20] = true;
     in.progress.status[2] = true;  // worked only
     DisplayProgress(group, in);
-    EXPECT_FALSE(DXEarth::Exists());
-    EXPECT_FALSE(TarvelConfig::Exists());
+    EXPECT_EQ(DXEarth::Find(), nullptr);
+    EXPECT_EQ(TarvelConfig::Find(), nullptr);
     QStringList prefixes;
     for (int n = 1; n <= ProgressLocationCount(); ++n)
         if (ProgressLocationAt(n).Visible) prefixes << ProgressLocationAt(n).Prefix;

@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(WorldButtonTest, FirstRunOpensJustBelowTheMainWindowAndFollowsItUntilMoved) {
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     EXPECT_EQ(map->pos(), belowMain());
 
     // The main window takes its final size and is shown after the map loads.
@@ -64,7 +64,7 @@ TEST_F(WorldButtonTest, StoredPlaceIsKept) {
     const QString app = QStringLiteral("Tarvel"), windows = QStringLiteral("Windows");
     Platform::SettingsStore::Save(app, windows, QStringLiteral("DXEarthLeft"), QStringLiteral("1500"));
     Platform::SettingsStore::Save(app, windows, QStringLiteral("DXEarthTop"), QStringLiteral("1200"));
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     EXPECT_EQ(map->geometry().topLeft(), QPoint(100, 80));
     main_->resize(500, 420);
     main_->show();
@@ -100,7 +100,7 @@ TEST_F(WorldButtonTest, WorldOpensTheChosenMap) {
         DXEarth::Unload();
         outer.calls.clear();
         hooks.showWorldMap();
-        EXPECT_EQ(DXEarth::Exists() && DXEarth::Instance()->isVisible(), t.builtInShown) << t.name;
+        EXPECT_EQ(DXEarth::Find() && DXEarth::Find()->isVisible(), t.builtInShown) << t.name;
         const QStringList shown = outer.calls.filter(QRegularExpression(QStringLiteral("^(Visible=|BringToFront)")));
         EXPECT_EQ(shown.join(QLatin1Char(',')), QLatin1String(t.outerLog)) << t.name;
         if (t.builtInShown) {
@@ -123,12 +123,12 @@ TEST_F(WorldButtonTest, ClearEmptiesTheSpotTable) {
 
 TEST_F(WorldButtonTest, ReopenedWindowKeepsTheLogOptionsDisabledWithoutALog) {
     InitializeWorldMaps();
-    ASSERT_FALSE(DXEarth::Instance()->PlotKind[2]->isEnabled());
-    DXEarth::Instance()->close();  // the operator's close unloads the window
+    ASSERT_FALSE(DXEarth::Load()->PlotKind[2]->isEnabled());
+    DXEarth::Load()->close();  // the operator's close unloads the window
     QCoreApplication::processEvents();
-    ASSERT_FALSE(DXEarth::Exists());
+    ASSERT_EQ(DXEarth::Find(), nullptr);
     MainWindow::GetHooks().showWorldMap();
-    DXEarth* map = DXEarth::Instance();
+    DXEarth* map = DXEarth::Load();
     ASSERT_TRUE(map->isVisible());
     EXPECT_FALSE(map->PlotKind[1]->isEnabled());
     EXPECT_FALSE(map->PlotKind[2]->isEnabled());

@@ -72,11 +72,11 @@ protected:
         Platform::Clock::SetForTests([now] { return now; });
     }
 
-    static TarvelConfig* config() { return TarvelConfig::Instance(); }
+    static TarvelConfig* config() { return TarvelConfig::Load(); }
     // The world map shown, on the built-in map, plotting spots.
     static DXEarth* shownMap() {
         config()->WorldMapNativeButton->setChecked(true);
-        DXEarth* m = DXEarth::Instance();
+        DXEarth* m = DXEarth::Load();
         m->show();
         m->PlotKind[0]->setChecked(true);
         return m;

@@ -73,7 +73,8 @@ QString controlText(QWidget* control) {
 }
 
 QWidget* configControl(const QString& name) {
-    return TarvelConfig::Exists() ? Platform::Controls::Find(TarvelConfig::Instance(), name) : nullptr;
+    TarvelConfig* config = TarvelConfig::Find();
+    return config ? Platform::Controls::Find(config, name) : nullptr;
 }
 
 void fillGeodesyHooks(TarvelMain* w) {
@@ -92,11 +93,11 @@ void fillGeodesyHooks(TarvelMain* w) {
         if (QWidget* c = configControl(name)) setControlText(c, text);
     };
     h.configText = [](const QString& name, const QString& fallback) {
-        return TarvelConfig::Exists() ? controlText(configControl(name)) : fallback;
+        return TarvelConfig::Find() ? controlText(configControl(name)) : fallback;
     };
     h.distanceInMiles = [] {
-        return TarvelConfig::Exists() && TarvelConfig::Instance()->DistanceUnitsButton[0] &&
-               TarvelConfig::Instance()->DistanceUnitsButton[0]->isChecked();
+        const TarvelConfig* config = TarvelConfig::Find();
+        return config && config->DistanceUnitsButton[0] && config->DistanceUnitsButton[0]->isChecked();
     };
     h.updateCaption = [] { TarvelModule::UpdateCaption(); };
 }

@@ -37,7 +37,7 @@ void WireMessaging() {
     h.keepFrequencyLink = [] { Messaging::KeepFrequencyLink(); };
     h.doLog = [] { ADIF::DoLog(); };
     h.setMainWindowState = [](const QString& state) {
-        if (DDEServer::Exists()) DDEServer::Instance()->MainWindowState->setText(state);
+        if (DDEServer* server = DDEServer::Find()) server->MainWindowState->setText(state);
     };
     h.sendProgressFilter = [](const QString& prefix, const QString& column, const QString& row) {
         DDEClientModule::SendProgressFilter(prefix, column, row);

@@ -21,11 +21,12 @@ namespace Wiring {
 namespace {
 
 QString clientBox(QLineEdit* DDEClient::*box) {
-    return DDEClient::Exists() ? (DDEClient::Instance()->*box)->text() : QString();
+    const DDEClient* client = DDEClient::Find();
+    return client ? (client->*box)->text() : QString();
 }
 
 void showPlotDialog() {
-    PlotForm* dialog = PlotForm::Instance();
+    PlotForm* dialog = PlotForm::Load();
     dialog->show();
     dialog->raise();
 }
@@ -39,12 +40,12 @@ void WirePlotting() {
     h.unloadPlotDialog = [] { PlotForm::Unload(); };
 
     TarvelConfig::GetHooks().startupComplete = [] {
-        TarvelMain* w = TarvelMain::Instance();
+        TarvelMain* w = TarvelMain::Find();
         return w && w->InitializationComplete();
     };
 
     WorldMap::PlotPeers& p = WorldMap::GetPlotPeers();
-    p.transceiverConnected = [] { return DDEClient::Exists() && DDEClientModule::ServerConnected(0); };
+    p.transceiverConnected = [] { return DDEClient::Find() && DDEClientModule::ServerConnected(0); };
     p.transceiverFrequency = [] { return clientBox(&DDEClient::Freq); };
     p.transceiverMode = [] { return clientBox(&DDEClient::Mode); };
     p.sendSoundcardNewEntry = [](const QString& frequency, const QString& split, const QString& mode,

@@ -30,7 +30,7 @@ void WireProgress() {
     TarvelConfigHooks& config = TarvelConfig::GetHooks();
     config.openPrevLog = [] { OpenPrevLog(); };
     config.formatProgressGrid = [](bool bold) {
-        if (TarvelMain* w = TarvelMain::Instance()) StatusString::FormatGrid(w->controls().ProgressGrid, bold);
+        if (TarvelMain* w = TarvelMain::Find()) StatusString::FormatGrid(w->controls().ProgressGrid, bold);
     };
 
     Reference::Hooks& reference = Reference::GetHooks();

@@ -23,19 +23,21 @@ void WireQth() {
     main.loadSunriseSunset = [] {
         SunriseSunset::WhenMade([](SunriseSunset* sun) {
             sun->Form_Load();
-            MainWindow::PlaceBesideMainOnFirstShow(sun, TarvelMain::Instance(), 1);
+            MainWindow::PlaceBesideMainOnFirstShow(sun, TarvelMain::Find(), 1);
         });
     };
     main.unloadSunriseSunset = [] {
-        if (!SunriseSunset::Exists()) return;
-        SunriseSunset::Instance()->Form_Unload();
-        SunriseSunset::Instance()->close();
+        SunriseSunset* sun = SunriseSunset::Find();
+        if (!sun) return;
+        sun->Form_Unload();
+        sun->close();
     };
-    main.loadCountryMap = [] { DXCCMap::Instance()->Form_Load(); };
+    main.loadCountryMap = [] { DXCCMap::Load()->Form_Load(); };
     main.unloadCountryMap = [] {
-        if (!DXCCMap::Exists()) return;
-        DXCCMap::Instance()->Form_Unload();
-        DXCCMap::Instance()->close();
+        DXCCMap* map = DXCCMap::Find();
+        if (!map) return;
+        map->Form_Unload();
+        map->close();
     };
 
     TarvelModule::GetGeodesyHooks().selectLocation = [](const MapCoord& coord) { TarvelModule::SelectLocation(coord); };

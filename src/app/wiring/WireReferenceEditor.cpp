@@ -22,7 +22,10 @@
 namespace Wiring {
 namespace {
 
-QLineEdit* callbookBox() { return DDEClient::Exists() ? DDEClient::Instance()->TessalyCallbookResult : nullptr; }
+QLineEdit* callbookBox() {
+    DDEClient* client = DDEClient::Find();
+    return client ? client->TessalyCallbookResult : nullptr;
+}
 
 // The client window is made during start-up, after the wiring: its result
 // box is joined to the waiting lookup when a lookup first needs it.
@@ -43,15 +46,15 @@ void wireEditor() {
 
 void wireIota() {
     DXIOTAModule::GetLinks().showVersion = [](const QString& version, const QString& toolTip) {
-        if (TarvelConfig::Exists()) TarvelConfig::Instance()->IOTADatabaseVersion->setText(version);
-        if (TarvelMain* m = TarvelMain::Instance()) m->controls().IOTAStatus->setToolTip(toolTip);
+        if (TarvelConfig* config = TarvelConfig::Find()) config->IOTADatabaseVersion->setText(version);
+        if (TarvelMain* m = TarvelMain::Find()) m->controls().IOTAStatus->setToolTip(toolTip);
     };
 }
 
 void wireCallbook() {
     CallbookAccess::Links& c = CallbookAccess::GetLinks();
     c.openResult = [] {
-        if (DDEClient::Exists()) DDEClientModule::ReopenCallbookResult();
+        if (DDEClient::Find()) DDEClientModule::ReopenCallbookResult();
     };
     c.clearResult = [] {
         joinCallbookBox();
@@ -60,16 +63,16 @@ void wireCallbook() {
     c.requestCallbookInfo = [](const QString& book, const QString& callsign) {
         DDEClientModule::RequestCallbookInfo(book, callsign);
     };
-    c.refreshResult = [] { return DDEClient::Exists() ? DDEClientModule::CallbookResultNow() : QString(); };
+    c.refreshResult = [] { return DDEClient::Find() ? DDEClientModule::CallbookResultNow() : QString(); };
     c.resultText = [] {
         QLineEdit* box = callbookBox();
         return box ? box->text() : QString();
     };
     c.startTimer = [] {
-        if (DDEClient::Exists()) DDEClient::Instance()->StartInternetCallbookTimer();
+        if (DDEClient* client = DDEClient::Find()) client->StartInternetCallbookTimer();
     };
     c.stopTimer = [] {
-        if (DDEClient::Exists()) DDEClient::Instance()->InternetCallbookTimer->stop();
+        if (DDEClient* client = DDEClient::Find()) client->InternetCallbookTimer->stop();
     };
 }
 

@@ -29,7 +29,7 @@ void WireRotator() {
     WorldMap::GetPlotPeers().rotorBandIndex = [](const QString& kHz) { return TarvelModule::RotorBandIndex(kHz); };
 
     TarvelConfigHooks& config = TarvelConfig::GetHooks();
-    config.updateAntPath = [] { DDEClient::Instance()->UpdateAntPath(); };
+    config.updateAntPath = [] { DDEClient::Load()->UpdateAntPath(); };
     // InitializeRotor loads section "Rotor" and TerminateRotor saves it.
     config.rotorKeysOwnedElsewhere = true;
 

@@ -14,13 +14,13 @@ void WireWorldMap() {
     MainWindow::Hooks& h = MainWindow::GetHooks();
     h.resetWorldMapState = [] { TarvelModule::ResetWorldMapState(); };
     h.initializeEarthMapVisibility = [] { TarvelModule::InitializeEarthMapVisibility(); };
-    h.loadWorldMapWindow = [] { DXEarth::Instance(); };
+    h.loadWorldMapWindow = [] { DXEarth::Load(); };
     h.holdWorldMapShow = [](bool hold) -> QWidget* { return TarvelModule::HoldEarthMapShow(hold); };
     h.initPlot = [] { TarvelModule::InitPlot(); };
     h.initializeWorldMaps = [] { TarvelModule::InitializeWorldMaps(); };
     h.terminateWorldMaps = [] { TarvelModule::TerminateWorldMaps(); };
     h.setWorldMapCaption = [](const QString& caption) {
-        if (DXEarth::Exists()) DXEarth::Instance()->setWindowTitle(caption);
+        if (DXEarth* map = DXEarth::Find()) map->setWindowTitle(caption);
     };
     h.unloadWorldMapWindow = [] { DXEarth::Unload(); };
     h.showWorldMap = [] { TarvelModule::ShowChosenWorldMap(); };
@@ -30,9 +30,9 @@ void WireWorldMap() {
     c.paintEarthMap = [] { TarvelModule::PaintEarthMap(); };
     c.setDXColor = [](quint32 color) { TarvelModule::SetDXColor(color); };
     c.updateMap = [] {
-        if (DXEarth::Exists()) DXEarth::Instance()->UpdateMap();
+        if (DXEarth* map = DXEarth::Find()) map->UpdateMap();
     };
-    c.plotMirror = []() -> PlotControlMirror* { return DXEarth::Exists() ? DXEarth::Instance() : nullptr; };
+    c.plotMirror = []() -> PlotControlMirror* { return DXEarth::Find(); };
 
     TarvelModule::GetGeodesyHooks().refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
 }

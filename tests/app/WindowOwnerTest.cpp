@@ -1,0 +1,65 @@
+// The window owner: every window with an owned slot is named in its teardown
+// order, and the program's end unloads them in that order.
+#include "TempHome.h"
+#include "app/wiring/WindowOwner.h"
+#include "app/wiring/Wiring.h"
+#include "mainwindow/DXCCMap.h"
+#include "mainwindow/SunriseSunset.h"
+#include "mainwindow/TarvelMain.h"
+#include "messaging/DDEClient.h"
+#include "messaging/DDEServer.h"
+#include "platform/WindowSlot.h"
+#include "rotator/RotorComm.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/DXEarth.h"
+#include "worldmap/PlotForm.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowOwnerTest, EveryOwnedWindowIsNamedOnceAndEveryNameIsAnOwnedWindow) {
+    const QStringList order = Wiring::WindowOwner::TeardownOrder();
+    QStringList notNamed, notOwned;
+    for (const Platform::WindowSlotBase* s : Platform::WindowSlots::All())
+        if (s->Owned() && !order.contains(QLatin1String(s->Name()))) notNamed << QLatin1String(s->Name());
+    for (const QString& name : order) {
+        const Platform::WindowSlotBase* s = Platform::WindowSlots::Find(name);
+        if (!s || !s->Owned()) notOwned << name;
+    }
+    EXPECT_TRUE(notNamed.isEmpty()) << "not in the teardown order: " << notNamed.join(u' ').toStdString();
+    EXPECT_TRUE(notOwned.isEmpty()) << "no owned window of that name: " << notOwned.join(u' ').toStdString();
+    EXPECT_EQ(order.size(), QSet<QString>(order.begin(), order.end()).size()) << "a window named twice";
+}
+
+TEST(WindowOwnerTest, UnloadAllDestroysTheLoadedWindowsInTheStatedOrderAndLeavesTheMainWindow) {
+    TempHome home;
+    TarvelMain window;
+    Wiring::WireAll(window);
+    QStringList gone;
+    const auto watch = [&gone](QObject* w) {
+        const QString name = w->objectName();
+        QObject::connect(w, &QObject::destroyed, [&gone, name] { gone << name; });
+    };
+    // Loaded here in another order than the one they go in.
+    watch(TarvelConfig::Load());
+    watch(PlotForm::Load());
+    watch(SunriseSunset::Load());
+    watch(DXEarth::Load());
+    watch(DXCCMap::Load());
+    watch(RotorComm::Load());
+    watch(DDEServer::Load());
+    watch(DDEClient::Load());
+
+    Wiring::WindowOwner().UnloadAll();
+    EXPECT_EQ(gone.join(u' ').toStdString(), Wiring::WindowOwner::TeardownOrder().join(u' ').toStdString());
+    for (const Platform::WindowSlotBase* s : Platform::WindowSlots::All()) {
+        if (s->Owned()) {
+            EXPECT_FALSE(s->Loaded()) << s->Name();
+        }
+    }
+    EXPECT_EQ(TarvelMain::Find(), &window);
+}
+
+}  // namespace

@@ -65,13 +65,6 @@ struct Hooks {
     Platform::Seam<void()> initializeRotor{"MainWindow.initializeRotor"};
     Platform::Seam<void()> terminateRotor{"MainWindow.terminateRotor"};
     Platform::Seam<void()> issueDelayedRotorCommand{"MainWindow.issueDelayedRotorCommand"};
-
-    // Small windows of this subsystem, loaded and unloaded by the wiring
-    // until one owner holds the windows (then these become plain calls).
-    Platform::Seam<void()> loadSunriseSunset{"MainWindow.loadSunriseSunset"};
-    Platform::Seam<void()> unloadSunriseSunset{"MainWindow.unloadSunriseSunset"};
-    Platform::Seam<void()> loadCountryMap{"MainWindow.loadCountryMap"};
-    Platform::Seam<void()> unloadCountryMap{"MainWindow.unloadCountryMap"};
 };
 
 Hooks& GetHooks();

@@ -14,6 +14,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
+#include "mainwindow/SunriseSunset.h"
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
@@ -43,6 +44,16 @@ Platform::WindowSlot<TarvelMain>& slot() {
 }
 
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
+
+// The shutdown unloads a small window (saving its place) and hides it; the
+// program's window owner destroys it once the shutdown is over.
+template <class Window>
+void unloadAndHide() {
+    if (Window* w = Window::Find()) {
+        w->Form_Unload();
+        w->close();
+    }
+}
 
 // A damaged number reads as the key's default, silently.
 int settingAsInt(const SettingsLayout::Key& k) {
@@ -183,7 +194,11 @@ void TarvelMain::Form_Load() {
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
-        hooks.loadSunriseSunset();
+        // Made on first use: then it loads, and takes its first place beside this window.
+        SunriseSunset::WhenMade([](SunriseSunset* sun) {
+            sun->Form_Load();
+            MainWindow::PlaceBesideMainOnFirstShow(sun, TarvelMain::Find(), 1);
+        });
         state = 100;
 
         if (!dxccData_) {
@@ -193,8 +208,9 @@ void TarvelMain::Form_Load() {
         databaseLoaded_ = true;
         if (dxccData_->Load(DXCCdata::Binding::OnDemand) != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
-        hooks.loadCountryMap();
-        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Load(), this, 3);
+        DXCCMap* countryMap = DXCCMap::Load();
+        countryMap->Form_Load();
+        MainWindow::PlaceBesideMainOnFirstShow(countryMap, this, 3);
         state = 6;
         hooks.progressTableDefinitions();
         state = 8;
@@ -331,12 +347,12 @@ void TarvelMain::Form_Unload(int exitCode) {
     Common::IgnoreErrors(location, [&] {
         if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
     });
-    Common::IgnoreErrors(location, [&] { hooks.unloadCountryMap(); });
+    Common::IgnoreErrors(location, [] { unloadAndHide<DXCCMap>(); });
     Common::IgnoreErrors(location, [&] { hooks.unloadWorldMapWindow(); });
     Common::IgnoreErrors(location, [&] {
         if (dxccData_ && databaseLoaded_) dxccData_->Unload();
     });
-    Common::IgnoreErrors(location, [&] { hooks.unloadSunriseSunset(); });
+    Common::IgnoreErrors(location, [] { unloadAndHide<SunriseSunset>(); });
     Common::IgnoreErrors(location, [&] { hooks.unloadPlotDialog(); });
     Common::IgnoreErrors(location, [&] {
         if (configLoaded_) TarvelConfig::Unload();

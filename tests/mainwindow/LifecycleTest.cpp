@@ -1,6 +1,7 @@
 // Start-up and shutdown order, what a failed start leaves, the layout, the
 // captions and the drift-free clock.
 #include "MainWindowFixture.h"
+#include "mainwindow/DXCCMap.h"
 #include "platform/Locale.h"
 #include "mainwindow/DesignGeometry.h"
 #include "mainwindow/SecondTicker.h"
@@ -29,8 +30,6 @@ void RecordEveryStep(QStringList& log) {
         return nullptr;
     };
     h.setLogOpen = [&log](bool) { log << QStringLiteral("setLogOpen"); };
-    h.loadSunriseSunset = rec("loadSunriseSunset");
-    h.loadCountryMap = rec("loadCountryMap");
     h.progressTableDefinitions = rec("progressTableDefinitions");
     h.initializeProgressGrid = rec("initializeProgressGrid");
     h.initializeRotor = rec("initializeRotor");
@@ -50,9 +49,7 @@ void RecordEveryStep(QStringList& log) {
     h.terminateRotor = rec("terminateRotor");
     h.logIsOpen = [] { return true; };
     Reference::GetHooks().closeLog = rec("closeLog");
-    h.unloadCountryMap = rec("unloadCountryMap");
     h.unloadWorldMapWindow = rec("unloadWorldMapWindow");
-    h.unloadSunriseSunset = rec("unloadSunriseSunset");
     h.unloadPlotDialog = rec("unloadPlotDialog");
 }
 
@@ -77,11 +74,12 @@ protected:
 
 TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
     const QStringList start = {
-        "holdWorldMapShow", "initializeEarthMapVisibility", "loadWorldMapWindow", "setLogOpen", "loadSunriseSunset", "loadCountryMap",
+        "holdWorldMapShow", "initializeEarthMapVisibility", "loadWorldMapWindow", "setLogOpen",
         "progressTableDefinitions", "initializeProgressGrid", "initializeRotor", "initPlot", "loadAwardGoals",
         "initializeLoggedQSOTables", "initializeLogIntake", "loadDDEServer", "loadDDEClient", "connectPeers",
         "announceStart", "initializeWorldMaps", "openPrevLog"};
     EXPECT_EQ(log_, start);
+    EXPECT_NE(DXCCMap::Find(), nullptr);  // the country map is part of the start
     EXPECT_EQ(window_->LoadState(), 21);
     EXPECT_TRUE(window_->InitializationComplete());
     EXPECT_TRUE(window_->controls().ClockTimer->isActive());
@@ -100,8 +98,7 @@ TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
     window_->Form_Unload();
     window_->Form_Unload();  // a second request while shutting down does nothing
     const QStringList stop = {"terminateWorldMaps", "terminateDDEClient", "terminateDDEServer", "terminateRotor",
-                              "closeLog", "unloadCountryMap", "unloadWorldMapWindow", "unloadSunriseSunset",
-                              "unloadPlotDialog"};
+                              "closeLog", "unloadWorldMapWindow", "unloadPlotDialog"};
     EXPECT_EQ(log_, stop);
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
     EXPECT_FALSE(window_->controls().ClockTimer->isActive());

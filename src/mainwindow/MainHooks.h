@@ -1,6 +1,6 @@
 #pragma once
-// Calls from the main window up into the world map, messaging, rotator and
-// the small windows, which are built on top of this subsystem. The wiring
+// Calls from the main window up into the world map, messaging and rotator,
+// which are built on top of this subsystem. The wiring
 // (src/app/wiring/) fills them at start-up. Calls also made from lower
 // layers live in their lower struct: paintEarthMap, openPrevLog and
 // requestQSLInfo in TarvelConfigHooks, refreshEarthMap in

@@ -1,6 +1,8 @@
 #include "platform/Controls.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHash>
 #include <QPointer>
 #include <QLabel>
@@ -87,6 +89,19 @@ QString TextOf(const QWidget* control, bool* isText) {
     else found = false;
     if (isText) *isText = found;
     return text;
+}
+
+QString ShownText(const QWidget* control) {
+    if (auto* frame = qobject_cast<const QGroupBox*>(control)) return frame->title();
+    if (auto* b = qobject_cast<const QAbstractButton*>(control)) return b->text();
+    return control ? TextOf(control) : QString();
+}
+
+void SetShownText(QWidget* control, const QString& text) {
+    if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(control)) l->setText(text);
+    else if (auto* frame = qobject_cast<QGroupBox*>(control)) frame->setTitle(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(control)) b->setText(text);
 }
 
 QList<TextItem> TextItems(const QWidget* window) {

@@ -27,6 +27,13 @@ QList<QWidget*> ControlsOf(const QWidget* window);
 // kind "" and *isText false.
 QString TextOf(const QWidget* control, bool* isText = nullptr);
 
+// What a control shows as its text, for the windows' read and write by name:
+// a frame's caption, a button's text, else TextOf; "" for no control.
+QString ShownText(const QWidget* control);
+// Sets what ShownText reads, for a text box, label, frame or button; any
+// other control, or none, is left as it is.
+void SetShownText(QWidget* control, const QString& text);
+
 struct TextItem {
     QString name;
     QString text;

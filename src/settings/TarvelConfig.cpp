@@ -4,6 +4,7 @@
 #include "core/LocaleInfo.h"
 #include "settings/ColorSwatch.h"
 #include "core/SettingsLayout.h"
+#include "platform/Controls.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -154,4 +155,18 @@ void TarvelConfig::PaintDXSwatches(quint32 color) {
 QChar TarvelConfig::decimalSeparator() const {
     const QString p = LocaleInfo::GetLocaleDecimalSeparator();
     return p.isEmpty() ? QLatin1Char('.') : p.at(0);
+}
+
+QString TarvelConfig::ControlText(const QString& name, const QString& fallback) {
+    const TarvelConfig* config = Find();
+    return config ? Platform::Controls::ShownText(Platform::Controls::Find(config, name)) : fallback;
+}
+
+void TarvelConfig::SetControlText(const QString& name, const QString& text) {
+    if (const TarvelConfig* config = Find()) Platform::Controls::SetShownText(Platform::Controls::Find(config, name), text);
+}
+
+bool TarvelConfig::DistanceInMiles() {
+    const TarvelConfig* config = Find();
+    return config && config->DistanceUnitsButton[0] && config->DistanceUnitsButton[0]->isChecked();
 }

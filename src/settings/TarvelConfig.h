@@ -99,6 +99,14 @@ public:
     // 9 plus a month; a month step keeps the day, cut to the month's end).
     static double StepSolarDateTime(double dateValue, int index);
 
+    // The loaded window's control of that name, read and written as other
+    // subsystems see it (Platform::Controls::ShownText); no window: fallback,
+    // or nothing written.
+    static QString ControlText(const QString& name, const QString& fallback);
+    static void SetControlText(const QString& name, const QString& text);
+    // Distances in miles: the loaded window's first unit option is chosen.
+    static bool DistanceInMiles();
+
     // Members that are not controls.
     std::array<quint32, 2> CallsignBackground{16777215, 65535};
     int16_t MapQuestZoom = 1;

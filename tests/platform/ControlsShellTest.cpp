@@ -2,7 +2,9 @@
 #include "platform/Shell.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +91,29 @@ TEST(Controls, TextItemsListTextBoxesAndLabelsOnly) {
     QStringList seen;
     for (const auto& i : items) seen << i.name + "=" + i.text;
     EXPECT_EQ(seen, QStringList({"Prefix=DL1ABC", "DistanceLabel=SP DX", "DXCC=DL"}));
+}
+
+TEST(Controls, ShownTextReadsAndWritesEveryKindOthersSetByName) {
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    auto* label = new QLabel(&window);
+    auto* frame = new QGroupBox(&window);
+    auto* button = new QPushButton(&window);
+    auto* check = new QCheckBox(&window);
+    for (QWidget* c : std::initializer_list<QWidget*>{box, label, frame, button, check}) {
+        Platform::Controls::SetShownText(c, QStringLiteral("14025"));
+        EXPECT_EQ(Platform::Controls::ShownText(c), QStringLiteral("14025")) << c->metaObject()->className();
+    }
+    EXPECT_EQ(frame->title(), QStringLiteral("14025"));  // a frame shows its caption
+    // An editable list is read but not written; other controls and none are left alone.
+    auto* list = new QComboBox(&window);
+    list->setEditable(true);
+    list->setEditText(QStringLiteral("JA"));
+    Platform::Controls::SetShownText(list, QStringLiteral("W1"));
+    EXPECT_EQ(Platform::Controls::ShownText(list), QStringLiteral("JA"));
+    Platform::Controls::SetShownText(nullptr, QStringLiteral("x"));
+    EXPECT_EQ(Platform::Controls::ShownText(nullptr), QString());
+    EXPECT_EQ(Platform::Controls::ShownText(&window), QString());
 }
 
 TEST(Shell, RoutesAddressesFilesAndProgramsWithoutAShell) {

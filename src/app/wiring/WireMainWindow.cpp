@@ -13,11 +13,7 @@
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QRadioButton>
-#include <QLabel>
 #include <QLineEdit>
 
 namespace Wiring {
@@ -58,47 +54,22 @@ void fillConfigHooks(TarvelMain* w) {
     h.dxccEntities = [] { return DXCCdataModule::DXCCEntities(); };
 }
 
-// Text of a box, a label or a frame's caption.
-void setControlText(QWidget* control, const QString& text) {
-    if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(text);
-    else if (auto* lb = qobject_cast<QLabel*>(control)) lb->setText(text);
-    else if (auto* frame = qobject_cast<QGroupBox*>(control)) frame->setTitle(text);
-    else if (auto* b = qobject_cast<QAbstractButton*>(control)) b->setText(text);
-}
-
-QString controlText(QWidget* control) {
-    if (auto* frame = qobject_cast<QGroupBox*>(control)) return frame->title();
-    if (auto* b = qobject_cast<QAbstractButton*>(control)) return b->text();
-    return control ? Platform::Controls::TextOf(control) : QString();
-}
-
-QWidget* configControl(const QString& name) {
-    TarvelConfig* config = TarvelConfig::Find();
-    return config ? Platform::Controls::Find(config, name) : nullptr;
-}
-
 void fillGeodesyHooks(TarvelMain* w) {
     TarvelModule::GeodesyHooks& h = TarvelModule::GetGeodesyHooks();
+    using Platform::Controls::Find;
     h.setMainText = [w](const QString& name, const QString& text) {
-        if (QWidget* c = Platform::Controls::Find(w, name)) setControlText(c, text);
+        Platform::Controls::SetShownText(Find(w, name), text);
     };
-    h.mainText = [w](const QString& name) { return controlText(Platform::Controls::Find(w, name)); };
+    h.mainText = [w](const QString& name) { return Platform::Controls::ShownText(Find(w, name)); };
     h.setMainToolTip = [w](const QString& name, const QString& tip) {
-        if (QWidget* c = Platform::Controls::Find(w, name)) c->setToolTip(tip);
+        if (QWidget* c = Find(w, name)) c->setToolTip(tip);
     };
     h.setMainVisible = [w](const QString& name, bool visible) {
-        if (QWidget* c = Platform::Controls::Find(w, name)) c->setVisible(visible);
+        if (QWidget* c = Find(w, name)) c->setVisible(visible);
     };
-    h.setConfigText = [](const QString& name, const QString& text) {
-        if (QWidget* c = configControl(name)) setControlText(c, text);
-    };
-    h.configText = [](const QString& name, const QString& fallback) {
-        return TarvelConfig::Find() ? controlText(configControl(name)) : fallback;
-    };
-    h.distanceInMiles = [] {
-        const TarvelConfig* config = TarvelConfig::Find();
-        return config && config->DistanceUnitsButton[0] && config->DistanceUnitsButton[0]->isChecked();
-    };
+    h.setConfigText = [](const QString& name, const QString& text) { TarvelConfig::SetControlText(name, text); };
+    h.configText = [](const QString& name, const QString& fallback) { return TarvelConfig::ControlText(name, fallback); };
+    h.distanceInMiles = [] { return TarvelConfig::DistanceInMiles(); };
     h.updateCaption = [] { TarvelModule::UpdateCaption(); };
 }
 

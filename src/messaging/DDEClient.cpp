@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -486,7 +487,7 @@ void RequestCallbookInfo(const QString& book, const QString& callsign) {
 
 void ReopenCallbookResult() {
     Common::IgnoreErrors(QStringLiteral("DDEClientModule.ReopenCallbookResult"), [] {
-        if (!ServerConnected(2)) return;
+        if (!DDEClient::Find() || !ServerConnected(2)) return;
         ClientLink* l = linkOf("TessalyCallbookResult");
         if (l->IsOpen()) return;
         if (!l->Open(true)) Common::DebugLog(QStringLiteral("DDEClientModule.ReopenCallbookResult: the link did not open"));
@@ -496,11 +497,42 @@ void ReopenCallbookResult() {
 QString CallbookResultNow() {
     QString value;
     Common::IgnoreErrors(QStringLiteral("DDEClientModule.CallbookResultNow"), [&] {
-        if (!ServerConnected(2)) return;
+        if (!DDEClient::Find() || !ServerConnected(2)) return;
         ClientLink* l = linkOf("TessalyCallbookResult");
         if (l->IsOpen()) value = l->RequestValue().value_or(QString());
     });
     return value;
+}
+
+static QLineEdit* callbookBox() {
+    DDEClient* c = DDEClient::Find();
+    return c ? c->TessalyCallbookResult : nullptr;
+}
+
+void ClearCallbookResult() {
+    // The client window is made during start-up, after the wiring: its box
+    // is joined to the waiting lookup when a lookup first needs it.
+    static QPointer<QLineEdit> joined;
+    QLineEdit* box = callbookBox();
+    if (!box) return;
+    if (box != joined) {
+        QObject::connect(box, &QLineEdit::textChanged, box, [] { CallbookAccess::ResultChanged(); });
+        joined = box;
+    }
+    box->clear();
+}
+
+QString CallbookResultText() {
+    QLineEdit* box = callbookBox();
+    return box ? box->text() : QString();
+}
+
+void StartCallbookTimer() {
+    if (DDEClient* c = DDEClient::Find()) c->StartInternetCallbookTimer();
+}
+
+void StopCallbookTimer() {
+    if (DDEClient* c = DDEClient::Find()) c->InternetCallbookTimer->stop();
 }
 
 // Opens a command link afresh and executes; false on any failure.

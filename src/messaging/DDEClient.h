@@ -126,12 +126,21 @@ void SendXcvrFreqMode(const QString& frequency, const QString& mode);
 void XCVRSplit(const QString& frequency);
 void RequestQSLInfo(const QString& callsign);
 void RequestCallbookInfo(const QString& book, const QString& callsign);
+// The online callbook's answer, for the lookup that waits for it. Each does
+// nothing (or gives "") while the client window is not loaded.
 // The CallbookResult link, opened again when a bad frame or the callbook
 // program closed it (its box then holds the item's value).
 void ReopenCallbookResult();
 // The CallbookResult item's value as the callbook program holds it now,
 // asked without touching the box; "" when it cannot be asked.
 QString CallbookResultNow();
+// The result box: emptied before a lookup (and joined, on first use, to
+// CallbookAccess::ResultChanged), and its text.
+void ClearCallbookResult();
+QString CallbookResultText();
+// The lookup's time limit.
+void StartCallbookTimer();
+void StopCallbookTimer();
 void SendProgressFilter(const QString& prefix, const QString& column, const QString& row);
 void RequestPrediction();
 bool SendSoundcardNewEntry(const QString& frequency, const QString& split, const QString& mode,

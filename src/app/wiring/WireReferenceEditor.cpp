@@ -16,26 +16,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 
 namespace Wiring {
 namespace {
-
-QLineEdit* callbookBox() {
-    DDEClient* client = DDEClient::Find();
-    return client ? client->TessalyCallbookResult : nullptr;
-}
-
-// The client window is made during start-up, after the wiring: its result
-// box is joined to the waiting lookup when a lookup first needs it.
-void joinCallbookBox() {
-    static QPointer<QLineEdit> joined;
-    QLineEdit* box = callbookBox();
-    if (!box || box == joined) return;
-    QObject::connect(box, &QLineEdit::textChanged, box, [] { CallbookAccess::ResultChanged(); });
-    joined = box;
-}
 
 void wireEditor() {
     DXCCdata::Links& e = DXCCdata::GetLinks();
@@ -53,27 +36,15 @@ void wireIota() {
 
 void wireCallbook() {
     CallbookAccess::Links& c = CallbookAccess::GetLinks();
-    c.openResult = [] {
-        if (DDEClient::Find()) DDEClientModule::ReopenCallbookResult();
-    };
-    c.clearResult = [] {
-        joinCallbookBox();
-        if (QLineEdit* box = callbookBox()) box->clear();
-    };
+    c.openResult = [] { DDEClientModule::ReopenCallbookResult(); };
+    c.clearResult = [] { DDEClientModule::ClearCallbookResult(); };
     c.requestCallbookInfo = [](const QString& book, const QString& callsign) {
         DDEClientModule::RequestCallbookInfo(book, callsign);
     };
-    c.refreshResult = [] { return DDEClient::Find() ? DDEClientModule::CallbookResultNow() : QString(); };
-    c.resultText = [] {
-        QLineEdit* box = callbookBox();
-        return box ? box->text() : QString();
-    };
-    c.startTimer = [] {
-        if (DDEClient* client = DDEClient::Find()) client->StartInternetCallbookTimer();
-    };
-    c.stopTimer = [] {
-        if (DDEClient* client = DDEClient::Find()) client->InternetCallbookTimer->stop();
-    };
+    c.refreshResult = [] { return DDEClientModule::CallbookResultNow(); };
+    c.resultText = [] { return DDEClientModule::CallbookResultText(); };
+    c.startTimer = [] { DDEClientModule::StartCallbookTimer(); };
+    c.stopTimer = [] { DDEClientModule::StopCallbookTimer(); };
 }
 
 }  // namespace

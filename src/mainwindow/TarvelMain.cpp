@@ -15,6 +15,7 @@
 #include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
+#include "platform/Controls.h"
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
@@ -102,6 +103,15 @@ private:
 }  // namespace
 
 TarvelMain* TarvelMain::Find() { return slot().Find(); }
+
+QString TarvelMain::ShownText(const QString& name) {
+    const TarvelMain* w = Find();
+    return w ? Platform::Controls::ShownText(Platform::Controls::Find(w, name)) : QString();
+}
+
+void TarvelMain::SetShownText(const QString& name, const QString& text) {
+    if (const TarvelMain* w = Find()) Platform::Controls::SetShownText(Platform::Controls::Find(w, name), text);
+}
 
 TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
     slot().Hold(this);

@@ -119,6 +119,11 @@ public:
     // The one main window of the run (nullptr before it exists); main()
     // makes it, so there is no Load().
     static TarvelMain* Find();
+    // A control of the main window by name, as other subsystems read and
+    // write it (Platform::Controls::ShownText); "" and nothing written while
+    // there is no main window.
+    static QString ShownText(const QString& name);
+    static void SetShownText(const QString& name, const QString& text);
 
     TarvelMainControls& controls() { return c_; }
 

@@ -82,7 +82,7 @@ float AuroralBoundary(int k) {
 }
 
 int KIndex() {
-    const double k = Platform::Vb::Val(TarvelModule::GetGeodesyHooks().mainText(QStringLiteral("K")));
+    const double k = Platform::Vb::Val(WorldMap::MainText(QStringLiteral("K")));
     if (!std::isfinite(k) || std::fabs(k) > 32767) return -1;
     return int(std::nearbyint(k));
 }

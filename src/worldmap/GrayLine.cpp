@@ -166,11 +166,11 @@ QPolygonF PathPolyline(const Position& from, double headingDegrees, int step, co
 
 void ShowPath() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ShowPath"), [] {
-        const QString headingText = TarvelModule::GetGeodesyHooks().mainText(QStringLiteral("ShortPath"));
+        const QString headingText = WorldMap::MainText(QStringLiteral("ShortPath"));
         // A cleared panel leaves the heading box empty: that is no heading,
         // not a north-south circle.
         if (headingText.trimmed().isEmpty()) {
-            TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("MaxLat"), QString());
+            WorldMap::SetMainText(QStringLiteral("MaxLat"), QString());
             return;
         }
         const double heading = Platform::Vb::Val(headingText);
@@ -187,7 +187,7 @@ void ShowPath() {
             SetSpot(Geodesy().CurrentCoord, kPathColor);
             Paint().target = saved;
         }
-        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("MaxLat"), QString::number(int(std::nearbyint(maxLat))));
+        WorldMap::SetMainText(QStringLiteral("MaxLat"), QString::number(int(std::nearbyint(maxLat))));
     });
 }
 

@@ -44,6 +44,12 @@ void StartSpotDisplayTimer() {
     });
 }
 
+QString MainText(const QString& control) { return TestSeams().mainText.Call(TarvelMain::ShownText, control); }
+
+void SetMainText(const QString& control, const QString& text) {
+    TestSeams().setMainText.Call(TarvelMain::SetShownText, control, text);
+}
+
 void StopSpotDisplayTimer() {
     if (QTimer* t = mainTimer(&TarvelMainControls::SpotDisplayTimer)) t->stop();
 }

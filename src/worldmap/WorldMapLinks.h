@@ -37,12 +37,18 @@ bool MainMinimized();
 void StartSpotDisplayTimer();
 void StopSpotDisplayTimer();
 void StartDXAtlasTimer();
+// A main-window box by name (the heading, the K index, the path's highest
+// latitude): its text, and its text set.
+QString MainText(const QString& control);
+void SetMainText(const QString& control, const QString& text);
 
 // Test seams: the world map's tests stand in for these plain calls into the
 // main window and the map's own parts; empty in the program.
 struct ForTests {
     Platform::TestSeam<QWidget*()> mainWindow;
     Platform::TestSeam<bool()> mainMinimized;
+    Platform::TestSeam<QString(const QString& control)> mainText;
+    Platform::TestSeam<void(const QString& control, const QString& text)> setMainText;
     Platform::TestSeam<void()> startSpotDisplayTimer;
     Platform::TestSeam<void(bool setFocus)> selectMouseLocation;
     Platform::TestSeam<void(const MapCoord& coord, int shift)> activateSpot;

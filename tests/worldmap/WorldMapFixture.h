@@ -47,6 +47,8 @@ protected:
         g.mainText = [this](const QString& c) { return mainBoxes.value(c); };
         g.setMainText = [this](const QString& c, const QString& t) { mainBoxes[c] = t; };
         WorldMap::ForTests& t = WorldMap::TestSeams();
+        t.mainText = [this](const QString& c) { return mainBoxes.value(c); };
+        t.setMainText = [this](const QString& c, const QString& text) { mainBoxes[c] = text; };
         t.mainMinimized = [this] { return mainMinimized; };
         t.startSpotDisplayTimer = [this] { ++spotTimerStarts; };
         setNow(2024, 6, 21, 12, 0);

@@ -57,10 +57,8 @@ void fillConfigHooks(TarvelMain* w) {
 void fillGeodesyHooks(TarvelMain* w) {
     TarvelModule::GeodesyHooks& h = TarvelModule::GetGeodesyHooks();
     using Platform::Controls::Find;
-    h.setMainText = [w](const QString& name, const QString& text) {
-        Platform::Controls::SetShownText(Find(w, name), text);
-    };
-    h.mainText = [w](const QString& name) { return Platform::Controls::ShownText(Find(w, name)); };
+    h.setMainText = [](const QString& name, const QString& text) { TarvelMain::SetShownText(name, text); };
+    h.mainText = [](const QString& name) { return TarvelMain::ShownText(name); };
     h.setMainToolTip = [w](const QString& name, const QString& tip) {
         if (QWidget* c = Find(w, name)) c->setToolTip(tip);
     };

@@ -3,9 +3,7 @@
 # fills the progress grid of the shown entity, and the world map's
 # "DXCC Entities" plot draws the entities' disks.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 FIXTURE="$TARVEL_OUTPUT_DIR/../tests/progress-log-fixture"
-fail() { echo "$*" >&2; exit 1; }
 shot() { import -window root "$E2E_ROOT/$1.png"; [ -n "${E2E_SHOTS:-}" ] && cp "$E2E_ROOT/$1.png" "$E2E_SHOTS/" || true; }
 # Pure red (the default plot colour) pixels of a screenshot.
 red_pixels() { e2e_red_pixels "$E2E_ROOT/$1.png"; }

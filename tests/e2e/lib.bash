@@ -24,6 +24,11 @@ LonMin=7
 LonSign=-1
 INI
 
+# The bus tool, a failed check's message and exit, and the time in milliseconds.
+DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
+fail() { echo "$*" >&2; exit 1; }
+now_ms() { date +%s%3N; }
+
 XVFB_PID=""
 TARVEL_PID=""
 e2e_cleanup() {

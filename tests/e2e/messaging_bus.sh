@@ -3,11 +3,9 @@
 # fills the reply items, an advise link follows DXCCID, the window topic is
 # read-only, and "shutdown" ends the program, which tells the launcher.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 LAUNCHER_PID="" ADVISE_PID=""
 trap '[ -n "$ADVISE_PID" ] && kill "$ADVISE_PID" 2>/dev/null; [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null; e2e_cleanup' EXIT
 
-fail() { echo "$*" >&2; exit 1; }
 # Waits up to 5 s for a line in a file.
 wait_line() {
   for _ in $(seq 50); do grep -qx -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done

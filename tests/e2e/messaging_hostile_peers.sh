@@ -4,8 +4,6 @@
 # written each), four peers talking at once are all answered, and silent
 # connections are closed so that a sibling's lookup is served after them.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
-fail() { echo "$*" >&2; exit 1; }
 log_size() { stat -c %s "$TARVEL_HOME/ErrorLog.txt" 2>/dev/null || echo 0; }
 
 e2e_start_display

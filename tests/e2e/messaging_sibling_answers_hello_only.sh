@@ -3,11 +3,8 @@
 # the program waits for it (the five-second answer time-out), another
 # client's request is answered at once rather than queued behind the wait.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 MUTE_PID=""
 trap '[ -n "$MUTE_PID" ] && kill "$MUTE_PID" 2>/dev/null; e2e_cleanup' EXIT
-fail() { echo "$*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
 
 e2e_start_display
 e2e_start_tarvel

@@ -5,11 +5,8 @@
 # of ostrin-dde) rather than the five-second answer time-out, and the log
 # names the sibling.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 SILENT_PID=""
 trap '[ -n "$SILENT_PID" ] && kill "$SILENT_PID" 2>/dev/null; e2e_cleanup' EXIT
-fail() { echo "$*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
 
 e2e_start_display
 e2e_start_tarvel

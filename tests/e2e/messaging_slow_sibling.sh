@@ -5,7 +5,6 @@
 source "$(dirname "$0")/lib.bash"
 SLOW_PID=""
 trap '[ -n "$SLOW_PID" ] && kill "$SLOW_PID" 2>/dev/null; e2e_cleanup' EXIT
-fail() { echo "$*" >&2; exit 1; }
 
 e2e_start_display
 e2e_start_tarvel

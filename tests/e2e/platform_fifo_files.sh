@@ -10,7 +10,6 @@ cleanup() {
   e2e_cleanup
 }
 trap cleanup EXIT
-fail() { echo "$*" >&2; exit 1; }
 INI_DIR="$XDG_CONFIG_HOME/Ostrin"
 rm -f "$INI_DIR/Tarvel.ini"
 for f in "$INI_DIR/Tarvel.ini" "$INI_DIR/Corvath.ini" "$INI_DIR/Brindle.ini" \

@@ -8,9 +8,7 @@ source "$(dirname "$0")/lib.bash"
 rm -f "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"   # an empty settings store
 cp -r "$TARVEL_OUTPUT_DIR/Help/." "$TARVEL_HOME/Help/" 2>/dev/null || true
 
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 INI="$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"
-fail() { echo "$*" >&2; exit 1; }
 shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/$1.png" || true; }
 # Whether two windows' rectangles share a pixel.
 overlap() {

@@ -3,7 +3,6 @@
 # takes the request and never answers: the wait ends with the shutdown, and
 # the program exits within 2 s with its settings saved.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 TESSALY_PID=""
 # A program that failed the test may be spinning: it gets SIGKILL at the end.
 cleanup() {
@@ -12,8 +11,6 @@ cleanup() {
   e2e_cleanup
 }
 trap cleanup EXIT
-fail() { echo "$*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
 
 e2e_start_display
 "$DDE" serve Tessaly DDEServer --item Version=500 --item CallbookResult= >"$E2E_ROOT/tessaly.txt" 2>&1 &

@@ -4,7 +4,6 @@
 # the start as a missing one does: a non-zero status and the reason logged;
 # the file is left as it was.
 source "$(dirname "$0")/lib.bash"
-fail() { echo "$*" >&2; exit 1; }
 e2e_start_display
 db=$TARVEL_HOME/Databases/DXCC.mdb
 good=$E2E_ROOT/good.mdb

@@ -5,10 +5,8 @@
 # program ends once, cleanly.
 source "$(dirname "$0")/lib.bash"
 export TARVEL_UNATTENDED=1
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 READER_PID=""
 trap '[ -n "$READER_PID" ] && kill "$READER_PID" 2>/dev/null; e2e_cleanup' EXIT
-fail() { echo "$*" >&2; exit 1; }
 db=$TARVEL_HOME/Databases/DXCC.mdb
 log=$TARVEL_HOME/ErrorLog.txt
 

@@ -5,8 +5,6 @@
 # box; the program goes on, whole.
 source "$(dirname "$0")/lib.bash"
 unset TARVEL_UNATTENDED   # the message box shows as the operator sees it
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
-fail() { echo "$*" >&2; exit 1; }
 shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/$1.png" || true; }
 cat >>"$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" <<'INI'
 [Rotor]

@@ -2,11 +2,9 @@
 # by a pseudo-terminal that records what it receives, and the program started
 # with that rotator enabled and its port open.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 PTY_PID=""
 trap '[ -n "$PTY_PID" ] && kill "$PTY_PID" 2>/dev/null; e2e_cleanup' EXIT
 
-fail() { echo "$*" >&2; exit 1; }
 # Everything the rotator received so far, as one hex string.
 received() { tr -d '\n' <"$E2E_ROOT/capture.hex" 2>/dev/null; }
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }

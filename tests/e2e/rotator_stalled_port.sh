@@ -3,7 +3,6 @@
 # commands and requests are answered at once, the stall is logged, and the
 # moves reach the rotator when the line takes bytes again.
 source "$(dirname "$0")/rotator_lib.bash"
-now_ms() { date +%s%3N; }
 
 rotator_start
 [ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"

@@ -10,7 +10,6 @@ fi
 source "$(dirname "$0")/lib.bash"
 rm -f "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"   # an empty settings store: a first run
 
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 SCALE=${QT_SCALE_FACTOR:-1}
 SW=${E2E_SCREEN%x*}
 SH=${E2E_SCREEN#*x}

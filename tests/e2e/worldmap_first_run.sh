@@ -3,7 +3,6 @@
 # closed by the operator, Alt+W ("World") brings it back where it was.
 source "$(dirname "$0")/lib.bash"
 
-fail() { echo "$*" >&2; exit 1; }
 map_window() { xdotool search --onlyvisible --name '^Tarvel World Map' 2>/dev/null | head -1 || true; }
 wait_map() {
   for _ in $(seq 50); do MAP=$(map_window); [ -n "$MAP" ] && return 0; sleep 0.1; done

@@ -4,7 +4,6 @@
 # fake transceiver-control program, logger and callbook program (ostrin-dde
 # serve) record what arrives. With E2E_SHOT=<file> the map is saved there.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 PEERS=()
 trap 'for p in "${PEERS[@]}"; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
 

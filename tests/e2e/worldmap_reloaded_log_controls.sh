@@ -4,9 +4,7 @@
 # names the open log, enables the QSO plot and takes the award-status boxes
 # from the configuration, so the QSOs that follow are drawn.
 source "$(dirname "$0")/lib.bash"
-DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 FIXTURE="$TARVEL_OUTPUT_DIR/../tests/progress-log-fixture"
-fail() { echo "$*" >&2; exit 1; }
 map_window() { xdotool search --onlyvisible --name '^Tarvel World Map' 2>/dev/null | head -1 || true; }
 close_map() {
   python3 "$(dirname "$0")/wm_delete.py" "$(map_window)"

@@ -120,26 +120,23 @@ protected:
 // Whether zones cq and itu share any point, on a grid of a fifth of a degree
 // over the CQ zone's box.
 bool ZonesMeet(const MapData& data, int cq, int itu) {
-    std::vector<QPolygonF> cqRings, ituRings;
+    // The zone's rings in degrees, and the box around them.
+    const auto rings = [](const std::vector<Shape>& zones, int number, QRectF& box) {
+        std::vector<QPolygonF> out;
+        for (const Shape& s : zones)
+            if (s.number == number)
+                for (const Polygon& p : s.polygons)
+                    for (const Ring& r : p.rings) {
+                        QPolygonF poly;
+                        for (const LonLat& q : r) poly << QPointF(q.lon, q.lat);
+                        box = box.united(poly.boundingRect());
+                        out.push_back(poly);
+                    }
+        return out;
+    };
     QRectF box, ituBox;
-    for (const Shape& s : data.cqZones)
-        if (s.number == cq)
-            for (const Polygon& p : s.polygons)
-                for (const Ring& r : p.rings) {
-                    QPolygonF poly;
-                    for (const LonLat& q : r) poly << QPointF(q.lon, q.lat);
-                    box = box.united(poly.boundingRect());
-                    cqRings.push_back(poly);
-                }
-    for (const Shape& s : data.ituZones)
-        if (s.number == itu)
-            for (const Polygon& p : s.polygons)
-                for (const Ring& r : p.rings) {
-                    QPolygonF poly;
-                    for (const LonLat& q : r) poly << QPointF(q.lon, q.lat);
-                    ituBox = ituBox.united(poly.boundingRect());
-                    ituRings.push_back(poly);
-                }
+    const std::vector<QPolygonF> cqRings = rings(data.cqZones, cq, box);
+    const std::vector<QPolygonF> ituRings = rings(data.ituZones, itu, ituBox);
     const auto in = [](const std::vector<QPolygonF>& rings, double lon, double lat) {
         for (double shift : {0.0, 360.0, -360.0}) {
             int hits = 0;

@@ -2,15 +2,15 @@
 #include "core/Common.h"
 #include "platform/Clock.h"
 
-#include <QTemporaryDir>
+#include "TempHome.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
 struct LogFolder {
-    QTemporaryDir dir;
+    TempHome home;
     LogFolder() {
-        qputenv("TARVEL_HOME", QFile::encodeName(dir.path()));
         Common::ResetForTests();
         Common::Initialize();
         Common::ErrorLog("header");

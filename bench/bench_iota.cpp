@@ -7,26 +7,23 @@
 #include "platform/MessageSink.h"
 #include "reference/DXIOTAModule.h"
 
+#include "TempHome.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 struct IotaHome {
-    QTemporaryDir dir;
+    TempHome temp;
     bool ok = false;
     explicit IotaHome(int groups) {
-        QDir(dir.path()).mkpath("Databases");
-        qputenv("TARVEL_HOME", QFile::encodeName(dir.path()));
-        qputenv("TARVEL_UNATTENDED", "1");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
         Common::Initialize();
         Platform::MessageSink::SetRecorderForTests([](const QString&, const QString&) {});
         QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {dir.path() + QStringLiteral("/Databases/IOTA.mdb")});
+        sqlite.start(QStringLiteral("sqlite3"), {temp.programFolder() + QStringLiteral("/Databases/IOTA.mdb")});
         sqlite.write(QStringLiteral(
                          "CREATE TABLE Location (tag TEXT(6), DXCCID TEXT(4), Name TEXT(80), Status TEXT(20),"
                          " Notes TEXT(200), lat1 REAL, lat2 REAL, lon1 REAL, lon2 REAL);"

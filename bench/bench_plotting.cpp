@@ -31,6 +31,8 @@
 #include "worldmap/WorldMapLinks.h"
 #include "worldmap/WorldMapModule.h"
 
+#include "TempHome.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +41,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -58,18 +59,11 @@ Position at(double latNorth, double lonEast) {
 // A private program folder and settings, the built map pictures, and the
 // world map shown with every overlay on.
 struct World {
-    QTemporaryDir dir;
+    TempHome home;
     World() {
-        const QString home = dir.path() + QStringLiteral("/Tarvel");
-        QDir().mkpath(home + QStringLiteral("/Maps"));
+        const QString maps = home.programFolder() + QStringLiteral("/Maps/");
         for (const QString& name : QDir(QStringLiteral(TARVEL_OUTPUT_DIR "/Maps")).entryList({QStringLiteral("*.bmp")}))
-            QFile::copy(QStringLiteral(TARVEL_OUTPUT_DIR "/Maps/") + name, home + QStringLiteral("/Maps/") + name);
-        qputenv("TARVEL_HOME", home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", (dir.path() + QStringLiteral("/run")).toUtf8());
-        QDir().mkpath(dir.path() + QStringLiteral("/run"));
-        QFile::setPermissions(dir.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
+            QFile::copy(QStringLiteral(TARVEL_OUTPUT_DIR "/Maps/") + name, maps + name);
         Platform::SettingsStore::DropCache();
         Common::Initialize();
         Wiring::WireWorldMap();

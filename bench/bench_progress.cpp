@@ -10,6 +10,7 @@
 //  - RenderLoggedQSOs50k: painting that plot layer into the 1208 x 608
 //    picture, for comparison.
 #include "ProgressLogFixture.h"
+#include "TempHome.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Recordset.h"
 #include "platform/Seam.h"
@@ -33,7 +34,6 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -41,11 +41,8 @@ namespace {
 const QString kSeed = QStringLiteral(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb");
 
 struct Home {
-    QTemporaryDir dir;
+    TempHome temp;
     Home() {
-        qputenv("TARVEL_HOME", QFile::encodeName(dir.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
-        qputenv("TARVEL_UNATTENDED", "1");
         Platform::SettingsStore::DropCache();
         // The map window's calls into the main window are not wired here.
         Platform::Seams::SetEmptyHandler([](const QString&, const QStringList&) {});
@@ -64,7 +61,7 @@ DXCCRecordsets openSeed(std::shared_ptr<Platform::Database>& db) {
 
 void OpenLog340AndFillGrid(benchmark::State& state) {
     Home home;
-    const QString log = home.dir.path() + QStringLiteral("/log.mdb");
+    const QString log = home.temp.root() + QStringLiteral("/log.mdb");
     const auto rows = RowsFromReference(kSeed);
     if (rows.size() != 340 || !WriteProgressLog(log, rows)) {
         state.SkipWithError("seed database not built");
@@ -89,7 +86,7 @@ BENCHMARK(OpenLog340AndFillGrid)->Unit(benchmark::kMillisecond);
 // Arg: rows added that no entity has (a log far larger than the entity list).
 void DisplayProgress340(benchmark::State& state) {
     Home home;
-    const QString log = home.dir.path() + QStringLiteral("/log.mdb");
+    const QString log = home.temp.root() + QStringLiteral("/log.mdb");
     const auto rows = RowsFromReference(kSeed);
     if (rows.size() != 340 || !WriteProgressLog(log, rows)) {
         state.SkipWithError("seed database not built");

@@ -9,11 +9,11 @@
 #include "reference/DXCCdataModule.h"
 
 #include "OtherProgram.h"
+#include "TempHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -26,16 +26,12 @@ namespace {
 const QString kSeed = QStringLiteral(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb");
 
 struct Home {
-    QTemporaryDir dir;
+    TempHome temp;
     Home() {
-        QDir(dir.path()).mkpath("Databases");
-        qputenv("TARVEL_HOME", QFile::encodeName(dir.path()));
-        qputenv("TARVEL_UNATTENDED", "1");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
         Common::Initialize();
         Platform::MessageSink::SetRecorderForTests([](const QString&, const QString&) {});
     }
-    QString database() const { return dir.path() + "/Databases/DXCC.mdb"; }
+    QString database() const { return temp.programFolder() + "/Databases/DXCC.mdb"; }
 };
 
 std::vector<QString> prefixKeys(size_t n) {

@@ -9,18 +9,18 @@ namespace Platform {
 
 QString ErrorDescription(int32_t number) {
     switch (number) {
-        case 5: return QStringLiteral("Invalid procedure call or argument");
-        case 6: return QStringLiteral("Overflow");
-        case 7: return QStringLiteral("Out of memory");
-        case 9: return QStringLiteral("Subscript out of range");
-        case 11: return QStringLiteral("Division by zero");
-        case 13: return QStringLiteral("Type mismatch");
-        case 53: return QStringLiteral("File not found");
-        case 70: return QStringLiteral("Permission denied");
-        case 75: return QStringLiteral("Path/File access error");
-        case 91: return QStringLiteral("Object variable or With block variable not set");
-        case 94: return QStringLiteral("Invalid use of Null");
-        case 380: return QStringLiteral("Invalid property value");
+        case kInvalidProcedureCall: return QStringLiteral("Invalid procedure call or argument");
+        case kOverflow: return QStringLiteral("Overflow");
+        case kOutOfMemory: return QStringLiteral("Out of memory");
+        case kSubscriptOutOfRange: return QStringLiteral("Subscript out of range");
+        case kDivisionByZero: return QStringLiteral("Division by zero");
+        case kTypeMismatch: return QStringLiteral("Type mismatch");
+        case kFileNotFound: return QStringLiteral("File not found");
+        case kPermissionDenied: return QStringLiteral("Permission denied");
+        case kPathAccessError: return QStringLiteral("Path/File access error");
+        case kObjectVariableNotSet: return QStringLiteral("Object variable or With block variable not set");
+        case kInvalidUseOfNull: return QStringLiteral("Invalid use of Null");
+        case kInvalidPropertyValue: return QStringLiteral("Invalid property value");
         default: break;
     }
     if (number >= 3000 && number < 4000) return DbErrorDescription(number);

@@ -31,7 +31,9 @@ now_ms() { date +%s%3N; }
 
 XVFB_PID=""
 TARVEL_PID=""
+SIBLING_PID=""
 e2e_cleanup() {
+  [ -n "$SIBLING_PID" ] && kill "$SIBLING_PID" 2>/dev/null || true
   [ -n "$TARVEL_PID" ] && kill "$TARVEL_PID" 2>/dev/null || true
   # The program's shutdown still writes its settings and log: let it end
   # (5 s at most) before its folders go.
@@ -42,6 +44,18 @@ e2e_cleanup() {
   rm -rf "$E2E_ROOT" 2>/dev/null || { sleep 0.5; rm -rf "$E2E_ROOT"; } || true
 }
 trap e2e_cleanup EXIT
+
+# A stand-in sibling program: the Python script on standard input serves the
+# bus topic named (e.g. Tessaly.DDEServer), its socket path its first
+# argument and any further arguments after it. Returns once it listens.
+e2e_start_sibling() {
+  local socket=$XDG_RUNTIME_DIR/ostrin/$1
+  shift
+  mkdir -p "$XDG_RUNTIME_DIR/ostrin"
+  python3 - "$socket" "$@" <&0 &
+  SIBLING_PID=$!
+  for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+}
 
 # Starts Xvfb on a display number it picks itself (-displayfd), so tests
 # running side by side never share one server; E2E_SCREEN sets its size.

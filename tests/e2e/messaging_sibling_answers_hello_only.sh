@@ -3,16 +3,13 @@
 # the program waits for it (the five-second answer time-out), another
 # client's request is answered at once rather than queued behind the wait.
 source "$(dirname "$0")/lib.bash"
-MUTE_PID=""
-trap '[ -n "$MUTE_PID" ] && kill "$MUTE_PID" 2>/dev/null; e2e_cleanup' EXIT
 
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 
 # The callbook program's topic: acknowledges HELLO, then reads and never answers.
-mkdir -p "$XDG_RUNTIME_DIR/ostrin"
-python3 - "$XDG_RUNTIME_DIR/ostrin/Tessaly.DDEServer" <<'PY' &
+e2e_start_sibling Tessaly.DDEServer <<'PY'
 import socket, struct, sys, threading
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.bind(sys.argv[1]); s.listen(16)
@@ -31,8 +28,6 @@ def serve(c):
 while True:
     threading.Thread(target=serve, args=(s.accept()[0],), daemon=True).start()
 PY
-MUTE_PID=$!
-for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/ostrin/Tessaly.DDEServer" ] && break; sleep 0.1; done
 
 # Its announcement: the program links to it and waits for its answers.
 "$DDE" execute Tarvel DDEClient 002start >"$E2E_ROOT/announce.txt" 2>&1 &

@@ -5,16 +5,13 @@
 # of ostrin-dde) rather than the five-second answer time-out, and the log
 # names the sibling.
 source "$(dirname "$0")/lib.bash"
-SILENT_PID=""
-trap '[ -n "$SILENT_PID" ] && kill "$SILENT_PID" 2>/dev/null; e2e_cleanup' EXIT
 
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 
 # The callbook program's topic: listens, accepts, never reads or answers.
-mkdir -p "$XDG_RUNTIME_DIR/ostrin"
-python3 - "$XDG_RUNTIME_DIR/ostrin/Tessaly.DDEServer" <<'PY' &
+e2e_start_sibling Tessaly.DDEServer <<'PY'
 import socket, sys, time
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.bind(sys.argv[1]); s.listen(16)
@@ -22,8 +19,6 @@ held = []
 while True:
     held.append(s.accept()[0])
 PY
-SILENT_PID=$!
-for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/ostrin/Tessaly.DDEServer" ] && break; sleep 0.1; done
 
 start=$(now_ms)
 "$DDE" execute Tarvel DDEClient 002start >"$E2E_ROOT/announce.txt" 2>&1 &

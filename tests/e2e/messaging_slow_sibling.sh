@@ -3,8 +3,6 @@
 # Tarvel waits for the answer (up to the five-second time-out) its window
 # still takes the operator's typing, and the answer that then comes is taken.
 source "$(dirname "$0")/lib.bash"
-SLOW_PID=""
-trap '[ -n "$SLOW_PID" ] && kill "$SLOW_PID" 2>/dev/null; e2e_cleanup' EXIT
 
 e2e_start_display
 e2e_start_tarvel
@@ -12,8 +10,7 @@ e2e_wait_for LoadState 21
 
 # The logging program's command topic: acknowledges HELLO at once, notes each
 # command in "executed" and answers it only once "release" exists.
-mkdir -p "$XDG_RUNTIME_DIR/ostrin"
-python3 - "$XDG_RUNTIME_DIR/ostrin/Corvath.DDEServer" "$E2E_ROOT" <<'PY' &
+e2e_start_sibling Corvath.DDEServer "$E2E_ROOT" <<'PY'
 import os, socket, struct, sys, threading, time
 path, root = sys.argv[1], sys.argv[2]
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -41,8 +38,6 @@ def serve(c):
 while True:
     threading.Thread(target=serve, args=(s.accept()[0],), daemon=True).start()
 PY
-SLOW_PID=$!
-for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/ostrin/Corvath.DDEServer" ] && break; sleep 0.1; done
 
 xdotool windowfocus "$TARVEL_WINDOW"
 sleep 0.3

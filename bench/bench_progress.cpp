@@ -47,6 +47,12 @@ struct Home {
         // The map window's calls into the main window are not wired here.
         Platform::Seams::SetEmptyHandler([](const QString&, const QStringList&) {});
     }
+    // A progress log of the seed's 340 entities; "" when the seed is not built.
+    QString seedLog() const {
+        const QString log = temp.root() + QStringLiteral("/log.mdb");
+        const auto rows = RowsFromReference(kSeed);
+        return rows.size() == 340 && WriteProgressLog(log, rows) ? log : QString();
+    }
 };
 
 DXCCRecordsets openSeed(std::shared_ptr<Platform::Database>& db) {
@@ -61,12 +67,8 @@ DXCCRecordsets openSeed(std::shared_ptr<Platform::Database>& db) {
 
 void OpenLog340AndFillGrid(benchmark::State& state) {
     Home home;
-    const QString log = home.temp.root() + QStringLiteral("/log.mdb");
-    const auto rows = RowsFromReference(kSeed);
-    if (rows.size() != 340 || !WriteProgressLog(log, rows)) {
-        state.SkipWithError("seed database not built");
-        return;
-    }
+    const QString log = home.seedLog();
+    if (log.isEmpty()) return state.SkipWithError("seed database not built");
     TarvelMain window;
     TarvelModule::InitializeProgressGrid();
     window.controls().DXCC->blockSignals(true);
@@ -86,12 +88,8 @@ BENCHMARK(OpenLog340AndFillGrid)->Unit(benchmark::kMillisecond);
 // Arg: rows added that no entity has (a log far larger than the entity list).
 void DisplayProgress340(benchmark::State& state) {
     Home home;
-    const QString log = home.temp.root() + QStringLiteral("/log.mdb");
-    const auto rows = RowsFromReference(kSeed);
-    if (rows.size() != 340 || !WriteProgressLog(log, rows)) {
-        state.SkipWithError("seed database not built");
-        return;
-    }
+    const QString log = home.seedLog();
+    if (log.isEmpty()) return state.SkipWithError("seed database not built");
     if (state.range(0) > 0) {
         QProcess sqlite;
         sqlite.start(QStringLiteral("sqlite3"), {log});

@@ -10,37 +10,29 @@ trap '[ -n "$READER_PID" ] && kill "$READER_PID" 2>/dev/null; e2e_cleanup' EXIT
 db=$TARVEL_HOME/Databases/DXCC.mdb
 log=$TARVEL_HOME/ErrorLog.txt
 
-# Waits up to 5 s for the run's transaction: its journal beside the file.
+# Waits for the run's transaction: its journal beside the file.
 wait_journal() {
-    for _ in $(seq 500); do [ -e "$db-journal" ] && return 0; sleep 0.01; done
-  fail "no regeneration began ($1)"
+  e2e_until test -e "$db-journal" || fail "no regeneration began ($1)"
 }
 quick_check() { [ "$(sqlite3 "$db" 'pragma quick_check')" = ok ] || fail "DXCC.mdb is damaged"; }
 
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 # Alt+D shows the editor; its New box holds the current version.
 xdotool key alt+d
-editor=""
-for _ in $(seq 50); do
-  editor=$(xdotool search --onlyvisible --name 'DXCC Database' 2>/dev/null | head -1 || true)
-  [ -n "$editor" ] && break
-  sleep 0.1
-done
-[ -n "$editor" ] || fail "the DXCC editor did not show"
-xdotool windowfocus "$editor"
-sleep 0.3
+editor=$(find_window 'DXCC Database') || fail "the DXCC editor did not show"
+e2e_focus "$editor" DXCCdata
 # A saved edit of the Entity Name box (a letter typed and taken back) marks
 # the tables stale, which offers reTable; clicks at the buttons' places.
 xdotool mousemove --window "$editor" 116 56 click 1
-sleep 0.2
+e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
 xdotool type --delay 30 x
 xdotool key BackSpace
+e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
 xdotool mousemove --window "$editor" 51 209 click 1
-sleep 0.3
+e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
 retable() { xdotool mousemove --window "$editor" 249 209 click 1; }
 
 # Another program reads the file inside a transaction (for 30 s at most).
@@ -56,23 +48,24 @@ for _ in range(300):
     time.sleep(0.1)
 PY
 READER_PID=$!
-for _ in $(seq 50); do [ -e "$E2E_ROOT/reading" ] && break; sleep 0.1; done
-[ -e "$E2E_ROOT/reading" ] || fail "the reader did not start"
+e2e_until test -e "$E2E_ROOT/reading" || fail "the reader did not start"
 
 retable
 wait_journal "beside the reader"
-[ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "a lookup during the run got no answer within 1 s"
+running() { [ -e "$db-journal" ]; }
+[ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "a lookup during the run got no answer"
+running || fail "the lookup was answered only once the run had ended"
 # (What it finds meanwhile is the partly rebuilt tables' answer.)
-"$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix >/dev/null || fail "a request during the run got no answer within 1 s"
+"$DDE" request Tarvel DDEServer DXCCPrefix >/dev/null || fail "a request during the run got no answer"
+running || fail "the request was answered only once the run had ended"
 busy="The DXCC database is in use by another application; the tables were not rebuilt, and nothing was changed"
-for _ in $(seq 100); do grep -qF "$busy" "$log" 2>/dev/null && break; sleep 0.1; done
-grep -qF "$busy" "$log" || fail "no busy message: $(cat "$log" 2>/dev/null)"
+e2e_until grep -qF "$busy" "$log" 2>/dev/null || fail "no busy message: $(cat "$log" 2>/dev/null)"
 rm -f "$E2E_ROOT/reading"
 wait "$READER_PID" || true
 READER_PID=""
 quick_check
-[ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupDL1ABC)" = ACK ] || fail "no lookup after the refused run"
-[ "$("$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix)" = DL ] || fail "the lookup after the refused run found nothing"
+[ "$("$DDE" execute Tarvel DDEServer 003lookupDL1ABC)" = ACK ] || fail "no lookup after the refused run"
+[ "$("$DDE" request Tarvel DDEServer DXCCPrefix)" = DL ] || fail "the lookup after the refused run found nothing"
 
 # SIGTERM in the middle of a run: the run ends, then the shutdown, once.
 # (The refused run left reTable offered.)

@@ -42,13 +42,13 @@ protected:
         TarvelModule::ResetWorldMapState();
         TarvelModule::ResetEarthMapStateForTests();
         Wiring::WireWorldMap();
-        // The main window's boxes, as text by name.
+        // The main window's boxes, as text by handle.
         TarvelModule::GeodesyHooks& g = TarvelModule::GetGeodesyHooks();
-        g.mainText = [this](const QString& c) { return mainBoxes.value(c); };
-        g.setMainText = [this](const QString& c, const QString& t) { mainBoxes[c] = t; };
+        g.mainText = [this](MainBoxes::Id c) { return mainBoxes.value(c); };
+        g.setMainText = [this](MainBoxes::Id c, const QString& t) { mainBoxes[c] = t; };
         WorldMap::ForTests& t = WorldMap::TestSeams();
-        t.mainText = [this](const QString& c) { return mainBoxes.value(c); };
-        t.setMainText = [this](const QString& c, const QString& text) { mainBoxes[c] = text; };
+        t.mainText = [this](MainBoxes::Id c) { return mainBoxes.value(c); };
+        t.setMainText = [this](MainBoxes::Id c, const QString& text) { mainBoxes[c] = text; };
         t.mainMinimized = [this] { return mainMinimized; };
         t.startSpotDisplayTimer = [this] { ++spotTimerStarts; };
         setNow(2024, 6, 21, 12, 0);
@@ -107,7 +107,7 @@ protected:
         return v;
     }
 
-    QMap<QString, QString> mainBoxes;
+    QMap<MainBoxes::Id, QString> mainBoxes;
     bool mainMinimized = false;
     int spotTimerStarts = 0;
     QStringList messages;

@@ -75,13 +75,7 @@ TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {
     shownMap()->AuroraEnabledCheck->setChecked(true);
     Geodesy().SunPosition = at(23, 10);
     Geodesy().SunCoord = GetCoordinates(Geodesy().SunPosition);
-    Geodesy().QTHPosition = at(42, -71);
-    Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
-    Geodesy().CurrentPosition = at(35, 139);
-    Geodesy().CurrentCoord = GetCoordinates(Geodesy().CurrentPosition);
-    Geodesy().CurrentLocationSelected = true;
-    Geodesy().CurrentBearingSelected = true;
-    mainBoxes[MainBoxes::ShortPath] = QStringLiteral("330");
+    designate(at(42, -71), at(35, 139), QStringLiteral("330"));
     mainBoxes[MainBoxes::K] = QStringLiteral("3");
     AddSpot(at(50, 10), spot(QStringLiteral("DL1AA")));
     PaintEarthMap();

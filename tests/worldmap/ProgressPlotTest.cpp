@@ -127,13 +127,7 @@ TEST_F(ProgressPlotTest, TheReducedRepaintDrawsEveryLayerOfTheFullPaintButTheOva
     config()->WorldMapNativeButton->setChecked(true);
     map->show();
     map->AuroraEnabledCheck->setChecked(true);
-    Geodesy().QTHPosition = at(42, -71);
-    Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
-    Geodesy().CurrentPosition = at(35, 139);
-    Geodesy().CurrentCoord = GetCoordinates(Geodesy().CurrentPosition);
-    Geodesy().CurrentLocationSelected = true;
-    Geodesy().CurrentBearingSelected = true;
-    mainBoxes[MainBoxes::ShortPath] = QStringLiteral("330");
+    designate(at(42, -71), at(35, 139), QStringLiteral("330"));
     struct Lookup {
         explicit Lookup(const DXCCRecordsets& g) { LookupRecordsets() = g; }
         ~Lookup() { LookupRecordsets() = {}; }

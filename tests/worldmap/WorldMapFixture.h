@@ -3,6 +3,7 @@
 // test, with the calls into later subsystems recorded.
 #include "TempHome.h"
 #include "app/wiring/Wiring.h"
+#include "core/Angles.h"
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/GeodesyState.h"
@@ -94,6 +95,18 @@ protected:
             return a;
         };
         return {angle(latNorth, true), angle(lonEast, false)};
+    }
+    // The QTH and a designated position with its heading shown, as the main
+    // window leaves them.
+    void designate(const Position& qth, const Position& dx, const QString& heading) {
+        TarvelModule::GeodesyState& g = TarvelModule::Geodesy();
+        g.QTHPosition = qth;
+        g.QTHCoord = TarvelModule::GetCoordinates(qth);
+        g.CurrentPosition = dx;
+        g.CurrentCoord = TarvelModule::GetCoordinates(dx);
+        g.CurrentLocationSelected = true;
+        g.CurrentBearingSelected = true;
+        mainBoxes[MainBoxes::ShortPath] = heading;
     }
 
     static TarvelModule::SpotValues spot(const QString& call, const QString& time = QStringLiteral("2024-06-21 12:00")) {

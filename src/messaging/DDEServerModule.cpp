@@ -44,6 +44,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTextStream>
 #include <QTimer>
@@ -254,10 +255,36 @@ bool Enqueue(const QString& command, const QString& record) {
 
 int GetPlotQueuedCount() { return GetState().PlotQueuedCount; }
 
+namespace {
+
+// The drain pumps events: a close or SIGTERM served meanwhile waits for it,
+// and the drain stops at its next entry. The hold ends from the event loop,
+// once the drain has returned, so the shutdown it lets run never runs inside
+// the server's own timer, whose window that shutdown destroys.
+class DrainHold {
+public:
+    DrainHold() : main_(TarvelMain::Find()) {
+        if (main_) main_->HoldShutdown(true);
+    }
+    ~DrainHold() {
+        if (main_) QTimer::singleShot(0, main_.data(), [main = main_] { main->HoldShutdown(false); });
+    }
+    DrainHold(const DrainHold&) = delete;
+    DrainHold& operator=(const DrainHold&) = delete;
+    bool ShutdownAsked() const { return main_ && main_->ShutdownAsked(); }
+
+private:
+    QPointer<TarvelMain> main_;
+};
+
+}  // namespace
+
 void Dequeue() {
     State& s = GetState();
     if (s.PlotQueuedCount == 0) return;
-    while (s.PlotQueuedCount > 0) {
+    if (const TarvelMain* m = mainWindow(); m && m->ShutdownAsked()) return;
+    const DrainHold hold;
+    while (s.PlotQueuedCount > 0 && !hold.ShutdownAsked()) {
         const PlotQueueEntry entry = s.PlotQueue[size_t(s.PlotQueueOutPtr - 1)];
         try {
             const TarvelModule::ArrivalTime arrived(entry.Arrived);

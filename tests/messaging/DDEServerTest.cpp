@@ -226,6 +226,35 @@ TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {
     EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
 }
 
+// A close or SIGTERM served by the drain's event pump waits for the drain,
+// which stops at its next entry; the shutdown then runs once, from the event
+// loop, not inside the server's timer (the shutdown destroys the server).
+TEST_F(DDEServerTest, AShutdownAskedForDuringTheDrainStopsItAndRunsAfterIt) {
+    MainWindow::GetHooks().terminateDDEServer = [] { DDEServerModule::Terminate(); };
+    int ended = 0;
+    MainWindow::TestSeams().endProcess = [&](int) { ++ended; };
+    QStringList plotted;
+    DDEServerModule::TestSeams().plotGrid = [&](const QString& grid) {
+        plotted << grid;
+        if (grid == "FN42") main->Form_Unload(0);
+    };
+    for (const char* grid : {"FN42", "JO01", "QF22"}) ASSERT_TRUE(execute(QString("003plotgrid") + grid));
+    DDEServer* server = DDEServer::Load();
+    server->PlotQueueTimer->stop();
+    server->PlotQueueTimer_Timer();
+    EXPECT_EQ(plotted, QStringList{"FN42"}) << "the drain went on after the close";
+    EXPECT_FALSE(main->ShuttingDown()) << "the shutdown ran inside the drain";
+    EXPECT_EQ(DDEServer::Find(), server);
+    QElapsedTimer waited;
+    waited.start();
+    while (!main->ShutdownDone() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+    EXPECT_TRUE(main->ShutdownDone());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(DDEServer::Find(), nullptr);
+    MainWindow::TestSeams().endProcess = {};
+    MainWindow::GetHooks().terminateDDEServer = {};
+}
+
 TEST_F(DDEServerTest, SelectBearingTable) {
     struct Case {
         const char* bearing;

@@ -285,6 +285,7 @@ bool DDEServer::dispatch(const QString& command) {
         TarvelModule::LoadAwardGoals();
         TarvelModule::UpdateProgressGrid();
         break;
+    case Word::Count: return false;
     }
     return true;
 }

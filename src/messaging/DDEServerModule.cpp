@@ -287,6 +287,7 @@ void Dequeue() {
     while (s.PlotQueuedCount > 0 && !hold.ShutdownAsked()) {
         const PlotQueueEntry entry = s.PlotQueue[size_t(s.PlotQueueOutPtr - 1)];
         try {
+            const Platform::PeerInputScope peer;
             const TarvelModule::ArrivalTime arrived(entry.Arrived);
             const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
             if (entry.Command == QLatin1String("plotprefix")) {
@@ -308,11 +309,16 @@ void Dequeue() {
                 DoClearLoggedQSOs();
             }
         } catch (...) {
-            Common::ReportCurrentException(QStringLiteral("DDEServerModule.Dequeue, PlotQueueOutPtr = %1, PlotQueuedCount = %2")
-                                               .arg(s.PlotQueueOutPtr)
-                                               .arg(s.PlotQueuedCount));
-            Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Command = ") + entry.Command);
-            Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Record  = ") + Platform::Bus::Printable(entry.Record));
+            // A peer's entry: the first failure's three lines are written, the rest counted.
+            Platform::PeerInputLimiter().Log(QStringLiteral("DDEServerModule.Dequeue: entries failed"), [&] {
+                Common::ReportCurrentException(
+                    QStringLiteral("DDEServerModule.Dequeue, PlotQueueOutPtr = %1, PlotQueuedCount = %2")
+                        .arg(s.PlotQueueOutPtr)
+                        .arg(s.PlotQueuedCount));
+                Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Command = ") + entry.Command);
+                Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Record  = ") +
+                                 Platform::Bus::Printable(entry.Record));
+            }, Common::ErrorLog);
             // Dropped once logged: left in place it would fail on every tick
             // and, once the queue filled, every later plot would be refused.
         }

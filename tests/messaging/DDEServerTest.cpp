@@ -11,6 +11,7 @@
 
 #include "ProgressLogFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -414,7 +415,10 @@ TEST_F(DDEServerTest, RepeatedBadPeerInputIsCountedNotWritten) {
          "no <EOR> in log record: <CALL:5>JA000"},
         {"bad tagged record", [this](int i) { execute(QStringLiteral("003plotloggedqso<prefix:%1>JA").arg(-1 - i)); },
          "in module DDECommon.ParseRecord"},
+        {"grid status without the outside map", [this](int) { execute("003displayloggedqsos"); },
+         "program error 53 in module DXAtlasModule.CreateGridFiles"},
     };
+    TarvelConfig::Load()->UpdateGridCheck->setChecked(true);
     for (const Row& r : rows) {
         const qint64 before = errorLog().toUtf8().size();
         for (int i = 0; i < 10000; ++i) r.send(i);

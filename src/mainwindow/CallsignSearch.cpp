@@ -258,7 +258,7 @@ void TarvelMain::DXCCdataCmd_Click() {
 // ---- Online callbook ----
 
 void TarvelMain::QRZLookupCmd_Click() {
-    if (shuttingDown_ || unloadAfterFinish_ >= 0) return;
+    if (ShutdownAsked()) return;
     // The wait pumps events: a close meanwhile ends it and runs afterwards.
     PumpingWork work(*this);
     c_.QRZLookupCmd->setEnabled(false);

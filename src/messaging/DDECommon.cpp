@@ -22,8 +22,8 @@ QString BuildCommand(int index, const QString& word, const QString& argument) {
 }
 
 void ReportPeerError(int32_t number, const QString& location) {
-    Platform::PeerInputLimiter().Log(QStringLiteral("program error %1 in module %2").arg(number).arg(location),
-                                     [&] { Common::ReportError(number, location); }, Common::ErrorLog);
+    const Platform::PeerInputScope peer;
+    Common::ReportError(number, location);
 }
 
 void ParseRecord(const QString& text) {

@@ -190,16 +190,14 @@ void endPaint() {
     if (s.maxLat) WorldMap::SetMainText(MainBoxes::MaxLat, *std::exchange(s.maxLat, std::nullopt));
 }
 
-// Runs the steps on a fresh scene; read gives the inputs once the paint is
-// under way. A step's exception ends the paint and is passed on.
-template <class Read>
-void paintScene(Read&& read, Pass pass, DXCCRecordsets& group) {
+// Runs the steps on a fresh scene. A step's exception ends the paint and is
+// passed on.
+void paintScene(const PaintInputs& in, Pass pass, DXCCRecordsets& group) {
     PaintState& s = storage();
     s.PaintInProgress = true;
     s.building = {};
     s.maxLat.reset();
     try {
-        const PaintInputs& in = read();
         paintSteps(in, pass, group);
     } catch (...) {
         endPaint();
@@ -248,17 +246,18 @@ PaintInputs ReadPaintInputs() {
 
 PaintInputs ReadPlotInputs() {
     PaintInputs in;
-    DXEarth* map = DXEarth::Load();
+    // Read, never made: a closed map's boxes are off.
+    const DXEarth* map = DXEarth::Find();
     in.plotKind = in.plotKindNow = plotKindNow();
     in.afterPump = [](PaintInputs& again) {
         again.plotKindNow = plotKindNow();
         again.filter = ReadSpotFilter();
         again.progress = ReadProgressInputs();
     };
-    in.aurora = boxTicked(map->AuroraEnabledCheck);
+    in.aurora = map && boxTicked(map->AuroraEnabledCheck);
     in.heading = WorldMap::MainText(MainBoxes::ShortPath);
     in.kIndex = GeoMagModule::KIndex(WorldMap::MainText(MainBoxes::K));
-    in.contactLines = boxTicked(map->QSOsCheck);
+    in.contactLines = map && boxTicked(map->QSOsCheck);
     in.spotDiameter = configText(&TarvelConfig::DXSpotDiameter);
     in.loggedQSODiameter = configText(&TarvelConfig::LoggedQSODiameter);
     in.loggedEntityDiameter = configText(&TarvelConfig::LoggedEntityDiameter);
@@ -299,7 +298,7 @@ void PaintEarthMap() {
         if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return;
         s.inputs = std::move(in);
         try {
-            paintScene([&]() -> const PaintInputs& { return s.inputs; }, Pass::Full, LookupRecordsets());
+            paintScene(s.inputs, Pass::Full, LookupRecordsets());
         } catch (...) {
             Common::ReportCurrentException(QStringLiteral("TarvelModule.PaintEarthMap"));
             return;  // a deferred request waits for the next complete paint
@@ -316,8 +315,7 @@ void PaintEntities(DXCCRecordsets& group) {
         s.PaintDeferred = true;
         return;
     }
-    // Read once under way: loading the map's window may ask for a paint.
-    paintScene([] { return ReadPlotInputs(); }, Pass::EntitiesOnly, group);
+    paintScene(ReadPlotInputs(), Pass::EntitiesOnly, group);
     if (s.PaintDeferred) {
         s.PaintDeferred = false;
         PaintEarthMap();

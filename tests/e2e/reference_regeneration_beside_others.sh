@@ -1,8 +1,8 @@
 #!/bin/bash
 # reTable while another program holds a read transaction on DXCC.mdb: the
-# bus answers during the run, which then rolls back with the busy message
-# and leaves the file whole. A SIGTERM during a run waits for it, then the
-# program ends once, cleanly.
+# bus answers during the run, from the tables as committed; the run then
+# rolls back with the busy message and leaves the file whole. A SIGTERM
+# during a run waits for it, then the program ends once, cleanly.
 source "$(dirname "$0")/lib.bash"
 export TARVEL_UNATTENDED=1
 READER_PID=""
@@ -61,9 +61,12 @@ for _ in $(seq 50); do [ -e "$E2E_ROOT/reading" ] && break; sleep 0.1; done
 
 retable
 wait_journal "beside the reader"
-[ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "a lookup during the run got no answer within 1 s"
-# (What it finds meanwhile is the partly rebuilt tables' answer.)
-"$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix >/dev/null || fail "a request during the run got no answer within 1 s"
+# Lookups during the run answer at once, from the tables as committed.
+for call in JA1XYZ DL1ABC JA1XYZ DL1ABC; do
+  [ "$("$DDE" --timeout 1000 execute Tarvel DDEServer "003lookup$call")" = ACK ] || fail "a lookup during the run got no answer within 1 s"
+  got=$("$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix) || fail "a request during the run got no answer within 1 s"
+  [ "$got" = "${call:0:2}" ] || fail "a lookup of $call during the run found '$got'"
+done
 busy="The DXCC database is in use by another application; the tables were not rebuilt, and nothing was changed"
 for _ in $(seq 100); do grep -qF "$busy" "$log" 2>/dev/null && break; sleep 0.1; done
 grep -qF "$busy" "$log" || fail "no busy message: $(cat "$log" 2>/dev/null)"

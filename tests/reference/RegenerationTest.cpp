@@ -71,6 +71,28 @@ TEST_F(RegenerationTest, BuildsEntityLocationAndPrefixRows) {
     EXPECT_EQ(GetCountryCodePrefix("227"), "F");
 }
 
+// A lookup served from the run's event pump (a peer's command, the
+// operator's) reads the tables as last committed, never the run's half-built
+// ones, and so does a code's entity; no lookup finds the groups closed.
+TEST_F(RegenerationTest, LookupsDuringTheRunAnswerFromTheCommittedTables) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    QStringList answers;
+    QTimer lookups;
+    lookups.setInterval(0);
+    QObject::connect(&lookups, &QTimer::timeout, [&] {
+        answers << TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false) + "/" + GetCountryCodePrefix("227");
+    });
+    lookups.start();
+    const RebuildResult r = RebuildTables("3.0");
+    lookups.stop();
+    ASSERT_TRUE(r.completed) << qPrintable(r.message);
+    ASSERT_GE(answers.size(), 5) << "the run pumped no events";
+    EXPECT_EQ(answers, QStringList(answers.size(), "DL/F"));
+    EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
+}
+
 TEST_F(RegenerationTest, FirstDefinitionOfAPrefixWins) {
     makeDatabase({
         {"VE", 1, 1, "VE1,KG4", "Canada", "Canada"},
@@ -145,7 +167,11 @@ TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {
     }
     for (int n : {1, 30, 60}) {
         SCOPED_TRACE(n);
-        GetState().database->FailWriteAfter(n);
+        Reference::TestSeams().openRegeneration = [n](const QString& path) {
+            auto db = Platform::Database::Open(path);
+            db->FailWriteAfter(n);
+            return db;
+        };
         const RebuildResult r = RebuildTables("3.0");
         EXPECT_FALSE(r.completed);
         EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
@@ -153,7 +179,7 @@ TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {
         EXPECT_EQ(derived("Prefix", "DBZ", "DXCCPrefix").toString(), "DL");
         EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
     }
-    GetState().database->FailWriteAfter(0);
+    Reference::TestSeams().openRegeneration = nullptr;
     ASSERT_TRUE(RebuildTables("3.0").completed);
     EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "F");
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "3.0");

@@ -115,13 +115,18 @@ TEST_F(PaintPipelineTest, ARepaintThatChangesNothingRedrawsNothing) {
 TEST_F(PaintPipelineTest, ASpotThatFailsIsReportedAndTheOthersDrawn) {
     shownMap();
     AddSpot(at(50, 10), spot(QStringLiteral("GOOD1")));
-    SpotValues bad = spot(QStringLiteral("BAD"));
-    bad.Frequency = QStringLiteral("n/a");
-    bad.QSXFrequency = QStringLiteral("14030");
-    AddSpot(at(45, 10), bad);
+    AddSpot(at(45, 10), spot(QStringLiteral("BAD")));
     AddSpot(at(40, 10), spot(QStringLiteral("GOOD2")));
+    // Stored, the middle spot loses its time: its age cannot be told, so its
+    // drawing fails (AddSpot itself refuses such a spot).
+    SpotRecord& bad = SpotTable().slots[2];
+    ASSERT_EQ(bad.SpotCall, QStringLiteral("BAD"));
+    bad.Dated = false;
     PaintEarthMap();
     EXPECT_EQ(Paint().shown[LayerId::Plot].disks.size(), 2u);
+    QFile log(Common::ErrorLogPathname());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("program error 13 in module TarvelModule.DisplaySpots"));
 }
 
 TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {

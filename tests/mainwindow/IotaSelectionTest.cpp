@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/wiring/Wiring.h"
+#include "core/GeodesyState.h"
 #include "mainwindow/PositionSelection.h"
 #include "reference/DXIOTAModule.h"
 
@@ -76,6 +77,22 @@ TEST_F(IotaSelectionTest, ReferencesSelectTheirGroupOrOnlyClearThePanel) {
         EXPECT_TRUE(c().GoogleCmd->isEnabled());
     }
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+}
+
+// A grid typed before leaves no half-minute in the group's centre (Fiji's
+// 17 45' S lies on a subsquare's edge).
+TEST_F(IotaSelectionTest, AGridTypedBeforeDoesNotMoveTheGroup) {
+    Enter("OC-001");
+    const QString alone = c().SelGrid->text();
+    for (const char* grid : {"FN31pr", "FN31pt"}) {
+        SCOPED_TRACE(grid);
+        c().SelGrid->setText(QString::fromLatin1(grid));
+        PressKey(c().SelGrid, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        ASSERT_NE(TarvelModule::CurrentPosition().Latitude.Seconds, 0);
+        Enter("OC-001");
+        EXPECT_EQ(c().SelGrid->text(), alone);
+        EXPECT_EQ(TarvelModule::CurrentPosition().Latitude.Seconds, 0);
+    }
 }
 
 TEST_F(IotaSelectionTest, NotesTurnTheStatusBoxPurpleWithThemInItsTooltip) {

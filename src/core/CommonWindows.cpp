@@ -156,11 +156,51 @@ std::vector<QPointer<QWidget>>& loadedWindows() {
     return windows;
 }
 
+namespace {
+constexpr char kShownProperty[] = "tarvelShown";
+constexpr char kPlaceRestoredProperty[] = "tarvelPlaceRestored";
+
+// Marks its window at the first show. It watches ShowToParent, which every
+// show sends, since the first-show placement takes the Show event itself.
+class ShownMark : public QObject {
+public:
+    explicit ShownMark(QWidget* window) : QObject(window) {
+        setObjectName(QStringLiteral("tarvelShownMark"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::ShowToParent) {
+            watched->setProperty(kShownProperty, true);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void markWhenShown(QWidget* window) {
+    if (window->isVisible()) window->setProperty(kShownProperty, true);
+    if (window->property(kShownProperty).toBool()) return;
+    if (!window->findChild<ShownMark*>(QStringLiteral("tarvelShownMark"), Qt::FindDirectChildrenOnly))
+        new ShownMark(window);
+}
+}  // namespace
+
 void NoteWindowLoaded(QWidget* window) {
     auto& windows = loadedWindows();
     std::erase_if(windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    if (window && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.emplace_back(window);
+    if (!window) return;
+    markWhenShown(window);
+    if (std::find(windows.begin(), windows.end(), window) == windows.end()) windows.emplace_back(window);
 }
+
+bool WasShown(const QWidget* window) {
+    return window && (window->isVisible() || window->property(kShownProperty).toBool());
+}
+
+bool PlaceRestored(const QWidget* window) { return window && window->property(kPlaceRestoredProperty).toBool(); }
 
 QList<QWidget*> LoadedWindows() {
     QList<QWidget*> list;
@@ -175,18 +215,26 @@ void RestoreWindowPosition(QWidget* w, const QString& name) {
         if (name.isEmpty()) Raise(kInvalidProcedureCall);
         NoteWindowLoaded(w);
         w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        w->setProperty(kPlaceRestoredProperty, false);
         QRect g = w->geometry();
         bool reported = false;
-        const int32_t left = ReasonableLeft(storedNumber(name, "Left", FromPixels(g.x()), reported));
-        const int32_t top = ReasonableTop(storedNumber(name, "Top", FromPixels(g.y()), reported));
+        const bool placeStored = SettingsLayout::Stored(key(name, "Left")) || SettingsLayout::Stored(key(name, "Top"));
+        const int32_t storedLeft = storedNumber(name, "Left", FromPixels(g.x()), reported);
+        const int32_t storedTop = storedNumber(name, "Top", FromPixels(g.y()), reported);
+        const int32_t left = ReasonableLeft(storedLeft), top = ReasonableTop(storedTop);
+        bool placeKept = placeStored && !reported && left == storedLeft && top == storedTop;
         g.moveTo(ToPixels(left), ToPixels(top));
         if (sizable(w)) {
             const int32_t width = ReasonableWidth(storedNumber(name, "Width", FromPixels(g.width()), reported));
             const int32_t height = ReasonableHeight(storedNumber(name, "Height", FromPixels(g.height()), reported));
             g.setSize(QSize(ToPixels(width), ToPixels(height)).expandedTo(w->minimumSize()));
         }
-        if (!onSomeScreen(g)) g.moveTo(0, 0);
+        if (!onSomeScreen(g)) {
+            g.moveTo(0, 0);
+            placeKept = false;
+        }
         w->setGeometry(g);
+        w->setProperty(kPlaceRestoredProperty, placeKept);
         // A place stored on a larger screen, or a window that grows when
         // shown, still comes up whole.
         KeepWholeOnScreenWhenShown(w);
@@ -207,6 +255,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
     GuardVoid(QStringLiteral("Common.SaveWindowPosition"), [&] {
         if (!w) Raise(kObjectVariableNotSet);
         if (name.isEmpty()) Raise(kInvalidProcedureCall);  // keys need the window's name
+        if (!WasShown(w)) return;
         const int code = stateCode(w);
         QRect g = code == 0 ? w->geometry() : w->normalGeometry();
         if (code != 0 && !g.isValid()) {

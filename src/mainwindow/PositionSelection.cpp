@@ -20,6 +20,10 @@ PositionSeams& GetPositionSeams() {
     static PositionSeams seams;
     return seams;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] PositionSeams& registered = GetPositionSeams();
+}  // namespace
 }  // namespace MainWindow
 
 namespace TarvelModule {

@@ -174,7 +174,7 @@ void TarvelMain::Form_Load() {
     state = 0;
     // A close asked for inside a step waits for it; the start stops at its next check.
     PumpingWork work(*this);
-    const auto stopped = [this] { return shuttingDown_ || ProcessEnded() || unloadAfterFinish_ >= 0; };
+    const auto stopped = [this] { return ShutdownAsked() || ProcessEnded(); };
     try {
         Common::NoteWindowLoaded(this);  // the first window loaded, before the ones it loads
         hooks.holdWorldMapShow(true);

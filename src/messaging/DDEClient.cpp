@@ -9,6 +9,7 @@
 #include "messaging/DDECommon.h"
 #include "platform/Bus.h"
 #include "platform/Controls.h"
+#include "platform/RepeatLimiter.h"
 #include "reference/CallbookAccess.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/PlotPeers.h"
@@ -56,6 +57,7 @@ bool ClientLink::Open(bool advise) {
         Q_EMIT linkClosed();
     });
     connect(link_, &Platform::Bus::Link::changed, this, [this](const QString& item, const QString& value) {
+        const Platform::PeerInputScope peer;  // what the box's change handler does with it
         if (target_ && item.compare(item_, Qt::CaseInsensitive) == 0) target_->setText(value);
     });
     if (!link_->Open(app_, topic_)) {
@@ -222,6 +224,7 @@ void DDEClient::Form_Load() {
 }
 
 bool DDEClient::Form_LinkExecute(const QString& command) {
+    const Platform::PeerInputScope peer;
     int index = 0;
     if (!DDECommon::ParseInt16(QStringView(command).left(3), index)) {
         DDECommon::ReportPeerError(Common::kTypeMismatch, QStringLiteral("DDEClient.Form_LinkExecute"));

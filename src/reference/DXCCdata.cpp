@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "core/GeodesyState.h"
 #include "core/SettingsLayout.h"
 #include "platform/Error.h"
 #include "platform/MessageSink.h"
@@ -116,6 +117,10 @@ DXCCdata::Links& DXCCdata::GetLinks() {
     static Links links;
     return links;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] DXCCdata::Links& registeredLinks = DXCCdata::GetLinks();
+}  // namespace
 
 DXCCdata* DXCCdata::Find() { return slot().Find(); }
 
@@ -604,7 +609,7 @@ bool DXCCdata::writeBoxes(Write how) {
     showRow(shownRow_);
     if (how == Write::FromBoxes) {
         DXCCdataModule::UpdateDXCCDatabaseSetting(QStringLiteral("Modified"), QStringLiteral("Y"));
-        GetLinks().updateCaption();
+        TarvelModule::GetGeodesyHooks().updateCaption();
     }
     SetModified(false);
     return true;

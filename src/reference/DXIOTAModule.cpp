@@ -75,6 +75,10 @@ Links& GetLinks() {
     static Links links;
     return links;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] Links& registered = GetLinks();
+}  // namespace
 
 void ResetForTests() {
     CloseIOTADatabase();

@@ -291,12 +291,9 @@ void DXEarth::Form_Load() {
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Load"), [&] {
         Common::DebugLog(QStringLiteral("DXEarth.Form_Load"));
         InResize = Initialized = InhibitPlotControlPropagation = false;
-        // The restore keeps the current place where nothing is stored.
-        const bool placeStored =
-            SettingsLayout::Stored(placement("Left")) || SettingsLayout::Stored(placement("Top"));
-        if (!placeStored) placeBelowMainWindow();
         Common::RestoreWindowPosition(this);
-        if (!placeStored && (followedMain_ = WorldMap::MainWindow())) {
+        // No stored place, or one off the screen: below the main window, following it.
+        if (!Common::PlaceRestored(this) && (followedMain_ = WorldMap::MainWindow())) {
             followedMain_->installEventFilter(this);
             placeBelowMainWindow();
         }

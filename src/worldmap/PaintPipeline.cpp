@@ -211,15 +211,16 @@ PaintInputs ReadPaintInputs() {
 
 PaintInputs ReadPlotInputs() {
     PaintInputs in;
-    DXEarth* map = DXEarth::Load();
+    // Read, never made: a closed map's boxes are off.
+    const DXEarth* map = DXEarth::Find();
     in.plotKind = in.plotKindNow = plotKindNow();
     in.afterPump = [](PaintInputs& again) {
         again.plotKindNow = plotKindNow();
         again.filter = ReadSpotFilter();
         again.progress = ReadProgressInputs();
     };
-    in.aurora = boxTicked(map->AuroraEnabledCheck);
-    in.contactLines = boxTicked(map->QSOsCheck);
+    in.aurora = map && boxTicked(map->AuroraEnabledCheck);
+    in.contactLines = map && boxTicked(map->QSOsCheck);
     in.spotDiameter = configText(&TarvelConfig::DXSpotDiameter);
     in.loggedQSODiameter = configText(&TarvelConfig::LoggedQSODiameter);
     in.loggedEntityDiameter = configText(&TarvelConfig::LoggedEntityDiameter);

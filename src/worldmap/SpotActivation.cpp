@@ -126,7 +126,7 @@ void retune(const SpotRecord& s, const QString& mode, TarvelConfig* c) {
                                   ? Platform::Vb::FormatInvariant(Platform::Vb::CDbl(freq) / 1000, QStringLiteral("###0.0000"))
                                   : QStringLiteral("0");
     if (TarvelMain* m = TarvelMain::Find()) m->LogTheEntry(s.SpotCall, entryFreq, logMode, 0, s.DXCCPrefix, s.Grid);
-    peers.requestQSLInfo(s.SpotCall);
+    TarvelConfig::GetHooks().requestQSLInfo(s.SpotCall);
 }
 
 void rotate(int shift) {

@@ -59,8 +59,9 @@ int64_t wholeMinutes(double dateValue) {
     return int64_t(std::floor(seconds / 60.0));
 }
 
+// A closed map shows no spots (and is not made again to ask).
 bool plotsSpots() {
-    DXEarth* map = DXEarth::Load();
+    const DXEarth* map = DXEarth::Find();
     return map && map->PlotKind[0] && map->PlotKind[0]->isChecked();
 }
 

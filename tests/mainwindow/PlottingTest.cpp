@@ -84,7 +84,7 @@ protected:
         };
         p.sendXcvrFreqMode = [this](const QString& f, const QString& m) { sent_ << "xcvr " + f + " " + m; };
         p.xcvrSplit = [this](const QString& f) { sent_ << "split " + f; };
-        p.requestQSLInfo = [this](const QString& call) { sent_ << "qsl " + call; };
+        TarvelConfig::GetHooks().requestQSLInfo = [this](const QString& call) { sent_ << "qsl " + call; };
         RotorTab::GetSeams().setAntPath = [this](int heading, int path, bool show) {
             sent_ << QStringLiteral("antpath %1 %2 %3").arg(heading).arg(path).arg(show);
         };

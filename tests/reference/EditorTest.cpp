@@ -165,7 +165,7 @@ TEST_F(EditorTest, EditSaveRegenerateAndTheLookupSeesTheChange) {
     EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
 
     int captionUpdates = 0;
-    DXCCdata::GetLinks().updateCaption = [&] { ++captionUpdates; };
+    TarvelModule::GetGeodesyHooks().updateCaption = [&] { ++captionUpdates; };
     window.SaveCmd_Click();
     EXPECT_FALSE(window.RecordModified());
     EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
@@ -376,7 +376,7 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
 // but leaves the setting "Modified" and Save and Undo alone.
 TEST_F(EditorGridTest, AWrittenCellMarksTheTablesStale) {
     int captionUpdates = 0;
-    DXCCdata::GetLinks().updateCaption = [&] { ++captionUpdates; };
+    TarvelModule::GetGeodesyHooks().updateCaption = [&] { ++captionUpdates; };
     EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
     EXPECT_TRUE(typeCell("F", kCQZone, " 15"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();

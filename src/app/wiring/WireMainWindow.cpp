@@ -22,10 +22,7 @@ namespace {
 void fillReferenceHooks(TarvelMain* w) {
     Reference::Hooks& h = Reference::GetHooks();
     h.updateInfo = [](DXCCRecordsets& group) { TarvelModule::UpdateInfo(group); };
-    h.clearInfo = [] { TarvelModule::ClearInfo(); };
-    h.checkLotW = [] { TarvelModule::CheckLotW(); };
     h.shownDXCCPrefix = [w] { return w->controls().DXCC->currentText(); };
-    h.shownCallsign = [w] { return w->controls().Prefix->text(); };
     h.selectCallsignText = [w] { w->controls().Prefix->selectAll(); };
     h.setCallsignBlue = [](const QString& text) { TarvelModule::SetCallsignBlue(text); };
     h.fillEntityLists = [w](const std::vector<Reference::EntityListEntry>& prefixes,

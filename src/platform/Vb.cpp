@@ -443,4 +443,42 @@ std::optional<double> ReadMachineNumber(const QString& text) {
     return v;
 }
 
+namespace {
+
+// The text in a Qt date pattern, its two-digit year read in the window
+// 1930..2029 (Qt alone reads 19yy, so 29-Feb-00 would be no date). The year
+// is written out in full at the one place where a four-digit year makes the
+// whole text read: a run of two digits elsewhere, made four, no longer fits
+// its one- or two-digit day or month.
+QDate readDate(const QString& text, const QLocale& locale, const QString& pattern) {
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    const QRegularExpressionMatch year = twoDigitYear.match(pattern);
+    if (!year.hasMatch()) return locale.toDate(text, pattern);
+    const QString fullYear = QString(pattern).replace(year.capturedStart(), 2, QStringLiteral("yyyy"));
+    static const QRegularExpression digitPair(QStringLiteral("(?<!\\d)\\d\\d(?!\\d)"));
+    for (auto it = digitPair.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch digits = it.next();
+        const QString century = digits.captured().toInt() < 30 ? QStringLiteral("20") : QStringLiteral("19");
+        const QDate d = locale.toDate(QString(text).insert(digits.capturedStart(), century), fullYear);
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+}  // namespace
+
+QDate ParseDate(const QString& text) {
+    const QString s = text.trimmed();
+    for (const char* pattern : {"d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "yyyy-MM-dd"}) {
+        const QDate d = readDate(s, QLocale::c(), QLatin1String(pattern));
+        if (d.isValid()) return d;
+    }
+    const QLocale local;
+    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDate d = readDate(s, local, local.dateFormat(f));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
 }  // namespace Platform::Vb

@@ -36,6 +36,13 @@ double DateSerial(int year, int month, int day, int hour = 0, int minute = 0, in
 // invalid QDateTime for NaN or values outside the valid range.
 QDateTime ToDateTime(double dateValue);
 
+// A date as the operator types it: the program's own "d-mmm-yyyy" with
+// English month names (or a two-digit year), "d mmm yyyy", "yyyy-mm-dd",
+// then the regional settings' short and long forms. A two-digit year means
+// 2000..2029 for 00..29 and 1930..1999 for 30..99. An invalid QDate when no
+// form reads the text or the day does not exist (31 April).
+QDate ParseDate(const QString& text);
+
 // Formats a date value. Tokens (letters in any case): yyyy, yy, mmmm (month
 // name), mmm (abbreviated month), mm, m, dd, d, hh, h, nn, n, ss, s; m or mm
 // right after an hour token means minutes. ":" is the locale's time

@@ -6,6 +6,8 @@
 
 #include "core/Angles.h"
 
+#include <functional>
+
 using namespace TarvelModule;
 using WorldMap::LayerId;
 
@@ -52,23 +54,44 @@ TEST_F(PaintPipelineTest, NothingIsPaintedForAHiddenBuiltInMap) {
     EXPECT_EQ(Paint().completedPaints, before + 1);
 }
 
-TEST_F(PaintPipelineTest, AMapShownAgainIsPaintedAtOnceWithWhatIsCurrent) {
-    config()->WorldMapNativeButton->setChecked(true);
-    shownMap();
-    PaintEarthMap();
-    SetEarthMapVisibility(false, 0);
-    // Drawn while hidden, then cleared: the spot table no longer holds it.
-    SetSpot(MapCoord{1000, 1000}, 255);
-    ASSERT_FALSE(Paint().shown[LayerId::Plot].disks.empty());
-    Paint().shown[LayerId::Sun] = {};
-    const int before = Paint().completedPaints;
-    SetEarthMapVisibility(true, 0);
-    EXPECT_EQ(Paint().completedPaints, before + 1);
-    EXPECT_FALSE(Paint().shown[LayerId::Sun].disks.empty()) << "the sun of now, not of the last paint";
-    EXPECT_TRUE(Paint().shown[LayerId::Plot].disks.empty()) << "a spot cleared while hidden stays gone";
+// The start holds the map's show until the main window is up, and the first
+// clock tick's paint, finding the map hidden, painted nothing: the map came
+// up without gray line, sun or QTH until the next solar refresh.
+TEST_F(PaintPipelineTest, AMapShownIsPaintedAtOnceWithWhatIsCurrent) {
+    struct Way {
+        const char* what;
+        std::function<void()> show;
+    };
+    const Way ways[] = {
+        {"shown again", [] { SetEarthMapVisibility(true, 0); }},
+        {"the start's held show released",
+         [] {
+             HoldEarthMapShow(true);
+             SetEarthMapVisibility(true, 0);
+             PaintEarthMap();  // the first clock tick, while the show is held
+             HoldEarthMapShow(false);
+         }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        config()->WorldMapNativeButton->setChecked(true);
+        shownMap();
+        PaintEarthMap();
+        SetEarthMapVisibility(false, 0);
+        // Drawn while hidden, then cleared: the spot table no longer holds it.
+        SetSpot(MapCoord{1000, 1000}, 255);
+        ASSERT_FALSE(Paint().shown[LayerId::Plot].disks.empty());
+        Paint().shown[LayerId::Sun] = {};
+        const int before = Paint().completedPaints;
+        w.show();
+        ASSERT_TRUE(DXEarth::Load()->isVisible());
+        EXPECT_EQ(Paint().completedPaints, before + 1);
+        EXPECT_FALSE(Paint().shown[LayerId::Sun].disks.empty()) << "the sun of now, not of the last paint";
+        EXPECT_TRUE(Paint().shown[LayerId::Plot].disks.empty()) << "a spot cleared while hidden stays gone";
 
-    SetEarthMapVisibility(true, 0);  // already shown: nothing is painted again
-    EXPECT_EQ(Paint().completedPaints, before + 1);
+        SetEarthMapVisibility(true, 0);  // already shown: nothing is painted again
+        EXPECT_EQ(Paint().completedPaints, before + 1);
+    }
 }
 
 TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {

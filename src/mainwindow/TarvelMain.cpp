@@ -16,6 +16,7 @@
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
 #include "platform/Controls.h"
+#include "platform/NativeWindow.h"
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
@@ -124,6 +125,8 @@ TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     connectControls();
+    // Its window destroyed by another client, the program ends as a close ends it.
+    Platform::OnNativeWindowDestroyed(this, [this] { close(); });
 }
 
 TarvelMain::~TarvelMain() {

@@ -414,8 +414,8 @@ void DrawSpotNow(const MapCoord& coord, quint32 color) {
 
 QString SpotLabel(const SpotRecord& spot) {
     QString split;
-    if (Platform::Vb::Val(spot.QSXFrequency) != 0) {
-        const double d = Platform::Vb::CDbl(spot.QSXFrequency) - Platform::Vb::CDbl(spot.Frequency);
+    if (FrequencyKHz(spot.QSXFrequency) != 0) {
+        const double d = FrequencyKHz(spot.QSXFrequency) - FrequencyKHz(spot.Frequency);
         split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
                       : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
     }

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QUrl>
 #include <QUrlQuery>
+#include <functional>
 
 namespace {
 
@@ -338,6 +339,41 @@ TEST_F(PositionTest, PointerPositionsDesignateMapPoints) {
     TarvelModule::SelectMouseLocation(false);
     EXPECT_EQ(c().SelectedLatitude->text().right(1), QStringLiteral("S"));
     EXPECT_EQ(c().SelectedLongitude->text().right(1), QStringLiteral("E"));
+}
+
+// A grid corner carries its half-minute in Seconds; every designation from
+// degrees and minutes after it (Liberia, 6 30' N 9 30' W, on a subsquare's
+// edge) gives the same position and locator as without the grid before.
+TEST_F(PositionTest, DesignationsAfterAGridKeepNoHalfMinute) {
+    const struct {
+        const char* name;
+        std::function<void()> designate;
+    } rows[] = {
+        {"a DXCC editor row", [] { TarvelModule::DisplayInfo("EL", "Liberia", "Liberia", 6.5, -9.5); }},
+        {"typed latitude and longitude", [] { TarvelModule::ShowLatLong(" 6  30' N", " 9  30' W"); }},
+        {"the outside map's click", [] { TarvelModule::AtlasClick(6.5, -9.5); }},
+        {"a map coordinate", [] { TarvelModule::SelectLocation(MapCoord{-570, -390}); }},
+        {"the pointer", [] {
+             TarvelModule::SetEarthMouse(10800 - 570, 5400 - 390);
+             TarvelModule::SelectMouseLocation(false);
+         }},
+        {"a callsign's entity", [this] { LookUp(QStringLiteral("EL2A")); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TarvelModule::CurrentPosition() = Position{};
+        r.designate();
+        const QString alone = c().SelGrid->text();
+        EXPECT_EQ(alone.left(4), QStringLiteral("IJ56")) << alone.toStdString();
+        for (const char* grid : {"FN31pr", "FN31pt"}) {  // +30 and -30 seconds of latitude
+            TarvelModule::SelectGridSquare(QString::fromLatin1(grid));
+            ASSERT_NE(TarvelModule::CurrentPosition().Latitude.Seconds, 0) << grid;
+            r.designate();
+            EXPECT_EQ(c().SelGrid->text(), alone) << grid;
+            EXPECT_EQ(TarvelModule::CurrentPosition().Latitude.Seconds, 0) << grid;
+            EXPECT_EQ(TarvelModule::CurrentPosition().Longitude.Seconds, 0) << grid;
+        }
+    }
 }
 
 // A click on the built-in map designates the pointer point and, by the

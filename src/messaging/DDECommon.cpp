@@ -26,13 +26,6 @@ void ReportPeerError(int32_t number, const QString& location) {
     Common::ReportError(number, location);
 }
 
-QString EncodeField(const QString& name, const QString& value) {
-    bool tooLong = false;
-    const QString field = EncodeTaggedField(name, value, &tooLong);
-    if (tooLong) Common::ReportError(Common::kOverflow, QStringLiteral("DDECommon.EncodeField"));
-    return field;
-}
-
 void ParseRecord(const QString& text) {
     State& s = GetState();
     s.TokenCount = 0;

@@ -58,37 +58,6 @@ bool isContinent(const QString& c) {
     return known.contains(c);
 }
 
-// Checks a zone or coordinate: Null or empty passes; else a number in range.
-bool inRange(const QVariant& v, double lo, double hi) {
-    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) return true;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && d >= lo && d <= hi;
-}
-
-// The reason a Master row cannot be used, or "" when it is sound.
-QString badRowReason(const Recordset& m) {
-    if (text(m, "DXCCPrefix").trimmed().isEmpty()) return QStringLiteral("empty DXCCPrefix");
-    if (text(m, "Location").trimmed().isEmpty()) return QStringLiteral("empty Location");
-    const QString cont = text(m, "Continent").toUpper();
-    if (!cont.isEmpty() && !isContinent(cont)) return QStringLiteral("unknown continent ") + cont;
-    if (!inRange(m.Field(QStringLiteral("CQZone")), 1, 40)) return QStringLiteral("CQ zone out of range");
-    if (!inRange(m.Field(QStringLiteral("ITUZone")), 1, 90)) return QStringLiteral("ITU zone out of range");
-    if (!inRange(m.Field(QStringLiteral("Latitude")), -90, 90)) return QStringLiteral("latitude out of range");
-    if (!inRange(m.Field(QStringLiteral("Longitude")), -180, 180)) return QStringLiteral("longitude out of range");
-    if (!inRange(m.Field(QStringLiteral("CountryCode")), 0, kCountryCodes - 1))
-        return QStringLiteral("entity number out of range");
-    const QVariant list = m.Field(QStringLiteral("PrefixList"));
-    if (list.isNull()) return QStringLiteral("no prefix list");
-    // A pattern, or "=" and a whole callsign (no wildcards, no empty part).
-    static const QRegularExpression piece(
-        QStringLiteral("^(?:[A-Za-z0-9/?!#$%&-]+|=[A-Za-z0-9]+(?:/[A-Za-z0-9]+)*)$"));
-    for (const QString& p : CutPrefixList(list.toString()))
-        if (ClassifyPiece(p) == PieceKind::Prefix && !piece.match(p).hasMatch())
-            return QStringLiteral("malformed prefix ") + p;
-    return QString();
-}
-
 [[noreturn]] void invalidValue(const QString& what, const QString& value) {
     Platform::MessageSink::Show(QStringLiteral("Master record contains an invalid ") + what + QStringLiteral(": ") +
                                     value + QStringLiteral(" that prevents tables from being rebuilt"),
@@ -218,7 +187,9 @@ void walk(Run& run, Platform::Database& db) {
     while (!m->Eof()) {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
         ++run.result.masterRows;
-        const QString reason = badRowReason(*m);
+        const QString reason = MasterRowFault([&](const QString& f) { return m->Field(f); },
+                                              [&](const QString& f) { return m->FieldSize(f); })
+                                   .reason;
         if (!reason.isEmpty()) {
             Common::ErrorLog(QStringLiteral("Rebuild skipped Master row ") + text(*m, "DXCCPrefix") +
                              QStringLiteral(" / ") + text(*m, "Location") + QStringLiteral(": ") + reason);
@@ -317,6 +288,51 @@ struct BusyGuard {
 };
 
 }  // namespace
+
+MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
+                           const std::function<int(const QString&)>& declaredSize) {
+    const auto textOf = [&](const char* f) { return value(QString::fromLatin1(f)).toString(); };
+    // A zone, coordinate, offset or number: Null or empty passes; else a number in range.
+    const auto inRange = [&](const char* f, double lo, double hi) {
+        const QVariant v = value(QString::fromLatin1(f));
+        if (v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+            return true;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && d >= lo && d <= hi;
+    };
+    const auto fault = [](const char* f, const QString& reason) { return MasterFault{QString::fromLatin1(f), reason}; };
+
+    // A text longer than its field would stop the walk at its first write.
+    for (const char* f : {"DXCCPrefix", "DXCCSearch", "DXCCMap", "DXCCName", "Location", "Continent", "Iota",
+                          "StartDate", "EndDate"}) {
+        const QVariant v = value(QString::fromLatin1(f));
+        const int size = declaredSize(QString::fromLatin1(f));
+        if (size > 0 && v.typeId() == QMetaType::QString && v.toString().size() > size)
+            return fault(f, QString::fromLatin1(f) + QStringLiteral(" longer than %1 characters").arg(size));
+    }
+    if (textOf("DXCCPrefix").trimmed().isEmpty()) return fault("DXCCPrefix", QStringLiteral("empty DXCCPrefix"));
+    if (textOf("Location").trimmed().isEmpty()) return fault("Location", QStringLiteral("empty Location"));
+    const QString cont = textOf("Continent").toUpper();
+    if (!cont.isEmpty() && !isContinent(cont)) return fault("Continent", QStringLiteral("unknown continent ") + cont);
+    if (!inRange("CQZone", 1, 40)) return fault("CQZone", QStringLiteral("CQ zone out of range"));
+    if (!inRange("ITUZone", 1, 90)) return fault("ITUZone", QStringLiteral("ITU zone out of range"));
+    // Hours west of UTC: from UTC+14 (-14) to UTC-12 (12).
+    if (!inRange("TimeZone", -14, 12)) return fault("TimeZone", QStringLiteral("UTC offset out of range"));
+    if (!inRange("Latitude", -90, 90)) return fault("Latitude", QStringLiteral("latitude out of range"));
+    if (!inRange("Longitude", -180, 180)) return fault("Longitude", QStringLiteral("longitude out of range"));
+    if (!inRange("CountryCode", 0, kCountryCodes - 1))
+        return fault("CountryCode", QStringLiteral("entity number out of range"));
+    const QVariant list = value(QStringLiteral("PrefixList"));
+    if (list.isNull() || !list.isValid()) return fault("PrefixList", QStringLiteral("no prefix list"));
+    // A pattern, or "=" and a whole callsign (no wildcards, no empty part).
+    static const QRegularExpression piece(
+        QStringLiteral("^(?:[A-Za-z0-9/?!#$%&-]+|=[A-Za-z0-9]+(?:/[A-Za-z0-9]+)*)$"));
+    for (const QString& p : CutPrefixList(list.toString()))
+        if (ClassifyPiece(p) == PieceKind::Prefix && !piece.match(p).hasMatch())
+            return fault("PrefixList", QStringLiteral("malformed prefix ") + p);
+    return {};
+}
 
 RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     State& s = GetState();

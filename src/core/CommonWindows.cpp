@@ -122,7 +122,7 @@ void InitializeWindowServices() {
 void SetDualMonitor(bool enabled) {
     state().dualMonitor = enabled;
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::DualMonitor), flagText(enabled)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SetDualMonitor"));
 }
 bool GetDualMonitor() { return state().dualMonitor; }
 
@@ -222,7 +222,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
              {key(name, "Top"), QString::number(FromPixels(g.y()))},
              {key(name, "Height"), QString::number(FromPixels(g.height()))},
              {key(name, "Width"), QString::number(FromPixels(g.width()))}});
-        if (!saved) Raise(kPathAccessError);
+        if (!saved) SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveWindowPosition"));
     });
 }
 
@@ -259,7 +259,7 @@ void RestoreTooltips() {
 
 void SaveTooltipSetting(bool shown) {
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::ShowToolTips), flagText(shown)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveTooltipSetting"));
 }
 
 void SetBrowserPathname(const QString& pathname) { state().browserPathname = pathname; }

@@ -1,5 +1,6 @@
 #include "rotator/RotorBands.h"
 
+#include "core/Common.h"
 #include "platform/Vb.h"
 
 namespace TarvelModule {
@@ -23,11 +24,7 @@ constexpr BandRange kBands[] = {
 int RotorBandIndex(const QString& frequencyKHz) {
     double f = 0;
     if (Platform::Vb::IsNumeric(frequencyKHz)) {
-        try {
-            f = Platform::Vb::CDbl(frequencyKHz);
-        } catch (const Platform::Vb::Error&) {
-            f = 0;
-        }
+        Common::IgnoreErrors(QStringLiteral("TarvelModule.RotorBandIndex"), [&] { f = Platform::Vb::CDbl(frequencyKHz); });
     }
     if (f == 0) return 0;
     if (f < 1800) return 12;

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
 
@@ -239,12 +240,18 @@ QString numberedLine(int32_t number, const QString& where, const QString& words,
     return line;
 }
 
-// words "" stands for the number's own.
+// words "" stands for the number's own. Caused by a peer's input, a report
+// repeated is counted rather than written again.
 void reportLine(int32_t number, const QString& location, const QString& words, const QString& detail) {
     try {
-        ErrorLog(QStringLiteral("program error ") +
-                 numberedLine(number, QStringLiteral("module ") + location,
-                              words.isEmpty() ? ErrorDescription(number) : words, detail));
+        const QString line = QStringLiteral("program error ") +
+                             numberedLine(number, QStringLiteral("module ") + location,
+                                          words.isEmpty() ? ErrorDescription(number) : words, detail);
+        if (Platform::PeerInputScope::Open())
+            Platform::PeerInputLimiter().Log(QStringLiteral("program error %1 in module %2").arg(number).arg(location),
+                                             line, ErrorLog);
+        else
+            ErrorLog(line);
     } catch (...) {
         // The reporter of last resort: a failure here has nowhere to go.
     }

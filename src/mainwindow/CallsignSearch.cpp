@@ -2,6 +2,7 @@
 // button, the prefix, entity and code selectors, the callbook button, the
 // progress grid, the lock, the logger commands and the Alt letters.
 #include "core/Common.h"
+#include "core/RecordCodec.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/KeyCodes.h"
@@ -257,7 +258,7 @@ void TarvelMain::DXCCdataCmd_Click() {
 // ---- Online callbook ----
 
 void TarvelMain::QRZLookupCmd_Click() {
-    if (shuttingDown_ || unloadAfterFinish_ >= 0) return;
+    if (ShutdownAsked()) return;
     // The wait pumps events: a close meanwhile ends it and runs afterwards.
     PumpingWork work(*this);
     c_.QRZLookupCmd->setEnabled(false);
@@ -328,11 +329,11 @@ void TarvelMain::UnlockCmd_Click() {
 
 void TarvelMain::LogThePrefix() {
     Common::IgnoreErrors(QStringLiteral("TarvelMain.LogThePrefix"), [&] {
-        MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        const QString record = hooks.encodeField(QStringLiteral("callsign"), c_.Prefix->text()) +
-                               hooks.encodeField(QStringLiteral("rotate"), QStringLiteral("0")) +
-                               hooks.encodeField(QStringLiteral("prefix"), c_.DXCC->currentText());
-        hooks.executeOnLogger(QStringLiteral("001newcallsign") + record);
+        using DDECommon::EncodeField;
+        const QString record = EncodeField(QStringLiteral("callsign"), c_.Prefix->text()) +
+                               EncodeField(QStringLiteral("rotate"), QStringLiteral("0")) +
+                               EncodeField(QStringLiteral("prefix"), c_.DXCC->currentText());
+        MainWindow::GetHooks().executeOnLogger(QStringLiteral("001newcallsign") + record);
     });
 }
 
@@ -347,7 +348,7 @@ void TarvelMain::LogTheEntry(const QString& callsign, const QString& frequency, 
         if (const TarvelConfig* config = TarvelConfig::Find();
             config && config->LogFilterButton[0] && !config->LogFilterButton[0]->isChecked())
             logFilter = QStringLiteral("entity");
-        const auto& f = hooks.encodeField;
+        const auto f = DDECommon::EncodeField;
         const QString record = f(QStringLiteral("entrycallsign"), callsign) + f(QStringLiteral("entryfreq"), frequency) +
                                f(QStringLiteral("entrymode"), mode) +
                                f(QStringLiteral("rotate"), QString::number(rotation)) +

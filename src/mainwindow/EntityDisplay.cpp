@@ -1,6 +1,7 @@
 // The entity panel: one DXCC entity and one of its locations, taken from the
 // current rows of a cursor group, shown in the main window and made the
 // designated position.
+#include "core/Angles.h"
 #include "core/GeodesyState.h"
 #include "core/Common.h"
 #include "mainwindow/ControlColors.h"
@@ -41,14 +42,11 @@ QString fieldText(const FieldReader& row, const QString& name) {
 
 // Decimal degrees to an angle: whole degrees, minutes rounded half to even
 // (60 can result, as 10.9999 gives 10 degrees 60 minutes), the sign of v.
-// Seconds are cleared: a grid designation before leaves its +-30 there, and
-// the locator shown must not depend on what was designated before.
 void setAngle(Angle& a, float v) {
     const float magnitude = std::fabs(v);
-    a.Degrees = int16_t(std::trunc(magnitude));
-    a.Minutes = int16_t(std::nearbyint((magnitude - float(a.Degrees)) * 60.0f));
-    a.Seconds = 0;
-    a.Sign = int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0));
+    const auto degrees = int16_t(std::trunc(magnitude));
+    a = MinutesAngle(degrees, int16_t(std::nearbyint((magnitude - float(degrees)) * 60.0f)),
+                     int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0)));
 }
 
 // The text's number, false for text that is no number.

@@ -20,6 +20,10 @@ PositionSeams& GetPositionSeams() {
     static PositionSeams seams;
     return seams;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] PositionSeams& registered = GetPositionSeams();
+}  // namespace
 }  // namespace MainWindow
 
 namespace TarvelModule {
@@ -94,7 +98,6 @@ Angle repaired(Angle a, int limit) {
 
 Angle angleOfDegrees(double value) {
     const float v = float(value);
-    Angle a;
     const float m = std::fabs(v);
     int deg = int(std::trunc(m));
     int min = int(std::nearbyint((m - float(deg)) * 60.0f));
@@ -104,17 +107,7 @@ Angle angleOfDegrees(double value) {
         deg += 1;
         min -= 60;
     }
-    a.Degrees = int16_t(deg);
-    a.Minutes = int16_t(min);
-    a.Sign = int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0));
-    return a;
-}
-
-// A map coordinate is whole minutes: the seconds a grid corner carried
-// (half a minute) must not move a point designated from the map.
-void wholeMinutes(Position& p) {
-    p.Latitude.Seconds = 0;
-    p.Longitude.Seconds = 0;
+    return MinutesAngle(int16_t(deg), int16_t(min), int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0)));
 }
 
 void latLong(const QString& latText, const QString& longText) {
@@ -135,13 +128,7 @@ int16_t EarthMouseY() { return earthMouse().y; }
 void ResetEarthMouseForTests() { earthMouse() = EarthMouse{}; }
 
 Position PositionOfDegrees(double latitude, double longitude) {
-    Position p = Neighbours::CurrentPosition();
-    const int16_t latSeconds = p.Latitude.Seconds, lonSeconds = p.Longitude.Seconds;
-    p.Latitude = angleOfDegrees(-latitude);
-    p.Longitude = angleOfDegrees(longitude);
-    p.Latitude.Seconds = latSeconds;
-    p.Longitude.Seconds = lonSeconds;
-    return p;
+    return Position{angleOfDegrees(-latitude), angleOfDegrees(longitude)};
 }
 
 void SelectLatLong() {
@@ -184,7 +171,6 @@ void SelectMouseLocation(bool setFocus) {
         MapCoord& coord = Neighbours::CurrentCoord();
         coord.Xoffset = int16_t(earthMouse().x - 10800);
         coord.Yoffset = int16_t(earthMouse().y - 5400);
-        wholeMinutes(Neighbours::CurrentPosition());
         GetPosition(coord, Neighbours::CurrentPosition());
         designateFromCoord();
         if (setFocus) focusCallsign(true);
@@ -205,7 +191,6 @@ void SelectLocation(const MapCoord& theCoord) {
                           .arg(theCoord.Yoffset),
                       [&] {
                           Neighbours::CurrentCoord() = theCoord;
-                          wholeMinutes(Neighbours::CurrentPosition());
                           GetPosition(theCoord, Neighbours::CurrentPosition());
                           designateFromCoord();
                           focusCallsign();

@@ -1,5 +1,6 @@
 #include "reference/DXIOTAModule.h"
 
+#include "core/Angles.h"
 #include "core/Common.h"
 #include "core/CommonText.h"
 #include "platform/MessageSink.h"
@@ -34,9 +35,9 @@ State& state() {
 
 // Whole degrees and minutes of a magnitude; minutes rounded half to even, and
 // 60 is kept rather than carried.
-void setMagnitude(Angle& a, float magnitude) {
-    a.Degrees = int16_t(std::trunc(magnitude));
-    a.Minutes = int16_t(std::nearbyint((magnitude - float(a.Degrees)) * 60.0f));
+Angle angleOfMagnitude(float magnitude, int16_t sign) {
+    const auto degrees = int16_t(std::trunc(magnitude));
+    return TarvelModule::MinutesAngle(degrees, int16_t(std::nearbyint((magnitude - float(degrees)) * 60.0f)), sign);
 }
 
 int signOf(float v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
@@ -51,8 +52,7 @@ float number(const QVariant& v) {
 
 void setLatitude(Angle& a, float lat1, float lat2) {
     const float m = (lat1 + lat2) / 2;
-    a.Sign = int16_t(m > 0 ? -1 : 1);  // stored north-positive; the Angle is north-negative
-    setMagnitude(a, std::fabs(m));
+    a = angleOfMagnitude(std::fabs(m), int16_t(m > 0 ? -1 : 1));  // stored north-positive; the Angle is north-negative
 }
 
 void setLongitude(Angle& angle, float a, float b) {
@@ -66,8 +66,7 @@ void setLongitude(Angle& angle, float a, float b) {
         const float g = (a + 360 - b) / 2;
         centre = b + g >= 180 ? a - g : b + g;
     }
-    angle.Sign = int16_t(centre >= 0 ? 1 : -1);
-    setMagnitude(angle, std::fabs(centre));
+    angle = angleOfMagnitude(std::fabs(centre), int16_t(centre >= 0 ? 1 : -1));
 }
 
 }  // namespace
@@ -76,6 +75,10 @@ Links& GetLinks() {
     static Links links;
     return links;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] Links& registered = GetLinks();
+}  // namespace
 
 void ResetForTests() {
     CloseIOTADatabase();

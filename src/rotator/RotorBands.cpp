@@ -1,6 +1,5 @@
 #include "rotator/RotorBands.h"
 
-#include "core/Common.h"
 #include "platform/Vb.h"
 
 namespace TarvelModule {
@@ -22,10 +21,7 @@ constexpr BandRange kBands[] = {
 }  // namespace
 
 int RotorBandIndex(const QString& frequencyKHz) {
-    double f = 0;
-    if (Platform::Vb::IsNumeric(frequencyKHz)) {
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.RotorBandIndex"), [&] { f = Platform::Vb::CDbl(frequencyKHz); });
-    }
+    const double f = Platform::Vb::ReadMachineNumber(frequencyKHz).value_or(0);
     if (f == 0) return 0;
     if (f < 1800) return 12;
     for (const BandRange& b : kBands)

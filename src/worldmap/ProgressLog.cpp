@@ -312,17 +312,6 @@ void DDEUpdateProgressGrid(const QString& entityNumber, const QString& status) {
     Common::GuardVoid(QStringLiteral("TarvelModule.DDEUpdateProgressGrid"), [&] {
         TarvelMainControls* c = mainControls();
         if (!c || entityNumber != c->DXCCID->text()) return;
-        if (!StatusString::IsWellFormed(status)) {
-            // The status is a peer's text: one printable line, counted when repeated.
-            Platform::PeerInputLimiter().Log(
-                QStringLiteral("TarvelModule.DDEUpdateProgressGrid: statuses ignored, not 44 status letters"),
-                Platform::Bus::Printable(QStringLiteral("TarvelModule.DDEUpdateProgressGrid: status of entity ") + entityNumber +
-                                             QStringLiteral(" ignored, not 44 status letters: \"") + status +
-                                             QLatin1Char('"'),
-                                         400),
-                Common::ErrorLog);
-            return;
-        }
         StatusString::UpdateGrid(c->ProgressGrid, status);
         c->ProgressGrid->viewport()->update();
     });

@@ -85,6 +85,12 @@ TEST_F(QthTest, LoadRepairsDamagedValues) {
          Ang(72, 45, -1), {{"LonDeg", "72"}, {"LonSign", "-1"}}, ""},
         {"minutes over 60", validWith({{"LatMin", "61"}}), true, Ang(41, 0, -1), Ang(72, 45, -1), {{"LatMin", "0"}},
          "Saved QTH position error: illegal latitude minutes value; now set to 0"},
+        // A grid corner's stored half-minute belongs to its minutes: a repaired angle drops it.
+        {"repaired minutes drop the seconds", validWith({{"LatMin", "61"}, {"LatSec", "30"}, {"LonSec", "-30"}}),
+         true, Ang(41, 0, -1), Ang(72, 45, -1, -30), {{"LatMin", "0"}, {"LatSec", "0"}, {"LonSec", "-30"}},
+         "illegal latitude minutes value"},
+        {"repaired degrees drop the seconds", validWith({{"LatDeg", "95"}, {"LatSec", "30"}}), true, Ang(0, 42, -1),
+         Ang(72, 45, -1), {}, "illegal latitude degrees value"},
         {"negative minutes", validWith({{"LonMin", "-3"}}), true, Ang(41, 42, -1), Ang(72, 0, -1), {{"LonMin", "0"}},
          "Saved QTH position error: illegal longitude minutes value; now set to 0"},
         {"60 minutes carry", validWith({{"LatMin", "60"}}), true, Ang(42, 0, -1), Ang(72, 45, -1), {{"LatMin", "60"}},
@@ -223,7 +229,7 @@ TEST_F(QthTest, AQthFromAGridSquareComesBackAsThatSquare) {
 TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     SetQthPosition(PosOf(41.7, -72.75));
     CurrentLocationSelected() = true;
-    w.main["SelectedLatitude"] = "x";
+    w.main[MainBoxes::SelectedLatitude] = "x";
     UpdateQTHLatitude(Ang(10, 0, 1));
     EXPECT_EQ(QTHCoord().Yoffset, -2502);  // not yet
     // The boxes' change handling calls back while they are rewritten.
@@ -236,7 +242,7 @@ TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     DXQTHModule::UpdateQTHPosition();
     EXPECT_EQ(QTHCoord().Yoffset, 600);
     EXPECT_FALSE(CurrentLocationSelected());
-    EXPECT_EQ(w.main["SelectedLatitude"], "");
+    EXPECT_EQ(w.main[MainBoxes::SelectedLatitude], "");
     EXPECT_EQ(w.config["Latitude"], " 10  0' S");
     EXPECT_EQ(reentries, 2);
     EXPECT_EQ(w.captions, 1);

@@ -15,6 +15,7 @@
 #include "worldmap/WorldMapLinks.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLocale>
@@ -139,6 +140,22 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
         box->clear();
         TypeText(box, QString::fromLatin1(r.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(r.kept));
+    }
+}
+
+// The lower layers reach these boxes by handle only: each handle's name
+// must be that of one control of the window.
+TEST_F(PositionTest, EveryBoxHandleReachesItsOwnControl) {
+    QSet<QWidget*> seen;
+    for (int i = 0; i < int(MainBoxes::IdCount); ++i) {
+        const auto box = MainBoxes::Id(i);
+        SCOPED_TRACE(MainBoxes::ObjectName(box).toStdString());
+        QWidget* control = TarvelMain::Box(box);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(seen.contains(control));
+        seen.insert(control);
+        TarvelMain::SetShownText(box, QStringLiteral("7"));
+        EXPECT_EQ(TarvelMain::ShownText(box), QStringLiteral("7"));
     }
 }
 
@@ -324,6 +341,41 @@ TEST_F(PositionTest, PointerPositionsDesignateMapPoints) {
     TarvelModule::SelectMouseLocation(false);
     EXPECT_EQ(c().SelectedLatitude->text().right(1), QStringLiteral("S"));
     EXPECT_EQ(c().SelectedLongitude->text().right(1), QStringLiteral("E"));
+}
+
+// A grid corner carries its half-minute in Seconds; every designation from
+// degrees and minutes after it (Liberia, 6 30' N 9 30' W, on a subsquare's
+// edge) gives the same position and locator as without the grid before.
+TEST_F(PositionTest, DesignationsAfterAGridKeepNoHalfMinute) {
+    const struct {
+        const char* name;
+        std::function<void()> designate;
+    } rows[] = {
+        {"a DXCC editor row", [] { TarvelModule::DisplayInfo("EL", "Liberia", "Liberia", 6.5, -9.5); }},
+        {"typed latitude and longitude", [] { TarvelModule::ShowLatLong(" 6  30' N", " 9  30' W"); }},
+        {"the outside map's click", [] { TarvelModule::AtlasClick(6.5, -9.5); }},
+        {"a map coordinate", [] { TarvelModule::SelectLocation(MapCoord{-570, -390}); }},
+        {"the pointer", [] {
+             TarvelModule::SetEarthMouse(10800 - 570, 5400 - 390);
+             TarvelModule::SelectMouseLocation(false);
+         }},
+        {"a callsign's entity", [this] { LookUp(QStringLiteral("EL2A")); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TarvelModule::CurrentPosition() = Position{};
+        r.designate();
+        const QString alone = c().SelGrid->text();
+        EXPECT_EQ(alone.left(4), QStringLiteral("IJ56")) << alone.toStdString();
+        for (const char* grid : {"FN31pr", "FN31pt"}) {  // +30 and -30 seconds of latitude
+            TarvelModule::SelectGridSquare(QString::fromLatin1(grid));
+            ASSERT_NE(TarvelModule::CurrentPosition().Latitude.Seconds, 0) << grid;
+            r.designate();
+            EXPECT_EQ(c().SelGrid->text(), alone) << grid;
+            EXPECT_EQ(TarvelModule::CurrentPosition().Latitude.Seconds, 0) << grid;
+            EXPECT_EQ(TarvelModule::CurrentPosition().Longitude.Seconds, 0) << grid;
+        }
+    }
 }
 
 // A click on the built-in map designates the pointer point and, by the

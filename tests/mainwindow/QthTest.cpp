@@ -201,6 +201,61 @@ TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
     EXPECT_EQ(cfg->Latitude->text().simplified(), QStringLiteral("90 0' S"));
 }
 
+// The defect: the focus leaving a QTH box applied it at once, and the apply's
+// event loop took the release of the click that moved the focus (a tap sends
+// press and release together) before the press itself: the click was lost and
+// the button stayed drawn pressed.
+TEST_F(QthTest, GeneralTabButtonTappedRightAfterAQthBoxHadTheFocus) {
+    TarvelConfig* cfg = TarvelConfig::Load();
+    cfg->show();
+    cfg->activateWindow();
+    for (int i = 0; i < 50 && QApplication::activeWindow() != cfg; ++i) QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), cfg) << "the focus moves only in the active window";
+    struct Row {
+        const char* what;
+        QPushButton* button;
+        const char* typed;
+        const char* boxAfter;  // the latitude box once the click has run
+        QStringList stored;    // the latitude keys of section [QTH] afterwards
+        QStringList messages;
+    };
+    const Row rows[] = {
+        // Save stores what was just typed: the box's apply runs first.
+        {"Save", cfg->StoreCmd, "10 0' N", "10 0' N", {"10", "0", "-1"},
+         {"Save the current QTH position for use by subsequent Tarvel  sessions?"}},
+        // Recall brings the stored QTH back over the text just typed.
+        {"Recall", cfg->RecallCmd, "20 0' N", "10 0' N", {"10", "0", "-1"}, {}},
+        // The apply clears the designated position, so Position finds none.
+        {"Position", cfg->SetCmd, "30 0' N", "30 0' N", {"10", "0", "-1"},
+         {"No selected position on world map"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        messages_.clear();
+        cfg->Latitude->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(cfg->Latitude->hasFocus());
+        cfg->Latitude->setText(QString::fromLatin1(r.typed));
+        int clicks = 0;
+        const QMetaObject::Connection counted = QObject::connect(r.button, &QPushButton::clicked, [&] { ++clicks; });
+        const QPointF at = QRectF(r.button->rect()).center();
+        const QPointF global = r.button->mapToGlobal(at);
+        // The tap: its release is already waiting when the press moves the focus.
+        QCoreApplication::postEvent(r.button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                              Qt::NoButton, Qt::NoModifier));
+        r.button->setFocus(Qt::MouseFocusReason);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(r.button, &press);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        QObject::disconnect(counted);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_FALSE(r.button->isDown()) << "drawn pressed";
+        EXPECT_EQ(cfg->Latitude->text().simplified(), QString::fromLatin1(r.boxAfter));
+        EXPECT_EQ(StoredQth().mid(0, 3), r.stored);
+        EXPECT_EQ(messages_, r.messages);
+    }
+    cfg->hide();
+}
+
 TEST_F(QthTest, GeneralTabSaveNeedsAQth) {
     messages_.clear();
     TarvelConfig::Load()->StoreCmd_Click();
@@ -333,6 +388,10 @@ TEST_F(QthTest, SunriseSunsetTableRows) {
     sun->UTCDate->setText(QStringLiteral("21-Jun-2007"));
     sun->CalcCmd_Click();
     EXPECT_EQ(sun->Display->item(0, 0)->text(), QStringLiteral("Jun 21"));
+    // A two-digit year is this century's: 2000 had a 29 February.
+    sun->UTCDate->setText(QStringLiteral("27-Feb-00"));
+    sun->CalcCmd_Click();
+    EXPECT_EQ(sun->Display->item(2, 0)->text(), QStringLiteral("Feb 29"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ProgressLogFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -226,6 +227,35 @@ TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {
     EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
 }
 
+// A close or SIGTERM served by the drain's event pump waits for the drain,
+// which stops at its next entry; the shutdown then runs once, from the event
+// loop, not inside the server's timer (the shutdown destroys the server).
+TEST_F(DDEServerTest, AShutdownAskedForDuringTheDrainStopsItAndRunsAfterIt) {
+    MainWindow::GetHooks().terminateDDEServer = [] { DDEServerModule::Terminate(); };
+    int ended = 0;
+    MainWindow::TestSeams().endProcess = [&](int) { ++ended; };
+    QStringList plotted;
+    DDEServerModule::TestSeams().plotGrid = [&](const QString& grid) {
+        plotted << grid;
+        if (grid == "FN42") main->Form_Unload(0);
+    };
+    for (const char* grid : {"FN42", "JO01", "QF22"}) ASSERT_TRUE(execute(QString("003plotgrid") + grid));
+    DDEServer* server = DDEServer::Load();
+    server->PlotQueueTimer->stop();
+    server->PlotQueueTimer_Timer();
+    EXPECT_EQ(plotted, QStringList{"FN42"}) << "the drain went on after the close";
+    EXPECT_FALSE(main->ShuttingDown()) << "the shutdown ran inside the drain";
+    EXPECT_EQ(DDEServer::Find(), server);
+    QElapsedTimer waited;
+    waited.start();
+    while (!main->ShutdownDone() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+    EXPECT_TRUE(main->ShutdownDone());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(DDEServer::Find(), nullptr);
+    MainWindow::TestSeams().endProcess = {};
+    MainWindow::GetHooks().terminateDDEServer = {};
+}
+
 TEST_F(DDEServerTest, SelectBearingTable) {
     struct Case {
         const char* bearing;
@@ -385,7 +415,10 @@ TEST_F(DDEServerTest, RepeatedBadPeerInputIsCountedNotWritten) {
          "no <EOR> in log record: <CALL:5>JA000"},
         {"bad tagged record", [this](int i) { execute(QStringLiteral("003plotloggedqso<prefix:%1>JA").arg(-1 - i)); },
          "in module DDECommon.ParseRecord"},
+        {"grid status without the outside map", [this](int) { execute("003displayloggedqsos"); },
+         "program error 53 in module DXAtlasModule.CreateGridFiles"},
     };
+    TarvelConfig::Load()->UpdateGridCheck->setChecked(true);
     for (const Row& r : rows) {
         const qint64 before = errorLog().toUtf8().size();
         for (int i = 0; i < 10000; ++i) r.send(i);

@@ -8,7 +8,7 @@
 #include "platform/Recordset.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
-#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // No windows here: no entity overrides (none without the configuration
     // window), and no callsign box to colour.
-    Reference::GetHooks().checkLotW = [] {};
+    TarvelConfig::GetHooks().checkLotW = [] {};
     const QString path = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
     std::shared_ptr<Platform::Database> db;
     DXCCRecordsets group;

@@ -77,6 +77,7 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
                     const QByteArray name = "PlotKindAt" + QByteArray::number(k);
                     line(name.constData(), QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
                 }
+        // A new file renamed over the name: what stands there is never opened.
         QSaveFile f(Platform::ProgramFolder() + QStringLiteral("/TestState.txt"));
         if (f.open(QIODevice::WriteOnly)) {
             f.write(text.toUtf8());

@@ -491,6 +491,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
 
 std::shared_ptr<Database> Database::Create(const QString& path) {
     if (path.isEmpty()) throw DbError(kDbInvalidPath, path);
+    // Only a new file: whatever stands at the path already is refused.
     if (QFileInfo::exists(path)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + path);
     sqlite3* raw = nullptr;
     const QByteArray p = QFile::encodeName(path);

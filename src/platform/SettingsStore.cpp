@@ -241,6 +241,7 @@ void removeStaleTempFiles(const QString& target) {
         if (!std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
             continue;
         const QByteArray native = QFile::encodeName(temp);
+        // Never waits (non-blocking, no link followed); only a regular file goes.
         const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
@@ -347,6 +348,7 @@ bool writeFile(const QString& app, File& f) {
         if (!faults().crash) ::unlink(temp.constData());
         return failWith(SystemError(failed, targetPath));
     }
+    // O_DIRECTORY: anything but a folder fails at once.
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -177,6 +177,7 @@ TEST_F(QthTest, SaveWritesEveryKeyAndLoadsBack) {
 TEST_F(QthTest, AFullDiskIsReportedAsSuch) {
     QWidget window;
     window.setObjectName("SomeWindow");
+    window.show();  // only a window that was shown has a place to save
     const struct {
         const char* location;
         std::function<void()> save;

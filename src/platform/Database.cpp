@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <sqlite3.h>
 
@@ -156,7 +158,7 @@ void DatabaseImpl::ThrowIfClosed() const {
 }
 
 void DatabaseImpl::Fail(int rc, const QString& what) const {
-    if (DbErrorFromSqlite(rc) == kDbTableLocked) lockMet = true;
+    if (DbErrorFromSqlite(rc) == kDbTableLocked) *lockMet = true;
     const QString message = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
     throw DbError(DbErrorFromSqlite(rc), message);
@@ -220,14 +222,14 @@ bool DatabaseImpl::ReadDataVersion() {
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
         if (DbErrorFromSqlite(rc) == kDbTableLocked) {
-            lockMet = true;
+            *lockMet = true;
             return false;
         }
         Fail(rc, QStringLiteral("data_version"));
     }
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
-    lockMet = false;  // the file was free: the next lock met is waited for again
+    *lockMet = false;  // the file was free: the next lock met is waited for again
     if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
     dataVersion = v;
     return true;
@@ -291,7 +293,7 @@ void DatabaseImpl::Load(TableCache& cache) {
     if (cache.loaded) return;
     // A lock met before may have gone since: look once more (without a
     // second wait, see waitOutLock).
-    if (lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
+    if (*lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -423,18 +425,27 @@ constexpr int kLockPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 // so no event of the program waits on a lock that it already knows about.
 int waitOutLock(void* connection, int looks) {
     const auto* d = static_cast<const DatabaseImpl*>(connection);
-    if (d->lockMet) return 0;
+    if (*d->lockMet) return 0;
     constexpr int n = int(std::size(kLockPauses));
     int waited = 0;
     for (int i = 0; i < std::min(looks, n); ++i) waited += kLockPauses[i];
     if (looks > n) waited += (looks - n) * kLockPauses[n - 1];
     if (waited >= Database::kBusyWaitMs) {
-        d->lockMet = true;
+        *d->lockMet = true;
         return 0;
     }
     const int pause = std::min(kLockPauses[std::min(looks, n - 1)], Database::kBusyWaitMs - waited);
     Database::TestSeams().lockPause.Call([](int ms) { sqlite3_sleep(ms); }, pause);
     return 1;
+}
+
+// The lock flag of this program's connections to the file at path.
+std::shared_ptr<bool> lockFlagOf(const QString& path) {
+    static std::map<QString, std::weak_ptr<bool>> flags;
+    std::weak_ptr<bool>& known = flags[QFileInfo(path).canonicalFilePath()];
+    std::shared_ptr<bool> flag = known.lock();
+    if (!flag) known = flag = std::make_shared<bool>(false);
+    return flag;
 }
 
 // Bytes 18 and 19 of the header are 2 in a database in WAL mode.
@@ -462,6 +473,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     DatabaseImpl& m = *d->impl_;
     m.path = path;
     m.mode = mode;
+    m.lockMet = lockFlagOf(path);
     // A read-only connection to a WAL file cannot remove the -wal and -shm
     // files it makes, so they would stay beside another program's database.
     // Such a file is opened for writing but refuses writes; as the last

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <chrono>
+#include <memory>
 #include <array>
 #include <map>
 #include <set>
@@ -149,7 +150,9 @@ struct DatabaseImpl {
     qint64 dataVersion = -1;
     // Another connection's lock outlasted the busy wait, and no look since
     // found the file free: the busy handler then looks once without waiting.
-    mutable bool lockMet = false;
+    // One flag for all of this program's connections to the file, so the
+    // lock is waited out once whichever of them meets it.
+    std::shared_ptr<bool> lockMet = std::make_shared<bool>(false);
     int failWriteCountdown = 0;
     bool failWritePersistent = false;
     bool failWriteTripped = false;

@@ -97,12 +97,13 @@ void TarvelMain::DXCCMapCmd_Click() {
         if (!path.isEmpty()) {
             DXCCMap* window = DXCCMap::Load();
             window->Form_Load();
-            if (!window->ShowPicture(path, c_.CountryCombo->currentText()))
-                Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path);
+            const QString problem = window->ShowPicture(path, c_.CountryCombo->currentText());
+            if (!problem.isEmpty()) Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path + u' ' + problem);
         }
         SafeFocus(c_.Prefix, true);
     } catch (...) {
-        Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path);
+        Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path + QStringLiteral(" - ") +
+                         Platform::ReadError().Text());
     }
 }
 

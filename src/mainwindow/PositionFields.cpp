@@ -210,12 +210,9 @@ void TarvelMain::rotate(QLineEdit* heading, int path) {
     if (rotateShift_ == kCtrl) {
         seams.stopRotor();
     } else {
-        int h = 0;
-        try {
-            h = Platform::Vb::CInt(heading->text());
-        } catch (...) {
-            h = 0;  // a heading that is no number turns the antenna to 0
-        }
+        int h = 0;  // a heading that is no number turns the antenna to 0
+        Common::IgnoreErrors(QStringLiteral("TarvelMain.rotate, heading"),
+                             [&] { h = Platform::Vb::CInt(heading->text()); });
         seams.moveRotor(h);
         RotorTab::GetSeams().setAntPath(h, path, true);
     }

@@ -1,12 +1,14 @@
 // Database: one SQLite connection, its prepared statements and the in-memory
 // copies of the tables that its recordsets read.
 #include "platform/RecordsetInternal.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -15,6 +17,7 @@
 namespace Platform {
 
 DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDescription(n), detail) {}
+DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCannotUpdate, detail) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {
@@ -156,7 +159,9 @@ void DatabaseImpl::ThrowIfClosed() const {
 
 void DatabaseImpl::Fail(int rc, const QString& what) const {
     if (DbErrorFromSqlite(rc) == kDbTableLocked) *lockMet = true;
-    throw DbError(DbErrorFromSqlite(rc), what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    const QString message = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
+    throw DbError(DbErrorFromSqlite(rc), message);
 }
 
 sqlite3_stmt* DatabaseImpl::Prepare(const QString& sql) {
@@ -445,8 +450,8 @@ std::shared_ptr<bool> lockFlagOf(const QString& path) {
 
 // Bytes 18 and 19 of the header are 2 in a database in WAL mode.
 bool IsWalFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    QFile f;
+    if (OpenRegularFile(path, f, std::numeric_limits<qint64>::max()) != FileRead::Ok) return false;
     const QByteArray head = f.read(20);
     return head.size() == 20 && head.startsWith("SQLite format 3") && head[18] == 2 && head[19] == 2;
 }
@@ -455,6 +460,13 @@ bool IsWalFile(const QString& path) {
 
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const QFileInfo fi(path);
+    // Only a regular file is handed to SQLite, whose read-only open of a
+    // FIFO would wait for a writer for ever; what stands there instead is
+    // named, not reported as missing. SQLite opens the file itself, so a
+    // swap in the moment between this look and its open is not caught;
+    // nothing in the program makes one.
+    const QString kind = path.isEmpty() ? QString() : NonRegularKind(path);
+    if (!kind.isEmpty()) throw DbError(kDbNotADatabase, path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"));
     if (path.isEmpty() || !fi.exists() || !fi.isFile()) throw DbError(kDbFileNotFound, path);
     std::shared_ptr<Database> d(new Database());
     d->impl_ = std::make_shared<DatabaseImpl>();
@@ -491,6 +503,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
 
 std::shared_ptr<Database> Database::Create(const QString& path) {
     if (path.isEmpty()) throw DbError(kDbInvalidPath, path);
+    // Only a new file: whatever stands at the path already is refused.
     if (QFileInfo::exists(path)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + path);
     sqlite3* raw = nullptr;
     const QByteArray p = QFile::encodeName(path);

@@ -63,6 +63,13 @@ enum DbErrorNumber : int32_t {
 struct DbError : NumberedError {
     DbError(int32_t n, const QString& detail);
 };
+// A read-only connection met a change that another program left unfinished
+// (killed in the middle of a transaction, its journal beside the file):
+// only a connection that may write undoes it, so nothing can be read yet.
+// Number 3027, as any refused write.
+struct DbUnfinishedChange : DbError {
+    explicit DbUnfinishedChange(const QString& detail);
+};
 // The standard words for one of the numbers above.
 QString DbErrorDescription(int32_t number);
 
@@ -104,7 +111,9 @@ public:
     static ForTests& TestSeams() { return TestSeamsOf<ForTests>(); }
 
     // Opens an existing database file; throws kDbFileNotFound when missing,
-    // kDbTableLocked when another connection holds it locked, kDbNotADatabase.
+    // kDbTableLocked when another connection holds it locked, kDbNotADatabase
+    // (also for a FIFO, folder or device, which is never opened),
+    // DbUnfinishedChange for a read-only open of a file with a change cut short.
     static std::shared_ptr<Database> Open(const QString& path, Mode mode = Mode::Shared);
     // Creates a new, empty database file (build tools and tests); throws when
     // the file exists already.

@@ -68,8 +68,8 @@ void NoSelectedLocation() { Geodesy().CurrentLocationSelected = false; }
 
 void NoSelectedPosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.NoSelectedPosition"), [] {
-        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("SelectedLatitude"), QString());
-        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("SelectedLongitude"), QString());
+        TarvelModule::GetGeodesyHooks().setMainText(MainBoxes::SelectedLatitude, QString());
+        TarvelModule::GetGeodesyHooks().setMainText(MainBoxes::SelectedLongitude, QString());
     });
 }
 

@@ -16,6 +16,7 @@
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
 #include "platform/Controls.h"
+#include "platform/NativeWindow.h"
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
@@ -104,13 +105,15 @@ private:
 
 TarvelMain* TarvelMain::Find() { return slot().Find(); }
 
-QString TarvelMain::ShownText(const QString& name) {
+QWidget* TarvelMain::Box(MainBoxes::Id box) {
     const TarvelMain* w = Find();
-    return w ? Platform::Controls::ShownText(Platform::Controls::Find(w, name)) : QString();
+    return w ? Platform::Controls::Find(w, MainBoxes::ObjectName(box)) : nullptr;
 }
 
-void TarvelMain::SetShownText(const QString& name, const QString& text) {
-    if (const TarvelMain* w = Find()) Platform::Controls::SetShownText(Platform::Controls::Find(w, name), text);
+QString TarvelMain::ShownText(MainBoxes::Id box) { return Platform::Controls::ShownText(Box(box)); }
+
+void TarvelMain::SetShownText(MainBoxes::Id box, const QString& text) {
+    Platform::Controls::SetShownText(Box(box), text);
 }
 
 TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
@@ -122,6 +125,8 @@ TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     connectControls();
+    // Its window destroyed by another client, the program ends as a close ends it.
+    Platform::OnNativeWindowDestroyed(this, [this] { close(); });
 }
 
 TarvelMain::~TarvelMain() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "core/MainBoxes.h"
 #include "core/Position.h"
 #include "reference/ReferenceHooks.h"
 
@@ -119,11 +120,12 @@ public:
     // The one main window of the run (nullptr before it exists); main()
     // makes it, so there is no Load().
     static TarvelMain* Find();
-    // A control of the main window by name, as other subsystems read and
-    // write it (Platform::Controls::ShownText); "" and nothing written while
-    // there is no main window.
-    static QString ShownText(const QString& name);
-    static void SetShownText(const QString& name, const QString& text);
+    // A box of the main window by its handle, as other subsystems reach it
+    // and read and write it (Platform::Controls::ShownText); nullptr, "" and
+    // nothing written while there is no main window.
+    static QWidget* Box(MainBoxes::Id box);
+    static QString ShownText(MainBoxes::Id box);
+    static void SetShownText(MainBoxes::Id box, const QString& text);
 
     TarvelMainControls& controls() { return c_; }
 

@@ -10,6 +10,7 @@
 #include "platform/Bus.h"
 #include "platform/Controls.h"
 #include "platform/RepeatLimiter.h"
+#include "platform/Vb.h"
 #include "reference/CallbookAccess.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/PlotPeers.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -257,11 +257,9 @@ void DDEClient::Freq_Change() {
             if (rotorHeading) ControlColors::SetTextColor(rotorHeading, c);
         };
         if (DDEClientModule::ServerConnected(0)) {
-            bool ok = false;
-            double khz = QLocale::system().toDouble(Freq->text().trimmed(), &ok);
-            if (!ok) khz = QLocale::c().toDouble(Freq->text().trimmed(), &ok);
+            const std::optional<double> khz = Platform::Vb::ReadMachineNumber(Freq->text());
             int mhz = -1;
-            if (ok && std::isfinite(khz) && std::fabs(khz) < 2.1e9) mhz = int(std::lround(khz) / 1000);
+            if (khz && std::fabs(*khz) < 2.1e9) mhz = int(std::lround(*khz) / 1000);
             if (mhz >= 0) {
                 if (mhz == LastFreqMHz) return;
                 LastFreqMHz = mhz;

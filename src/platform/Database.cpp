@@ -153,6 +153,7 @@ void DatabaseImpl::ThrowIfClosed() const {
 }
 
 void DatabaseImpl::Fail(int rc, const QString& what) const {
+    if (DbErrorFromSqlite(rc) == kDbTableLocked) lockMet = true;
     throw DbError(DbErrorFromSqlite(rc), what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
@@ -203,10 +204,9 @@ void DatabaseImpl::EnsureFresh() {
     const auto now = coarseNow();
     if (now - lastFreshCheck < std::chrono::milliseconds(Database::kFreshnessCheckMs)) return;
     lastFreshCheck = now;
-    // Still locked after the busy wait: the copies hold the last commit this
-    // connection saw, a consistent state, and serve on until the next check.
-    lockedAtFreshCheck = !ReadDataVersion();
-    if (lockedAtFreshCheck) lastFreshCheck = coarseNow();  // the next wait no sooner than the interval after this one
+    // Still locked: the copies hold the last commit this connection saw, a
+    // consistent state, and serve on until the next check.
+    if (!ReadDataVersion()) lastFreshCheck = coarseNow();
 }
 
 bool DatabaseImpl::ReadDataVersion() {
@@ -214,28 +214,18 @@ bool DatabaseImpl::ReadDataVersion() {
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
-        if (DbErrorFromSqlite(rc) == kDbTableLocked) return false;
+        if (DbErrorFromSqlite(rc) == kDbTableLocked) {
+            lockMet = true;
+            return false;
+        }
         Fail(rc, QStringLiteral("data_version"));
     }
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
+    lockMet = false;  // the file was free: the next lock met is waited for again
     if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
     dataVersion = v;
     return true;
-}
-
-bool DatabaseImpl::StillLocked() {
-    sqlite3_busy_timeout(db, 0);
-    bool unlocked = false;
-    try {
-        unlocked = ReadDataVersion();
-    } catch (...) {
-        sqlite3_busy_timeout(db, Database::kBusyWaitMs);
-        throw;
-    }
-    sqlite3_busy_timeout(db, Database::kBusyWaitMs);
-    if (unlocked) lockedAtFreshCheck = false;
-    return !unlocked;
 }
 
 void DatabaseImpl::InvalidateCaches() {
@@ -294,9 +284,9 @@ std::shared_ptr<TableCache> DatabaseImpl::Table(const QString& name) {
 void DatabaseImpl::Load(TableCache& cache) {
     EnsureFresh();
     if (cache.loaded) return;
-    // The busy wait was spent on the last check: the lock may have gone
-    // since, so look once more, without a second wait.
-    if (lockedAtFreshCheck && StillLocked()) throw DbError(kDbTableLocked, path);
+    // A lock met before may have gone since: look once more (without a
+    // second wait, see waitOutLock).
+    if (lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -418,6 +408,30 @@ void TableCache::Erase(qint64 rowid) {
 
 namespace {
 
+// SQLite's own pauses between looks at a locked file, in milliseconds; the
+// last one repeats.
+constexpr int kLockPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+
+// The busy handler: nonzero to look again. A connection waits out another
+// program's lock for kBusyWaitMs once; having met it, it looks only once at
+// each later step (a tick, a read, a write) until a look finds the file free,
+// so no event of the program waits on a lock that it already knows about.
+int waitOutLock(void* connection, int looks) {
+    const auto* d = static_cast<const DatabaseImpl*>(connection);
+    if (d->lockMet) return 0;
+    constexpr int n = int(std::size(kLockPauses));
+    int waited = 0;
+    for (int i = 0; i < std::min(looks, n); ++i) waited += kLockPauses[i];
+    if (looks > n) waited += (looks - n) * kLockPauses[n - 1];
+    if (waited >= Database::kBusyWaitMs) {
+        d->lockMet = true;
+        return 0;
+    }
+    const int pause = std::min(kLockPauses[std::min(looks, n - 1)], Database::kBusyWaitMs - waited);
+    Database::TestSeams().lockPause.Call([](int ms) { sqlite3_sleep(ms); }, pause);
+    return 1;
+}
+
 // Bytes 18 and 19 of the header are 2 in a database in WAL mode.
 bool IsWalFile(const QString& path) {
     QFile f(path);
@@ -448,7 +462,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     if (rc != SQLITE_OK) m.Fail(rc, path);
     m.open = true;
     if (walReader) m.Exec(QStringLiteral("PRAGMA query_only = 1"));
-    sqlite3_busy_timeout(m.db, kBusyWaitMs);
+    sqlite3_busy_handler(m.db, waitOutLock, &m);
     sqlite3_extended_result_codes(m.db, 0);
     // The rows live in the table caches here; SQLite's own cache of the
     // file's pages would only hold them twice (a count alone fills 0.5 MB).

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace Platform::Vb {
 
@@ -91,5 +92,13 @@ QString Str(double value);
 // sign in front, grouping symbols between digits, one decimal symbol, an
 // exponent; or a "&H"/"&O" number. An empty text is not numeric.
 bool IsNumeric(const QString& text);
+
+// A number as another program writes it (a peer's frequency, say), read
+// alike in every locale: "." is always its decimal point, and so is the
+// locale's own decimal symbol ("14025,5" under a comma locale); the locale's
+// grouping symbol between digits is dropped when it is neither ("14,025.5"
+// where the comma groups). Otherwise as IsNumeric. nullopt for a text that
+// is not a number or not a finite one.
+std::optional<double> ReadMachineNumber(const QString& text);
 
 }  // namespace Platform::Vb

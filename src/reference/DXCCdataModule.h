@@ -106,6 +106,9 @@ void CloseSettingsRecordset();
 QString GetDXCCDatabaseSetting(const QString& name);
 // False when the value was not written (no such setting, or a failure, reported).
 bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value);
+// The same through another view of the Settings table (the regeneration's
+// own connection); false without one.
+bool UpdateDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value);
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
 // The DXCCName of the entity with that DXCCPrefix on DXCCTableRecordset, ""

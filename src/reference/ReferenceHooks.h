@@ -8,9 +8,13 @@
 #include <QString>
 #include "platform/Seam.h"
 #include "platform/TestSeam.h"
+#include <memory>
 #include <vector>
 
 struct DXCCRecordsets;
+namespace Platform {
+class Database;
+}
 
 namespace Reference {
 
@@ -61,10 +65,12 @@ Hooks& GetHooks();
 void ResetHooks();
 
 // Test seams: the reference tests stand in for the configuration window's
-// override table and LotW version label; empty in the program.
+// override table and LotW version label, and open the regeneration's own
+// connection to make its writes fail; empty in the program.
 struct ForTests {
     Platform::TestSeam<QString(const QString& callsign)> overidePrefix;
     Platform::TestSeam<void(const QString& text)> showLotWVersion;
+    Platform::TestSeam<std::shared_ptr<Platform::Database>(const QString& path)> openRegeneration;
 };
 inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 

@@ -211,21 +211,47 @@ void walk(Run& run, Platform::Database& db) {
     (void)s;
 }
 
-void setCounts() {
+// The editor's counts of the tables as these views see them: the run's own
+// while it runs, the program's afterwards.
+void setCounts(Recordset* dxcc, Recordset* location, Recordset* prefix) {
     State& s = GetState();
-    s.editor.dxccCount = s.dxccTableRecordset ? s.dxccTableRecordset->RecordCount() : 0;
-    s.editor.locationCount = s.locationTableRecordset ? s.locationTableRecordset->RecordCount() : 0;
-    s.editor.prefixCount = s.prefixTableRecordset ? s.prefixTableRecordset->RecordCount() : 0;
+    s.editor.dxccCount = dxcc ? dxcc->RecordCount() : 0;
+    s.editor.locationCount = location ? location->RecordCount() : 0;
+    s.editor.prefixCount = prefix ? prefix->RecordCount() : 0;
     DXCCdata::StateChanged();
 }
+void setCommittedCounts() {
+    State& s = GetState();
+    setCounts(s.dxccTableRecordset.get(), s.locationTableRecordset.get(), s.prefixTableRecordset.get());
+}
+
+std::unique_ptr<Recordset> openIndexed(Platform::Database& db, const char* table) {
+    auto rs = db.OpenTable(QString::fromLatin1(table));
+    rs->SetIndex(QStringLiteral("PrimaryKey"));
+    return rs;
+}
+
+// The run's own connection to the file and its views of the tables it writes.
+struct RunConnection {
+    std::shared_ptr<Platform::Database> db;
+    std::unique_ptr<Recordset> dxcc, location, prefix, settings;
+    void close() {
+        dxcc.reset();
+        location.reset();
+        prefix.reset();
+        settings.reset();
+        if (db) db->Close();
+        db.reset();
+    }
+};
 
 // Compacts DXCC.mdb in place, after keeping a copy of the database as
 // generated in UncompactedDXCC.mdb. The file itself is never moved or
 // replaced: a sibling program that has it open keeps reading the same file.
-// Its failure (the file then stays as generated) is logged with its reason
-// and shown: another program's hold on the file by the usual words, any
-// other cause by its own.
-void compact(const QString& pathname) {
+// Its failure (the file then stays as generated) is logged with its reason;
+// the text returned tells it: another program's hold on the file by the
+// usual words, any other cause by its own. "" when it was compacted.
+QString compact(const QString& pathname) {
     const QString uncompacted = QFileInfo(pathname).absolutePath() + QStringLiteral("/UncompactedDXCC.mdb");
     QFile::remove(uncompacted);
     try {
@@ -233,22 +259,18 @@ void compact(const QString& pathname) {
         db->CompactInto(uncompacted);
         db->Compact();
         db->Close();
+        return QString();
     } catch (...) {
         const Platform::ErrorReading e = Platform::ReadError();
         const QString reason = e.Text();
         Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the generated DXCC database is not compacted: ") +
                          reason);
-        if (e.kind == Platform::ErrorKind::DatabaseLocked) {
-            Platform::MessageSink::Show(
-                QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
-                               "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is not "
-                               "compacted"),
-                kApp);
-        } else {
-            Platform::MessageSink::Show(QStringLiteral("Can't compact the generated DXCC Database (") + reason +
-                                            QStringLiteral("); the generated DXCC database is not compacted"),
-                                        kApp);
-        }
+        if (e.kind == Platform::ErrorKind::DatabaseLocked)
+            return QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
+                                  "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is "
+                                  "not compacted");
+        return QStringLiteral("Can't compact the generated DXCC Database (") + reason +
+               QStringLiteral("); the generated DXCC database is not compacted");
     }
 }
 
@@ -321,42 +343,56 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     }
     BusyGuard busy;
     Run run;
-    run.dxcc = s.dxccTableRecordset.get();
-    run.location = s.locationTableRecordset.get();
-    run.prefix = s.prefixTableRecordset.get();
+    // The run writes through a connection of its own: until it commits, the
+    // program's connection, and with it every cursor group, the country-code
+    // index and the editor, reads the tables as last committed, so a lookup
+    // served from the walk's event pump answers as before the run.
+    RunConnection own;
     bool started = false;
     try {
-        if (!s.database || !run.dxcc || !run.location || !run.prefix)
+        if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
             throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
-        run.prefixFieldSize = s.database->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
+        own.db = Reference::TestSeams().openRegeneration.Call(
+            [](const QString& path) { return Platform::Database::Open(path, Platform::Database::Mode::Shared); },
+            s.dxccPathname);
+        own.dxcc = openIndexed(*own.db, "DXCC");
+        own.location = openIndexed(*own.db, "Location");
+        own.prefix = openIndexed(*own.db, "Prefix");
+        if (s.settingsPresent) own.settings = own.db->OpenDynaset(QStringLiteral("Settings"));
+        run.dxcc = own.dxcc.get();
+        run.location = own.location.get();
+        run.prefix = own.prefix.get();
+        run.prefixFieldSize = own.db->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
         if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
-        s.database->BeginTrans();
+        own.db->BeginTrans();
         started = true;
         ClearTable(*run.dxcc);
         ClearTable(*run.location);
         ClearTable(*run.prefix);
-        setCounts();
+        setCounts(run.dxcc, run.location, run.prefix);
         try {
-            walk(run, *s.database);
+            walk(run, *own.db);
         } catch (const Stop&) {
-            s.database->Rollback();
+            own.db->Rollback();
             started = false;
-            setCounts();
-            InitializeCountryCodePrefixArray();
+            own.close();
+            setCommittedCounts();
             run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
             return run.result;
         }
         if (!newVersion.isEmpty()) {
+            Recordset* settings = own.settings.get();
             const bool stamped =
-                UpdateDXCCDatabaseSetting(QStringLiteral("version"), newVersion) &&
-                UpdateDXCCDatabaseSetting(QStringLiteral("modified"), flagModified ? QStringLiteral("Y") : QStringLiteral("N"));
+                UpdateDXCCDatabaseSetting(settings, QStringLiteral("version"), newVersion) &&
+                UpdateDXCCDatabaseSetting(settings, QStringLiteral("modified"),
+                                          flagModified ? QStringLiteral("Y") : QStringLiteral("N"));
             if (!stamped) {
                 Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the version ") + newVersion +
                                  QStringLiteral(" could not be stamped on the DXCC database"));
                 run.result.versionLost = true;
             }
         }
-        s.database->CommitTrans();
+        own.db->CommitTrans();
         started = false;
     } catch (...) {
         const Platform::ErrorReading failure = Platform::ReadError();
@@ -369,18 +405,16 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         } else {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         }
-        if (started && s.database) {
+        if (started && own.db) {
             Common::IgnoreErrors(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
-                s.database->Rollback();
+                own.db->Rollback();
             });
         }
-        // Refused before it began (another program holds the file), nothing
-        // changed, and the tables may not even be readable now: the counts
-        // and lists stay as they are.
-        if (started) {
-            Common::GuardVoid(QStringLiteral("DXCCdataModule.RebuildTables"), [] { setCounts(); });
-            InitializeCountryCodePrefixArray();
-        }
+        own.close();
+        // The program's tables never changed. Refused before it began
+        // (another program holds the file), they may not even be readable
+        // now: the counts stay as they are.
+        if (started) Common::GuardVoid(QStringLiteral("DXCCdataModule.RebuildTables"), [] { setCommittedCounts(); });
         run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
         if (busyFile) {
             run.result.busy = true;
@@ -393,13 +427,15 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     }
 
     // Committed: close, compact, reopen everything that rests on the database.
+    own.close();
     bool reOpenLogFlag = false;
+    // Nothing from the close to the groups' return turns the event loop (a
+    // failed compaction is told afterwards), so no lookup finds them closed.
     CloseDXCCDatabase();
     Reference::GetHooks().closeLog();
     reOpenLogFlag = true;
-    compact(s.dxccPathname);
+    const QString notCompacted = compact(s.dxccPathname);
     OpenDXCCDatabase();
-    InitializeCountryCodePrefixArray();
     if (s.dxccRecordsetCount != 0) {
         Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
                          QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = ") +
@@ -410,6 +446,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
     InitializeDXCCRecordsets(ADIF::DDERecordsets());
     InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
+    InitializeCountryCodePrefixArray();
+    if (!notCompacted.isEmpty()) Platform::MessageSink::Show(notCompacted, kApp);
     if (reOpenLogFlag)
         Reference::GetHooks().reOpenProgressTable();
     run.result.completed = true;

@@ -130,8 +130,8 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
     TarvelConfig* c = config();
     if (c && c->SpotCountryCheck && c->SpotCountryCheck->isChecked()) tip += gap + s.LocationName;
     tip += gap + s.Frequency;
-    if (Platform::Vb::Val(s.QSXFrequency) != 0) {
-        const float d = float(Platform::Vb::CDbl(s.QSXFrequency)) - float(Platform::Vb::CDbl(s.Frequency));
+    if (TarvelModule::FrequencyKHz(s.QSXFrequency) != 0) {
+        const float d = float(TarvelModule::FrequencyKHz(s.QSXFrequency)) - float(TarvelModule::FrequencyKHz(s.Frequency));
         tip += d > 0 ? QStringLiteral(" up ") + generalNumber(d) : QStringLiteral(" down ") + generalNumber(-d);
     }
     tip += gap + TarvelModule::GetModeString(s.ModeIndex);

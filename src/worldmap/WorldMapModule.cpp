@@ -181,12 +181,16 @@ QWidget* HoldEarthMapShow(bool hold) {
         DXEarth* map = DXEarth::Find();
         if (!s.EarthMapVisibility || !map) return;
         shown = map;
+        const bool wasHidden = !map->isVisible();
         // Shown after the main window, it must not take the focus from it.
         const bool quiet = map->testAttribute(Qt::WA_ShowWithoutActivating);
         map->setAttribute(Qt::WA_ShowWithoutActivating, true);
         map->show();
         map->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
         if (s.pendingWindowState >= 0) applyWindowState(map, s.pendingWindowState);
+        // The paints while the show was held (the first clock tick's among
+        // them) found the map hidden and drew nothing.
+        if (wasHidden) PaintEarthMap();
     });
     return shown;
 }

@@ -194,7 +194,7 @@ TEST_F(QthTest, AQthFromAGridSquareComesBackAsThatSquare) {
 TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     SetQthPosition(PosOf(41.7, -72.75));
     CurrentLocationSelected() = true;
-    w.main["SelectedLatitude"] = "x";
+    w.main[MainBoxes::SelectedLatitude] = "x";
     UpdateQTHLatitude(Ang(10, 0, 1));
     EXPECT_EQ(QTHCoord().Yoffset, -2502);  // not yet
     // The boxes' change handling calls back while they are rewritten.
@@ -207,7 +207,7 @@ TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     DXQTHModule::UpdateQTHPosition();
     EXPECT_EQ(QTHCoord().Yoffset, 600);
     EXPECT_FALSE(CurrentLocationSelected());
-    EXPECT_EQ(w.main["SelectedLatitude"], "");
+    EXPECT_EQ(w.main[MainBoxes::SelectedLatitude], "");
     EXPECT_EQ(w.config["Latitude"], " 10  0' S");
     EXPECT_EQ(reentries, 2);
     EXPECT_EQ(w.captions, 1);

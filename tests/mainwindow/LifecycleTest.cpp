@@ -11,7 +11,9 @@
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCdata.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <xcb/xcb.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,6 +120,30 @@ TEST_F(RecordedLifecycleTest, AShutdownStepThatFailsDoesNotStopTheOthers) {
     EXPECT_TRUE(log_.contains(QStringLiteral("terminateDDEServer")));
     EXPECT_TRUE(log_.contains(QStringLiteral("unloadPlotDialog")));
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+// Another client destroying the main window's X window sends no close: the
+// program went on serving with no main window.
+TEST_F(RecordedLifecycleTest, TheMainWindowDestroyedByAnotherClientEndsTheProgramAsACloseDoes) {
+    window_->show();
+    window_->FinishStart();
+    QCoreApplication::processEvents();
+    const auto notice = [](WId window) {
+        xcb_destroy_notify_event_t e{};
+        e.response_type = XCB_DESTROY_NOTIFY;
+        e.event = e.window = xcb_window_t(window);
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &e, &result);
+    };
+    log_.clear();
+    notice(window_->winId() + 1000);  // someone else's window
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log_.isEmpty()) << log_.join(' ').toStdString();
+    notice(window_->winId());
+    for (int i = 0; i < 5 && exitCodes_.empty(); ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1) << log_.join(' ').toStdString();
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    EXPECT_TRUE(window_->ShutdownDone());
 }
 
 // The rest of the start pumps events (an override row's lookup): a close or

@@ -15,6 +15,7 @@
 #include "worldmap/WorldMapLinks.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLocale>
@@ -137,6 +138,22 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
         box->clear();
         TypeText(box, QString::fromLatin1(r.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(r.kept));
+    }
+}
+
+// The lower layers reach these boxes by handle only: each handle's name
+// must be that of one control of the window.
+TEST_F(PositionTest, EveryBoxHandleReachesItsOwnControl) {
+    QSet<QWidget*> seen;
+    for (int i = 0; i < int(MainBoxes::IdCount); ++i) {
+        const auto box = MainBoxes::Id(i);
+        SCOPED_TRACE(MainBoxes::ObjectName(box).toStdString());
+        QWidget* control = TarvelMain::Box(box);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(seen.contains(control));
+        seen.insert(control);
+        TarvelMain::SetShownText(box, QStringLiteral("7"));
+        EXPECT_EQ(TarvelMain::ShownText(box), QStringLiteral("7"));
     }
 }
 

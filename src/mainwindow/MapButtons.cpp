@@ -95,9 +95,7 @@ void TarvelMain::DXCCMapCmd_Click() {
     const QString path = TarvelModule::MapFilename();
     try {
         if (!path.isEmpty()) {
-            DXCCMap* window = DXCCMap::Load();
-            window->Form_Load();
-            if (!window->ShowPicture(path, c_.CountryCombo->currentText()))
+            if (!DXCCMap::Load()->ShowPicture(path, c_.CountryCombo->currentText()))
                 Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path);
         }
         SafeFocus(c_.Prefix, true);

@@ -114,6 +114,13 @@ void connectMapChoice(TarvelConfig* c) {
         QObject::connect(c->DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, c, [](bool on) { displayLabelsChanged(on); });
 }
 
+// The map in use as the next start restores it; without the outside map
+// only the built-in one can be in use.
+void storeMapChoice(TarvelConfig* c) {
+    writeBool(SettingsKeys::WorldMapNative, c->WorldMapNativeButton->isChecked());
+    writeBool(SettingsKeys::WorldMapDXAtlas, DXAtlasModule::Installed() && c->WorldMapDXAtlasButton->isChecked());
+}
+
 void enablePlotControls(bool logOpen) {
     DXEarth* map = DXEarth::Load();
     TarvelConfig* c = TarvelConfig::Load();
@@ -271,12 +278,15 @@ void InitializeWorldMaps() {
             // Selecting an option already selected runs nothing, so a window
             // the operator closed in the previous run stays closed.
             c->WorldMapNativeButton->setChecked(true);
-            // Choosing the outside map explains why there is none; a stored
-            // choice of it is kept for a computer that has it.
+            // Choosing the outside map explains why there is none.
             c->WorldMapDXAtlasButton->setEnabled(true);
             c->WorldMapDXAtlasButton->setToolTip(DXAtlasModule::NotInstalledMessage());
-            if (readBool(SettingsKeys::WorldMapDXAtlas))
+            // A stored choice of it is told once and becomes the built-in map,
+            // as the shutdown stores it, so that the next start says nothing.
+            if (readBool(SettingsKeys::WorldMapDXAtlas)) {
+                storeMapChoice(c);
                 Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
+            }
         }
         const bool logOpen = TarvelModule::LogOpen();
         enablePlotControls(logOpen);
@@ -292,13 +302,7 @@ void InitializeWorldMaps() {
 void TerminateWorldMaps() {
     Common::GuardVoid(QStringLiteral("TarvelModule.TerminateWorldMaps"), [] {
         DXAtlasModule::Module().Finalize();
-        if (!TarvelConfig::Find()) return;
-        // Without the outside map the operator could not choose: the stored
-        // choice stays what it was.
-        if (!DXAtlasModule::Installed()) return;
-        TarvelConfig* c = TarvelConfig::Load();
-        writeBool(SettingsKeys::WorldMapNative, c->WorldMapNativeButton->isChecked());
-        writeBool(SettingsKeys::WorldMapDXAtlas, c->WorldMapDXAtlasButton->isChecked());
+        if (TarvelConfig* c = TarvelConfig::Find()) storeMapChoice(c);
     });
 }
 

@@ -419,7 +419,6 @@ TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {
     DXEarth::Load();
     InitializeWorldMaps();
     DXEarth* map = shownMap();
-    const QString before = Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>");
     messages.clear();
     config()->WorldMapDXAtlasButton->click();
     ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
@@ -428,6 +427,30 @@ TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {
     EXPECT_FALSE(config()->WorldMapDXAtlasButton->isChecked());
     EXPECT_TRUE(map->isVisible());
     TerminateWorldMaps();
-    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>"), before);
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>"), "False");
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapNative", "<none>"), "True");
     EXPECT_FALSE(QDir(home_->programFolder() + "/DXAtlas").exists()) << "no folder without the outside map";
+}
+
+// The defect: a stored choice of an outside map that cannot be created was
+// kept, so every start told the operator again.
+TEST_F(WorldMapTest, AStoredChoiceOfAnOuterMapThatIsNotThereIsToldOnceAndGivesWayToTheBuiltInMap) {
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "WorldMapDXAtlas", "true"));
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "WorldMapNative", "false"));
+    const QStringList told{DXAtlasModule::NotInstalledMessage()};
+    const QStringList untold{};
+    for (const QStringList* want : {&told, &untold}) {
+        SCOPED_TRACE(want == &told ? "the first start" : "the next start");
+        messages.clear();
+        DXEarth::Load();
+        InitializeWorldMaps();
+        EXPECT_EQ(messages.filter(DXAtlasModule::NotInstalledMessage()), *want);
+        EXPECT_TRUE(config()->WorldMapNativeButton->isChecked());
+        EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>"), "False")
+            << "stored at once, so a start that never reaches its shutdown tells no more";
+        // The next start, with a fresh configuration window and world map.
+        DXEarth::Unload();
+        TarvelConfig::Unload();
+        Platform::SettingsStore::DropCache();
+    }
 }

@@ -55,7 +55,9 @@ void applyWindowState(QWidget* w, int16_t state) {
 // does the reverse.
 void nativeMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapNativeButton_Click"), [] {
+        Common::DebugLog(QStringLiteral("TarvelConfig.WorldMapNativeButton_Click"));
         TarvelConfig* c = TarvelConfig::Load();
+        if (!c->WorldMapNativeButton->isChecked()) return;
         if (c->WorldMapDXAtlasButton && c->WorldMapDXAtlasButton->isChecked()) c->WorldMapDXAtlasButton->setChecked(false);
         if (DXAtlasModule::Installed()) {
             DXAtlasModule::Module().SaveSettings();
@@ -76,15 +78,26 @@ void keepNativeChoice(TarvelConfig* c) {
 
 void outerMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"), [] {
+        Common::DebugLog(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"));
         TarvelConfig* c = TarvelConfig::Load();
         OuterMap& outer = DXAtlasModule::Module();
+        if (!c->WorldMapDXAtlasButton->isChecked()) {
+            Common::DebugLog(QStringLiteral("   DX Atlas disabled"));
+            outer.SaveSettings();
+            return;
+        }
+        Common::DebugLog(QStringLiteral("   DX Atlas enabled"));
         if (!outer.Installed()) {
+            Common::DebugLog(QStringLiteral("   DX Atlas not installed"));
             keepNativeChoice(c);
             Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
             return;
         }
-        SetEarthMapVisibility(false, 0);
+        Common::DebugLog(QStringLiteral("   DX Atlas installed"));
+        // Its settings load while the built-in map is still up; the group has
+        // cleared the built-in option.
         outer.LoadSettings();
+        SetEarthMapVisibility(false, 0);
         outer.Show(true);
         if (c->UpdateGridCheck && c->UpdateGridCheck->isChecked()) DXAtlasModule::ClearGrid();
         if (c->DXSwatch[1]) outer.SetPointColor(c->DXSwatch[1]->ColorValue());

@@ -216,6 +216,52 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
     }
 }
 
+// The lines a map choice traces, from the error log since `from`.
+static QStringList choiceTrace(const QString& log, qsizetype from) {
+    QStringList lines;
+    for (const QString& line : log.mid(from).split(QLatin1Char('\n')))
+        if (const qsizetype at = line.indexOf(QLatin1String(" > ")); at >= 0) {
+            const QString text = line.mid(at + 3);
+            if (text.startsWith(QLatin1String("TarvelConfig.WorldMap")) || text.startsWith(QLatin1String("   DX Atlas")))
+                lines << text;
+        }
+    return lines;
+}
+
+// The choice handlers trace their steps, and the outside map's settings
+// load while the built-in map is still on the screen.
+TEST_F(OuterMapBridgeTest, TheMapChoicesTraceTheirStepsInOrder) {
+    Common::SetDebug(true);
+    bool builtInUpAtLoad = false;
+    outer.onCall = [&](const QString& line) {
+        if (line == QLatin1String("LoadSettings()")) builtInUpAtLoad = DXEarth::Load()->isVisible();
+    };
+    struct Case {
+        const char* name;
+        QRadioButton* TarvelConfig::*button;
+        QStringList trace;
+        QStringList calls;  // the settings and visibility calls
+    } cases[] = {
+        {"the built-in map", &TarvelConfig::WorldMapNativeButton, {"TarvelConfig.WorldMapNativeButton_Click"},
+         {"SaveSettings()", "Visible=0"}},
+        {"the outside map", &TarvelConfig::WorldMapDXAtlasButton,
+         {"TarvelConfig.WorldMapDXAtlasButton_Click", "   DX Atlas enabled", "   DX Atlas installed"},
+         {"LoadSettings()", "Visible=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = errorLog().size();
+        outer.calls.clear();
+        (config()->*c.button)->setChecked(true);
+        EXPECT_EQ(choiceTrace(errorLog(), from), c.trace);
+        EXPECT_EQ(outer.writes().filter(QRegularExpression("^(LoadSettings|SaveSettings|Visible=)")), c.calls);
+    }
+    EXPECT_TRUE(builtInUpAtLoad);
+    EXPECT_FALSE(DXEarth::Load()->isVisible()) << "then hidden";
+    outer.onCall = nullptr;
+    Common::SetDebug(false);
+}
+
 TEST_F(OuterMapBridgeTest, ABatchBlanksOnlyWhatThePreviousOneUsedBeyondItsCount) {
     const auto batch = [this](int n) {
         module().StartDisplay();
@@ -420,7 +466,16 @@ TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {
     InitializeWorldMaps();
     DXEarth* map = shownMap();
     messages.clear();
+    const auto errorLog = [this] {
+        QFile f(home_->programFolder() + QStringLiteral("/ErrorLog.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    Common::SetDebug(true);
+    const qsizetype from = errorLog().size();
     config()->WorldMapDXAtlasButton->click();
+    Common::SetDebug(false);
+    EXPECT_EQ(choiceTrace(errorLog(), from),
+              (QStringList{"TarvelConfig.WorldMapDXAtlasButton_Click", "   DX Atlas enabled", "   DX Atlas not installed"}));
     ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
     EXPECT_EQ(messages[0], DXAtlasModule::NotInstalledMessage());
     EXPECT_TRUE(config()->WorldMapNativeButton->isChecked());

@@ -103,6 +103,48 @@ TEST_F(OuterMapBridgeTest, InitializeMakesTheLayersInOrder) {
     EXPECT_FALSE(module().Shown()) << "nothing is drawn before the first Show(True)";
 }
 
+// A start that failed once the object was made leaves the outside map
+// installed without what it had still to make; the next draw dereferenced
+// the missing layers. Now each call reports its failure and returns.
+TEST_F(OuterMapBridgeTest, AfterAStartThatFailedPartWayEachCallReportsInsteadOfCrashing) {
+    struct Call {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Call calls[] = {
+        {"EndDisplay", [] { DXAtlasModule::Batch batch; }},
+        {"SetSpot", [] { module().SetSpot(coordAt(42, -71), "K1AA", "", false); }},
+        {"SetPath", [] { module().SetPath(at(51.5, -0.1), at(35.5, 139.75)); }},
+        {"SetPointColor", [] { module().SetPointColor(255); }},
+        {"SetLabelVisibility", [] { module().SetLabelVisibility(true); }},
+        {"SetPopupVisibility", [] { module().SetPopupVisibility(true); }},
+        {"SetPopupData", [] { module().SetPopupData(10, 20, " K1AA "); }},
+    };
+    struct Row {
+        const char* failOn;
+        QStringList working;  // the calls that still work; every other reports
+    } rows[] = {
+        {"map.AddCustomLayer(2)", {}},                      // no layer made
+        {"map.AddCustomLayer(1)", {"SetPath"}},             // the path layer only
+        {"layer2.SecondColor", {"EndDisplay", "SetSpot", "SetPath", "SetPointColor", "SetLabelVisibility",
+                                "SetPopupVisibility", "SetPopupData"}},  // everything made
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.failOn);
+        outer.failOn = QString::fromLatin1(r.failOn);
+        restart();
+        outer.failOn.clear();
+        ASSERT_TRUE(DXAtlasModule::Installed());
+        module().Show(true);
+        for (const Call& c : calls) {
+            const QString before = errorLog();
+            c.run();
+            const bool reported = errorLog().mid(before.size()).contains(QStringLiteral("DXAtlasModule.") + c.name);
+            EXPECT_EQ(reported, !r.working.contains(QLatin1String(c.name))) << c.name;
+        }
+    }
+}
+
 TEST_F(OuterMapBridgeTest, ShowHasThreeCasesAndRepaintsAfterEach) {
     restart();
     struct Step {

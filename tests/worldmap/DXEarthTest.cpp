@@ -268,14 +268,14 @@ TEST_F(DXEarthTest, ClosingTheWindowIsRememberedAndTheMapChoiceSaved) {
     Platform::SettingsStore::Save(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                   QStringLiteral("WorldMapDXAtlas"), QStringLiteral("true"));
     TerminateWorldMaps();
-    // Without the outside map the operator could not choose: a stored choice
-    // of it is kept, and nothing is written for the built-in one.
+    // Without the outside map only the built-in one can be in use: it is
+    // stored as the choice, over a stored choice of the outside map.
     EXPECT_EQ(Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                            QStringLiteral("WorldMapDXAtlas"), QString()),
-              QStringLiteral("true"));
+              QStringLiteral("False"));
     EXPECT_EQ(Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                            QStringLiteral("WorldMapNative"), QString()),
-              QString());
+              QStringLiteral("True"));
 }
 
 TEST_F(DXEarthTest, StartUpChoiceShowsTheMapOnlyWhenItWasShown) {

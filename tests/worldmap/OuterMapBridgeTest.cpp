@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace TarvelModule;
 
@@ -495,6 +496,16 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
     EXPECT_EQ(fileText("Grid.wkd"), "JO\r\nJO31\r\nJO\r\nJO62\r\nFN\r\nFN42\r\n");
     EXPECT_TRUE(QDir(home_->programFolder() + "/DXAtlas").entryList(QDir::Files).size() == 3)
         << "no temporary file is left behind";
+    // A FIFO where the worked file was: opened plainly it would hold the
+    // program for ever. It counts as empty, and the next write puts a file there.
+    const QString worked = home_->programFolder() + QStringLiteral("/DXAtlas/Grid.wkd");
+    ASSERT_TRUE(QFile::remove(worked));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(worked).constData(), 0600), 0);
+    DXAtlasModule::RecordGridProgress("FN44", "W");
+    EXPECT_TRUE(errorLog().contains(worked + QStringLiteral(" is a FIFO, not a file"))) << errorLog().toStdString();
+    DXAtlasModule::UpdateGridProgress();
+    EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\n");
+    EXPECT_EQ(fileText("Grid.cfm"), "JN\r\nJN58\r\nJO\r\nJO40\r\n");
     // Hidden: nothing is loaded and the files stay as they are.
     module().Show(false);
     outer.calls.clear();

@@ -6,6 +6,7 @@
 #include "RecordingAtlas.h"
 
 #include "core/Angles.h"
+#include "platform/Locale.h"
 #include "settings/ColorSwatch.h"
 #include "settings/RotorTabSeams.h"
 #include "worldmap/DXAtlasForm.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
 #include <sys/stat.h>
@@ -222,6 +224,16 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
              DisplayLoggedQSOs(ReadPlotInputs());
          },
          kBatch, "", "DL1A 20m CW JO31"},
+        {"logged QSOs without the label details",
+         [this] {
+             QCheckBox* details = config()->DXAtlasDisplayLabelDetailsCheck;
+             const QSignalBlocker quiet(details);  // no repaint of its own
+             details->setChecked(false);
+             outer.calls.clear();
+             DisplayLoggedQSOs(ReadPlotInputs());
+             details->setChecked(true);
+         },
+         kBatch, "", "DL1A"},
         {"entity progress",
          [this] {
              config()->SpotCheck[5]->setChecked(true);
@@ -242,6 +254,15 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
              config()->WorldMapDXAtlasButton->setChecked(true);
          },
          {"LoadSettings()", "Visible=1", "LoadSquares(Clear)", "layer2.SecondColor=" + dx, "layer2.FirstColor=" + dx},
+         "^(LoadSettings|Visible=|LoadSquares|layer2\\.\\w+Color)"},
+        {"choose the outside map without Update grid status",
+         [this] {
+             config()->WorldMapNativeButton->setChecked(true);
+             config()->UpdateGridCheck->setChecked(false);
+             outer.calls.clear();
+             config()->WorldMapDXAtlasButton->setChecked(true);
+         },
+         {"LoadSettings()", "Visible=1", "layer2.SecondColor=" + dx, "layer2.FirstColor=" + dx},
          "^(LoadSettings|Visible=|LoadSquares|layer2\\.\\w+Color)"},
     };
     for (const Case& c : cases) {
@@ -344,6 +365,23 @@ TEST_F(OuterMapBridgeTest, ABatchBlanksOnlyWhatThePreviousOneUsedBeyondItsCount)
     batch(2);
     EXPECT_EQ(outer.writes(), QStringList{});
     EXPECT_EQ(module().SpotCount(), OuterMap::kSlots);
+}
+
+// A batch opened before the outside map was first shown puts the hourglass
+// on the built-in map; closed once it is shown, a failure there still takes
+// the hourglass off both windows.
+TEST_F(OuterMapBridgeTest, ABatchThatFailsToCloseTakesTheHourglassOff) {
+    restart();
+    DXEarth* map = DXEarth::Load();
+    module().StartDisplay();
+    ASSERT_EQ(map->cursor().shape(), Qt::WaitCursor);
+    module().Show(true);
+    outer.failOn = QStringLiteral("layer2.Data");
+    module().EndDisplay();
+    outer.failOn.clear();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("DXAtlasModule.EndDisplay"))) << errorLog().toStdString();
+    EXPECT_NE(map->cursor().shape(), Qt::WaitCursor);
+    EXPECT_NE(config()->cursor().shape(), Qt::WaitCursor);
 }
 
 TEST_F(OuterMapBridgeTest, LabelsCarryTheDetailsOnlyWhenAsked) {
@@ -471,6 +509,76 @@ TEST_F(OuterMapBridgeTest, ClicksAndMovesWithEachModifier) {
     EXPECT_EQ(shown[1], "layer4.Visible=1");
 }
 
+// The hover popup's body for each plot kind, at the point of what it names.
+TEST_F(OuterMapBridgeTest, EachPlotKindHasItsPopupBody) {
+    OpenProgressTable(writeLog(QStringLiteral("log.mdb"), {row("230", "DL", QString(44, QLatin1Char(' ')))}));
+    config()->SpotLifetime->setText(QStringLiteral("10"));
+    const QString dot(Platform::Locale::Current().decimal);
+    // The first point of the batch the last paint handed over.
+    const auto plotted = [this] {
+        const Atlas::Point p = outer.points[2].at(0);
+        return GetCoordinates(DXAtlasModule::PositionOfDegrees(p.Latitude, p.Longitude));
+    };
+    const auto spotAt = [](double lat, double lon, const char* call, const char* qsx, const char* country) {
+        DXEarth::Load()->PlotKind[0]->setChecked(true);
+        SpotValues v = spot(QString::fromLatin1(call));
+        v.Frequency = QStringLiteral("14025");  // whole kHz read alike in every locale
+        v.QSXFrequency = QString::fromLatin1(qsx);
+        v.LocationName = QStringLiteral("Japan");
+        config()->SpotCountryCheck->setChecked(*country != 0);
+        AddSpot(at(lat, lon), v);
+        return coordAt(lat, lon);
+    };
+    struct Row {
+        const char* name;
+        std::function<MapCoord()> point;
+        QString body;  // the whole body, or its start up to the bearing
+    } rows[] = {
+        {"a spot with its split up", [&] { return spotAt(35.75, 139.5, "JA1AAA", "14027", ""); },
+         "JA1AAA 14025 up 2" + dot + "0 CW 1200Z SP: "},
+        {"a spot with its split down", [&] { return spotAt(-20, 30, "ZS1AAA", "14020", ""); },
+         "ZS1AAA 14025 down 5" + dot + "0 CW 1200Z SP: "},
+        {"a spot with its country", [&] { return spotAt(10, -60, "YV1AAA", "", "country"); },
+         "YV1AAA   Japan 14025 CW 1200Z SP: "},
+        {"a logged QSO",
+         [&] {
+             DXEarth::Load()->PlotKind[1]->setEnabled(true);
+             PlotLoggedQSO("DL1A", "JO31", "DL", "20m", "CW", "W", group);
+             DXEarth::Load()->PlotKind[1]->setChecked(true);
+             DisplayLoggedQSOs(ReadPlotInputs());
+             return plotted();
+         },
+         "DL1A Fed. Rep. of Germany 20m CW JO31"},
+        {"a logged QSO whose status is not shown",
+         [&] {
+             const MapCoord where = plotted();
+             config()->ProgressFilter[2]->setChecked(false);  // worked, unconfirmed: the map repaints without it
+             return where;
+         },
+         ""},
+        {"an entity",
+         [&] {
+             config()->SpotCheck[5]->setChecked(true);
+             DXEarth::Load()->PlotKind[2]->setEnabled(true);
+             DXEarth::Load()->PlotKind[2]->setChecked(true);
+             DisplayProgress(group, ReadPlotInputs());
+             return plotted();
+         },
+         "DL Fed. Rep. of Germany"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const MapCoord point = r.point();
+        const QString body = DXAtlasForm::PopupBody(point);
+        if (r.body.endsWith(QLatin1String("SP: "))) {
+            EXPECT_TRUE(body.startsWith(r.body)) << body.toStdString();
+            EXPECT_EQ(body.size() - r.body.size(), body.section(QLatin1Char(' '), -1).size()) << body.toStdString();
+        } else {
+            EXPECT_EQ(body, r.body);
+        }
+    }
+}
+
 TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
     EXPECT_EQ(fileText("Clear"), "\r\n");
     config()->UpdateGridCheck->setChecked(true);
@@ -506,12 +614,20 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
     DXAtlasModule::UpdateGridProgress();
     EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\n");
     EXPECT_EQ(fileText("Grid.cfm"), "JN\r\nJN58\r\nJO\r\nJO40\r\n");
-    // Hidden: nothing is loaded and the files stay as they are.
+    // Recorded while shown, loaded while hidden: the files stay open and
+    // unwritten, and nothing is loaded.
+    DXAtlasModule::RecordGridProgress("FN45", "W");
     module().Show(false);
     outer.calls.clear();
-    DXAtlasModule::RecordGridProgress("FN43", "W");
     DXAtlasModule::UpdateGridProgress();
     EXPECT_TRUE(outer.writes().isEmpty());
+    EXPECT_TRUE(DXAtlasModule::GridFiles().GridFilesOpen);
+    EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\n");
+    // Recorded while hidden: nothing is kept.
+    DXAtlasModule::RecordGridProgress("FN43", "W");
+    module().Show(true);
+    DXAtlasModule::UpdateGridProgress();
+    EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\nFN\r\nFN45\r\n");
 }
 
 TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {

@@ -12,7 +12,7 @@
 #include <QPixmap>
 
 Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
-    static Platform::WindowSlot<DXCCMap> s{"DXCCMap", Steps(nullptr, &DXCCMap::Form_Unload)};
+    static Platform::WindowSlot<DXCCMap> s{"DXCCMap", Steps(&DXCCMap::Form_Load, &DXCCMap::Form_Unload)};
     return s;
 }
 

@@ -10,7 +10,8 @@ class QLabel;
 class DXCCMap : public QWidget, public Platform::SingleWindow<DXCCMap> {
     Q_OBJECT
 public:
-    // Load() makes it on first use; Unload() (the program's end) unloads and destroys it.
+    // Load() makes and loads it on first use; Unload() (the program's end)
+    // unloads and destroys it.
     static void DestroyForTests();
 
     void Form_Load();

@@ -95,9 +95,7 @@ void TarvelMain::DXCCMapCmd_Click() {
     const QString path = TarvelModule::MapFilename();
     try {
         if (!path.isEmpty()) {
-            DXCCMap* window = DXCCMap::Load();
-            window->Form_Load();
-            const QString problem = window->ShowPicture(path, c_.CountryCombo->currentText());
+            const QString problem = DXCCMap::Load()->ShowPicture(path, c_.CountryCombo->currentText());
             if (!problem.isEmpty()) Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path + u' ' + problem);
         }
         SafeFocus(c_.Prefix, true);

@@ -224,9 +224,7 @@ void TarvelMain::Form_Load() {
         databaseLoaded_ = true;
         if (dxccData_->Load(DXCCdata::Binding::OnDemand) != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
-        DXCCMap* countryMap = DXCCMap::Load();
-        countryMap->Form_Load();
-        MainWindow::PlaceBesideMainOnFirstShow(countryMap, this, 3);
+        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Load(), this, 3);
         state = 6;
         hooks.progressTableDefinitions();
         state = 8;

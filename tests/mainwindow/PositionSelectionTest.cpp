@@ -3,6 +3,7 @@
 // the key filters of the typed fields (which must never block editing keys)
 // and the web-map addresses built from the designated position.
 #include "MainWindowFixture.h"
+#include "core/CommonWindows.h"
 
 #include "core/Angles.h"
 #include "core/DXGridModule.h"
@@ -510,6 +511,18 @@ TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {
             << ErrorLogText().toStdString();
     }
     QFile::remove(picture);
+    DXCCMap::DestroyForTests();
+}
+
+// Made by whoever needs it first (the Country button, the bus's
+// "resetwindows"), the country map is loaded too: its place comes back.
+TEST_F(PositionTest, TheCountryMapMadeAnewLoadsItsPlace) {
+    DXCCMap::DestroyForTests();
+    Store(QStringLiteral("Windows"), QStringLiteral("DXCCMapLeft"), QStringLiteral("1500"));
+    Store(QStringLiteral("Windows"), QStringLiteral("DXCCMapTop"), QStringLiteral("750"));
+    DXCCMap* map = DXCCMap::Load();
+    EXPECT_EQ(map->geometry().topLeft(), QPoint(100, 50));
+    EXPECT_TRUE(Common::PlaceRestored(map));
     DXCCMap::DestroyForTests();
 }
 

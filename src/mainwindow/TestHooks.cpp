@@ -42,6 +42,14 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
         line("SelectedLongitude", c.SelectedLongitude->text());
         line("SelGrid", c.SelGrid->text());
         line("LoadState", QString::number(window->LoadState()));
+        // Which window and control take the keyboard, so a script types only once they do.
+        // A window without a name (a message box) goes by its class.
+        if (const QWidget* active = QApplication::activeWindow())
+            line("ActiveWindow", active->objectName().isEmpty() ? QString::fromLatin1(active->metaObject()->className())
+                                                                : active->objectName());
+        else
+            line("ActiveWindow", QString());
+        line("FocusControl", QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         line("ProgressFrame", c.ProgressFrame->isEnabled() ? c.ProgressFrame->title() : QStringLiteral("(disabled)"));
         for (int r = 1; r <= 4; ++r) {
             QStringList cells;
@@ -67,6 +75,14 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
                 filters += QLatin1Char(box && box->isChecked() ? '1' : '0');
             }
             line("MapProgressFilters", filters);
+        }
+        // The database window's buttons, while it is shown.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != QLatin1String("DXCCdata") || !top->isVisible()) continue;
+            for (const char* name : {"SaveCmd", "RegenerateCmd"})
+                if (auto* button = top->findChild<QPushButton*>(QLatin1String(name)))
+                    line((QByteArray("Editor") + name).constData(),
+                         QLatin1String(button->isEnabled() ? "enabled" : "disabled"));
         }
         // Where the world map's plot-kind options are on the screen, for clicks.
         for (QWidget* top : QApplication::topLevelWidgets())

@@ -207,6 +207,23 @@ void submit(const QString& app, std::function<void()> job) {
     postDrain(key);
 }
 
+// Marks app code of an application run outside its serving (a topic's
+// observer): like a handler, it may run the event loop, and the requests of
+// the application that arrive meanwhile wait for it, served once it is done.
+class Handling {
+public:
+    explicit Handling(const QString& app) : key_(app.toLower()) { running().push_back({key_, false}); }
+    ~Handling() {
+        running().pop_back();
+        postDrain(key_);
+    }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+
+private:
+    QString key_;
+};
+
 // Marks a client's wait for an answer; the requests queued meanwhile are served in it.
 class Waiting {
 public:
@@ -447,7 +464,10 @@ void Topic::onReadyRead(Connection* c) {
         c->frameTimer->stop();
         if (observer_) {
             QPointer<QLocalSocket> alive(c->socket);
-            observer_(frame);
+            {
+                const Handling handling(app_);
+                observer_(frame);
+            }
             if (!self || !alive || !find(alive)) return;
         }
         if (!c->greeted) {

@@ -38,7 +38,8 @@
 // (its nested event loop) is read at once, queued, and served when that
 // handler has returned, so one command never runs half-way into another;
 // but while a handler waits for a peer's answer (a Link's wait), the
-// requests queued meanwhile are served in that wait.
+// requests queued meanwhile are served in that wait. A topic's observer
+// counts as a handler: what arrives while it runs waits for it.
 #include "platform/BusFrame.h"
 #include "platform/Seam.h"
 
@@ -119,7 +120,8 @@ public:
     void SetExecuteHandler(ExecuteHandler h) { onExecute_ = std::move(h); }
     void SetRequestHandler(RequestHandler h) { onRequest_ = std::move(h); }
     void SetPokeHandler(PokeHandler h) { onPoke_ = std::move(h); }
-    // Sees every frame received, HELLO included, before it is served.
+    // Sees every frame received, HELLO included, before it is served; the
+    // application's requests that arrive while it runs wait for it.
     void SetObserver(std::function<void(const Frame&)> h) { observer_ = std::move(h); }
 
     // Pushes the item's new value to every advise link on it.

@@ -35,21 +35,19 @@ shot grid
 # "DXCC Entities" on the world map: disks in the plot colour. "World" shows
 # the map again, which sets its plot controls up for the open log.
 xdotool mousemove $(e2e_state EarthMapCmdAt) click 1
-sleep 1
-at=$(e2e_state PlotKindAt2)
-[ -n "$at" ] || fail "no DXCC Entities option on screen"
+e2e_wait_for MapLogLabel "Log: My Log.mdb" || fail "the world map does not name the open log"
+e2e_until e2e_state_set PlotKindAt2 || fail "no DXCC Entities option on screen"
 red_before=$(red_pixels grid)
-xdotool mousemove $at click 1
-sleep 2
+xdotool mousemove $(e2e_state PlotKindAt2) click 1
+e2e_wait_red entities -gt $((red_before + 500)) || fail "no entity disks drawn: $(red_pixels entities) red pixels, $red_before before"
 shot entities
-red_after=$(red_pixels entities)
-echo "red pixels: $red_before before, $red_after with the entities"
-[ "$red_after" -gt $((red_before + 500)) ] || fail "no entity disks drawn"
+echo "red pixels: $red_before before, $(red_pixels entities) with the entities"
 
 # The logging program plots its QSOs: the map switches to "QSOs" and draws
 # one disk per cell.
 [ "$("$DDE" execute Tarvel DDEServer 001displayloggedqsos)" = ACK ] || fail "displayloggedqsos refused"
-sleep 1
+e2e_wait_for MapPlotKind1 "enabled checked" || fail "the map did not switch to the QSOs"
+e2e_wait_red qsos_shown -lt $((red_before + 500)) || fail "the entity disks stayed"
 e2e_plot_qsos_and_see_disks qsos || fail "the QSOs were not drawn"
 
 # A file that is no log: refused, no log open, nothing created.

@@ -29,6 +29,18 @@ DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 fail() { echo "$*" >&2; exit 1; }
 now_ms() { date +%s%3N; }
 
+# Runs the command every tenth of a second until it succeeds. Scripts wait
+# for states, never for a time; the 30 s limit only ends a wait that would
+# hang (a loaded machine is slow).
+e2e_until() {
+  local _
+  for _ in $(seq 300); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 XVFB_PID=""
 TARVEL_PID=""
 SIBLING_PID=""
@@ -54,7 +66,7 @@ e2e_start_sibling() {
   mkdir -p "$XDG_RUNTIME_DIR/ostrin"
   python3 - "$socket" "$@" <&0 &
   SIBLING_PID=$!
-  for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+  e2e_until test -S "$socket"
 }
 
 # Starts Xvfb on a display number it picks itself (-displayfd), so tests
@@ -82,7 +94,7 @@ e2e_start_display() {
 e2e_start_tarvel() {
   QT_QPA_PLATFORM=xcb "$TARVEL_OUTPUT_DIR/tarvel" >"$E2E_ROOT/stdout.txt" 2>&1 &
   TARVEL_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     TARVEL_WINDOW=$(xdotool search --name '^Tarvel Info' 2>/dev/null | head -1 || true)
     [ -n "$TARVEL_WINDOW" ] && return 0
     kill -0 "$TARVEL_PID" 2>/dev/null || { echo "tarvel ended at start"; cat "$E2E_ROOT/stdout.txt"; return 1; }
@@ -92,10 +104,10 @@ e2e_start_tarvel() {
   return 1
 }
 
-# The first visible window whose name matches, waiting up to 10 s.
+# The first visible window whose name matches, once there is one.
 find_window() {
   local w=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
@@ -111,24 +123,56 @@ e2e_state() {
   sed -n "s/^$1=//p" "$TARVEL_HOME/TestState.txt" 2>/dev/null | head -1
 }
 
-# Waits until a control shows a value (up to 10 s: a loaded machine is slow).
+e2e_state_is() { [ "$(e2e_state "$1")" = "$2" ]; }
+e2e_state_set() { [ -n "$(e2e_state "$1")" ]; }
+
+# Waits until a control shows a value.
 e2e_wait_for() {
-  local name=$1 want=$2
-  for _ in $(seq 100); do
-    [ "$(e2e_state "$name")" = "$want" ] && return 0
-    sleep 0.1
-  done
-  echo "$name is '$(e2e_state "$name")', expected '$want'" >&2
+  e2e_until e2e_state_is "$1" "$2" && return 0
+  echo "$1 is '$(e2e_state "$1")', expected '$2'" >&2
   return 1
 }
 
-# Waits (up to 5 s) for the program to end; its exit status in E2E_STATUS.
-e2e_wait_exit() {
-  E2E_STATUS=0
-  for _ in $(seq 50); do
-    kill -0 "$TARVEL_PID" 2>/dev/null || break
+# Gives a window the keyboard (no window manager runs under Xvfb) and waits
+# until the program has taken it: NAME is the window's object name
+# (TarvelMain, GetQTH, DXCCdata, ...). Keys typed before would be lost.
+e2e_focus() {
+  local window=$1 name=$2 _
+  for _ in $(seq 300); do
+    xdotool windowfocus "$window" 2>/dev/null || true
+    e2e_state_is ActiveWindow "$name" && return 0
     sleep 0.1
   done
+  echo "the $name window did not take the keyboard (active: '$(e2e_state ActiveWindow)')" >&2
+  return 1
+}
+
+# Waits until a line matching the pattern is in the file.
+e2e_wait_line() { e2e_until grep -q -- "$2" "$1" 2>/dev/null; }
+
+# Waits until a window stays where it is and as large (three looks a tenth
+# of a second apart agree): placed after its first show, it may still move.
+e2e_wait_still() {
+  local last="" now same=0 _
+  for _ in $(seq 300); do
+    now=$(geometry "$1")
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    [ "$same" -ge 2 ] && return 0
+    last=$now
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for the program to end; its exit status in E2E_STATUS ("running"
+# when it has not ended).
+e2e_tarvel_ended() { ! kill -0 "$TARVEL_PID" 2>/dev/null; }
+e2e_wait_exit() {
+  E2E_STATUS=0
+  if ! e2e_until e2e_tarvel_ended; then
+    E2E_STATUS=running
+    return 0
+  fi
   wait "$TARVEL_PID" || E2E_STATUS=$?
   TARVEL_PID=""
 }
@@ -164,21 +208,40 @@ e2e_plot_four_logged_qsos() {
     { echo "completeloggedqsos refused" >&2; return 1; }
 }
 
+# Takes screenshots (NAME.png in $E2E_ROOT) until the count of pure-red
+# pixels passes the test (-gt or -lt N); false when none does.
+e2e_wait_red() { e2e_until e2e_shot_red "$@"; }
+e2e_shot_red() {
+  import -window root "$E2E_ROOT/$1.png"
+  [ "$(e2e_red_pixels "$E2E_ROOT/$1.png")" "$2" "$3" ]
+}
+
+# Takes screenshots (NAME.png in $E2E_ROOT) until the screen has settled:
+# two in a row with as many pure-red pixels. The count in E2E_RED.
+e2e_settled_red_pixels() {
+  local last=-1 _
+  for _ in $(seq 100); do
+    import -window root "$E2E_ROOT/$1.png"
+    E2E_RED=$(e2e_red_pixels "$E2E_ROOT/$1.png")
+    [ "$E2E_RED" = "$last" ] && return 0
+    last=$E2E_RED
+    sleep 0.2
+  done
+  return 1
+}
+
 # Plots the four QSOs and checks that their disks show: more pure-red pixels
 # on the screen after than before (each disk is a few pixels at the default
 # logged-QSO radius). The two screenshots are NAME_empty.png and NAME.png in
 # $E2E_ROOT (and in $E2E_SHOTS when set).
 e2e_plot_qsos_and_see_disks() {
-  local name=$1 before after shot
-  import -window root "$E2E_ROOT/${name}_empty.png"
+  local name=$1 before shot
+  e2e_settled_red_pixels "${name}_empty"
+  before=$E2E_RED
   e2e_plot_four_logged_qsos || return 1
-  sleep 1
-  import -window root "$E2E_ROOT/$name.png"
+  e2e_wait_red "$name" -gt $((before + 8)) || { echo "no QSO disks drawn: $before red pixels before" >&2; return 1; }
   if [ -n "${E2E_SHOTS:-}" ]; then
     for shot in "${name}_empty" "$name"; do cp "$E2E_ROOT/$shot.png" "$E2E_SHOTS/"; done
   fi
-  before=$(e2e_red_pixels "$E2E_ROOT/${name}_empty.png")
-  after=$(e2e_red_pixels "$E2E_ROOT/$name.png")
-  echo "red pixels: $before before the QSOs, $after with 4 QSOs"
-  [ "$after" -gt $((before + 8)) ] || { echo "no QSO disks drawn" >&2; return 1; }
+  echo "red pixels: $before before the QSOs, $(e2e_red_pixels "$E2E_ROOT/$name.png") with 4 QSOs"
 }

@@ -5,9 +5,7 @@ source "$(dirname "$0")/lib.bash"
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
-# No window manager runs under Xvfb: give the window the keyboard focus directly.
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 
 # The callsign box has the focus when the window is activated.
 xdotool type --delay 30 "ja1xyz"

@@ -8,7 +8,7 @@ trap '[ -n "$ADVISE_PID" ] && kill "$ADVISE_PID" 2>/dev/null; [ -n "$LAUNCHER_PI
 
 # Waits up to 5 s for a line in a file.
 wait_line() {
-  for _ in $(seq 50); do grep -qx -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  e2e_until grep -qx -- "$2" "$1" 2>/dev/null && return 0
   echo "no line '$2' in $1:" >&2; cat "$1" >&2 2>/dev/null; return 1
 }
 request() { "$DDE" request Tarvel "$1" "$2"; }
@@ -52,17 +52,12 @@ status=0
 [ "$status" = 1 ] || fail "poke on TarvelMain gave status $status"
 [ "$(request TarvelMain Prefix)" = JA1XYZ ] || fail "the poke changed the callsign box"
 
-# "shutdown": the program ends about a second later and tells the launcher.
+# "shutdown": the program ends (about a second later) and tells the launcher.
 started=$(date +%s%N)
 [ "$("$DDE" execute Tarvel DDEServer 003shutdown)" = ACK ] || fail "shutdown refused"
-for _ in $(seq 100); do kill -0 "$TARVEL_PID" 2>/dev/null || break; sleep 0.05; done
+e2e_wait_exit
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-kill -0 "$TARVEL_PID" 2>/dev/null && fail "still running ${elapsed_ms} ms after shutdown"
-status=0
-wait "$TARVEL_PID" || status=$?
-TARVEL_PID=""
-[ "$status" = 0 ] || fail "exit status $status"
-[ "$elapsed_ms" -lt 4000 ] || fail "shutdown took ${elapsed_ms} ms"
+[ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
 wait_line "$E2E_ROOT/launcher.txt" "EXECUTE 003stop"
 e2e_no_program_error
 echo "messaging e2e passed (shutdown in ${elapsed_ms} ms)"

@@ -6,11 +6,7 @@
 # off the bus.
 source "$(dirname "$0")/lib.bash"
 log_size() { stat -c %s "$TARVEL_HOME/ErrorLog.txt" 2>/dev/null || echo 0; }
-# Waits (up to 10 s) for a line of the error log matching the pattern.
-wait_for_log() {
-  for _ in $(seq 100); do grep -q "$1" "$TARVEL_HOME/ErrorLog.txt" 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
+wait_for_log() { e2e_wait_line "$TARVEL_HOME/ErrorLog.txt" "$1"; }
 
 e2e_start_display
 e2e_start_tarvel

@@ -1,38 +1,36 @@
 #!/bin/bash
 # A sibling that accepts connections and never answers holds neither the
-# program nor its other clients: its announcement and another client's
-# request are answered within the HELLO bound (half a second, plus the start
-# of ostrin-dde) rather than the five-second answer time-out, and the log
-# names the sibling.
+# program nor its other clients: the program gives up on it after the HELLO
+# bound (half a second) rather than the five-second answer time-out, its
+# announcement and another client's request are answered, and the log names
+# the sibling.
 source "$(dirname "$0")/lib.bash"
 
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 
-# The callbook program's topic: listens, accepts, never reads or answers.
-e2e_start_sibling Tessaly.DDEServer <<'PY'
-import socket, sys, time
+# The callbook program's topic: listens, accepts, never reads or answers;
+# each connection it takes is noted.
+e2e_start_sibling Tessaly.DDEServer "$E2E_ROOT/accepted" <<'PY'
+import socket, sys
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.bind(sys.argv[1]); s.listen(16)
 held = []
 while True:
     held.append(s.accept()[0])
+    with open(sys.argv[2], "a") as f: f.write("ACCEPTED\n")
 PY
 
-start=$(now_ms)
 "$DDE" execute Tarvel DDEClient 002start >"$E2E_ROOT/announce.txt" 2>&1 &
 ANNOUNCE_PID=$!
-sleep 0.2
-asked=$(now_ms)
+e2e_wait_line "$E2E_ROOT/accepted" ACCEPTED || fail "the program did not link to the sibling"
 caption=$("$DDE" request Tarvel TarvelMain PrefixLabel 2>&1) || fail "request failed: $caption"
-answered=$(now_ms)
 wait "$ANNOUNCE_PID" || fail "announcement failed: $(cat "$E2E_ROOT/announce.txt")"
-announced=$(now_ms)
-[ $((answered - asked)) -lt 2500 ] || fail "request answered after $((answered - asked)) ms"
-[ $((announced - start)) -lt 2500 ] || fail "announcement answered after $((announced - start)) ms"
-grep -q "Tessaly.DDEServer is not answering" "$TARVEL_HOME/ErrorLog.txt" || fail "silent sibling not logged"
+e2e_wait_line "$TARVEL_HOME/ErrorLog.txt" "Tessaly.DDEServer is not answering" || fail "silent sibling not logged"
+grep -q "Tessaly.DDEServer is not answering (HELLO unanswered after 500 ms)" "$TARVEL_HOME/ErrorLog.txt" ||
+  fail "the program waited longer than the HELLO bound: $(grep 'not answering' "$TARVEL_HOME/ErrorLog.txt")"
 # The program still takes commands.
 [ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
 e2e_no_program_error
-echo "silent sibling e2e passed ($((answered - asked)) ms for the request)"
+echo "silent sibling e2e passed"

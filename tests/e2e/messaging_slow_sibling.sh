@@ -39,12 +39,11 @@ while True:
     threading.Thread(target=serve, args=(s.accept()[0],), daemon=True).start()
 PY
 
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool type --delay 30 "ja1xyz"
 e2e_wait_for Prefix JA1XYZ
 xdotool key ctrl+Return   # the lookup, then "newcallsign" to the logging program
-for _ in $(seq 100); do grep -q newcallsign "$E2E_ROOT/executed" 2>/dev/null && break; sleep 0.1; done
+e2e_wait_line "$E2E_ROOT/executed" newcallsign || true
 grep -q 'newcallsign<callsign:6>JA1XYZ' "$E2E_ROOT/executed" || fail "no newcallsign sent: $(cat "$E2E_ROOT/executed" 2>/dev/null)"
 
 xdotool key End   # the looked-up call stands selected
@@ -53,7 +52,7 @@ e2e_wait_for Prefix JA1XYZZZ
 touch "$E2E_ROOT/release"
 # The conversation goes on: the next command reaches the sibling.
 xdotool key ctrl+Return
-for _ in $(seq 100); do grep -q 'callsign:8>JA1XYZZZ' "$E2E_ROOT/executed" && break; sleep 0.1; done
+e2e_wait_line "$E2E_ROOT/executed" 'callsign:8>JA1XYZZZ' || true
 if grep -q "Corvath.DDEServer is not answering" "$TARVEL_HOME/ErrorLog.txt" 2>/dev/null; then
   fail "the typing waited for the time-out: $(grep 'not answering' "$TARVEL_HOME/ErrorLog.txt")"
 fi

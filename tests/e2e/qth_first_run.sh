@@ -22,22 +22,22 @@ overlap() {
 
 # Room beside the main window for the DXCC editor and the configuration window.
 E2E_SCREEN=${E2E_SCREEN:-1600x1000}
+no_prompt() { [ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ]; }
+
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 PROMPT=$(find_window '^Tarvel: specify your QTH location$') || fail "no QTH prompt on a first start"
 shot qth_prompt
 
-xdotool windowfocus "$PROMPT"
-sleep 0.3
+e2e_focus "$PROMPT" GetQTH
 xdotool type --delay 30 "fn31pr"
 xdotool key Tab space          # from the grid box to its Set button
-for _ in $(seq 100); do grep -q '^LatDeg=' "$INI" 2>/dev/null && break; sleep 0.1; done
+e2e_wait_line "$INI" '^LatDeg=' || true
 for kv in LatDeg=41 LatMin=42 LatSign=-1 LonDeg=72 LonMin=45 LonSign=-1; do
   grep -qx "$kv" "$INI" || fail "[QTH] lacks $kv: $(sed -n '/^\[QTH\]/,/^\[/p' "$INI")"
 done
-for _ in $(seq 50); do [ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ] && break; sleep 0.1; done
-[ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ] || fail "the prompt stayed open after Set"
+e2e_until no_prompt || fail "the prompt stayed open after Set"
 
 [ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
 e2e_wait_for DXCC JA
@@ -47,20 +47,19 @@ e2e_wait_for DXCC JA
 DIST=$("$DDE" request Tarvel TarvelMain Distance)
 [ "$DIST" -gt 6600 ] && [ "$DIST" -lt 6800 ] || fail "distance $DIST miles"
 
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool key alt+u
 SUN=$(find_window '^Tarvel Sunrise/Sunset') || fail "no sunrise/sunset window"
 xdotool key alt+y
 COUNTRY=$(find_window '^Japan$') || fail "no country map of Japan"
-sleep 0.5
+MAP=$(find_window '^Tarvel World Map') || fail "no world map"
+for w in "$SUN" "$COUNTRY" "$MAP"; do e2e_wait_still "$w"; done
 shot qth_sun_country
 read -r mx my mw mh <<<"$(geometry "$TARVEL_WINDOW")"
 read -r sx sy _ _ <<<"$(geometry "$SUN")"
 [ "$sx" -ge $((mx + mw)) ] || fail "the sunrise/sunset window at $sx,$sy covers the main window ($mx,$my ${mw}x$mh)"
 read -r _ _ cw ch <<<"$(geometry "$COUNTRY")"
 [ "$cw" -ge 100 ] && [ "$ch" -ge 100 ] || fail "country map ${cw}x$ch"
-MAP=$(find_window '^Tarvel World Map') || fail "no world map"
 for pair in "$SUN $COUNTRY" "$SUN $MAP" "$COUNTRY $MAP" "$COUNTRY $TARVEL_WINDOW"; do
   read -r a b <<<"$pair"
   ! overlap "$a" "$b" || fail "$(xdotool getwindowname "$a") ($(geometry "$a")) covers $(xdotool getwindowname "$b") ($(geometry "$b"))"

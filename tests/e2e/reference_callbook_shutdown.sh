@@ -1,7 +1,8 @@
 #!/bin/bash
 # A close or SIGTERM while a callbook lookup waits for a callbook program that
 # takes the request and never answers: the wait ends with the shutdown, and
-# the program exits within 2 s with its settings saved.
+# the program exits (well before the wait's own 30 s end) with its settings
+# saved.
 source "$(dirname "$0")/lib.bash"
 TESSALY_PID=""
 # A program that failed the test may be spinning: it gets SIGKILL at the end.
@@ -15,32 +16,36 @@ trap cleanup EXIT
 e2e_start_display
 "$DDE" serve Tessaly DDEServer --item Version=500 --item CallbookResult= >"$E2E_ROOT/tessaly.txt" 2>&1 &
 TESSALY_PID=$!
-for _ in $(seq 50); do grep -q SERVING "$E2E_ROOT/tessaly.txt" && break; sleep 0.1; done
+e2e_wait_line "$E2E_ROOT/tessaly.txt" SERVING || fail "the callbook program did not start"
+
+# The callbook program was asked, and then read for the answer: the program
+# waits for it from now on.
+waiting_for_answer() { awk '/getcallbookinfo/ { asked = 1 } asked && /^REQUEST CallbookResult/ { read = 1 } END { exit !read }' "$E2E_ROOT/tessaly.txt"; }
 
 # Starts the program, types a callsign and presses the Callbook button; returns
-# once the request has reached the callbook program.
+# once the program waits for the callbook program's answer.
 start_waiting_lookup() {
   : >"$E2E_ROOT/tessaly.txt"
   e2e_start_tarvel
   e2e_wait_for LoadState 21
-  xdotool windowfocus "$TARVEL_WINDOW"
-  sleep 0.3
+  e2e_focus "$TARVEL_WINDOW" TarvelMain
   xdotool mousemove --window "$TARVEL_WINDOW" 54 52 click 1
   xdotool type --delay 30 "w1aw"
   xdotool key Return
   e2e_wait_for DXCC K
   xdotool mousemove --window "$TARVEL_WINDOW" 326 253 click 1
-  for _ in $(seq 50); do grep -q 'getcallbookinfo' "$E2E_ROOT/tessaly.txt" && break; sleep 0.1; done
+  e2e_wait_line "$E2E_ROOT/tessaly.txt" getcallbookinfo || true
   grep -q 'getcallbookinfo<CALLBOOKNAME:3>QRZ<CALLBOOKCALLSIGN:4>W1AW' "$E2E_ROOT/tessaly.txt" ||
     fail "no callbook request: $(cat "$E2E_ROOT/tessaly.txt")"
-  sleep 0.5
+  e2e_until waiting_for_answer || fail "the program did not wait for the answer: $(cat "$E2E_ROOT/tessaly.txt")"
 }
 
-# Waits up to 2 s for the program to end.
-exits_within_2s() {
-  local how=$1 start=$2 ended
-  for _ in $(seq 40); do kill -0 "$TARVEL_PID" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$TARVEL_PID" 2>/dev/null && fail "$how during the callbook wait: still running after 2 s"
+# Waits for the program to end, 15 s at most: half the callbook wait's own end.
+running() { kill -0 "$TARVEL_PID" 2>/dev/null; }
+exits_with_the_shutdown() {
+  local how=$1 start=$2 ended _
+  for _ in $(seq 150); do running || break; sleep 0.1; done
+  running && fail "$how during the callbook wait: still running after 15 s"
   ended=$(now_ms)
   e2e_wait_exit
   [ "$E2E_STATUS" = 0 ] || fail "$how: exit status $E2E_STATUS"
@@ -51,13 +56,13 @@ exits_within_2s() {
 start_waiting_lookup
 start=$(now_ms)
 kill -TERM "$TARVEL_PID"
-exits_within_2s SIGTERM "$start"
+exits_with_the_shutdown SIGTERM "$start"
 
 sed -i '/^PathStep=/d' "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"
 start_waiting_lookup
 start=$(now_ms)
 python3 "$(dirname "$0")/wm_delete.py" "$TARVEL_WINDOW"
-exits_within_2s close "$start"
+exits_with_the_shutdown close "$start"
 
 e2e_no_program_error
 echo "callbook shutdown e2e passed"

@@ -17,12 +17,11 @@ ANSWER='<name>JOHN Q PUBLIC<addr1>225 MAIN ST<addr2>NEWINGTON, CT<state>Connecti
   --on-execute getcallbookinfo "CallbookResult=$ANSWER" >"$E2E_ROOT/tessaly.txt" 2>&1 &
 TESSALY_PID=$!
 trap 'kill $TESSALY_PID 2>/dev/null || true; e2e_cleanup' EXIT
-for _ in $(seq 50); do grep -q SERVING "$E2E_ROOT/tessaly.txt" && break; sleep 0.1; done
+e2e_wait_line "$E2E_ROOT/tessaly.txt" SERVING || fail "the callbook program did not start"
 
 e2e_start_tarvel
 e2e_wait_for LoadState 21
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 
 # IOTA box (design place 2580, 2220 twips in the Location frame): "oc1" and Enter.
 xdotool mousemove --window "$TARVEL_WINDOW" 243 169 click 1

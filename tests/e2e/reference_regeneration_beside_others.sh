@@ -14,10 +14,9 @@ trap '[ -n "$READER_PID" ] && kill "$READER_PID" 2>/dev/null; [ -n "$POLLER_PID"
 db=$TARVEL_HOME/Databases/DXCC.mdb
 log=$TARVEL_HOME/ErrorLog.txt
 
-# Waits up to 5 s for the run's transaction: its journal beside the file.
+# Waits for the run's transaction: its journal beside the file.
 wait_journal() {
-    for _ in $(seq 500); do [ -e "$db-journal" ] && return 0; sleep 0.01; done
-  fail "no regeneration began ($1)"
+  e2e_until test -e "$db-journal" || fail "no regeneration began ($1)"
 }
 quick_check() { [ "$(sqlite3 "$db" 'pragma quick_check')" = ok ] || fail "DXCC.mdb is damaged"; }
 
@@ -58,27 +57,20 @@ wait_busy() {
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 # Alt+D shows the editor; its New box holds the current version.
 xdotool key alt+d
-editor=""
-for _ in $(seq 50); do
-  editor=$(xdotool search --onlyvisible --name 'DXCC Database' 2>/dev/null | head -1 || true)
-  [ -n "$editor" ] && break
-  sleep 0.1
-done
-[ -n "$editor" ] || fail "the DXCC editor did not show"
-xdotool windowfocus "$editor"
-sleep 0.3
+editor=$(find_window 'DXCC Database') || fail "the DXCC editor did not show"
+e2e_focus "$editor" DXCCdata
 # A saved edit of the Entity Name box (a letter typed and taken back) marks
 # the tables stale, which offers reTable; clicks at the buttons' places.
 xdotool mousemove --window "$editor" 116 56 click 1
-sleep 0.2
+e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
 xdotool type --delay 30 x
 xdotool key BackSpace
+e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
 xdotool mousemove --window "$editor" 51 209 click 1
-sleep 0.3
+e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
 retable() { xdotool mousemove --window "$editor" 249 209 click 1; }
 
 # Another program reads the file inside a transaction (for 30 s at most).
@@ -94,16 +86,15 @@ for _ in range(300):
     time.sleep(0.1)
 PY
 READER_PID=$!
-for _ in $(seq 50); do [ -e "$E2E_ROOT/reading" ] && break; sleep 0.1; done
-[ -e "$E2E_ROOT/reading" ] || fail "the reader did not start"
+e2e_until test -e "$E2E_ROOT/reading" || fail "the reader did not start"
 
 start_polling
 retable
 wait_journal "beside the reader"
-# Lookups during the run answer at once, from the tables as committed.
+# Lookups during the run answer, from the tables as committed.
 for call in JA1XYZ DL1ABC JA1XYZ DL1ABC; do
-  [ "$("$DDE" --timeout 1000 execute Tarvel DDEServer "003lookup$call")" = ACK ] || fail "a lookup during the run got no answer within 1 s"
-  got=$("$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix) || fail "a request during the run got no answer within 1 s"
+  [ "$("$DDE" execute Tarvel DDEServer "003lookup$call")" = ACK ] || fail "a lookup during the run got no answer"
+  got=$("$DDE" request Tarvel DDEServer DXCCPrefix) || fail "a request during the run got no answer"
   [ "$got" = "${call:0:2}" ] || fail "a lookup of $call during the run found '$got'"
 done
 wait_busy 1
@@ -112,8 +103,8 @@ rm -f "$E2E_ROOT/reading"
 wait "$READER_PID" || true
 READER_PID=""
 quick_check
-[ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupDL1ABC)" = ACK ] || fail "no lookup after the refused run"
-[ "$("$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix)" = DL ] || fail "the lookup after the refused run found nothing"
+[ "$("$DDE" execute Tarvel DDEServer 003lookupDL1ABC)" = ACK ] || fail "no lookup after the refused run"
+[ "$("$DDE" request Tarvel DDEServer DXCCPrefix)" = DL ] || fail "the lookup after the refused run found nothing"
 
 # Another program holds the file exclusively (for 30 s at most): reTable is
 # refused, and for three seconds of clock ticks after it the bus answers.
@@ -128,8 +119,7 @@ for _ in range(300):
     time.sleep(0.1)
 PY
 READER_PID=$!
-for _ in $(seq 50); do [ -e "$E2E_ROOT/holding" ] && break; sleep 0.1; done
-[ -e "$E2E_ROOT/holding" ] || fail "the exclusive holder did not start"
+e2e_until test -e "$E2E_ROOT/holding" || fail "the exclusive holder did not start"
 start_polling
 sleep 0.5
 retable

@@ -29,12 +29,37 @@ for _ in $(seq 100); do
 done
 [ -n "$BOX" ] || fail "no message box"
 shot rotator_box
-"$DDE" --timeout 60000 execute Tarvel DDEServer 003test >"$E2E_ROOT/second.txt" 2>&1 &
+# The second peer says HELLO (answered at once, box or not), sends its
+# command, notes that it has, and waits as long as it takes for the answer.
+python3 - "$XDG_RUNTIME_DIR/ostrin/Tarvel.DDEServer" "$E2E_ROOT/sent" >"$E2E_ROOT/second.txt" 2>&1 <<'PY' &
+import socket, struct, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+buf = b""
+def ask(kind, serial, text):
+    global buf
+    f = text.encode()
+    body = bytes([kind]) + struct.pack(">I", serial) + struct.pack(">I", len(f)) + f
+    s.sendall(struct.pack(">I", len(body)) + body)
+def answer():
+    global buf
+    while len(buf) < 4 or len(buf) < 4 + struct.unpack(">I", buf[:4])[0]:
+        data = s.recv(4096)
+        if not data: sys.exit("closed")
+        buf += data
+    n = struct.unpack(">I", buf[:4])[0]
+    kind, buf = buf[4], buf[4 + n:]
+    return kind
+ask(1, 1, "DDEServer")
+assert answer() == 3, "HELLO refused"
+ask(2, 2, "003test")
+open(sys.argv[2], "w").close()
+print("ACK" if answer() == 3 else "NACK")
+PY
 SECOND=$!
-sleep 0.5   # the second command reaches the program and waits behind the box
+e2e_until test -e "$E2E_ROOT/sent" || fail "the second peer did not get its command out: $(cat "$E2E_ROOT/second.txt")"
 
-xdotool windowfocus "$BOX"
-sleep 0.3
+e2e_focus "$BOX" QMessageBox
 xdotool key Return
 wait "$SECOND" || fail "the waiting peer got no answer: $(cat "$E2E_ROOT/second.txt")"
 [ "$(cat "$E2E_ROOT/second.txt")" = ACK ] || fail "the waiting peer got '$(cat "$E2E_ROOT/second.txt")'"

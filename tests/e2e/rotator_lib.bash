@@ -8,11 +8,9 @@ trap '[ -n "$PTY_PID" ] && kill "$PTY_PID" 2>/dev/null; e2e_cleanup' EXIT
 # Everything the rotator received so far, as one hex string.
 received() { tr -d '\n' <"$E2E_ROOT/capture.hex" 2>/dev/null; }
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+has_received() { case "$(received)" in *"$1"*) return 0 ;; esac; return 1; }
 wait_received() {
-  for _ in $(seq 50); do
-    case "$(received)" in *"$1"*) return 0 ;; esac
-    sleep 0.1
-  done
+  e2e_until has_received "$1" && return 0
   echo "the rotator did not receive $1; it has: $(received)" >&2
   return 1
 }
@@ -22,7 +20,7 @@ wait_received() {
 rotator_start() {
   python3 "$(dirname "$0")/pty_capture.py" "$E2E_ROOT/pty.path" "$E2E_ROOT/capture.hex" &
   PTY_PID=$!
-  for _ in $(seq 50); do [ -s "$E2E_ROOT/pty.path" ] && break; sleep 0.1; done
+  e2e_until test -s "$E2E_ROOT/pty.path"
   DEVICE=$(cat "$E2E_ROOT/pty.path")
   [ -n "$DEVICE" ] || fail "no pseudo-terminal"
   cat >>"$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" <<INI

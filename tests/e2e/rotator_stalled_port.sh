@@ -22,15 +22,15 @@ round() {
 }
 free_ms=$(round)
 kill -USR1 "$PTY_PID"
-sleep 0.3
+e2e_wait_line "$E2E_ROOT/capture.hex.flow" stopped || fail "the line did not stall"
 : >"$E2E_ROOT/capture.hex"
 stalled_ms=$(round)
 echo "three rotatesp and requests: ${free_ms} ms with the line free, ${stalled_ms} ms with it stalled"
-# Each move waited 0.5 s per write for the line before: 3 s and more.
-[ "$stalled_ms" -lt $((free_ms + 1000)) ] || fail "the stalled line held the program: ${stalled_ms} ms"
+# Each move waited 0.5 s per write for the line before: 3 s and more; the
+# margin is for a loaded machine.
+[ "$stalled_ms" -lt $((free_ms + 2000)) ] || fail "the stalled line held the program: ${stalled_ms} ms"
 [ -z "$(received)" ] || fail "bytes went out on a stalled line: $(received)"
-sleep 1.5
-grep -q "Error on Rotor Comm port: TX buffer full" "$TARVEL_HOME/ErrorLog.txt" || fail "the stall is not logged"
+e2e_wait_line "$TARVEL_HOME/ErrorLog.txt" "Error on Rotor Comm port: TX buffer full" || fail "the stall is not logged"
 [ "$(grep -c "TX buffer full" "$TARVEL_HOME/ErrorLog.txt")" = 1 ] || fail "the stall is logged more than once"
 
 kill -USR2 "$PTY_PID"

@@ -28,6 +28,7 @@ overlap() {
   read -r bx by bw bh <<<"$(geometry "$2")"
   [ "$ax" -lt $((bx + bw)) ] && [ "$bx" -lt $((ax + aw)) ] && [ "$ay" -lt $((by + bh)) ] && [ "$by" -lt $((ay + ah)) ]
 }
+no_prompt() { [ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ]; }
 # The main window's Config button, at its place in the window at 1x.
 click_config() {
   local x y
@@ -40,35 +41,33 @@ e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 PROMPT=$(find_window '^Tarvel: specify your QTH location$') || fail "no QTH prompt on a first start"
-sleep 0.3
+e2e_wait_still "$PROMPT"
 shot qth_prompt
 whole "$PROMPT"
 whole "$TARVEL_WINDOW"
-xdotool windowfocus "$PROMPT"
-sleep 0.3
+e2e_focus "$PROMPT" GetQTH
 xdotool type --delay 30 "fn31pr"
 xdotool key Tab space
-for _ in $(seq 50); do [ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ] && break; sleep 0.1; done
+e2e_until no_prompt || fail "the prompt stayed open after Set"
 
 [ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
 e2e_wait_for DXCC JA
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool key alt+u
 SUN=$(find_window '^Tarvel Sunrise/Sunset') || fail "no sunrise/sunset window"
-xdotool windowfocus "$TARVEL_WINDOW"
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool key alt+y
 COUNTRY=$(find_window '^Japan$') || fail "no country map of Japan"
-xdotool windowfocus "$TARVEL_WINDOW"
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool key alt+d
 EDITOR=$(find_window '^DXCC Database') || fail "no DXCC editor"
 click_config
 CONFIG=$(find_window '^Tarvel Configuration') || fail "no configuration window"
 MAP=$(find_window '^Tarvel World Map') || fail "no world map"
-sleep 0.5
+WINDOWS="$TARVEL_WINDOW $MAP $SUN $COUNTRY $EDITOR $CONFIG"
+for w in $WINDOWS; do e2e_wait_still "$w"; done
 shot all_windows
 
-WINDOWS="$TARVEL_WINDOW $MAP $SUN $COUNTRY $EDITOR $CONFIG"
 AREA=0
 for w in $WINDOWS; do
   whole "$w"

@@ -13,7 +13,7 @@ fail() {
   exit 1
 }
 wait_line() {
-  for _ in $(seq 100); do grep -qxF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  e2e_until grep -qxF -- "$2" "$1" 2>/dev/null && return 0
   fail "no line '$2' in $1"
 }
 serve() {  # serve LOG APP TOPIC [--item ...]
@@ -63,23 +63,16 @@ record+=$(field t "$now")$(field x "")$(field g PM95)$(field og "")$(field q "14
 [ "$("$DDE" execute Tarvel DDEServer 003plotprefixVK)" = ACK ] || fail "plotprefix refused"
 
 # The map settles: spots drawn there, in the plot colour (red by default).
-sleep 2
 shot=${E2E_SHOT:-$E2E_ROOT/map.png}
-import -window "$MAP" "$shot"
-geometry=$(xdotool getwindowgeometry "$MAP" | sed -n 's/.*Geometry: //p')
-[ -n "$geometry" ] || fail "no geometry of the map window"
 # PM95's corner (138 E, 35 N) on the 604 x 304 picture at the window's top left.
 x=$(( (138 + 180) * 604 / 360 )) y=$(( (90 - 35) * 304 / 180 ))
-pixel=$(convert "$shot" -format "%[pixel:p{$x,$y}]" info:)
-case "$pixel" in
-  *"255,0,0"*|red) ;;
-  *) fail "no spot at $x,$y of the map (pixel $pixel)";;
-esac
+pixel_at_corner() { import -window "$MAP" "$shot" && convert "$shot" -format "%[pixel:p{$x,$y}]" info:; }
+spot_at_corner() { case "$(pixel_at_corner)" in *"255,0,0"*|red) return 0;; esac; return 1; }
+e2e_until spot_at_corner || fail "no spot at $x,$y of the map (pixel $(pixel_at_corner))"
 
 # Double click on it: the transceiver tunes (CW, split), the logger gets a
 # new entry, the callbook program a QSL-route request.
 xdotool mousemove --window "$MAP" "$x" "$y"
-sleep 0.3
 xdotool click --repeat 2 --delay 60 1
 # "Set Xcvr split" is checked by default: the split follows the QSY.
 wait_line "$E2E_ROOT/galvin.txt" "EXECUTE 000split14027.0"

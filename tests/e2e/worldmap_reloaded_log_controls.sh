@@ -6,9 +6,10 @@
 source "$(dirname "$0")/lib.bash"
 FIXTURE="$TARVEL_OUTPUT_DIR/../tests/progress-log-fixture"
 map_window() { xdotool search --onlyvisible --name '^Tarvel World Map' 2>/dev/null | head -1 || true; }
+map_gone() { [ -z "$(map_window)" ]; }
 close_map() {
   python3 "$(dirname "$0")/wm_delete.py" "$(map_window)"
-  for _ in $(seq 50); do [ -z "$(map_window)" ] && return 0; sleep 0.1; done
+  e2e_until map_gone && return 0
   fail "the world map did not close"
 }
 

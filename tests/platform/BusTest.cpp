@@ -320,33 +320,52 @@ TEST_F(BusTest, UnansweredRequestTimesOut) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A request that arrives while a handler, or the observer, runs the event
+// loop is read at once and served once that has returned, never inside it.
 TEST_F(BusTest, RequestArrivingDuringAHandlerWaitsForIt) {
-    QStringList order;
-    Topic topic("Peer", "DDEServer");
-    const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
-    QLocalSocket a, b;
-    bool secondRead = false;
-    topic.SetObserver([&](const Frame& f) { secondRead = secondRead || f.fields.value(0) == "second"; });
-    topic.SetExecuteHandler([&](const QString& cmd, QString*) {
-        order << "begin " + cmd;
-        if (cmd == "first") {
-            // A handler that runs the event loop, in which the second request is read.
+    for (const bool inObserver : {false, true}) {
+        SCOPED_TRACE(inObserver ? "in the observer" : "in a handler");
+        QStringList order;
+        Topic topic("Peer", "DDEServer");
+        const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
+        QLocalSocket a, b;
+        bool secondRead = false;
+        // Runs the event loop, in which the second request is read.
+        const auto whileSecondArrives = [&](const QString& what) {
+            order << "begin " + what;
             b.write(hello + EncodeFrame({FrameType::Execute, 2, {"second"}}));
             b.flush();
             EXPECT_TRUE(WaitFor([&] { return secondRead; }));
+            order << "end " + what;
+        };
+        topic.SetObserver([&](const Frame& f) {
+            if (f.fields.value(0) == "second") secondRead = true;
+            if (inObserver && f.fields.value(0) == "first") whileSecondArrives("seeing first");
+        });
+        topic.SetExecuteHandler([&](const QString& cmd, QString*) {
+            if (!inObserver && cmd == "first") {
+                whileSecondArrives(cmd);
+            } else {
+                order << "begin " + cmd;
+                order << "end " + cmd;
+            }
+            return true;
+        });
+        ASSERT_TRUE(topic.Listen());
+        for (QLocalSocket* s : {&a, &b}) {
+            s->connectToServer(SocketPath("Peer", "DDEServer"));
+            ASSERT_TRUE(s->waitForConnected(1000));
         }
-        order << "end " + cmd;
-        return true;
-    });
-    ASSERT_TRUE(topic.Listen());
-    for (QLocalSocket* s : {&a, &b}) {
-        s->connectToServer(SocketPath("Peer", "DDEServer"));
-        ASSERT_TRUE(s->waitForConnected(1000));
+        a.write(hello + EncodeFrame({FrameType::Execute, 2, {"first"}}));
+        a.flush();
+        const int steps = inObserver ? 6 : 4;
+        EXPECT_TRUE(WaitFor([&] { return order.size() == steps; })) << order.join(", ").toStdString();
+        // Queued while the observer ran, the second request came before the first.
+        const QStringList want = inObserver ? QStringList{"begin seeing first", "end seeing first", "begin second",
+                                                          "end second", "begin first", "end first"}
+                                            : QStringList{"begin first", "end first", "begin second", "end second"};
+        EXPECT_EQ(order.join(", ").toStdString(), want.join(", ").toStdString());
     }
-    a.write(hello + EncodeFrame({FrameType::Execute, 2, {"first"}}));
-    a.flush();
-    EXPECT_TRUE(WaitFor([&] { return order.size() == 4; })) << order.join(", ").toStdString();
-    EXPECT_EQ(order, QStringList({"begin first", "end first", "begin second", "end second"}));
 }
 
 // A peer that accepts the connection and never answers costs one wait of

@@ -45,6 +45,7 @@ struct State {
     int32_t startupScreenHeight = 0;  // twips
     QString browserPathname;
     std::vector<TooltipWindow> tooltips;
+    bool tooltipsHidden = false;
 };
 State& state() {
     static State s;
@@ -122,7 +123,7 @@ void InitializeWindowServices() {
 void SetDualMonitor(bool enabled) {
     state().dualMonitor = enabled;
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::DualMonitor), flagText(enabled)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SetDualMonitor"));
 }
 bool GetDualMonitor() { return state().dualMonitor; }
 
@@ -155,11 +156,51 @@ std::vector<QPointer<QWidget>>& loadedWindows() {
     return windows;
 }
 
+namespace {
+constexpr char kShownProperty[] = "tarvelShown";
+constexpr char kPlaceRestoredProperty[] = "tarvelPlaceRestored";
+
+// Marks its window at the first show. It watches ShowToParent, which every
+// show sends, since the first-show placement takes the Show event itself.
+class ShownMark : public QObject {
+public:
+    explicit ShownMark(QWidget* window) : QObject(window) {
+        setObjectName(QStringLiteral("tarvelShownMark"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::ShowToParent) {
+            watched->setProperty(kShownProperty, true);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void markWhenShown(QWidget* window) {
+    if (window->isVisible()) window->setProperty(kShownProperty, true);
+    if (window->property(kShownProperty).toBool()) return;
+    if (!window->findChild<ShownMark*>(QStringLiteral("tarvelShownMark"), Qt::FindDirectChildrenOnly))
+        new ShownMark(window);
+}
+}  // namespace
+
 void NoteWindowLoaded(QWidget* window) {
     auto& windows = loadedWindows();
     std::erase_if(windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    if (window && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.emplace_back(window);
+    if (!window) return;
+    markWhenShown(window);
+    if (std::find(windows.begin(), windows.end(), window) == windows.end()) windows.emplace_back(window);
 }
+
+bool WasShown(const QWidget* window) {
+    return window && (window->isVisible() || window->property(kShownProperty).toBool());
+}
+
+bool PlaceRestored(const QWidget* window) { return window && window->property(kPlaceRestoredProperty).toBool(); }
 
 QList<QWidget*> LoadedWindows() {
     QList<QWidget*> list;
@@ -174,18 +215,26 @@ void RestoreWindowPosition(QWidget* w, const QString& name) {
         if (name.isEmpty()) Raise(kInvalidProcedureCall);
         NoteWindowLoaded(w);
         w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        w->setProperty(kPlaceRestoredProperty, false);
         QRect g = w->geometry();
         bool reported = false;
-        const int32_t left = ReasonableLeft(storedNumber(name, "Left", FromPixels(g.x()), reported));
-        const int32_t top = ReasonableTop(storedNumber(name, "Top", FromPixels(g.y()), reported));
+        const bool placeStored = SettingsLayout::Stored(key(name, "Left")) || SettingsLayout::Stored(key(name, "Top"));
+        const int32_t storedLeft = storedNumber(name, "Left", FromPixels(g.x()), reported);
+        const int32_t storedTop = storedNumber(name, "Top", FromPixels(g.y()), reported);
+        const int32_t left = ReasonableLeft(storedLeft), top = ReasonableTop(storedTop);
+        bool placeKept = placeStored && !reported && left == storedLeft && top == storedTop;
         g.moveTo(ToPixels(left), ToPixels(top));
         if (sizable(w)) {
             const int32_t width = ReasonableWidth(storedNumber(name, "Width", FromPixels(g.width()), reported));
             const int32_t height = ReasonableHeight(storedNumber(name, "Height", FromPixels(g.height()), reported));
             g.setSize(QSize(ToPixels(width), ToPixels(height)).expandedTo(w->minimumSize()));
         }
-        if (!onSomeScreen(g)) g.moveTo(0, 0);
+        if (!onSomeScreen(g)) {
+            g.moveTo(0, 0);
+            placeKept = false;
+        }
         w->setGeometry(g);
+        w->setProperty(kPlaceRestoredProperty, placeKept);
         // A place stored on a larger screen, or a window that grows when
         // shown, still comes up whole.
         KeepWholeOnScreenWhenShown(w);
@@ -206,6 +255,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
     GuardVoid(QStringLiteral("Common.SaveWindowPosition"), [&] {
         if (!w) Raise(kObjectVariableNotSet);
         if (name.isEmpty()) Raise(kInvalidProcedureCall);  // keys need the window's name
+        if (!WasShown(w)) return;
         const int code = stateCode(w);
         QRect g = code == 0 ? w->geometry() : w->normalGeometry();
         if (code != 0 && !g.isValid()) {
@@ -222,7 +272,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
              {key(name, "Top"), QString::number(FromPixels(g.y()))},
              {key(name, "Height"), QString::number(FromPixels(g.height()))},
              {key(name, "Width"), QString::number(FromPixels(g.width()))}});
-        if (!saved) Raise(kPathAccessError);
+        if (!saved) SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveWindowPosition"));
     });
 }
 
@@ -232,6 +282,7 @@ bool InitializeTooltips() {
         [] {
             State& s = state();
             s.tooltips.clear();
+            s.tooltipsHidden = false;
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 const Qt::WindowType type = top->windowType();
                 if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
@@ -251,15 +302,38 @@ void SaveTooltips() {
     forEachStoredControl([](QWidget* c, QString& text) { text = c->toolTip(); });
 }
 void HideTooltips() {
+    state().tooltipsHidden = true;
     forEachStoredControl([](QWidget* c, QString&) { c->setToolTip(QString()); });
 }
 void RestoreTooltips() {
+    state().tooltipsHidden = false;
     forEachStoredControl([](QWidget* c, QString& text) { c->setToolTip(text); });
+}
+
+void JoinTooltips(QWidget* part) {
+    GuardVoid(QStringLiteral("Common.JoinTooltips"), [&] {
+        if (!part) return;
+        State& s = state();
+        QWidget* top = part->window();
+        const auto tw = std::find_if(s.tooltips.begin(), s.tooltips.end(),
+                                     [&](const TooltipWindow& w) { return w.window == top; });
+        if (tw == s.tooltips.end()) return;  // a window loaded after the store keeps its own
+        QList<QWidget*> controls = part->findChildren<QWidget*>();
+        controls.prepend(part);
+        for (QWidget* c : controls) {
+            if (c->window() != top) continue;
+            const bool known = std::any_of(tw->controls.begin(), tw->controls.end(),
+                                           [&](const TooltipControl& k) { return k.control == c; });
+            if (known) continue;
+            tw->controls.push_back({c, c->toolTip()});
+            if (s.tooltipsHidden) c->setToolTip(QString());
+        }
+    });
 }
 
 void SaveTooltipSetting(bool shown) {
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::ShowToolTips), flagText(shown)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveTooltipSetting"));
 }
 
 void SetBrowserPathname(const QString& pathname) { state().browserPathname = pathname; }

@@ -39,7 +39,13 @@ int32_t ReasonableHeight(int32_t twips);
 // that would come back on no screen at all comes back at 0, 0.
 void RestoreWindowPosition(QWidget* window);
 void RestoreWindowPosition(QWidget* window, const QString& name);
-// Saves state and normal place and size.
+// Whether the window's last restore put it at a place stored for it: false
+// when none was stored, a stored edge was no number, or the place lay off the
+// screen (the clamps then moved it), so that a first-show rule may place it.
+bool PlaceRestored(const QWidget* window);
+// Saves state and normal place and size, once the window has been shown since
+// it was loaded: a window never shown has no place of its own, and saving its
+// designed one would later count as the operator's.
 void SaveWindowPosition(QWidget* window);
 void SaveWindowPosition(QWidget* window, const QString& name);
 
@@ -52,6 +58,10 @@ void SaveTooltips();
 void HideTooltips();
 void RestoreTooltips();
 void SaveTooltipSetting(bool shown);
+// Controls built later inside a window of the store (part and everything in
+// it) join it with their designed texts, hidden at once while the
+// explanations are off. Controls of a window outside the store are left alone.
+void JoinTooltips(QWidget* part);
 
 void SetBrowserPathname(const QString& pathname);
 QString GetBrowserPathname();
@@ -91,8 +101,10 @@ void MakeTopMostZOrder(QWidget* window);
 
 // The windows in the order they were loaded (first use of a window's place
 // counts as its load; the main window notes itself first). A window deleted
-// drops out; loaded again, it comes last.
+// drops out; loaded again, it comes last. From its note on, its first show is
+// remembered (WasShown).
 void NoteWindowLoaded(QWidget* window);
+bool WasShown(const QWidget* window);
 QList<QWidget*> LoadedWindows();
 
 void ResetWindowServicesForTests();

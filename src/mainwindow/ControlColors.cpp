@@ -22,6 +22,34 @@ QColor partnerOf(const QColor& colour) {
     return Contrast(colour, Qt::black) >= Contrast(colour, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+// What the program asked a control's text and background to be: the text
+// colour says a state (edited, looked up), the background is the operator's.
+constexpr char kInkProperty[] = "tarvelInk";
+constexpr char kBackProperty[] = "tarvelBack";
+
+// The colour itself when it reads on back, else the colour drawn towards
+// black or white (whichever reads better on back) just far enough to read:
+// red stays reddish and blue bluish, so the state still shows. Black or white
+// reads on every colour at 4.58:1 or better, so the walk always ends below it.
+QColor readableOn(const QColor& colour, const QColor& back) {
+    if (Contrast(colour, back) >= kEnough) return colour;
+    const QColor towards = partnerOf(back);
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+        const QColor c(mix(colour.red(), towards.red()), mix(colour.green(), towards.green()),
+                       mix(colour.blue(), towards.blue()));
+        if (Contrast(c, back) >= kEnough) return c;
+    }
+    return towards;
+}
+
+void setInk(QPalette& p, const QColor& ink) {
+    p.setColor(QPalette::Text, ink);
+    p.setColor(QPalette::ButtonText, ink);
+    p.setColor(QPalette::WindowText, ink);  // what a label draws its text with
+}
+
 }  // namespace
 
 double Luminance(const QColor& c) {
@@ -34,18 +62,27 @@ double Contrast(const QColor& a, const QColor& b) {
 }
 
 // A fixed text colour comes with a background it reads on: the control's own
-// when it does, else a plain light or dark one.
+// when it does, else a plain light or dark one. On a background the operator
+// chose (SetBackColor) the background stays and the text takes a shade of its
+// colour that reads there.
 void SetTextColor(QWidget* control, const QColor& color) {
+    control->setProperty(kInkProperty, color);
     QPalette p = control->palette();
+    if (const QVariant back = control->property(kBackProperty); back.isValid()) {
+        const QColor ink = readableOn(color, back.value<QColor>());
+        if (p.color(QPalette::Text) == ink && p.color(QPalette::ButtonText) == ink && p.color(QPalette::WindowText) == ink)
+            return;
+        setInk(p, ink);
+        control->setPalette(p);
+        return;
+    }
     const QPalette::ColorRole back = control->backgroundRole();
     const bool readable = Contrast(color, p.color(QPalette::Base)) >= kEnough &&
                           Contrast(color, p.color(back)) >= kEnough;
     if (p.color(QPalette::Text) == color && p.color(QPalette::ButtonText) == color &&
         p.color(QPalette::WindowText) == color && readable)
         return;
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
-    p.setColor(QPalette::WindowText, color);  // what a label draws its text with
+    setInk(p, color);
     if (!readable) {
         const QColor ground = partnerOf(color);
         p.setColor(QPalette::Base, ground);
@@ -59,19 +96,21 @@ void SetTextColor(QWidget* control, const QColor& color) {
 QColor TextColor(const QWidget* control) { return control->palette().color(QPalette::Text); }
 
 // A fixed background (a stored colour) comes with a text colour that reads on
-// it: the control's own when it does, else black or white.
+// it: the colour the text was last asked to be (its state) in the shade that
+// reads there, so that the order of the two calls does not matter; a control
+// whose text shows no state keeps its own, or takes black or white.
 void SetBackColor(QWidget* control, const QColor& color) {
+    control->setProperty(kBackProperty, color);
     QPalette p = control->palette();
-    const bool readable = Contrast(p.color(QPalette::Text), color) >= kEnough;
-    if (p.color(QPalette::Base) == color && p.color(QPalette::Button) == color && readable) return;
+    const QVariant asked = control->property(kInkProperty);
+    const QColor own = p.color(QPalette::Text);
+    const QColor ink = asked.isValid()                       ? readableOn(asked.value<QColor>(), color)
+                       : Contrast(own, color) >= kEnough ? own
+                                                             : partnerOf(color);
+    if (p.color(QPalette::Base) == color && p.color(QPalette::Button) == color && p.color(QPalette::Text) == ink) return;
     p.setColor(QPalette::Base, color);
     p.setColor(QPalette::Button, color);
-    if (!readable) {
-        const QColor ink = partnerOf(color);
-        p.setColor(QPalette::Text, ink);
-        p.setColor(QPalette::ButtonText, ink);
-        p.setColor(QPalette::WindowText, ink);
-    }
+    setInk(p, ink);
     control->setPalette(p);
 }
 

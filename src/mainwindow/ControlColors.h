@@ -16,9 +16,11 @@ double Luminance(const QColor& c);
 double Contrast(const QColor& a, const QColor& b);
 
 // A colour set here always comes with a partner that reads with it: a text
-// colour that does not read on the control's background brings a plain
-// background, a background that does not carry the control's text brings
-// black or white text.
+// colour that does not read on the control's own background brings a plain
+// background. A background set here is the operator's and stays: the text
+// colour last asked for (red edited, blue looked up) is drawn in a lighter or
+// darker shade of itself that reads on it, so the state still shows; text
+// with no colour asked for becomes black or white.
 void SetTextColor(QWidget* control, const QColor& color);
 QColor TextColor(const QWidget* control);
 void SetBackColor(QWidget* control, const QColor& color);

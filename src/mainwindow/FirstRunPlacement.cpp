@@ -1,7 +1,6 @@
 #include "mainwindow/FirstRunPlacement.h"
 
 #include "core/CommonWindows.h"
-#include "core/SettingsLayout.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,11 +16,6 @@ namespace {
 // Marks a window placed by this rule: while it is hidden its place stays
 // reserved, since showing it again brings it back there.
 constexpr char kPlacedProperty[] = "tarvelFirstRunPlaced";
-
-bool placeStored(const QString& name) {
-    return SettingsLayout::Stored(SettingsLayout::WindowPlacementKey(name, QStringLiteral("Left"))) ||
-           SettingsLayout::Stored(SettingsLayout::WindowPlacementKey(name, QStringLiteral("Top")));
-}
 
 bool isPlainWindow(const QWidget* w) {
     const Qt::WindowType type = w->windowType();
@@ -88,9 +82,10 @@ std::optional<QPoint> FreePlace(QSize size, const QRect& screen, const QList<QRe
 }
 
 void PlaceBesideMainOnFirstShow(QWidget* window, QWidget* main, int row) {
-    if (!window || !main || placeStored(window->objectName())) return;
+    if (!window || !main) return;
+    // Asked at the show, so the window's restore may come before or after this call.
     Common::PlaceOnFirstShow(window, [window = QPointer<QWidget>(window), main = QPointer<QWidget>(main), row] {
-        if (window && main) place(window, main, row);
+        if (window && main && !Common::PlaceRestored(window)) place(window, main, row);
     });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// First run: a window with no place stored in section "Windows" opens, the
-// first time it is shown, beside the main window in room that no other of the
-// program's windows takes, so that none hides another's content. Where the
+// First run: a window that its restore did not put at a stored place (none
+// is stored in section "Windows", or the stored one lies off the screen) opens,
+// the first time it is shown, beside the main window in room that no other of
+// the program's windows takes, so that none hides another's content. Where the
 // screen has no such room it opens in the cascade beside the main window. A
-// stored place always wins.
+// stored place on the screen always wins.
 #include <QList>
 #include <QPoint>
 #include <QRect>

@@ -23,7 +23,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace ConfigWidgets;
 
@@ -177,9 +179,10 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
 }
 
 void TarvelConfig::saveOnChange(const SettingsLayout::Key& key, const QString& value) {
-    // A read-only file is logged once by the store, not once per key.
-    if (!SettingsLayout::Write(key, value) && !Platform::SettingsStore::FileIsReadOnly(Platform::AppName()))
-        Common::ErrorLog(QStringLiteral("TarvelConfig: could not save ") + key.Path());
+    // A file the store never replaces is logged once by the store, not once per key.
+    if (!SettingsLayout::Write(key, value) && !Platform::SettingsStore::SavesRefused(Platform::AppName()))
+        Common::ErrorLog(QStringLiteral("TarvelConfig: could not save ") + key.Path() + QStringLiteral(": ") +
+                         QString::fromUtf8(Platform::SettingsStore::LastSaveFailure().what()));
 }
 
 // The handlers of this tab that later subsystems fill in do nothing through
@@ -197,13 +200,13 @@ void TarvelConfig::connectGeneralHandlers() {
     KeyFilter::Install(Latitude, KeyFilter::Kind::Latitude);
     KeyFilter::Install(Longitude, KeyFilter::Kind::Longitude);
     // Enter and leaving the box apply it, edited or not.
-    connect(Latitude, &QLineEdit::returnPressed, this, [this] { ApplyQTHBox(true); });
-    connect(Longitude, &QLineEdit::returnPressed, this, [this] { ApplyQTHBox(false); });
+    connect(Latitude, &QLineEdit::returnPressed, this, [this] { ApplyQTHBoxLater(true); });
+    connect(Longitude, &QLineEdit::returnPressed, this, [this] { ApplyQTHBoxLater(false); });
     connect(Latitude, &QLineEdit::editingFinished, this, [this] {
-        if (!Latitude->hasFocus()) ApplyQTHBox(true);
+        if (!Latitude->hasFocus()) ApplyQTHBoxLater(true);
     });
     connect(Longitude, &QLineEdit::editingFinished, this, [this] {
-        if (!Longitude->hasFocus()) ApplyQTHBox(false);
+        if (!Longitude->hasFocus()) ApplyQTHBoxLater(false);
     });
     connect(SetCmd, &QPushButton::clicked, this, &TarvelConfig::SetCmd_Click);
     connect(RecallCmd, &QPushButton::clicked, this, &TarvelConfig::RecallCmd_Click);
@@ -305,11 +308,25 @@ void TarvelConfig::ApplyQTHBox(bool latitude) {
     });
 }
 
+void TarvelConfig::ApplyQTHBoxLater(bool latitude) {
+    bool& waiting = latitude ? latitudeApplyWaiting_ : longitudeApplyWaiting_;
+    if (waiting) return;
+    waiting = true;
+    QTimer::singleShot(0, this, &TarvelConfig::ApplyWaitingQTHBoxes);
+}
+
+void TarvelConfig::ApplyWaitingQTHBoxes() {
+    if (std::exchange(latitudeApplyWaiting_, false)) ApplyQTHBox(true);
+    if (std::exchange(longitudeApplyWaiting_, false)) ApplyQTHBox(false);
+}
+
 void TarvelConfig::SetCmd_Click() {
+    ApplyWaitingQTHBoxes();
     Common::GuardVoid(QStringLiteral("TarvelConfig.SetCmd_Click"), [] { TarvelModule::DesignateQth(); });
 }
 
 void TarvelConfig::RecallCmd_Click() {
+    ApplyWaitingQTHBoxes();
     Common::GuardVoid(QStringLiteral("TarvelConfig.RecallCmd_Click"), [] {
         const MapCoord oldQth = TarvelModule::GetCoordinates(TarvelModule::GetQthPosition());
         const MapCoord oldCurrent = TarvelModule::GetCoordinates(TarvelModule::GetCurrentPosition());
@@ -326,6 +343,7 @@ void TarvelConfig::RecallCmd_Click() {
 }
 
 void TarvelConfig::StoreCmd_Click() {
+    ApplyWaitingQTHBoxes();
     Common::GuardVoid(QStringLiteral("TarvelConfig.StoreCmd_Click"), [] {
         using namespace Platform::MessageSink;
         if (!DXQTHModule::QTHSpecified()) {

@@ -74,6 +74,13 @@ public:
     // Applies the latitude (or longitude) box to the QTH: a text that is no
     // angle of that axis is refused, the box then shows the QTH again.
     void ApplyQTHBox(bool latitude);
+    // Enter and the focus leaving a QTH box ask for its apply, which runs once
+    // the input that asked has been handled (the apply yields to the event
+    // loop, which must not take that input's rest, such as the release of the
+    // click that moved the focus). The tab's buttons apply a box still waiting
+    // first, so a click on Save stores the text just typed.
+    void ApplyQTHBoxLater(bool latitude);
+    void ApplyWaitingQTHBoxes();
     void SetCmd_Click();
     void RecallCmd_Click();
     void StoreCmd_Click();
@@ -294,6 +301,7 @@ private:
     bool unloaded_ = false;
     bool sizeFixed_ = false;  // the layouts' own size is taken at the first show
     bool overidesPending_ = false;
+    bool latitudeApplyWaiting_ = false, longitudeApplyWaiting_ = false;
     QWidget* overidesPage_ = nullptr;  // its rows are built on first use
     bool loadingRows_ = false;  // InitializeEntityOverides fills the rows
 };

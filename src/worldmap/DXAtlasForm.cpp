@@ -72,8 +72,8 @@ QString spotBody(const MapCoord& point) {
     const TarvelConfig* config = TarvelConfig::Find();
     const bool country = config && checked(config->SpotCountryCheck);
     QString split;
-    if (Platform::Vb::Val(s.QSXFrequency) != 0) {
-        const double d = Platform::Vb::CDbl(s.QSXFrequency) - Platform::Vb::CDbl(s.Frequency);
+    if (TarvelModule::FrequencyKHz(s.QSXFrequency) != 0) {
+        const double d = TarvelModule::FrequencyKHz(s.QSXFrequency) - TarvelModule::FrequencyKHz(s.Frequency);
         split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
                       : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
     }
@@ -177,8 +177,9 @@ QString PopupBody(const MapCoord& point) {
     if (checked(c->PlotKind[0])) return spotBody(point);
     if (checked(c->PlotKind[1])) {
         if (!TarvelModule::LogOpen()) return {};
+        // The lookup finds only the cells on show.
         const TarvelModule::LoggedQSOCell q = TarvelModule::GetClosestLoggedQSOLocation(point);
-        if (!q.InUse || !q.Visible) return {};
+        if (!q.InUse) return {};
         return q.Call + QLatin1Char(' ') + q.DXCCName + QLatin1Char(' ') + q.Band + QLatin1Char(' ') + q.Mode +
                (q.Grid.isEmpty() ? QString() : QLatin1Char(' ') + q.Grid);
     }

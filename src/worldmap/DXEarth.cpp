@@ -7,6 +7,7 @@
 #include "core/CommonWindows.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/Vb.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
@@ -130,8 +131,8 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
     TarvelConfig* c = config();
     if (c && c->SpotCountryCheck && c->SpotCountryCheck->isChecked()) tip += gap + s.LocationName;
     tip += gap + s.Frequency;
-    if (Platform::Vb::Val(s.QSXFrequency) != 0) {
-        const float d = float(Platform::Vb::CDbl(s.QSXFrequency)) - float(Platform::Vb::CDbl(s.Frequency));
+    if (TarvelModule::FrequencyKHz(s.QSXFrequency) != 0) {
+        const float d = float(TarvelModule::FrequencyKHz(s.QSXFrequency)) - float(TarvelModule::FrequencyKHz(s.Frequency));
         tip += d > 0 ? QStringLiteral(" up ") + generalNumber(d) : QStringLiteral(" down ") + generalNumber(-d);
     }
     tip += gap + TarvelModule::GetModeString(s.ModeIndex);
@@ -291,12 +292,9 @@ void DXEarth::Form_Load() {
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Load"), [&] {
         Common::DebugLog(QStringLiteral("DXEarth.Form_Load"));
         InResize = Initialized = InhibitPlotControlPropagation = false;
-        // The restore keeps the current place where nothing is stored.
-        const bool placeStored =
-            SettingsLayout::Stored(placement("Left")) || SettingsLayout::Stored(placement("Top"));
-        if (!placeStored) placeBelowMainWindow();
         Common::RestoreWindowPosition(this);
-        if (!placeStored && (followedMain_ = WorldMap::MainWindow())) {
+        // No stored place, or one off the screen: below the main window, following it.
+        if (!Common::PlaceRestored(this) && (followedMain_ = WorldMap::MainWindow())) {
             followedMain_->installEventFilter(this);
             placeBelowMainWindow();
         }
@@ -437,7 +435,12 @@ bool DXEarth::DisplayMap(int16_t kind) {
         }
         // Only the header now: the pixels are read at the first drawing.
         if (!file.exists() || !WorldMap::CanReadMapBitmap(path)) {
-            Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
+            // A FIFO or device in its place is there, not missing.
+            const QString kind = Platform::NonRegularKind(path);
+            Platform::MessageSink::Show(QStringLiteral("Map ") + path +
+                                            (kind.isEmpty() ? QStringLiteral(" is missing")
+                                                            : QStringLiteral(" is a ") + kind + QStringLiteral(", not a file")),
+                                        kApp);
             return false;
         }
         shownMapPath_ = path;

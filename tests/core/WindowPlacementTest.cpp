@@ -109,6 +109,8 @@ TEST_F(WindowPlacement, DualMonitorSettingIsSavedAndReadAtStart) {
 
 TEST_F(WindowPlacement, SizableWindowComesBackWhereItWasSaved) {
     auto first = window("DXCCMap", QRect(60, 40, 320, 200));
+    first->show();
+    first->setGeometry(60, 40, 320, 200);
     Common::SaveWindowPosition(first.get());
     EXPECT_EQ(Get("Tarvel", "windows", "dxccmapleft", "?"), "900");
     EXPECT_EQ(Get("Tarvel", "Windows", "DXCCMapTop", "?"), "600");
@@ -122,6 +124,30 @@ TEST_F(WindowPlacement, SizableWindowComesBackWhereItWasSaved) {
     EXPECT_EQ(second->windowState(), Qt::WindowNoState);
 }
 
+// The defect: windows loaded but never shown saved their designed 0, 0, which
+// the next start took for the operator's place.
+TEST_F(WindowPlacement, AWindowSavesItsPlaceOnlyOnceItHasBeenShown) {
+    for (const bool viaRestore : {true, false}) {
+        SCOPED_TRACE(viaRestore ? "loaded through its restore" : "noted loaded");
+        QFile::remove(Platform::SettingsStore::FilePath("Tarvel"));
+        Platform::SettingsStore::DropCache();
+        auto w = window("TarvelConfig", QRect(0, 0, 300, 250));
+        if (viaRestore) Common::RestoreWindowPosition(w.get());
+        else Common::NoteWindowLoaded(w.get());
+        Common::SaveWindowPosition(w.get());
+        EXPECT_EQ(Get("Tarvel", "Windows", "TarvelConfigLeft", "none"), "none");
+        EXPECT_EQ(Get("Tarvel", "Windows", "TarvelConfigWindowState", "none"), "none");
+        EXPECT_FALSE(Common::WasShown(w.get()));
+        w->show();
+        w->hide();  // closed by the operator before the program ends
+        w->move(70, 50);
+        Common::SaveWindowPosition(w.get());
+        EXPECT_TRUE(Common::WasShown(w.get()));
+        EXPECT_EQ(Get("Tarvel", "Windows", "TarvelConfigLeft", "none"), QString::number(w->geometry().x() * 15));
+        EXPECT_EQ(Get("Tarvel", "Windows", "TarvelConfigTop", "none"), QString::number(w->geometry().y() * 15));
+    }
+}
+
 TEST_F(WindowPlacement, FixedBorderWindowsKeepTheirDesignedSize) {
     store("TarvelConfig", {{"Left", "1500"}, {"Top", "750"}, {"Width", "9000"}, {"Height", "6000"}});
     auto w = window("TarvelConfig", QRect(0, 0, 300, 250));
@@ -132,23 +158,32 @@ TEST_F(WindowPlacement, FixedBorderWindowsKeepTheirDesignedSize) {
 
 TEST_F(WindowPlacement, BadStoredValuesFallBackToTheWindowsOwnAndTheClamps) {
     const QRect designed(30, 20, 200, 150);
+    // restored: the window stands at a place stored for it (a first-show
+    // rule leaves it there); otherwise the rule may place it.
     struct Row {
         const char* what;
         bool dual;
         QList<QPair<QString, QString>> keys;
         QRect expected;
         bool reported;
+        bool restored;
     };
     const int halfScreenPx = screenW / 2 / 15;
     const Row rows[] = {
-        {"left not a number: top still applies", false, {{"Left", "abc"}, {"Top", "450"}}, QRect(30, 30, 200, 150), true},
-        {"left off the screen", false, {{"Left", "-200"}, {"Top", "450"}}, QRect(0, 30, 200, 150), false},
-        {"top far below", false, {{"Left", "150"}, {"Top", "99999999"}}, QRect(10, 0, 200, 150), false},
+        {"a place on the screen", false, {{"Left", "150"}, {"Top", "450"}}, QRect(10, 30, 200, 150), false, true},
+        {"only the left edge stored", false, {{"Left", "150"}}, QRect(10, 20, 200, 150), false, true},
+        {"nothing stored", false, {}, designed, false, false},
+        {"left not a number: top still applies", false, {{"Left", "abc"}, {"Top", "450"}}, QRect(30, 30, 200, 150), true,
+         false},
+        {"left off the screen", false, {{"Left", "-200"}, {"Top", "450"}}, QRect(0, 30, 200, 150), false, false},
+        {"top far below", false, {{"Left", "150"}, {"Top", "99999999"}}, QRect(10, 0, 200, 150), false, false},
         {"negative width, height no number", false, {{"Width", "-3000"}, {"Height", "x"}},
-         QRect(30, 20, halfScreenPx, 150), true},
-        {"width beyond 32 bits", false, {{"Width", "999999999999"}}, QRect(30, 20, 200, 150), true},
-        {"dual monitors, on no screen at all", true, {{"Left", "-90000"}, {"Top", "-90000"}}, QRect(0, 0, 200, 150), false},
-        {"dual monitors, partly off the left edge", true, {{"Left", "-300"}, {"Top", "450"}}, QRect(-20, 30, 200, 150), false},
+         QRect(30, 20, halfScreenPx, 150), true, false},
+        {"width beyond 32 bits", false, {{"Width", "999999999999"}}, QRect(30, 20, 200, 150), true, false},
+        {"dual monitors, on no screen at all", true, {{"Left", "-90000"}, {"Top", "-90000"}}, QRect(0, 0, 200, 150),
+         false, false},
+        {"dual monitors, partly off the left edge", true, {{"Left", "-300"}, {"Top", "450"}}, QRect(-20, 30, 200, 150),
+         false, true},
     };
     for (const Row& r : rows) {
         Platform::SettingsStore::DropCache();
@@ -163,6 +198,7 @@ TEST_F(WindowPlacement, BadStoredValuesFallBackToTheWindowsOwnAndTheClamps) {
         const bool reported = log().size() > before.size() &&
                               log().mid(before.size()).contains("in module Common.RestoreWindowPosition");
         EXPECT_EQ(reported, r.reported) << r.what;
+        EXPECT_EQ(Common::PlaceRestored(w.get()), r.restored) << r.what;
     }
 }
 

@@ -2,8 +2,10 @@
 # First start with no QTH stored: the QTH prompt opens, a grid square typed
 # there and Set write [QTH]; a lookup over the bus then measures from that
 # QTH; the sunrise/sunset window and the country map open beside the main
-# window, neither over the other nor over the world map. With E2E_SHOTS set
-# to a folder, screenshots are left there.
+# window, neither over the other nor over the world map. The windows never
+# shown in that run store no place, so at the next start the DXCC editor and
+# the configuration window open beside the main window too. With E2E_SHOTS
+# set to a folder, screenshots are left there.
 source "$(dirname "$0")/lib.bash"
 rm -f "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"   # an empty settings store
 cp -r "$TARVEL_OUTPUT_DIR/Help/." "$TARVEL_HOME/Help/" 2>/dev/null || true
@@ -18,6 +20,8 @@ overlap() {
   [ "$ax" -lt $((bx + bw)) ] && [ "$bx" -lt $((ax + aw)) ] && [ "$ay" -lt $((by + bh)) ] && [ "$by" -lt $((ay + ah)) ]
 }
 
+# Room beside the main window for the DXCC editor and the configuration window.
+E2E_SCREEN=${E2E_SCREEN:-1600x1000}
 no_prompt() { [ -z "$(xdotool search --onlyvisible --name 'specify your QTH' 2>/dev/null)" ]; }
 
 e2e_start_display
@@ -64,5 +68,28 @@ done
 python3 "$(dirname "$0")/wm_delete.py" "$TARVEL_WINDOW"
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
+e2e_no_program_error
+for w in TarvelConfig DXCCdata; do
+  ! grep -qi "^${w}Left=" "$INI" || fail "$w, never shown, stored a place: $(grep -i "^${w}" "$INI" | tr '\n' ' ')"
+done
+
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+xdotool windowfocus "$TARVEL_WINDOW"
+sleep 0.3
+xdotool key alt+d
+EDITOR=$(find_window '^DXCC Database') || fail "no DXCC editor at the second start"
+xdotool windowfocus "$TARVEL_WINDOW"
+sleep 0.3
+xdotool mousemove --window "$TARVEL_WINDOW" 533 227 click 1   # the Config button
+CONFIG=$(find_window '^Tarvel Configuration') || fail "no configuration window at the second start"
+sleep 0.5
+shot second_start
+for w in "$EDITOR" "$CONFIG"; do
+  ! overlap "$w" "$TARVEL_WINDOW" || fail "$(xdotool getwindowname "$w") ($(geometry "$w")) covers the main window ($(geometry "$TARVEL_WINDOW"))"
+done
+python3 "$(dirname "$0")/wm_delete.py" "$TARVEL_WINDOW"
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS at the second start"
 e2e_no_program_error
 echo "QTH first-run e2e passed"

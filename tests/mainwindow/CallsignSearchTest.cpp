@@ -74,6 +74,42 @@ TEST_F(SearchTest, KeyFilterKeepsCallsignCharactersOnly) {
     EXPECT_EQ(ControlColors::TextColor(c().Prefix), ControlColors::kLookedUp);
 }
 
+// The defect: on a dark "Normal" background (#005500) edited and looked-up
+// text were both white, since the background, set after the text colour,
+// replaced the red or blue ink with its partner.
+TEST_F(SearchTest, TheEditStateShowsOnAnyBackgroundTheOperatorPicks) {
+    struct Row {
+        const char* what;
+        quint32 normal;  // 0x00BBGGRR
+    };
+    const Row rows[] = {
+        {"white", 0xFFFFFF}, {"dark green", 0x005500}, {"black", 0x000000}, {"pure blue", 0xFF0000},
+        {"pure red", 0x0000FF}, {"mid grey", 0x808080}, {"yellow", 0x00FFFF},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TarvelConfig::Load()->CallsignBackground[0] = r.normal;
+        const QColor back = SettingsLayout::ColorFromValue(r.normal);
+        c().Prefix->clear();
+        TypeText(c().Prefix, QStringLiteral("JA1"));
+        const QColor edited = ControlColors::TextColor(c().Prefix);
+        EXPECT_EQ(ControlColors::BackColor(c().Prefix), back) << "the operator's background stays";
+        PressKey(c().Prefix, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+        const QColor lookedUp = ControlColors::TextColor(c().Prefix);
+        EXPECT_EQ(ControlColors::BackColor(c().Prefix), back);
+        EXPECT_GE(ControlColors::Contrast(edited, back), 3.0) << edited.name().toStdString();
+        EXPECT_GE(ControlColors::Contrast(lookedUp, back), 3.0) << lookedUp.name().toStdString();
+        // Red stays a red, blue a blue.
+        EXPECT_GT(edited.red(), edited.blue()) << edited.name().toStdString();
+        EXPECT_GT(lookedUp.blue(), lookedUp.red()) << lookedUp.name().toStdString();
+        if (r.normal == 0xFFFFFF) {
+            EXPECT_EQ(edited, ControlColors::kEdited);
+            EXPECT_EQ(lookedUp, ControlColors::kLookedUp);
+        }
+    }
+}
+
 TEST_F(SearchTest, TypingBlanksThePanelAndEnterFillsIt) {
     LookUp(QStringLiteral("JA1XYZ"));
     ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
@@ -258,9 +294,6 @@ TEST_F(SearchTest, TheDXCCButtonAndAltDPutTheCaretInEntityName) {
 
 TEST_F(SearchTest, CtrlEnterSendsTheCallToTheLoggerEvenWhenNothingIsFound) {
     QStringList sent;
-    MainWindow::GetHooks().encodeField = [](const QString& n, const QString& v) {
-        return QStringLiteral("<%1:%2>%3").arg(n).arg(v.size()).arg(v);
-    };
     MainWindow::GetHooks().executeOnLogger = [&](const QString& cmd) { sent << cmd; };
     LookUp(QStringLiteral("99"), Qt::ControlModifier);
     ASSERT_EQ(sent.size(), 1);

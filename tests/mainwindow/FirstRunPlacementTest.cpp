@@ -82,16 +82,36 @@ protected:
     QList<QPointer<QWidget>> hidden;
 };
 
-TEST_F(ShownWindows, BesideTheMainWindowUnlessAPlaceIsStored) {
-    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Windows", "KnownWindowLeft", "375"));
-    auto known = window("KnownWindow", {200, 150}, 1);
-    known->show();
-    EXPECT_EQ(known->pos(), main.pos() + QPoint(5, 5));  // the restore step puts it where it was
-
-    auto fresh = window("FreshWindow", {200, 150}, 1);
-    fresh->show();
-    EXPECT_GT(fresh->frameGeometry().left(), main.frameGeometry().right());
-    EXPECT_FALSE(fresh->frameGeometry().intersects(main.frameGeometry()));
+// The defect: a place stored off the screen (PlotFormLeft=-9000) was clamped
+// to 0, 0 and counted as stored, so the window opened over the main window.
+TEST_F(ShownWindows, BesideTheMainWindowUnlessItsRestoreFoundAPlaceOnTheScreen) {
+    struct Row {
+        const char* what;
+        QList<QPair<QString, QString>> keys;
+        bool beside;
+    };
+    const Row rows[] = {
+        {"a stored place on the screen", {{"Left", "375"}, {"Top", "450"}}, false},
+        {"a stored place off the screen", {{"Left", "-9000"}, {"Top", "450"}}, true},
+        {"a stored edge that is no number", {{"Left", "x"}, {"Top", "450"}}, true},
+        {"nothing stored", {}, true},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString name = QStringLiteral("Window%1").arg(++n);
+        for (const auto& [key, value] : r.keys) ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Windows", name + key, value));
+        auto w = window(name.toLatin1().constData(), {200, 150}, 1);
+        Common::RestoreWindowPosition(w.get());
+        w->show();
+        if (r.beside) {
+            EXPECT_GT(w->frameGeometry().left(), main.frameGeometry().right());
+            EXPECT_FALSE(w->frameGeometry().intersects(main.frameGeometry()));
+        } else {
+            EXPECT_EQ(w->geometry().topLeft(), QPoint(25, 30)) << "the restore's place stays";
+        }
+        w->hide();
+    }
 }
 
 // The defect: the second window cascaded 40 pixels down onto the first.

@@ -11,9 +11,14 @@
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCdata.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <xcb/xcb.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -115,6 +120,30 @@ TEST_F(RecordedLifecycleTest, AShutdownStepThatFailsDoesNotStopTheOthers) {
     EXPECT_TRUE(log_.contains(QStringLiteral("terminateDDEServer")));
     EXPECT_TRUE(log_.contains(QStringLiteral("unloadPlotDialog")));
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+// Another client destroying the main window's X window sends no close: the
+// program went on serving with no main window.
+TEST_F(RecordedLifecycleTest, TheMainWindowDestroyedByAnotherClientEndsTheProgramAsACloseDoes) {
+    window_->show();
+    window_->FinishStart();
+    QCoreApplication::processEvents();
+    const auto notice = [](WId window) {
+        xcb_destroy_notify_event_t e{};
+        e.response_type = XCB_DESTROY_NOTIFY;
+        e.event = e.window = xcb_window_t(window);
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &e, &result);
+    };
+    log_.clear();
+    notice(window_->winId() + 1000);  // someone else's window
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log_.isEmpty()) << log_.join(' ').toStdString();
+    notice(window_->winId());
+    for (int i = 0; i < 5 && exitCodes_.empty(); ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1) << log_.join(' ').toStdString();
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    EXPECT_TRUE(window_->ShutdownDone());
 }
 
 // The rest of the start pumps events (an override row's lookup): a close or
@@ -278,6 +307,30 @@ TEST_F(MissingDatabaseTest, StartEndsWithTheMessageAndANonZeroStatus) {
         << messages_.front().toStdString();
     EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("DXCC")));
     EXPECT_FALSE(window_->controls().ClockTimer->isActive());
+}
+
+// Explanations switched off at the last run. The configuration window's
+// override rows are built at the end of the start, after the tooltip store:
+// they follow the switch as every box of the store does.
+class TooltipsOffTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override { Store(QStringLiteral("General"), QStringLiteral("ShowToolTips"), QStringLiteral("False")); }
+};
+
+TEST_F(TooltipsOffTest, RowsBuiltAfterTheTooltipStoreFollowTheSwitch) {
+    window_->FinishStart();
+    TarvelConfig* config = TarvelConfig::Find();
+    ASSERT_TRUE(config && config->SpecialCall[0]) << "the rows are built by the end of the start";
+    ASSERT_FALSE(config->TooltipsCheckbox->isChecked());
+    const auto tips = [config](int row) {
+        return config->SpecialCall[size_t(row)]->toolTip() + u'|' + config->EntityOverideCombo[size_t(row)]->toolTip();
+    };
+    const QString designed = QStringLiteral("callsign whose DXCC entity should be overridden|DXCC entity associate with callsign");
+    for (int row = 0; row < TarvelConfig::kOverideRows; ++row) EXPECT_EQ(tips(row), QStringLiteral("|")) << row;
+    config->TooltipsCheckbox->setChecked(true);
+    for (int row = 0; row < TarvelConfig::kOverideRows; ++row) EXPECT_EQ(tips(row), designed) << row;
+    config->TooltipsCheckbox->setChecked(false);
+    EXPECT_EQ(tips(15), QStringLiteral("|"));
 }
 
 class LayoutTest : public MainWindowFixture {};

@@ -6,6 +6,8 @@
 
 #include "core/Angles.h"
 
+#include <functional>
+
 using namespace TarvelModule;
 using WorldMap::LayerId;
 
@@ -52,37 +54,52 @@ TEST_F(PaintPipelineTest, NothingIsPaintedForAHiddenBuiltInMap) {
     EXPECT_EQ(Paint().completedPaints, before + 1);
 }
 
-TEST_F(PaintPipelineTest, AMapShownAgainIsPaintedAtOnceWithWhatIsCurrent) {
-    config()->WorldMapNativeButton->setChecked(true);
-    shownMap();
-    PaintEarthMap();
-    SetEarthMapVisibility(false, 0);
-    // Drawn while hidden, then cleared: the spot table no longer holds it.
-    SetSpot(MapCoord{1000, 1000}, 255);
-    ASSERT_FALSE(Paint().shown[LayerId::Plot].disks.empty());
-    Paint().shown[LayerId::Sun] = {};
-    const int before = Paint().completedPaints;
-    SetEarthMapVisibility(true, 0);
-    EXPECT_EQ(Paint().completedPaints, before + 1);
-    EXPECT_FALSE(Paint().shown[LayerId::Sun].disks.empty()) << "the sun of now, not of the last paint";
-    EXPECT_TRUE(Paint().shown[LayerId::Plot].disks.empty()) << "a spot cleared while hidden stays gone";
+// The start holds the map's show until the main window is up, and the first
+// clock tick's paint, finding the map hidden, painted nothing: the map came
+// up without gray line, sun or QTH until the next solar refresh.
+TEST_F(PaintPipelineTest, AMapShownIsPaintedAtOnceWithWhatIsCurrent) {
+    struct Way {
+        const char* what;
+        std::function<void()> show;
+    };
+    const Way ways[] = {
+        {"shown again", [] { SetEarthMapVisibility(true, 0); }},
+        {"the start's held show released",
+         [] {
+             HoldEarthMapShow(true);
+             SetEarthMapVisibility(true, 0);
+             PaintEarthMap();  // the first clock tick, while the show is held
+             HoldEarthMapShow(false);
+         }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        config()->WorldMapNativeButton->setChecked(true);
+        shownMap();
+        PaintEarthMap();
+        SetEarthMapVisibility(false, 0);
+        // Drawn while hidden, then cleared: the spot table no longer holds it.
+        SetSpot(MapCoord{1000, 1000}, 255);
+        ASSERT_FALSE(Paint().shown[LayerId::Plot].disks.empty());
+        Paint().shown[LayerId::Sun] = {};
+        const int before = Paint().completedPaints;
+        w.show();
+        ASSERT_TRUE(DXEarth::Load()->isVisible());
+        EXPECT_EQ(Paint().completedPaints, before + 1);
+        EXPECT_FALSE(Paint().shown[LayerId::Sun].disks.empty()) << "the sun of now, not of the last paint";
+        EXPECT_TRUE(Paint().shown[LayerId::Plot].disks.empty()) << "a spot cleared while hidden stays gone";
 
-    SetEarthMapVisibility(true, 0);  // already shown: nothing is painted again
-    EXPECT_EQ(Paint().completedPaints, before + 1);
+        SetEarthMapVisibility(true, 0);  // already shown: nothing is painted again
+        EXPECT_EQ(Paint().completedPaints, before + 1);
+    }
 }
 
 TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {
     shownMap()->AuroraEnabledCheck->setChecked(true);
     Geodesy().SunPosition = at(23, 10);
     Geodesy().SunCoord = GetCoordinates(Geodesy().SunPosition);
-    Geodesy().QTHPosition = at(42, -71);
-    Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
-    Geodesy().CurrentPosition = at(35, 139);
-    Geodesy().CurrentCoord = GetCoordinates(Geodesy().CurrentPosition);
-    Geodesy().CurrentLocationSelected = true;
-    Geodesy().CurrentBearingSelected = true;
-    mainBoxes[QStringLiteral("ShortPath")] = QStringLiteral("330");
-    mainBoxes[QStringLiteral("K")] = QStringLiteral("3");
+    designate(at(42, -71), at(35, 139), QStringLiteral("330"));
+    mainBoxes[MainBoxes::K] = QStringLiteral("3");
     AddSpot(at(50, 10), spot(QStringLiteral("DL1AA")));
     PaintEarthMap();
     const WorldMap::MapScene& s = Paint().shown;
@@ -96,6 +113,41 @@ TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {
     ASSERT_EQ(s[LayerId::Markers].disks.size(), 2u);
     EXPECT_EQ(s[LayerId::Markers].disks[0].fill, 0u);         // QTH black
     EXPECT_EQ(s[LayerId::Markers].disks[1].fill, 16711680u);  // designated blue
+}
+
+// The steps draw from the paint's inputs alone: the main window's boxes are
+// read before the scene is built and written once it is shown.
+TEST_F(PaintPipelineTest, TheMainWindowIsReadBeforeTheStepsAndWrittenAfterThem) {
+    shownMap()->AuroraEnabledCheck->setChecked(true);
+    Geodesy().QTHPosition = at(42, -71);
+    Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
+    Geodesy().CurrentBearingSelected = true;
+    QStringList duringSteps;
+    WorldMap::ForTests& t = WorldMap::TestSeams();
+    t.mainText = [&](MainBoxes::Id box) {
+        if (Paint().PaintInProgress) duringSteps << "read " + MainBoxes::ObjectName(box);
+        return mainBoxes.value(box);
+    };
+    t.setMainText = [&](MainBoxes::Id box, const QString& text) {
+        if (Paint().PaintInProgress) duringSteps << "write " + MainBoxes::ObjectName(box);
+        mainBoxes[box] = text;
+    };
+    mainBoxes[MainBoxes::ShortPath] = QStringLiteral("20");
+    mainBoxes[MainBoxes::K] = QStringLiteral("1");
+    PaintEarthMap();
+    const WorldMap::LayerData quietOvals = Paint().shown[LayerId::Aurora];
+    EXPECT_EQ(Paint().shown[LayerId::Path].strokes.size(), 1u);
+    bool aNumber = false;
+    mainBoxes.value(MainBoxes::MaxLat).toInt(&aNumber);
+    EXPECT_TRUE(aNumber) << mainBoxes.value(MainBoxes::MaxLat).toStdString();
+
+    mainBoxes[MainBoxes::K] = QStringLiteral("8");
+    mainBoxes[MainBoxes::ShortPath] = QString();  // a cleared panel
+    PaintEarthMap();
+    EXPECT_NE(Paint().shown[LayerId::Aurora], quietOvals) << "the ovals follow the K index";
+    EXPECT_TRUE(Paint().shown[LayerId::Path].empty());
+    EXPECT_EQ(mainBoxes.value(MainBoxes::MaxLat), QString());
+    EXPECT_TRUE(duringSteps.isEmpty()) << duringSteps.join(u',').toStdString();
 }
 
 TEST_F(PaintPipelineTest, ARepaintThatChangesNothingRedrawsNothing) {
@@ -115,13 +167,18 @@ TEST_F(PaintPipelineTest, ARepaintThatChangesNothingRedrawsNothing) {
 TEST_F(PaintPipelineTest, ASpotThatFailsIsReportedAndTheOthersDrawn) {
     shownMap();
     AddSpot(at(50, 10), spot(QStringLiteral("GOOD1")));
-    SpotValues bad = spot(QStringLiteral("BAD"));
-    bad.Frequency = QStringLiteral("n/a");
-    bad.QSXFrequency = QStringLiteral("14030");
-    AddSpot(at(45, 10), bad);
+    AddSpot(at(45, 10), spot(QStringLiteral("BAD")));
     AddSpot(at(40, 10), spot(QStringLiteral("GOOD2")));
+    // Stored, the middle spot loses its time: its age cannot be told, so its
+    // drawing fails (AddSpot itself refuses such a spot).
+    SpotRecord& bad = SpotTable().slots[2];
+    ASSERT_EQ(bad.SpotCall, QStringLiteral("BAD"));
+    bad.Dated = false;
     PaintEarthMap();
     EXPECT_EQ(Paint().shown[LayerId::Plot].disks.size(), 2u);
+    QFile log(Common::ErrorLogPathname());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("program error 13 in module TarvelModule.DisplaySpots"));
 }
 
 TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {

@@ -75,15 +75,13 @@ done
 
 e2e_start_tarvel
 e2e_wait_for LoadState 21
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool key alt+d
 EDITOR=$(find_window '^DXCC Database') || fail "no DXCC editor at the second start"
-xdotool windowfocus "$TARVEL_WINDOW"
-sleep 0.3
+e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool mousemove --window "$TARVEL_WINDOW" 533 227 click 1   # the Config button
 CONFIG=$(find_window '^Tarvel Configuration') || fail "no configuration window at the second start"
-sleep 0.5
+for w in "$EDITOR" "$CONFIG" "$TARVEL_WINDOW"; do e2e_wait_still "$w"; done
 shot second_start
 for w in "$EDITOR" "$CONFIG"; do
   ! overlap "$w" "$TARVEL_WINDOW" || fail "$(xdotool getwindowname "$w") ($(geometry "$w")) covers the main window ($(geometry "$TARVEL_WINDOW"))"

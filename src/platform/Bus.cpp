@@ -520,37 +520,47 @@ void Topic::serve(QPointer<QLocalSocket> socket, Frame frame) {
     --find(socket)->pending;
     // Kept until the handler returns, whatever goes in the loops it runs.
     const Delivering delivering(socket);
+    // A handler may run the event loop, in which the topic can be destroyed
+    // (its window unloaded by the shutdown): the handler runs from a copy,
+    // and nothing of the topic is touched once it is gone.
+    const QPointer<Topic> self(this);
     const uint32_t serial = frame.serial;
     const QString first = frame.fields.value(0);
     Frame reply{FrameType::Ack, serial, {}};
     const auto refuse = [&](const QString& why) { reply = Frame{FrameType::Nack, serial, {why}}; };
+    const auto itemExists = [&] {
+        const RequestHandler request = onRequest_;
+        return ValidItemName(first) && request && request(first).has_value();
+    };
     switch (frame.type) {
     case FrameType::Execute: {
         QString reason;
-        const bool ok = onExecute_ && onExecute_(first, &reason);
+        const ExecuteHandler execute = onExecute_;
+        const bool ok = execute && execute(first, &reason);
         if (!ok) refuse(reason.isEmpty() ? QStringLiteral("refused") : reason);
         break;
     }
     case FrameType::Request: {
-        const std::optional<QString> value =
-            ValidItemName(first) && onRequest_ ? onRequest_(first) : std::optional<QString>();
+        const RequestHandler request = onRequest_;
+        const std::optional<QString> value = ValidItemName(first) && request ? request(first) : std::optional<QString>();
         if (value) reply = Frame{FrameType::Data, serial, {first, *value}};
         else refuse(QStringLiteral("no such item"));
         break;
     }
     case FrameType::Poke: {
         QString reason;
-        const bool ok = ValidItemName(first) && onPoke_ && onPoke_(first, frame.fields.value(1), &reason);
+        const PokeHandler poke = onPoke_;
+        const bool ok = ValidItemName(first) && poke && poke(first, frame.fields.value(1), &reason);
         if (!ok) refuse(reason.isEmpty() ? QStringLiteral("refused") : reason);
         break;
     }
     case FrameType::Advise:
     case FrameType::Unadvise: {
-        const bool exists = ValidItemName(first) && onRequest_ && onRequest_(first).has_value();
-        if (!exists) {
+        if (!itemExists()) {
             refuse(QStringLiteral("no such item"));
             break;
         }
+        if (!self) return;
         if (Connection* c = find(socket)) {
             if (frame.type == FrameType::Advise) c->advised.insert(first.toLower());
             else c->advised.remove(first.toLower());
@@ -560,7 +570,7 @@ void Topic::serve(QPointer<QLocalSocket> socket, Frame frame) {
     }
     default: refuse(QStringLiteral("unexpected frame"));
     }
-    if (socket && find(socket)) send(socket, reply);
+    if (self && socket && find(socket)) send(socket, reply);
 }
 
 void Topic::send(QLocalSocket* socket, const Frame& frame) {

@@ -283,26 +283,32 @@ TEST_F(BusTest, BadFrameClosesOnlyThatConnection) {
     }
 }
 
+// A peer that goes away while answering, its topic closed or destroyed (its
+// window unloaded by the shutdown), ends the conversation with a close
+// notice, not the time-out, and nothing of the gone topic is touched.
 TEST_F(BusTest, PeerVanishingMidConversationIsACloseNotice) {
     SetTimeoutMs(30000);
-    auto topic = std::make_unique<Topic>("Peer", "DDEServer");
-    Topic* raw = topic.get();
-    topic->SetExecuteHandler([&](const QString&, QString*) {
-        raw->Close();  // the program ends while answering
-        return true;
-    });
-    ASSERT_TRUE(topic->Listen());
-    Link link;
-    ASSERT_TRUE(link.Open("Peer", "DDEServer"));
-    bool closed = false;
-    QObject::connect(&link, &Link::closed, [&] { closed = true; });
-    QElapsedTimer t;
-    t.start();
-    QString error;
-    EXPECT_FALSE(link.Execute("003shutdown", &error));
-    EXPECT_LT(t.elapsed(), TimeoutMs() / 2);  // the close ends the wait, not the time-out
-    EXPECT_TRUE(closed);
-    EXPECT_FALSE(link.IsOpen());
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "topic destroyed" : "topic closed");
+        auto topic = std::make_unique<Topic>("Peer", "DDEServer");
+        topic->SetExecuteHandler([&](const QString&, QString*) {
+            if (destroyed) topic.reset();
+            else topic->Close();
+            return true;
+        });
+        ASSERT_TRUE(topic->Listen());
+        Link link;
+        ASSERT_TRUE(link.Open("Peer", "DDEServer"));
+        bool closed = false;
+        QObject::connect(&link, &Link::closed, [&] { closed = true; });
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        EXPECT_FALSE(link.Execute("003shutdown", &error));
+        EXPECT_LT(t.elapsed(), TimeoutMs() / 2);  // the close ends the wait, not the time-out
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(link.IsOpen());
+    }
 }
 
 TEST_F(BusTest, UnansweredRequestTimesOut) {

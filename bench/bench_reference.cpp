@@ -6,6 +6,7 @@
 #include "platform/Recordset.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
+#include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 
 #include "OtherProgram.h"
@@ -13,7 +14,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -117,6 +121,112 @@ void BM_RegenerateSeed(benchmark::State& state) { regenerateSeed(state, false); 
 void BM_RegenerateSeedBesideAReader(benchmark::State& state) { regenerateSeed(state, true); }
 BENCHMARK(BM_RegenerateSeed)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RegenerateSeedBesideAReader)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The sqlite3 shell as the other program, holding BEGIN EXCLUSIVE on a file
+// until it is let go (its input closed).
+class ExclusiveShell {
+public:
+    explicit ExclusiveShell(const QString& path) {
+        shell_.start(QStringLiteral("sqlite3"), {path});
+        if (!shell_.waitForStarted(5000)) return;
+        shell_.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        QByteArray out;
+        while (!out.contains("held") && shell_.waitForReadyRead(5000)) out += shell_.readAllStandardOutput();
+        holding_ = out.contains("held");
+    }
+    ~ExclusiveShell() {
+        shell_.closeWriteChannel();
+        if (!shell_.waitForFinished(5000)) shell_.kill();
+        shell_.waitForFinished(1000);
+    }
+    bool Holding() const { return holding_; }
+
+private:
+    QProcess shell_;
+    bool holding_ = false;
+};
+
+// The operator's reTable in the editor (the run, then the grid's rebind)
+// beside another program, and the main window's next three clock ticks (one
+// a second), which read the caption's settings from the database, as the
+// program does meanwhile. The other program holds a read transaction (a
+// connection of this process) or BEGIN EXCLUSIVE (the sqlite3 shell, another
+// process). longest_stall_ms: the longest time the event loop did not turn
+// from the click to the third tick, over all iterations (a 5 ms ticker
+// measures it); click_ms: the longest click; tick_ms: the longest tick.
+enum class Beside { Reader, ExclusiveShell };
+void reTableInTheEditor(benchmark::State& state, Beside beside) {
+    Home home;
+    qint64 longest = 0, longestClick = 0, longestTick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DXCCdataModule::ResetForTests();
+        QFile::remove(home.database());
+        QFile::copy(kSeed, home.database());
+        auto editor = std::make_unique<DXCCdata>();
+        if (editor->Load() != DXCCdata::LoadResult::Ok) state.SkipWithError("cannot open the seed");
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+            DXCCdataModule::InitializeDXCCRecordsets(*g);
+        std::unique_ptr<OtherProgram> reader;
+        std::unique_ptr<ExclusiveShell> shell;
+        if (beside == Beside::Reader) {
+            reader = std::make_unique<OtherProgram>(home.database(), OtherProgram::Hold::ReadTransaction);
+            if (!reader->Holding()) state.SkipWithError("the reader holds nothing");
+        } else {
+            shell = std::make_unique<ExclusiveShell>(home.database());
+            if (!shell->Holding()) state.SkipWithError("the sqlite3 shell holds nothing");
+        }
+        editor->findChild<QLineEdit*>(QStringLiteral("NewVersion"))->setText(QStringLiteral("bench"));
+        QEventLoop loop;
+        QElapsedTimer sinceTurn, step;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+        int ticks = 0;
+        QTimer clock;
+        clock.setInterval(1000);
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            step.start();
+            const bool modified = DXCCdataModule::GetDXCCDatabaseSetting(QStringLiteral("modified")) != u"N";
+            QString caption = DXCCdataModule::GetDXCCDatabaseSetting(QStringLiteral("version"));
+            if (modified) caption += u'+';
+            benchmark::DoNotOptimize(caption);
+            longestTick = std::max(longestTick, step.elapsed());
+            if (++ticks == 3) loop.quit();
+        });
+        state.ResumeTiming();
+        QTimer::singleShot(0, [&] {
+            step.start();
+            editor->RegenerateCmd_Click();
+            longestClick = std::max(longestClick, step.elapsed());
+            clock.start();
+        });
+        sinceTurn.start();
+        ticker.start();
+        loop.exec();
+        state.PauseTiming();
+        longest = std::max(longest, sinceTurn.elapsed());
+        ticker.stop();
+        if (DXCCdataModule::GetDXCCDatabaseSetting(QStringLiteral("version")) == u"bench")
+            state.SkipWithError("the run was not refused");
+        shell.reset();
+        reader.reset();
+        editor->Unload();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = double(longest);
+    state.counters["click_ms"] = double(longestClick);
+    state.counters["tick_ms"] = double(longestTick);
+    DXCCdataModule::ResetForTests();
+}
+void BM_ReTableInTheEditorBesideAReader(benchmark::State& state) { reTableInTheEditor(state, Beside::Reader); }
+void BM_ReTableInTheEditorBesideAnExclusiveLock(benchmark::State& state) {
+    reTableInTheEditor(state, Beside::ExclusiveShell);
+}
+BENCHMARK(BM_ReTableInTheEditorBesideAReader)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReTableInTheEditorBesideAnExclusiveLock)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The start's quick check of the seed's pages (it runs before the first paint).
 void BM_QuickCheckSeed(benchmark::State& state) {

@@ -14,22 +14,32 @@ if(dxcc_country_file_size EQUAL 0)
 endif()
 
 # Where a location that splits an entity by zones lies and its UTC offset:
-# the zone and country shapes here, Debian's time-zone and ISO 3166 tables.
+# the zone and country shapes here; the towns of Debian's libtimezonemap-data
+# and the zones' principal towns of tzdata, each with its time zone, whose
+# standard offset tzdata gives; the ISO 3166 table of iso-codes. The
+# locations whose offset differs from the country file's are printed and
+# listed in DXCC_CHANGED_OFFSETS.
+set(DXCC_TOWNS /usr/share/libtimezonemap/ui/cities15000.txt)
 set(DXCC_ZONE_TABLE /usr/share/zoneinfo/zone1970.tab)
 set(DXCC_ISO_CODES /usr/share/iso-codes/json/iso_3166-1.json)
-foreach(f ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES})
+set(DXCC_CHANGED_OFFSETS ${CMAKE_BINARY_DIR}/dxcc-seed/ChangedOffsets.txt)
+foreach(pair "${DXCC_TOWNS}|libtimezonemap-data" "${DXCC_ZONE_TABLE}|tzdata" "${DXCC_ISO_CODES}|iso-codes")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 f)
+  list(GET pair 1 package)
   if(NOT EXISTS ${f})
-    message(FATAL_ERROR "${f} is missing: install tzdata and iso-codes (scripts/install-deps.sh)")
+    message(FATAL_ERROR "${f} is missing: install the Debian package ${package} (scripts/install-deps.sh)")
   endif()
 endforeach()
 
 add_custom_command(
   OUTPUT ${DXCC_SEED}
+  BYPRODUCTS ${DXCC_CHANGED_OFFSETS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dxcc-seed
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
           $<TARGET_FILE:tarvel-seedbuilder> ${DXCC_COUNTRY_FILE} ${DXCC_SEED} ${DXCC_VERSION}
-          ${CMAKE_CURRENT_SOURCE_DIR} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
-  DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${DXCC_TOWNS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES} ${DXCC_CHANGED_OFFSETS}
+  DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE} ${DXCC_TOWNS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
           ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/countries-50m.json
           ${CMAKE_CURRENT_SOURCE_DIR}/zones/cqzones.geojson ${CMAKE_CURRENT_SOURCE_DIR}/zones/ituzones.geojson
   COMMENT "Building the DXCC seed from cty.csv"

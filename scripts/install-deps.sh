@@ -12,7 +12,7 @@ PACKAGES=(
   libgeographiclib-dev libnova-dev libgif-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   python3 python3-pyhamtools locales
-  tzdata iso-codes
+  tzdata iso-codes libtimezonemap-data
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -79,11 +79,11 @@ bool offsetOf(const Angle& a, int16_t& out) {
     return true;
 }
 
-void angleOf(int16_t offset, Angle& a) {
+Angle angleOf(int16_t offset) {
     const double q = offset / 60.0;
-    a.Degrees = int16_t(std::trunc(std::fabs(q)));
-    a.Sign = int16_t(q > 0 ? 1 : (q < 0 ? -1 : 0));
-    a.Minutes = int16_t(std::abs(int32_t(offset) - int32_t(a.Sign) * a.Degrees * 60));
+    const auto degrees = int16_t(std::trunc(std::fabs(q)));
+    const auto sign = int16_t(q > 0 ? 1 : (q < 0 ? -1 : 0));
+    return MinutesAngle(degrees, int16_t(std::abs(int32_t(offset) - int32_t(sign) * degrees * 60)), sign);
 }
 
 }  // namespace
@@ -97,11 +97,10 @@ Angle ParseAngle(const QString& text) {
     const int letters = (n >= 0) + (so >= 0) + (e >= 0) + (w >= 0);
     if (letters > 1) return failed();
 
-    Angle a;
-    a.Sign = 1;
+    int16_t sign = 1;
     const qsizetype letter = std::max({n, so, e, w});
     if (letter >= 0) {
-        if (n >= 0 || w >= 0) a.Sign = -1;
+        if (n >= 0 || w >= 0) sign = -1;
         s[letter] = u' ';
     }
     s = s.trimmed();
@@ -124,11 +123,8 @@ Angle ParseAngle(const QString& text) {
     }
     // No range check: each caller applies its own limits (the main window
     // repairs minutes of 60 or more, the QTH boxes refuse them).
-    a.Degrees = deg;
-    a.Minutes = min;
-    a.Seconds = 0;
     st.AngleError = false;
-    return a;
+    return MinutesAngle(deg, min, sign);
 }
 
 bool GetAngleError() { return Geodesy().AngleError; }
@@ -167,9 +163,18 @@ MapCoord GetCoordinates(const Position& pos) {
     return c;
 }
 
+Angle MinutesAngle(int16_t degrees, int16_t minutes, int16_t sign) {
+    Angle a;
+    a.Degrees = degrees;
+    a.Minutes = minutes;
+    a.Seconds = 0;
+    a.Sign = sign;
+    return a;
+}
+
 void GetPosition(const MapCoord& coord, Position& pos) {
-    angleOf(coord.Xoffset, pos.Longitude);
-    angleOf(coord.Yoffset, pos.Latitude);
+    pos.Longitude = angleOf(coord.Xoffset);
+    pos.Latitude = angleOf(coord.Yoffset);
 }
 
 double RadiansOf(const Angle& a) {

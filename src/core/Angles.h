@@ -36,11 +36,17 @@ bool IsQthAxisText(const QString& text, bool latitude);
 QString LatitudeString(const Position& pos);
 QString LongitudeString(const Position& pos);
 
+// The angle of whole degrees and minutes with its sign, Seconds 0. Only a
+// grid corner carries seconds (its half-minute, so that its locator reads
+// back as typed); every position designated from degrees and minutes is
+// made of these, so none keeps what an earlier grid designation left.
+Angle MinutesAngle(int16_t degrees, int16_t minutes, int16_t sign);
+
 // Fills Xoffset, then Yoffset; an offset beyond 16 bits is reported (error 6)
 // and leaves the rest of coord as it was.
 void GetCoordinates(const Position& pos, MapCoord& coord);
 MapCoord GetCoordinates(const Position& pos);
-// The inverse; the Seconds of pos are left as they were.
+// The inverse, in whole minutes (Seconds 0).
 void GetPosition(const MapCoord& coord, Position& pos);
 
 // Radians, north and west negative; Seconds ignored.

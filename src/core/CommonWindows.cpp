@@ -45,6 +45,7 @@ struct State {
     int32_t startupScreenHeight = 0;  // twips
     QString browserPathname;
     std::vector<TooltipWindow> tooltips;
+    bool tooltipsHidden = false;
 };
 State& state() {
     static State s;
@@ -122,7 +123,7 @@ void InitializeWindowServices() {
 void SetDualMonitor(bool enabled) {
     state().dualMonitor = enabled;
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::DualMonitor), flagText(enabled)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SetDualMonitor"));
 }
 bool GetDualMonitor() { return state().dualMonitor; }
 
@@ -271,7 +272,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
              {key(name, "Top"), QString::number(FromPixels(g.y()))},
              {key(name, "Height"), QString::number(FromPixels(g.height()))},
              {key(name, "Width"), QString::number(FromPixels(g.width()))}});
-        if (!saved) Raise(kPathAccessError);
+        if (!saved) SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveWindowPosition"));
     });
 }
 
@@ -281,6 +282,7 @@ bool InitializeTooltips() {
         [] {
             State& s = state();
             s.tooltips.clear();
+            s.tooltipsHidden = false;
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 const Qt::WindowType type = top->windowType();
                 if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
@@ -300,15 +302,38 @@ void SaveTooltips() {
     forEachStoredControl([](QWidget* c, QString& text) { text = c->toolTip(); });
 }
 void HideTooltips() {
+    state().tooltipsHidden = true;
     forEachStoredControl([](QWidget* c, QString&) { c->setToolTip(QString()); });
 }
 void RestoreTooltips() {
+    state().tooltipsHidden = false;
     forEachStoredControl([](QWidget* c, QString& text) { c->setToolTip(text); });
+}
+
+void JoinTooltips(QWidget* part) {
+    GuardVoid(QStringLiteral("Common.JoinTooltips"), [&] {
+        if (!part) return;
+        State& s = state();
+        QWidget* top = part->window();
+        const auto tw = std::find_if(s.tooltips.begin(), s.tooltips.end(),
+                                     [&](const TooltipWindow& w) { return w.window == top; });
+        if (tw == s.tooltips.end()) return;  // a window loaded after the store keeps its own
+        QList<QWidget*> controls = part->findChildren<QWidget*>();
+        controls.prepend(part);
+        for (QWidget* c : controls) {
+            if (c->window() != top) continue;
+            const bool known = std::any_of(tw->controls.begin(), tw->controls.end(),
+                                           [&](const TooltipControl& k) { return k.control == c; });
+            if (known) continue;
+            tw->controls.push_back({c, c->toolTip()});
+            if (s.tooltipsHidden) c->setToolTip(QString());
+        }
+    });
 }
 
 void SaveTooltipSetting(bool shown) {
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::ShowToolTips), flagText(shown)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveTooltipSetting"));
 }
 
 void SetBrowserPathname(const QString& pathname) { state().browserPathname = pathname; }

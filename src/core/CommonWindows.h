@@ -58,6 +58,10 @@ void SaveTooltips();
 void HideTooltips();
 void RestoreTooltips();
 void SaveTooltipSetting(bool shown);
+// Controls built later inside a window of the store (part and everything in
+// it) join it with their designed texts, hidden at once while the
+// explanations are off. Controls of a window outside the store are left alone.
+void JoinTooltips(QWidget* part);
 
 void SetBrowserPathname(const QString& pathname);
 QString GetBrowserPathname();

@@ -68,8 +68,8 @@ void NoSelectedLocation() { Geodesy().CurrentLocationSelected = false; }
 
 void NoSelectedPosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.NoSelectedPosition"), [] {
-        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("SelectedLatitude"), QString());
-        TarvelModule::GetGeodesyHooks().setMainText(QStringLiteral("SelectedLongitude"), QString());
+        TarvelModule::GetGeodesyHooks().setMainText(MainBoxes::SelectedLatitude, QString());
+        TarvelModule::GetGeodesyHooks().setMainText(MainBoxes::SelectedLongitude, QString());
     });
 }
 
@@ -123,10 +123,12 @@ void repairHemisphere(Angle& a, SettingsKeys::Id degKey, SettingsKeys::Id signKe
     }
 }
 
-void repairMinutes(Angle& a, SettingsKeys::Id key, const char* axis, Repairs& repairs) {
+// The stored seconds belong to the stored minutes: a repaired angle is whole minutes.
+void repairMinutes(Angle& a, SettingsKeys::Id key, SettingsKeys::Id secondsKey, const char* axis, Repairs& repairs) {
     if (a.Minutes >= 0 && a.Minutes <= 60) return;
-    a.Minutes = 0;
+    a = TarvelModule::MinutesAngle(a.Degrees, 0, a.Sign);
     repairs.append({SettingsLayout::Get(key), QStringLiteral("0")});
+    repairs.append({SettingsLayout::Get(secondsKey), QStringLiteral("0")});
     Common::ErrorLog(QStringLiteral("Saved QTH position error: illegal %1 minutes value; now set to 0")
                          .arg(QLatin1String(axis)));
 }
@@ -139,7 +141,7 @@ void checkDegrees(Angle& a, int limit, const char* axis) {
         a.Minutes = 0;
     }
     if (a.Degrees <= limit) return;
-    a.Degrees = 0;
+    a = TarvelModule::MinutesAngle(0, a.Minutes, a.Sign);
     Common::ErrorLog(QStringLiteral("Saved QTH position error: illegal %1 degrees value; now set to 0")
                          .arg(QLatin1String(axis)));
 }
@@ -168,11 +170,11 @@ bool LoadQTHData() {
             Repairs repairs;
             repairHemisphere(p.Latitude, SettingsKeys::LatDeg, SettingsKeys::LatSign, repairs);
             repairHemisphere(p.Longitude, SettingsKeys::LonDeg, SettingsKeys::LonSign, repairs);
-            repairMinutes(p.Latitude, SettingsKeys::LatMin, "latitude", repairs);
-            repairMinutes(p.Longitude, SettingsKeys::LonMin, "longitude", repairs);
+            repairMinutes(p.Latitude, SettingsKeys::LatMin, SettingsKeys::LatSec, "latitude", repairs);
+            repairMinutes(p.Longitude, SettingsKeys::LonMin, SettingsKeys::LonSec, "longitude", repairs);
             // One write for every repair, so a crash never leaves half of them.
             if (!SettingsLayout::WriteAll(repairs))
-                Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.LoadQTHData"));
+                SettingsLayout::ReportWriteFailure(QStringLiteral("DXQTHModule.LoadQTHData"));
 
             if (p.Latitude.Degrees == 1000 && p.Longitude.Degrees == 1000) {
                 state().QTHSpecified = false;
@@ -205,7 +207,7 @@ void SaveQTHData() {
             {SettingsLayout::Get(SettingsKeys::LonSec), QString::number(p.Longitude.Seconds)},
         };
         if (!SettingsLayout::WriteAll(values))
-            Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.SaveQTHData"));
+            SettingsLayout::ReportWriteFailure(QStringLiteral("DXQTHModule.SaveQTHData"));
     });
 }
 

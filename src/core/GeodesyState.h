@@ -5,6 +5,7 @@
 //
 // Sign convention of every Angle here: -1 north and west, +1 south and
 // east, 0 in a zero angle (behaves as +1).
+#include "core/MainBoxes.h"
 #include "core/Position.h"
 
 #include <QString>
@@ -41,16 +42,16 @@ struct GeodesyState {
 GeodesyState& Geodesy();
 void ResetGeodesyForTests();
 
-// Controls of windows built by later subsystems, by objectName. The wiring
+// Controls of windows built by later subsystems: the main window's by
+// handle, the configuration window's by objectName. The wiring
 // (src/app/wiring/) fills them at start-up; empty, reads give "" and the unit
-// reads as kilometres. The world map reads and writes the main window's
-// boxes through mainText / setMainText too.
+// reads as kilometres.
 struct GeodesyHooks {
     // TarvelMain: text of a box or caption of a label; its tooltip; visibility.
-    Platform::Seam<void(const QString& control, const QString& text)> setMainText{"TarvelModule.setMainText"};
-    Platform::Seam<QString(const QString& control)> mainText{"TarvelModule.mainText"};
-    Platform::Seam<void(const QString& control, const QString& tip)> setMainToolTip{"TarvelModule.setMainToolTip"};
-    Platform::Seam<void(const QString& control, bool visible)> setMainVisible{"TarvelModule.setMainVisible"};
+    Platform::Seam<void(MainBoxes::Id box, const QString& text)> setMainText{"TarvelModule.setMainText"};
+    Platform::Seam<QString(MainBoxes::Id box)> mainText{"TarvelModule.mainText"};
+    Platform::Seam<void(MainBoxes::Id box, const QString& tip)> setMainToolTip{"TarvelModule.setMainToolTip"};
+    Platform::Seam<void(MainBoxes::Id box, bool visible)> setMainVisible{"TarvelModule.setMainVisible"};
     // TarvelConfig: text of a box, caption of a label or frame. Writing a box
     // runs its change handling there. Reading gives the fallback while the
     // window does not exist.

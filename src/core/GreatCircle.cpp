@@ -71,9 +71,9 @@ void ComputeVector() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ComputeVector"), [] {
         const GeodesyState& st = Geodesy();
         const PathVector v = SolvePath(st.QTHPosition, st.CurrentPosition);
-        GetGeodesyHooks().setMainText(QStringLiteral("ShortPath"), QString::number(v.shortPath));
-        GetGeodesyHooks().setMainText(QStringLiteral("Longpath"), QString::number(v.longPath));
-        GetGeodesyHooks().setMainText(QStringLiteral("Distance"), QString::number(ShownDistance(v, GetGeodesyHooks().distanceInMiles())));
+        GetGeodesyHooks().setMainText(MainBoxes::ShortPath, QString::number(v.shortPath));
+        GetGeodesyHooks().setMainText(MainBoxes::Longpath, QString::number(v.longPath));
+        GetGeodesyHooks().setMainText(MainBoxes::Distance, QString::number(ShownDistance(v, GetGeodesyHooks().distanceInMiles())));
         ComputeLongpathDX();
     });
 }
@@ -81,10 +81,10 @@ void ComputeVector() {
 void ComputeLongpathDX() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ComputeLongpathDX"), [] {
         bool ok = false;
-        int32_t d = GetGeodesyHooks().mainText(QStringLiteral("Distance")).trimmed().toInt(&ok);
+        int32_t d = GetGeodesyHooks().mainText(MainBoxes::Distance).trimmed().toInt(&ok);
         if (!ok) d = 0;
         const int32_t circumference = GetGeodesyHooks().distanceInMiles() ? kCircumferenceMi : kCircumferenceKm;
-        GetGeodesyHooks().setMainText(QStringLiteral("LPDistance"), QString::number(circumference - d));
+        GetGeodesyHooks().setMainText(MainBoxes::LPDistance, QString::number(circumference - d));
     });
 }
 
@@ -103,11 +103,11 @@ void UpdateDistanceUnit() {
         const bool miles = GetGeodesyHooks().distanceInMiles();
         const QString unit = miles ? QStringLiteral("mi") : QStringLiteral("km");
         const QString words = miles ? QStringLiteral("miles") : QStringLiteral("kilometers");
-        GetGeodesyHooks().setMainText(QStringLiteral("DistanceLabel"), QStringLiteral("SP DX (%1)").arg(unit));
-        GetGeodesyHooks().setMainText(QStringLiteral("LPDistanceLabel"), QStringLiteral("LP DX (%1)").arg(unit));
-        GetGeodesyHooks().setMainToolTip(QStringLiteral("Distance"),
+        GetGeodesyHooks().setMainText(MainBoxes::DistanceLabel, QStringLiteral("SP DX (%1)").arg(unit));
+        GetGeodesyHooks().setMainText(MainBoxes::LPDistanceLabel, QStringLiteral("LP DX (%1)").arg(unit));
+        GetGeodesyHooks().setMainToolTip(MainBoxes::Distance,
                              QStringLiteral("short path distance (in %1) from your QTH to the designated position").arg(words));
-        GetGeodesyHooks().setMainToolTip(QStringLiteral("LPDistance"),
+        GetGeodesyHooks().setMainToolTip(MainBoxes::LPDistance,
                              QStringLiteral("long path distance (in %1) from your QTH to the designated position").arg(words));
         // After a bare bearing there is no point to measure to: recomputing
         // would overwrite the typed heading with the previous point's.
@@ -117,10 +117,10 @@ void UpdateDistanceUnit() {
 
 void SetDistanceKind(bool showShortPath) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetDistanceKind"), [=] {
-        GetGeodesyHooks().setMainVisible(QStringLiteral("Distance"), showShortPath);
-        GetGeodesyHooks().setMainVisible(QStringLiteral("DistanceLabel"), showShortPath);
-        GetGeodesyHooks().setMainVisible(QStringLiteral("LPDistance"), !showShortPath);
-        GetGeodesyHooks().setMainVisible(QStringLiteral("LPDistanceLabel"), !showShortPath);
+        GetGeodesyHooks().setMainVisible(MainBoxes::Distance, showShortPath);
+        GetGeodesyHooks().setMainVisible(MainBoxes::DistanceLabel, showShortPath);
+        GetGeodesyHooks().setMainVisible(MainBoxes::LPDistance, !showShortPath);
+        GetGeodesyHooks().setMainVisible(MainBoxes::LPDistanceLabel, !showShortPath);
     });
 }
 

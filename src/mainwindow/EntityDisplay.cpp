@@ -1,13 +1,15 @@
 // The entity panel: one DXCC entity and one of its locations, taken from the
 // current rows of a cursor group, shown in the main window and made the
 // designated position.
+#include "core/Angles.h"
+#include "core/DXGridModule.h"
 #include "core/GeodesyState.h"
 #include "core/Common.h"
+#include "core/GreatCircle.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/IotaSelection.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/ProgramFolder.h"
 #include "core/SettingsLayout.h"
@@ -41,14 +43,11 @@ QString fieldText(const FieldReader& row, const QString& name) {
 
 // Decimal degrees to an angle: whole degrees, minutes rounded half to even
 // (60 can result, as 10.9999 gives 10 degrees 60 minutes), the sign of v.
-// Seconds are cleared: a grid designation before leaves its +-30 there, and
-// the locator shown must not depend on what was designated before.
 void setAngle(Angle& a, float v) {
     const float magnitude = std::fabs(v);
-    a.Degrees = int16_t(std::trunc(magnitude));
-    a.Minutes = int16_t(std::nearbyint((magnitude - float(a.Degrees)) * 60.0f));
-    a.Seconds = 0;
-    a.Sign = int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0));
+    const auto degrees = int16_t(std::trunc(magnitude));
+    a = MinutesAngle(degrees, int16_t(std::nearbyint((magnitude - float(degrees)) * 60.0f)),
+                     int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0)));
 }
 
 // The text's number, false for text that is no number.
@@ -129,7 +128,7 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
         c.Location->setText(regionOf(locationText));
 
         // 5, 6. The stored latitude is north-positive; the position's is south-positive.
-        Position& current = Neighbours::CurrentPosition();
+        Position& current = TarvelModule::CurrentPosition();
         float lat = 0, lon = 0;
         const bool hasLat = toFloat(fieldText(location, QStringLiteral("Latitude")), lat);
         const bool hasLon = toFloat(fieldText(location, QStringLiteral("Longitude")), lon);
@@ -141,15 +140,15 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
         // 7.
         if (!hasLat || !hasLon) {
             for (QLineEdit* box : {c.Distance, c.LPDistance, c.SelGrid, c.ShortPath, c.Longpath, c.MaxLat}) box->clear();
-            Neighbours::SetDistanceKind(true);
-            Neighbours::SetCurrentLocationSelected(false);
-            Neighbours::SetCurrentBearingSelected(false);
+            TarvelModule::SetDistanceKind(true);
+            TarvelModule::CurrentLocationSelected() = false;
+            TarvelModule::CurrentBearingSelected() = false;
         } else {
-            Neighbours::CurrentCoord() = Neighbours::GetCoordinates(current);
+            TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(current);
             UpdateSelectedPosition();
-            Neighbours::ComputeVector();
-            Neighbours::SetCurrentLocationSelected(true);
-            Neighbours::SetCurrentBearingSelected(true);
+            TarvelModule::ComputeVector();
+            TarvelModule::CurrentLocationSelected() = true;
+            TarvelModule::CurrentBearingSelected() = true;
         }
 
         // 8.
@@ -196,7 +195,7 @@ void ClearInfo() {
                                c.Search})
             box->clear();
         ResetIotaStatusBox();
-        Neighbours::SetDistanceKind(true);
+        TarvelModule::SetDistanceKind(true);
         for (QPushButton* b : {c.DXCCMapCmd, c.SpotCmd, c.MapQuestCmd, c.GoogleCmd}) b->setEnabled(false);
         ResetLotW();
     });
@@ -244,10 +243,10 @@ void UpdateSelectedPosition() {
         TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
-        const Position& p = Neighbours::CurrentPosition();
-        c.SelectedLatitude->setText(Neighbours::LatitudeString(p));
-        c.SelectedLongitude->setText(Neighbours::LongitudeString(p));
-        c.SelGrid->setText(Neighbours::GridSquare(p));
+        const Position& p = TarvelModule::CurrentPosition();
+        c.SelectedLatitude->setText(TarvelModule::LatitudeString(p));
+        c.SelectedLongitude->setText(TarvelModule::LongitudeString(p));
+        c.SelGrid->setText(DXGridModule::GetGridSquare(p));
         c.SpotCmd->setEnabled(true);
         c.MapQuestCmd->setEnabled(true);
         c.GoogleCmd->setEnabled(true);
@@ -256,13 +255,13 @@ void UpdateSelectedPosition() {
 
 void UpdatePosition(const QString& grid) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdatePosition"), [&] {
-        Position& p = Neighbours::CurrentPosition();
-        Neighbours::GridLocation(grid, p);
-        Neighbours::CurrentCoord() = Neighbours::GetCoordinates(p);
-        Neighbours::SetCurrentLocationSelected(true);
+        Position& p = TarvelModule::CurrentPosition();
+        DXGridModule::GetGridLocation(grid, p);
+        TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(p);
+        TarvelModule::CurrentLocationSelected() = true;
         UpdateSelectedPosition();
-        Neighbours::ComputeVector();
-        Neighbours::SetCurrentBearingSelected(true);
+        TarvelModule::ComputeVector();
+        TarvelModule::CurrentBearingSelected() = true;
         TarvelConfig::GetHooks().paintEarthMap();
     });
 }

@@ -58,8 +58,6 @@ struct Hooks {
     Platform::Seam<void(const QString&, const QString&, const QString&)> sendProgressFilter{"MainWindow.sendProgressFilter"};
     // Executes "001" + command + record on the logging program's "DDEServer" topic.
     Platform::Seam<void(const QString&)> executeOnLogger{"MainWindow.executeOnLogger"};
-    // One tagged field: "<name:length>value".
-    Platform::Seam<QString(const QString&, const QString&)> encodeField{"MainWindow.encodeField"};
 
     // Rotator control.
     Platform::Seam<void()> initializeRotor{"MainWindow.initializeRotor"};

@@ -29,7 +29,7 @@ void SelectLocation(const MapCoord& theCoord);
 void DisplayInfo(const QString& dxccPrefix, const QString& entityName, const QString& regionText, double latitude,
                  double longitude);
 
-// Decimal degrees (north and east positive) as an Angle pair; Seconds untouched.
+// Decimal degrees (north and east positive) as an Angle pair in whole minutes.
 Position PositionOfDegrees(double latitude, double longitude);
 
 void ResetIotaStatusBox();

@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimeZone>
@@ -252,25 +251,9 @@ QString SunriseSunset::DisplayTime(double time) {
     return t.left(2) + QLatin1Char(':') + t.mid(2, 2);
 }
 
-QDate SunriseSunset::ParseDate(const QString& text) {
-    const QString s = text.trimmed();
-    // The window's own form, in English month names as it writes them, then
-    // the operator's regional forms.
-    for (const char* pattern : {"d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "yyyy-MM-dd"}) {
-        const QDate d = QLocale::c().toDate(s, QLatin1String(pattern));
-        if (d.isValid()) return d;
-    }
-    const QLocale local;
-    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDate d = local.toDate(s, f);
-        if (d.isValid()) return d;
-    }
-    return {};
-}
-
 void SunriseSunset::CalcCmd_Click() {
     Common::GuardVoid(QStringLiteral("SunriseSunset.CalcCmd_Click"), [this] {
-        const QDate start = ParseDate(UTCDate->text());
+        const QDate start = Platform::Vb::ParseDate(UTCDate->text());
         if (!start.isValid()) {
             Platform::MessageSink::Show(QStringLiteral("Illegal UTC date"), QStringLiteral("Tarvel"));
             Common::DebugLog(QStringLiteral("SunriseSunset.CalcCmd_Click: illegal UTC date: ") + UTCDate->text());

@@ -37,8 +37,6 @@ public:
     bool Calculate(const QDate& start);
     // HHMM number as "hh:mm": 615 gives "06:15".
     static QString DisplayTime(double time);
-    // The date a text names, as this window reads its date box; invalid when none.
-    static QDate ParseDate(const QString& text);
 
     QGroupBox* LocationFrame = nullptr;
     QLineEdit* DXLatitude = nullptr;

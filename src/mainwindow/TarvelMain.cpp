@@ -8,11 +8,12 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "core/DXQTHModule.h"
+#include "core/LocaleInfo.h"
 #include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
 #include "platform/Controls.h"
@@ -105,13 +106,15 @@ private:
 
 TarvelMain* TarvelMain::Find() { return slot().Find(); }
 
-QString TarvelMain::ShownText(const QString& name) {
+QWidget* TarvelMain::Box(MainBoxes::Id box) {
     const TarvelMain* w = Find();
-    return w ? Platform::Controls::ShownText(Platform::Controls::Find(w, name)) : QString();
+    return w ? Platform::Controls::Find(w, MainBoxes::ObjectName(box)) : nullptr;
 }
 
-void TarvelMain::SetShownText(const QString& name, const QString& text) {
-    if (const TarvelMain* w = Find()) Platform::Controls::SetShownText(Platform::Controls::Find(w, name), text);
+QString TarvelMain::ShownText(MainBoxes::Id box) { return Platform::Controls::ShownText(Box(box)); }
+
+void TarvelMain::SetShownText(MainBoxes::Id box, const QString& text) {
+    Platform::Controls::SetShownText(Box(box), text);
 }
 
 TarvelMain::TarvelMain(QWidget* parent) : QMainWindow(parent) {
@@ -168,7 +171,7 @@ void TarvelMain::Form_Load() {
     c_.ShutdownTimer->stop();
     c_.SpotDisplayTimer->stop();
     c_.SpotDisplayTimer->setInterval(15000);
-    Neighbours::LocaleInitialize();
+    LocaleInfo::Initialize();
     Common::Initialize();
     const bool diagMode = settingAsInt(SettingsLayout::Get(SettingsKeys::DiagMode)) == 1;
     Common::SetDebug(diagMode);
@@ -177,7 +180,7 @@ void TarvelMain::Form_Load() {
     state = 0;
     // A close asked for inside a step waits for it; the start stops at its next check.
     PumpingWork work(*this);
-    const auto stopped = [this] { return shuttingDown_ || ProcessEnded() || unloadAfterFinish_ >= 0; };
+    const auto stopped = [this] { return ShutdownAsked() || ProcessEnded(); };
     try {
         Common::NoteWindowLoaded(this);  // the first window loaded, before the ones it loads
         hooks.holdWorldMapShow(true);
@@ -189,7 +192,7 @@ void TarvelMain::Form_Load() {
         setWindowState(Qt::WindowNoState);
         const int leftTwips = settingAsInt(placement("Left", x() * kTwipsPerPixel));
         const int topTwips = settingAsInt(placement("Top", y() * kTwipsPerPixel));
-        move(Neighbours::ReasonableLeft(leftTwips) / kTwipsPerPixel, Neighbours::ReasonableTop(topTwips) / kTwipsPerPixel);
+        move(Common::ReasonableLeft(leftTwips) / kTwipsPerPixel, Common::ReasonableTop(topTwips) / kTwipsPerPixel);
         positionRestored_ = true;
         savedWindowState_ = settingAsInt(placement("Windowstate", windowStateNumber(windowState())));
         measureTitleHeight();
@@ -235,7 +238,7 @@ void TarvelMain::Form_Load() {
         c_.DDELogTimer->setInterval(1);
         c_.DDELogTimer->stop();
         state = 12;
-        if (!Neighbours::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
+        if (!Common::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
         state = 13;
         config->ScheduleEntityOverides();
         QCoreApplication::processEvents();
@@ -351,7 +354,7 @@ void TarvelMain::Form_Unload(int exitCode) {
 
     Common::IgnoreErrors(location, [&] { hooks.terminateWorldMaps(); });
     Common::IgnoreErrors(location, [&] {
-        if (positionRestored_) Neighbours::SaveWindowPosition(this);
+        if (positionRestored_) Common::SaveWindowPosition(this);
     });
     Common::IgnoreErrors(location, [&] { hooks.terminateDDEClient(); });
     Common::IgnoreErrors(location, [&] { hooks.terminateDDEServer(); });
@@ -440,7 +443,7 @@ void TarvelMain::ClockTimer_Timer() {
 void TarvelMain::GetQTHTimer_Timer() {
     c_.GetQTHTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.GetQTHTimer_Timer"), [] {
-        if (!Neighbours::QTHSpecified()) MainWindow::ShowQTHPrompt();
+        if (!DXQTHModule::QTHSpecified()) MainWindow::ShowQTHPrompt();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "core/MainBoxes.h"
 #include "core/Position.h"
 #include "reference/ReferenceHooks.h"
 
@@ -119,11 +120,12 @@ public:
     // The one main window of the run (nullptr before it exists); main()
     // makes it, so there is no Load().
     static TarvelMain* Find();
-    // A control of the main window by name, as other subsystems read and
-    // write it (Platform::Controls::ShownText); "" and nothing written while
-    // there is no main window.
-    static QString ShownText(const QString& name);
-    static void SetShownText(const QString& name, const QString& text);
+    // A box of the main window by its handle, as other subsystems reach it
+    // and read and write it (Platform::Controls::ShownText); nullptr, "" and
+    // nothing written while there is no main window.
+    static QWidget* Box(MainBoxes::Id box);
+    static QString ShownText(MainBoxes::Id box);
+    static void SetShownText(MainBoxes::Id box, const QString& text);
 
     TarvelMainControls& controls() { return c_; }
 
@@ -214,6 +216,9 @@ public:
     void GoCmd_MouseDown(int shift);
 
     bool ShuttingDown() const { return shuttingDown_; }
+    // A shutdown runs, or waits for the work that holds it (HoldShutdown):
+    // such work stops at its next step.
+    bool ShutdownAsked() const { return shuttingDown_ || unloadAfterFinish_ >= 0; }
     // Work that pumps events begins (true) or ends (false): a shutdown asked
     // for meanwhile waits for the end of the outermost, then runs once.
     void HoldShutdown(bool hold);

@@ -146,8 +146,9 @@ void TarvelMain::buildControls() {
     c.CountryLabel = label(c.DXCCFrame, "CountryLabel", QStringLiteral("entity"), 1140, kLabelTop, 2100);
     c.CountryCombo = list(c.DXCCFrame, "CountryCombo", 1140, kBoxTop, 2100);
     c.DXCCIDLabel = label(c.DXCCFrame, "DXCCIDLabel", QStringLiteral("code"), 3300, kLabelTop, 570);
+    // No length limit: typing stops at three digits (DXCCID_KeyPress), but an
+    // IOTA group's entity number is shown whole.
     c.DXCCID = box(c.DXCCFrame, "DXCCID", 3300, kBoxTop, 570);
-    c.DXCCID->setMaxLength(3);
     c.Country = hiddenBox(c.DXCCFrame, "Country");
 
     // GeoMag

@@ -36,6 +36,7 @@ void SaveLogRecord(const QString& record) {
 }
 
 void DoLog() {
+    const Platform::PeerInputScope peer;  // the record a peer sent
     Common::GuardVoid(QStringLiteral("ADIF.DoLog"), [] {
         ParseLogRecord(GetState().PendingLogRecord);
         LookupCallsign();

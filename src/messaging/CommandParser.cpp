@@ -1,6 +1,6 @@
 #include "messaging/CommandParser.h"
 
-#include "messaging/RecordCodec.h"
+#include "core/RecordCodec.h"
 
 #include <cmath>
 

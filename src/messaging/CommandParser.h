@@ -10,14 +10,15 @@
 namespace DDEServerCommands {
 
 // The words in the order they are tried; none is a prefix of another.
+// Count is no word: it counts them.
 enum class Word {
     Test, Shutdown, Iconify, Activate, ResetWindows, Log, Lookup, PrefixLookup, SpotLookup, GetPrefix,
     ClearSpots, PlotPrefix, PlotFullPrefix, PlotFullCall, PlotCall, PlotGrid, PlotLoggedQSO, ClearLoggedQSOs,
     DisplayLoggedQSOs, CompleteLoggedQSOs, SelectPosition, ShowGrid, UpdateWithGrid, NewLog, UpdateProgress,
     UpdateStatus, UpdateLogFilter, BeaconLookup, SelectBearing, RotateSP, RotateLP, UpdateOverideCall,
-    UpdateOverideEntity, NewAwards,
+    UpdateOverideEntity, NewAwards, Count
 };
-constexpr int kWordCount = 34;
+constexpr int kWordCount = int(Word::Count);
 // The word's text, lower case ("plotfullcall").
 QString WordText(Word w);
 

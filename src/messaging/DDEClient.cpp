@@ -9,6 +9,8 @@
 #include "messaging/DDECommon.h"
 #include "platform/Bus.h"
 #include "platform/Controls.h"
+#include "platform/RepeatLimiter.h"
+#include "platform/Vb.h"
 #include "reference/CallbookAccess.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/PlotPeers.h"
@@ -17,7 +19,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +57,7 @@ bool ClientLink::Open(bool advise) {
         Q_EMIT linkClosed();
     });
     connect(link_, &Platform::Bus::Link::changed, this, [this](const QString& item, const QString& value) {
+        const Platform::PeerInputScope peer;  // what the box's change handler does with it
         if (target_ && item.compare(item_, Qt::CaseInsensitive) == 0) target_->setText(value);
     });
     if (!link_->Open(app_, topic_)) {
@@ -222,6 +224,7 @@ void DDEClient::Form_Load() {
 }
 
 bool DDEClient::Form_LinkExecute(const QString& command) {
+    const Platform::PeerInputScope peer;
     int index = 0;
     if (!DDECommon::ParseInt16(QStringView(command).left(3), index)) {
         DDECommon::ReportPeerError(Common::kTypeMismatch, QStringLiteral("DDEClient.Form_LinkExecute"));
@@ -254,11 +257,9 @@ void DDEClient::Freq_Change() {
             if (rotorHeading) ControlColors::SetTextColor(rotorHeading, c);
         };
         if (DDEClientModule::ServerConnected(0)) {
-            bool ok = false;
-            double khz = QLocale::system().toDouble(Freq->text().trimmed(), &ok);
-            if (!ok) khz = QLocale::c().toDouble(Freq->text().trimmed(), &ok);
+            const std::optional<double> khz = Platform::Vb::ReadMachineNumber(Freq->text());
             int mhz = -1;
-            if (ok && std::isfinite(khz) && std::fabs(khz) < 2.1e9) mhz = int(std::lround(khz) / 1000);
+            if (khz && std::fabs(*khz) < 2.1e9) mhz = int(std::lround(*khz) / 1000);
             if (mhz >= 0) {
                 if (mhz == LastFreqMHz) return;
                 LastFreqMHz = mhz;

@@ -22,15 +22,8 @@ QString BuildCommand(int index, const QString& word, const QString& argument) {
 }
 
 void ReportPeerError(int32_t number, const QString& location) {
-    Platform::PeerInputLimiter().Log(QStringLiteral("program error %1 in module %2").arg(number).arg(location),
-                                     [&] { Common::ReportError(number, location); }, Common::ErrorLog);
-}
-
-QString EncodeField(const QString& name, const QString& value) {
-    bool tooLong = false;
-    const QString field = EncodeTaggedField(name, value, &tooLong);
-    if (tooLong) Common::ReportError(Common::kOverflow, QStringLiteral("DDECommon.EncodeField"));
-    return field;
+    const Platform::PeerInputScope peer;
+    Common::ReportError(number, location);
 }
 
 void ParseRecord(const QString& text) {

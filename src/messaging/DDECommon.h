@@ -3,7 +3,7 @@
 // tagged field record (writer, reader and the table of the last parse), the
 // program numbers with their nicknames, and two window routines of the
 // command server. Every routine reports its own failures and returns.
-#include "messaging/RecordCodec.h"
+#include "core/RecordCodec.h"
 
 #include <QString>
 #include <array>
@@ -42,7 +42,6 @@ void ResetForTests();
 // does, and counted rather than written again while a peer repeats it.
 void ReportPeerError(int32_t number, const QString& location);
 
-QString EncodeField(const QString& name, const QString& value);
 void ParseRecord(const QString& text);
 TaggedField GetToken(int position);
 QString ServerNickName(int index);

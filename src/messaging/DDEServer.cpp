@@ -8,6 +8,7 @@
 #include "messaging/DDECommon.h"
 #include "messaging/DDEServerModule.h"
 #include "platform/Bus.h"
+#include "platform/RepeatLimiter.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/OuterMap.h"
@@ -135,6 +136,7 @@ void DDEServer::LockTimer_Timer() {
 }
 
 void DDEServer::NewLogTimer_Timer() {
+    const Platform::PeerInputScope peer;  // the clearing a peer's new log asked for
     Common::GuardVoid(QStringLiteral("DDEServer.NewLogTimer_Timer"), [this] {
         NewLogTimer->stop();
         DDEServerModule::ClearLogPlots();
@@ -149,6 +151,7 @@ void DDEServer::PlotQueueTimer_Timer() {
 }
 
 bool DDEServer::Form_LinkExecute(const QString& command) {
+    const Platform::PeerInputScope peer;
     try {
         return dispatch(command);
     } catch (const Refused& r) {
@@ -285,6 +288,7 @@ bool DDEServer::dispatch(const QString& command) {
         TarvelModule::LoadAwardGoals();
         TarvelModule::UpdateProgressGrid();
         break;
+    case Word::Count: return false;
     }
     return true;
 }

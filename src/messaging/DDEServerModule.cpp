@@ -2,9 +2,10 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "core/DXQTHModule.h"
+#include "core/GreatCircle.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/DisplayModule.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
@@ -44,6 +45,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTextStream>
 #include <QTimer>
@@ -83,7 +85,7 @@ QString primeLocationOf(const QString& prefix) {
     return rs->Text(QStringLiteral("PrimeLocation"));
 }
 
-void showShortPathDistance() { Neighbours::SetDistanceKind(true); }
+void showShortPathDistance() { TarvelModule::SetDistanceKind(true); }
 
 QString simpleName(const QString& pathname) {
     const qsizetype cut = std::max(pathname.lastIndexOf(u'\\'), pathname.lastIndexOf(u'/'));
@@ -254,12 +256,39 @@ bool Enqueue(const QString& command, const QString& record) {
 
 int GetPlotQueuedCount() { return GetState().PlotQueuedCount; }
 
+namespace {
+
+// The drain pumps events: a close or SIGTERM served meanwhile waits for it,
+// and the drain stops at its next entry. The hold ends from the event loop,
+// once the drain has returned, so the shutdown it lets run never runs inside
+// the server's own timer, whose window that shutdown destroys.
+class DrainHold {
+public:
+    DrainHold() : main_(TarvelMain::Find()) {
+        if (main_) main_->HoldShutdown(true);
+    }
+    ~DrainHold() {
+        if (main_) QTimer::singleShot(0, main_.data(), [main = main_] { main->HoldShutdown(false); });
+    }
+    DrainHold(const DrainHold&) = delete;
+    DrainHold& operator=(const DrainHold&) = delete;
+    bool ShutdownAsked() const { return main_ && main_->ShutdownAsked(); }
+
+private:
+    QPointer<TarvelMain> main_;
+};
+
+}  // namespace
+
 void Dequeue() {
     State& s = GetState();
     if (s.PlotQueuedCount == 0) return;
-    while (s.PlotQueuedCount > 0) {
+    if (const TarvelMain* m = mainWindow(); m && m->ShutdownAsked()) return;
+    const DrainHold hold;
+    while (s.PlotQueuedCount > 0 && !hold.ShutdownAsked()) {
         const PlotQueueEntry entry = s.PlotQueue[size_t(s.PlotQueueOutPtr - 1)];
         try {
+            const Platform::PeerInputScope peer;
             const TarvelModule::ArrivalTime arrived(entry.Arrived);
             const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
             if (entry.Command == QLatin1String("plotprefix")) {
@@ -281,11 +310,16 @@ void Dequeue() {
                 DoClearLoggedQSOs();
             }
         } catch (...) {
-            Common::ReportCurrentException(QStringLiteral("DDEServerModule.Dequeue, PlotQueueOutPtr = %1, PlotQueuedCount = %2")
-                                               .arg(s.PlotQueueOutPtr)
-                                               .arg(s.PlotQueuedCount));
-            Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Command = ") + entry.Command);
-            Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Record  = ") + Platform::Bus::Printable(entry.Record));
+            // A peer's entry: the first failure's three lines are written, the rest counted.
+            Platform::PeerInputLimiter().Log(QStringLiteral("DDEServerModule.Dequeue: entries failed"), [&] {
+                Common::ReportCurrentException(
+                    QStringLiteral("DDEServerModule.Dequeue, PlotQueueOutPtr = %1, PlotQueuedCount = %2")
+                        .arg(s.PlotQueueOutPtr)
+                        .arg(s.PlotQueuedCount));
+                Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Command = ") + entry.Command);
+                Common::ErrorLog(QStringLiteral("DDEServerModule.Dequeue, Record  = ") +
+                                 Platform::Bus::Printable(entry.Record));
+            }, Common::ErrorLog);
             // Dropped once logged: left in place it would fail on every tick
             // and, once the queue filled, every later plot would be refused.
         }
@@ -456,7 +490,7 @@ void SelectBearing(const QString& bearing) {
     guarded("SelectBearing", [&] {
         const TarvelMainControls& c = mainWindow()->controls();
         if (bearing == c.ShortPath->text()) return;
-        Neighbours::NoSelectedPosition();
+        TarvelModule::NoSelectedPosition();
         const double b = DDEServerCommands::LeadingNumber(bearing);
         c.ShortPath->setText(QString::number(DDEServerCommands::RoundHalfEven(b) % 360));
         c.Longpath->setText(QString::number(DDEServerCommands::RoundHalfEven(b + 180) % 360));

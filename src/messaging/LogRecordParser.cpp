@@ -1,6 +1,6 @@
 #include "messaging/LogRecordParser.h"
 
-#include "messaging/RecordCodec.h"
+#include "core/RecordCodec.h"
 
 namespace ADIF {
 

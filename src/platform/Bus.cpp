@@ -1,5 +1,6 @@
 #include "platform/Bus.h"
 
+#include "platform/Error.h"
 #include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtDebug>
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -193,7 +195,7 @@ void drain(const QString& key) {
             next();
         } catch (...) {
             logLimited(QStringLiteral("bus: handlers of %1 failed").arg(key),
-                       QStringLiteral("bus: a handler of %1 failed").arg(key));
+                       QStringLiteral("bus: a handler of %1 failed: %2").arg(key, ReadError().Text()));
         }
         running().pop_back();
     }
@@ -282,9 +284,10 @@ struct Topic::Connection {
     QLocalSocket* socket = nullptr;
     QByteArray buffer;
     bool greeted = false;
+    quint64 arrival = 0;    // its place in the order of accepting
     QSet<QString> advised;  // lower-cased
     int pending = 0;        // requests queued, not yet served
-    QTimer* frameTimer = nullptr;  // runs while a frame is incomplete
+    QTimer* frameTimer = nullptr;  // from the connect until HELLO, then while a frame is incomplete
 };
 
 Topic::Topic(const QString& app, const QString& topic, QObject* parent) : QObject(parent), app_(app), topic_(topic) {}
@@ -343,6 +346,11 @@ void Topic::Close() {
 
 int Topic::ConnectionCount() const { return int(connections_.size()); }
 
+int Topic::countGreeted(bool greeted) const {
+    return int(std::count_if(connections_.begin(), connections_.end(),
+                             [greeted](const auto& entry) { return entry.second->greeted == greeted; }));
+}
+
 QSet<QString> Topic::AdvisedItems() const {
     QSet<QString> all;
     for (const auto& [socket, c] : connections_) all.unite(c->advised);
@@ -364,16 +372,17 @@ void Topic::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        if (int(connections_.size()) >= kMaxConnections) {
-            logLimited(QStringLiteral("bus: connections refused on %1.%2").arg(app_, topic_),
-                       QStringLiteral("bus: %1 connections on %2.%3 already, another refused")
-                           .arg(kMaxConnections).arg(app_, topic_));
-            socket->abort();
-            socket->deleteLater();
-            continue;
+        // A newcomer is always let in, and says its HELLO at once: the
+        // connection that has waited longest for its own makes room.
+        if (countGreeted(false) >= kMaxUngreetedConnections) {
+            Connection* oldest = nullptr;
+            for (const auto& [s, open] : connections_)
+                if (!open->greeted && (!oldest || open->arrival < oldest->arrival)) oldest = open.get();
+            closeConnection(oldest, QStringLiteral("no HELLO while newer connections waited"));
         }
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        c->arrival = ++accepted_;
         Connection* raw = c.get();
         c->frameTimer = new QTimer(socket);
         c->frameTimer->setSingleShot(true);
@@ -383,8 +392,7 @@ void Topic::onNewConnection() {
                 closeConnection(open, open->greeted ? QStringLiteral("a frame left incomplete")
                                                     : QStringLiteral("no HELLO in time"));
         });
-        // A connection that never says HELLO would hold its slot for good.
-        raw->frameTimer->start(2 * TimeoutMs());
+        raw->frameTimer->start(kHelloDeadlineMs);
         connect(socket, &QLocalSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
         connect(socket, &QLocalSocket::disconnected, this, [this, raw] { onDisconnected(raw); });
         if (socket->bytesAvailable() > 0) onReadyRead(raw);
@@ -426,7 +434,7 @@ void Topic::onReadyRead(Connection* c) {
         }
         if (r == DecodeResult::NeedMore) {
             // A peer that starts a frame and never ends it would hold its
-            // buffer for good; until its HELLO the timer runs from the connect.
+            // buffer for good; until its HELLO the deadline runs from the connect.
             if (c->buffer.isEmpty() && c->greeted) c->frameTimer->stop();
             else if (!c->frameTimer->isActive()) c->frameTimer->start(2 * TimeoutMs());
             return;
@@ -451,6 +459,14 @@ void Topic::onReadyRead(Connection* c) {
             QLocalSocket* socket = c->socket;
             if (!ok) {
                 send(socket, Frame{FrameType::Nack, frame.serial, {QStringLiteral("no such topic")}});
+                if (find(socket)) socket->disconnectFromServer();
+                return;
+            }
+            if (countGreeted(true) >= kMaxConnections) {
+                logLimited(QStringLiteral("bus: conversations refused on %1.%2").arg(app_, topic_),
+                           QStringLiteral("bus: %1 conversations on %2.%3 already, another refused")
+                               .arg(kMaxConnections).arg(app_, topic_));
+                send(socket, Frame{FrameType::Nack, frame.serial, {QStringLiteral("too many conversations")}});
                 if (find(socket)) socket->disconnectFromServer();
                 return;
             }

@@ -14,11 +14,17 @@
 // connection only.
 //
 // What a local peer can make the server hold is bounded: at most
-// kMaxConnections per topic, kMaxPendingRequests queued per connection,
-// kMaxUnsentBytes of answers a client has not read, a frame left incomplete
-// for twice the answer time-out, and as long for the HELLO from the connect;
+// kMaxConnections conversations (connections that said HELLO) per topic,
+// kMaxPendingRequests queued per connection, kMaxUnsentBytes of answers a
+// client has not read, a frame left incomplete for twice the answer time-out;
 // past any of these the connection is closed and logged (like lines counted,
-// not written each).
+// not written each). A connection that has not said HELLO is not yet a
+// conversation: it must say it within kHelloDeadlineMs of its connect, and
+// at most kMaxUngreetedConnections wait for theirs, a newcomer past that
+// closing the one that has waited longest. A client says HELLO as soon as
+// it connects, so connections that never speak take no conversation's slot
+// and never keep a sibling out, however many there are or however fast they
+// come back.
 //
 // A client waits at most kHelloTimeoutMs for the answer to its HELLO (a
 // live peer answers at once) and TimeoutMs() for any other, in a nested
@@ -76,9 +82,12 @@ Hooks& GetHooks();
 void Log(const QString& line);
 
 constexpr int kMaxConnections = 32;
+constexpr int kMaxUngreetedConnections = 32;
 constexpr int kMaxPendingRequests = 4;
 constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 constexpr int kHelloTimeoutMs = 500;
+// Twice the client's own wait: one that has not said HELLO by then is no client of ours.
+constexpr int kHelloDeadlineMs = 2 * kHelloTimeoutMs;
 constexpr int kSilentPeerHoldMs = 30000;
 
 // How long a client waits for an answer (default 5000 ms).
@@ -117,6 +126,7 @@ public:
     void Changed(const QString& item, const QString& value);
     // Items that some link advises, lower-cased.
     QSet<QString> AdvisedItems() const;
+    // Open connections, those yet to say HELLO included.
     int ConnectionCount() const;
 
 Q_SIGNALS:
@@ -133,11 +143,13 @@ private:
     void serve(QPointer<QLocalSocket> socket, Frame frame);
     void send(QLocalSocket* socket, const Frame& frame);
     Connection* find(QLocalSocket* socket) const;
+    int countGreeted(bool greeted) const;
 
     QString app_;
     QString topic_;
     QLocalServer* server_ = nullptr;
     std::map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
+    quint64 accepted_ = 0;  // connections accepted so far, for their order
     ExecuteHandler onExecute_;
     RequestHandler onRequest_;
     PokeHandler onPoke_;

@@ -1,18 +1,23 @@
 // Database: one SQLite connection, its prepared statements and the in-memory
 // copies of the tables that its recordsets read.
 #include "platform/RecordsetInternal.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
+#include <limits>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <sqlite3.h>
 
 namespace Platform {
 
 DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDescription(n), detail) {}
+DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCannotUpdate, detail) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {
@@ -153,7 +158,10 @@ void DatabaseImpl::ThrowIfClosed() const {
 }
 
 void DatabaseImpl::Fail(int rc, const QString& what) const {
-    throw DbError(DbErrorFromSqlite(rc), what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    if (DbErrorFromSqlite(rc) == kDbTableLocked) *lockMet = true;
+    const QString message = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
+    throw DbError(DbErrorFromSqlite(rc), message);
 }
 
 sqlite3_stmt* DatabaseImpl::Prepare(const QString& sql) {
@@ -203,10 +211,9 @@ void DatabaseImpl::EnsureFresh() {
     const auto now = coarseNow();
     if (now - lastFreshCheck < std::chrono::milliseconds(Database::kFreshnessCheckMs)) return;
     lastFreshCheck = now;
-    // Still locked after the busy wait: the copies hold the last commit this
-    // connection saw, a consistent state, and serve on until the next check.
-    lockedAtFreshCheck = !ReadDataVersion();
-    if (lockedAtFreshCheck) lastFreshCheck = coarseNow();  // the next wait no sooner than the interval after this one
+    // Still locked: the copies hold the last commit this connection saw, a
+    // consistent state, and serve on until the next check.
+    if (!ReadDataVersion()) lastFreshCheck = coarseNow();
 }
 
 bool DatabaseImpl::ReadDataVersion() {
@@ -214,28 +221,18 @@ bool DatabaseImpl::ReadDataVersion() {
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
-        if (DbErrorFromSqlite(rc) == kDbTableLocked) return false;
+        if (DbErrorFromSqlite(rc) == kDbTableLocked) {
+            *lockMet = true;
+            return false;
+        }
         Fail(rc, QStringLiteral("data_version"));
     }
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
+    *lockMet = false;  // the file was free: the next lock met is waited for again
     if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
     dataVersion = v;
     return true;
-}
-
-bool DatabaseImpl::StillLocked() {
-    sqlite3_busy_timeout(db, 0);
-    bool unlocked = false;
-    try {
-        unlocked = ReadDataVersion();
-    } catch (...) {
-        sqlite3_busy_timeout(db, Database::kBusyWaitMs);
-        throw;
-    }
-    sqlite3_busy_timeout(db, Database::kBusyWaitMs);
-    if (unlocked) lockedAtFreshCheck = false;
-    return !unlocked;
 }
 
 void DatabaseImpl::InvalidateCaches() {
@@ -294,9 +291,9 @@ std::shared_ptr<TableCache> DatabaseImpl::Table(const QString& name) {
 void DatabaseImpl::Load(TableCache& cache) {
     EnsureFresh();
     if (cache.loaded) return;
-    // The busy wait was spent on the last check: the lock may have gone
-    // since, so look once more, without a second wait.
-    if (lockedAtFreshCheck && StillLocked()) throw DbError(kDbTableLocked, path);
+    // A lock met before may have gone since: look once more (without a
+    // second wait, see waitOutLock).
+    if (*lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -418,10 +415,43 @@ void TableCache::Erase(qint64 rowid) {
 
 namespace {
 
+// SQLite's own pauses between looks at a locked file, in milliseconds; the
+// last one repeats.
+constexpr int kLockPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+
+// The busy handler: nonzero to look again. A connection waits out another
+// program's lock for kBusyWaitMs once; having met it, it looks only once at
+// each later step (a tick, a read, a write) until a look finds the file free,
+// so no event of the program waits on a lock that it already knows about.
+int waitOutLock(void* connection, int looks) {
+    const auto* d = static_cast<const DatabaseImpl*>(connection);
+    if (*d->lockMet) return 0;
+    constexpr int n = int(std::size(kLockPauses));
+    int waited = 0;
+    for (int i = 0; i < std::min(looks, n); ++i) waited += kLockPauses[i];
+    if (looks > n) waited += (looks - n) * kLockPauses[n - 1];
+    if (waited >= Database::kBusyWaitMs) {
+        *d->lockMet = true;
+        return 0;
+    }
+    const int pause = std::min(kLockPauses[std::min(looks, n - 1)], Database::kBusyWaitMs - waited);
+    Database::TestSeams().lockPause.Call([](int ms) { sqlite3_sleep(ms); }, pause);
+    return 1;
+}
+
+// The lock flag of this program's connections to the file at path.
+std::shared_ptr<bool> lockFlagOf(const QString& path) {
+    static std::map<QString, std::weak_ptr<bool>> flags;
+    std::weak_ptr<bool>& known = flags[QFileInfo(path).canonicalFilePath()];
+    std::shared_ptr<bool> flag = known.lock();
+    if (!flag) known = flag = std::make_shared<bool>(false);
+    return flag;
+}
+
 // Bytes 18 and 19 of the header are 2 in a database in WAL mode.
 bool IsWalFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    QFile f;
+    if (OpenRegularFile(path, f, std::numeric_limits<qint64>::max()) != FileRead::Ok) return false;
     const QByteArray head = f.read(20);
     return head.size() == 20 && head.startsWith("SQLite format 3") && head[18] == 2 && head[19] == 2;
 }
@@ -430,12 +460,20 @@ bool IsWalFile(const QString& path) {
 
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const QFileInfo fi(path);
+    // Only a regular file is handed to SQLite, whose read-only open of a
+    // FIFO would wait for a writer for ever; what stands there instead is
+    // named, not reported as missing. SQLite opens the file itself, so a
+    // swap in the moment between this look and its open is not caught;
+    // nothing in the program makes one.
+    const QString kind = path.isEmpty() ? QString() : NonRegularKind(path);
+    if (!kind.isEmpty()) throw DbError(kDbNotADatabase, path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"));
     if (path.isEmpty() || !fi.exists() || !fi.isFile()) throw DbError(kDbFileNotFound, path);
     std::shared_ptr<Database> d(new Database());
     d->impl_ = std::make_shared<DatabaseImpl>();
     DatabaseImpl& m = *d->impl_;
     m.path = path;
     m.mode = mode;
+    m.lockMet = lockFlagOf(path);
     // A read-only connection to a WAL file cannot remove the -wal and -shm
     // files it makes, so they would stay beside another program's database.
     // Such a file is opened for writing but refuses writes; as the last
@@ -448,7 +486,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     if (rc != SQLITE_OK) m.Fail(rc, path);
     m.open = true;
     if (walReader) m.Exec(QStringLiteral("PRAGMA query_only = 1"));
-    sqlite3_busy_timeout(m.db, kBusyWaitMs);
+    sqlite3_busy_handler(m.db, waitOutLock, &m);
     sqlite3_extended_result_codes(m.db, 0);
     // The rows live in the table caches here; SQLite's own cache of the
     // file's pages would only hold them twice (a count alone fills 0.5 MB).
@@ -465,6 +503,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
 
 std::shared_ptr<Database> Database::Create(const QString& path) {
     if (path.isEmpty()) throw DbError(kDbInvalidPath, path);
+    // Only a new file: whatever stands at the path already is refused.
     if (QFileInfo::exists(path)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + path);
     sqlite3* raw = nullptr;
     const QByteArray p = QFile::encodeName(path);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QtDebug>
 
 namespace Platform::MessageSink {
 namespace {
@@ -16,6 +15,8 @@ State& state() {
     static State s;
     return s;
 }
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] State& registered = state();
 
 QMessageBox::StandardButton toQt(Answer a) {
     switch (a) {
@@ -43,7 +44,7 @@ Answer fromQt(int b, Answer fallback) {
 Answer Show(const QString& text, const QString& title, Buttons buttons, Icon icon, Answer defaultAnswer) {
     if (state().recorder) state().recorder(text, title);
     if (Unattended() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (state().hooks.log.Filled()) state().hooks.log(QStringLiteral("message box \"%1\": %2").arg(title, text));
+        state().hooks.log(QStringLiteral("message box \"%1\": %2").arg(title, text));
         return defaultAnswer;
     }
     QMessageBox::StandardButtons qtButtons;
@@ -70,8 +71,7 @@ Answer Show(const QString& text, const QString& title, Buttons buttons, Icon ico
 
 Hooks& GetHooks() { return state().hooks; }
 void Log(const QString& line) {
-    if (state().hooks.log.Filled()) state().hooks.log(line);
-    else qWarning().noquote() << line;
+    state().hooks.log(line);
 }
 void SetRecorderForTests(std::function<void(const QString&, const QString&)> recorder) {
     state().recorder = std::move(recorder);

@@ -19,7 +19,7 @@ Answer Show(const QString& text, const QString& title, Buttons buttons = Buttons
 struct Hooks {
     // Where unattended boxes and Log lines are written (the wiring sends them
     // to the error log). Until it is filled, and in tools without that log,
-    // lines go to stderr and boxes only to the recorder.
+    // the empty-seam handler gets each line (by default a warning on stderr).
     Platform::Seam<void(const QString& line)> log{"MessageSink.log"};
 };
 Hooks& GetHooks();

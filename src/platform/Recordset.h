@@ -6,9 +6,11 @@
 // (the lock is held until close) or read-only. A missing file is an error,
 // never created; a file busy or locked by another connection is reported as
 // DbError 3261 after a short bounded wait (kBusyWaitMs), never waited on
-// forever. That is the one policy for locks: reads of tables already copied
-// go on from the copies (the last commit seen) while the lock lasts, each
-// freshness check waiting that long once.
+// forever. That is the one policy for locks: a connection waits that long
+// once when it meets another program's lock; from then on, until a look finds
+// the file free again, it looks once without waiting and reports the lock at
+// once. Reads of tables already copied go on from the copies (the last commit
+// seen) while the lock lasts, so the windows never stall on it again.
 //
 // A table recordset walks one table in the order of its index "PrimaryKey"
 // (the table's primary key; text compared without case, ASCII folding as
@@ -27,6 +29,7 @@
 // Null is an invalid QVariant (QVariant()), as a VB Variant's Null.
 // Failures throw DbError with the Jet error number below.
 #include "platform/Error.h"
+#include "platform/TestSeam.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +62,13 @@ enum DbErrorNumber : int32_t {
 // what() is the number's words and the detail in brackets.
 struct DbError : NumberedError {
     DbError(int32_t n, const QString& detail);
+};
+// A read-only connection met a change that another program left unfinished
+// (killed in the middle of a transaction, its journal beside the file):
+// only a connection that may write undoes it, so nothing can be read yet.
+// Number 3027, as any refused write.
+struct DbUnfinishedChange : DbError {
+    explicit DbUnfinishedChange(const QString& detail);
 };
 // The standard words for one of the numbers above.
 QString DbErrorDescription(int32_t number);
@@ -93,8 +103,17 @@ public:
     static constexpr int kBusyWaitMs = 250;
     static constexpr int kFreshnessCheckMs = 100;
 
+    // Test seams: the pause between two looks at a file another connection
+    // holds locked (the plain call sleeps that many milliseconds).
+    struct ForTests {
+        TestSeam<void(int ms)> lockPause;
+    };
+    static ForTests& TestSeams() { return TestSeamsOf<ForTests>(); }
+
     // Opens an existing database file; throws kDbFileNotFound when missing,
-    // kDbTableLocked when another connection holds it locked, kDbNotADatabase.
+    // kDbTableLocked when another connection holds it locked, kDbNotADatabase
+    // (also for a FIFO, folder or device, which is never opened),
+    // DbUnfinishedChange for a read-only open of a file with a change cut short.
     static std::shared_ptr<Database> Open(const QString& path, Mode mode = Mode::Shared);
     // Creates a new, empty database file (build tools and tests); throws when
     // the file exists already.

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <chrono>
+#include <memory>
 #include <array>
 #include <map>
 #include <set>
@@ -147,7 +148,11 @@ struct DatabaseImpl {
     std::set<RecordsetImpl*> recordsets;
     std::chrono::steady_clock::time_point lastFreshCheck{};
     qint64 dataVersion = -1;
-    bool lockedAtFreshCheck = false;  // the last check met another connection's lock
+    // Another connection's lock outlasted the busy wait, and no look since
+    // found the file free: the busy handler then looks once without waiting.
+    // One flag for all of this program's connections to the file, so the
+    // lock is waited out once whichever of them meets it.
+    std::shared_ptr<bool> lockMet = std::make_shared<bool>(false);
     int failWriteCountdown = 0;
     bool failWritePersistent = false;
     bool failWriteTripped = false;
@@ -159,7 +164,6 @@ struct DatabaseImpl {
     void Exec(const QString& sql);
     void EnsureFresh();
     bool ReadDataVersion();  // false: another connection's lock outlasted the busy wait
-    bool StillLocked();      // after a locked check: looks again without waiting
     void InvalidateCaches();
     std::shared_ptr<TableCache> Table(const QString& name);  // throws 3078
     void Load(TableCache& cache);

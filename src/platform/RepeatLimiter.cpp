@@ -37,6 +37,11 @@ void RepeatLimiter::Flush() {
             it->write(QStringLiteral("%1: %2 more in the last %3 s").arg(it.key()).arg(it->suppressed).arg(timer_->interval() / 1000));
 }
 
+int& PeerInputScope::depth() {
+    static int d = 0;
+    return d;
+}
+
 RepeatLimiter& PeerInputLimiter() {
     static auto* limiter = new RepeatLimiter(60000);  // never destroyed: peers may be served until exit
     return *limiter;

@@ -37,4 +37,19 @@ private:
 // announcement, record or plot argument): one window for all of them.
 RepeatLimiter& PeerInputLimiter();
 
+// Open while a peer's input is served (a command, a queued plot, a record,
+// a value a peer pushes): the error reports made meanwhile, at any depth, go
+// through PeerInputLimiter (Common's reporters ask Open()).
+class PeerInputScope {
+public:
+    PeerInputScope() { ++depth(); }
+    ~PeerInputScope() { --depth(); }
+    PeerInputScope(const PeerInputScope&) = delete;
+    PeerInputScope& operator=(const PeerInputScope&) = delete;
+    static bool Open() { return depth() > 0; }
+
+private:
+    static int& depth();
+};
+
 }  // namespace Platform

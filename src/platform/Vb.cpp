@@ -47,8 +47,10 @@ bool parseRadix(const QString& t, qsizetype& pos, double& value) {
 
 const Locale::Facts& invariantFacts();
 
-// Parses a whole number written with the given symbols; false when it is not one.
-bool parseNumber(const QString& text, const Locale::Facts& f, double& value) {
+// Parses a whole number written with the given symbols (a second decimal
+// symbol when otherDecimal is not null); false when it is not one.
+bool parseNumber(const QString& text, QChar decimal, QChar grouping, double& value, QChar otherDecimal = QChar()) {
+    const auto isDecimal = [&](QChar ch) { return ch == decimal || (!otherDecimal.isNull() && ch == otherDecimal); };
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
     qsizetype pos = 0;
@@ -61,14 +63,14 @@ bool parseNumber(const QString& text, const Locale::Facts& f, double& value) {
         if (ch.isDigit() && ch.unicode() < 128) {
             c += ch;
             digits = true;
-        } else if (ch == f.grouping && digits && ch != f.decimal) {
+        } else if (ch == grouping && digits && !isDecimal(ch)) {
             // grouping symbols between digits are allowed and dropped
         } else {
             break;
         }
         ++pos;
     }
-    if (pos < t.size() && t[pos] == f.decimal) {
+    if (pos < t.size() && isDecimal(t[pos])) {
         c += u'.';
         ++pos;
         while (pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 128) {
@@ -232,7 +234,10 @@ bool isDatePattern(const QString& pattern) {
     return letters;
 }
 
-bool parseLocaleNumber(const QString& text, double& value) { return parseNumber(text, Locale::Current(), value); }
+bool parseLocaleNumber(const QString& text, double& value) {
+    const Locale::Facts& f = Locale::Current();
+    return parseNumber(text, f.decimal, f.grouping, value);
+}
 
 const Locale::Facts& invariantFacts() {
     static const Locale::Facts f = Locale::FromQLocale(QLocale::c());
@@ -356,7 +361,7 @@ double CDbl(const QString& text) {
 
 double CDblInvariant(const QString& text) {
     double v = 0;
-    if (!parseNumber(text, invariantFacts(), v)) throw Error(kTypeMismatch);
+    if (!parseNumber(text, invariantFacts().decimal, invariantFacts().grouping, v)) throw Error(kTypeMismatch);
     if (!std::isfinite(v)) throw Error(kOverflow);
     return v;
 }
@@ -429,6 +434,51 @@ QString Str(double value) {
 bool IsNumeric(const QString& text) {
     double v = 0;
     return parseLocaleNumber(text, v);
+}
+
+std::optional<double> ReadMachineNumber(const QString& text) {
+    const Locale::Facts& f = Locale::Current();
+    double v = 0;
+    if (!parseNumber(text, u'.', f.grouping, v, f.decimal) || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+namespace {
+
+// The text in a Qt date pattern, its two-digit year read in the window
+// 1930..2029 (Qt alone reads 19yy, so 29-Feb-00 would be no date). The year
+// is written out in full at the one place where a four-digit year makes the
+// whole text read: a run of two digits elsewhere, made four, no longer fits
+// its one- or two-digit day or month.
+QDate readDate(const QString& text, const QLocale& locale, const QString& pattern) {
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    const QRegularExpressionMatch year = twoDigitYear.match(pattern);
+    if (!year.hasMatch()) return locale.toDate(text, pattern);
+    const QString fullYear = QString(pattern).replace(year.capturedStart(), 2, QStringLiteral("yyyy"));
+    static const QRegularExpression digitPair(QStringLiteral("(?<!\\d)\\d\\d(?!\\d)"));
+    for (auto it = digitPair.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch digits = it.next();
+        const QString century = digits.captured().toInt() < 30 ? QStringLiteral("20") : QStringLiteral("19");
+        const QDate d = locale.toDate(QString(text).insert(digits.capturedStart(), century), fullYear);
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+}  // namespace
+
+QDate ParseDate(const QString& text) {
+    const QString s = text.trimmed();
+    for (const char* pattern : {"d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "yyyy-MM-dd"}) {
+        const QDate d = readDate(s, QLocale::c(), QLatin1String(pattern));
+        if (d.isValid()) return d;
+    }
+    const QLocale local;
+    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDate d = readDate(s, local, local.dateFormat(f));
+        if (d.isValid()) return d;
+    }
+    return {};
 }
 
 }  // namespace Platform::Vb

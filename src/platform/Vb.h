@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace Platform::Vb {
 
@@ -34,6 +35,13 @@ double DateSerial(int year, int month, int day, int hour = 0, int minute = 0, in
 // Date value to calendar time in UTC, rounded to the nearest second; an
 // invalid QDateTime for NaN or values outside the valid range.
 QDateTime ToDateTime(double dateValue);
+
+// A date as the operator types it: the program's own "d-mmm-yyyy" with
+// English month names (or a two-digit year), "d mmm yyyy", "yyyy-mm-dd",
+// then the regional settings' short and long forms. A two-digit year means
+// 2000..2029 for 00..29 and 1930..1999 for 30..99. An invalid QDate when no
+// form reads the text or the day does not exist (31 April).
+QDate ParseDate(const QString& text);
 
 // Formats a date value. Tokens (letters in any case): yyyy, yy, mmmm (month
 // name), mmm (abbreviated month), mm, m, dd, d, hh, h, nn, n, ss, s; m or mm
@@ -84,5 +92,13 @@ QString Str(double value);
 // sign in front, grouping symbols between digits, one decimal symbol, an
 // exponent; or a "&H"/"&O" number. An empty text is not numeric.
 bool IsNumeric(const QString& text);
+
+// A number as another program writes it (a peer's frequency, say), read
+// alike in every locale: "." is always its decimal point, and so is the
+// locale's own decimal symbol ("14025,5" under a comma locale); the locale's
+// grouping symbol between digits is dropped when it is neither ("14,025.5"
+// where the comma groups). Otherwise as IsNumeric. nullopt for a text that
+// is not a number or not a finite one.
+std::optional<double> ReadMachineNumber(const QString& text);
 
 }  // namespace Platform::Vb

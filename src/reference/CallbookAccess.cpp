@@ -101,6 +101,10 @@ Links& GetLinks() {
     static Links links;
     return links;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] Links& registered = GetLinks();
+}  // namespace
 
 const QString& NoResponseMessage() {
     static const QString text = QStringLiteral("No response from qrz.com internet callbook");

@@ -9,6 +9,7 @@
 #include "reference/DXCCdataModule.h"
 #include "reference/PrefixExpansion.h"
 #include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
 
 #include <algorithm>
 
@@ -17,23 +18,6 @@ namespace TarvelModule {
 using Platform::SeekOp;
 
 namespace {
-
-Reference::Hooks& hooks() { return Reference::GetHooks(); }
-void clearInfo() {
-    hooks().clearInfo();
-}
-void checkLotW() {
-    hooks().checkLotW();
-}
-void selectCallsignText() {
-    hooks().selectCallsignText();
-}
-void updateInfo(DXCCRecordsets& group) {
-    hooks().updateInfo(group);
-}
-void fillReplyItems(const QString& dxccPrefix) {
-    hooks().fillReplyItems(dxccPrefix);
-}
 
 // Called in a catch handler. A lock of another program that outlasts the
 // recordset layer's busy wait is no program error: it is logged as what it
@@ -58,10 +42,10 @@ bool isInteger(const QString& s) {
 // After a found Prefix row: entity and location cursors, panel, editor row.
 void showFound(DXCCRecordsets& group) {
     DXCCdataModule::SynchronizeDXCCRecordsets(group);
-    updateInfo(group);
+    Reference::GetHooks().updateInfo(group);
     if (DXCCdata* editor = DXCCdata::Find())
         editor->ShowMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
-    selectCallsignText();
+    Reference::GetHooks().selectCallsignText();
 }
 
 // The whole call as an exact key of table Prefix: "=" and the call, as the
@@ -182,20 +166,20 @@ QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display
     try {
         const QString call = NormalizeCallsign(callsign);
         if (call.isEmpty()) {
-            if (display) clearInfo();
-            checkLotW();
+            if (display) TarvelConfig::GetHooks().clearInfo();
+            TarvelConfig::GetHooks().checkLotW();
             return result;
         }
         const QString overide = Reference::OveridePrefix(call);
         if (!overide.isEmpty()) {
             SelectDXCCPrefix(call, overide, group, display, false, true);
-            checkLotW();
+            TarvelConfig::GetHooks().checkLotW();
             return overide;
         }
         const int slash = call.indexOf(u'/');
         if (slash >= 0 && call.contains(u'-')) return result;  // no search, nothing shown
         if (exactKey(call, group, display, result)) {
-            checkLotW();
+            TarvelConfig::GetHooks().checkLotW();
             return result;
         }
         if (slash < 0) {
@@ -206,7 +190,7 @@ QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display
         } else {
             result = resolveSlashed(call, slash, group, display);
         }
-        checkLotW();
+        TarvelConfig::GetHooks().checkLotW();
         return result;
     } catch (...) {
         reportFailure(QStringLiteral("TarvelModule.GetCallInfo"), callsign);
@@ -230,7 +214,7 @@ QString GetPrefix(const QString& text, DXCCRecordsets& group, bool display) {
             result = rs.Text(QStringLiteral("DXCCPrefix"));
             if (display) showFound(group);
         } else if (display) {
-            clearInfo();
+            TarvelConfig::GetHooks().clearInfo();
         }
         return result;
     } catch (...) {
@@ -244,18 +228,18 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
     try {
         Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix, Callsign = ") + callsign +
                          QStringLiteral(", DXCCPrefix = ") + dxccPrefix);
-        const QString shownPrefix = hooks().shownDXCCPrefix();
-        const QString shownCall = hooks().shownCallsign();
+        const QString shownPrefix = Reference::GetHooks().shownDXCCPrefix();
+        const QString shownCall = TarvelConfig::GetHooks().shownCallsign();
         if (!dxccPrefix.trimmed().isEmpty() && checkBypass && dxccPrefix.toUpper() == shownPrefix.toUpper() &&
             callsign.toUpper() == shownCall.toUpper()) {
             Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix: bypassed lookup"));
-            selectCallsignText();
-            fillReplyItems(dxccPrefix);
+            Reference::GetHooks().selectCallsignText();
+            Reference::GetHooks().fillReplyItems(dxccPrefix);
             return true;
         }
         if (!skipLookup) {
-            hooks().doLookup(callsign);
-            const QString now = hooks().shownDXCCPrefix();
+            Reference::GetHooks().doLookup(callsign);
+            const QString now = Reference::GetHooks().shownDXCCPrefix();
             if (now == dxccPrefix) {
                 Common::DebugLog(QStringLiteral("TarvelModule.SelectDXCCPrefix: callsign lookup succeeded"));
                 return true;
@@ -263,19 +247,19 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
         }
         group.EntityRecordset->Seek(SeekOp::Equal, dxccPrefix);
         if (group.EntityRecordset->NoMatch()) {
-            if (display) clearInfo();
+            if (display) TarvelConfig::GetHooks().clearInfo();
             return false;
         }
         group.LocationRecordset->Seek(SeekOp::Equal, group.EntityRecordset->Text(QStringLiteral("PrimeLocation")));
         if (group.LocationRecordset->NoMatch()) {
-            if (display) clearInfo();
+            if (display) TarvelConfig::GetHooks().clearInfo();
             return false;
         }
         if (display) {
-            updateInfo(group);
-            selectCallsignText();
-            fillReplyItems(dxccPrefix);
-            hooks().setCallsignBlue(callsign);
+            Reference::GetHooks().updateInfo(group);
+            Reference::GetHooks().selectCallsignText();
+            Reference::GetHooks().fillReplyItems(dxccPrefix);
+            Reference::GetHooks().setCallsignBlue(callsign);
         }
         return true;
     } catch (...) {
@@ -290,11 +274,11 @@ void DisplayDXCCPrefix(const QString& dxccPrefix, DXCCRecordsets& group) {
         if (!group.EntityRecordset->NoMatch())
             group.LocationRecordset->Seek(SeekOp::Equal, group.EntityRecordset->Text(QStringLiteral("PrimeLocation")));
         if (group.EntityRecordset->NoMatch() || group.LocationRecordset->NoMatch()) {
-            clearInfo();
+            TarvelConfig::GetHooks().clearInfo();
             return;
         }
-        hooks().setCallsignBlue(QString());
-        updateInfo(group);
+        Reference::GetHooks().setCallsignBlue(QString());
+        Reference::GetHooks().updateInfo(group);
     } catch (...) {
         reportFailure(QStringLiteral("TarvelModule.DisplayDXCCPrefix"), dxccPrefix);
     }

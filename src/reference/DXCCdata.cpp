@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "core/GeodesyState.h"
 #include "core/SettingsLayout.h"
 #include "platform/Error.h"
 #include "platform/MessageSink.h"
@@ -116,6 +117,10 @@ DXCCdata::Links& DXCCdata::GetLinks() {
     static Links links;
     return links;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] DXCCdata::Links& registeredLinks = DXCCdata::GetLinks();
+}  // namespace
 
 DXCCdata* DXCCdata::Find() { return slot().Find(); }
 
@@ -575,6 +580,25 @@ bool DXCCdata::writeBoxes(Write how) {
         }
         values.push_back(std::floor(d) == d && std::fabs(d) < 1e15 ? QVariant(qlonglong(d)) : QVariant(d));
     }
+    // A row the regeneration would skip is not saved: its entity would vanish from the tables.
+    const QStringList names = model_->FieldNames();
+    const DXCCdataModule::MasterFault fault = DXCCdataModule::MasterRowFault(
+        [&](const QString& f) {
+            const qsizetype i = names.indexOf(f);
+            return i >= 0 && i < qsizetype(values.size()) ? values[size_t(i)] : QVariant();
+        },
+        [&](const QString& f) { return model_->FieldWidth(int(names.indexOf(f))); });
+    if (!fault.reason.isEmpty()) {
+        const int i = int(names.indexOf(fault.field));
+        Platform::MessageSink::Show(QStringLiteral("The ") +
+                                        (i >= 0 && i < kFieldCount ? QString::fromLatin1(kFields[size_t(i)].caption)
+                                                                   : fault.field) +
+                                        QStringLiteral(" field holds a value the tables cannot be rebuilt from (") +
+                                        fault.reason + QStringLiteral("); the record was not saved"),
+                                    baseCaption_);
+        if (i >= 0 && i < kFieldCount) focusBox(i);
+        return false;
+    }
     try {
         model_->WriteRow(shownRow_, values);
     } catch (...) {
@@ -585,7 +609,7 @@ bool DXCCdata::writeBoxes(Write how) {
     showRow(shownRow_);
     if (how == Write::FromBoxes) {
         DXCCdataModule::UpdateDXCCDatabaseSetting(QStringLiteral("Modified"), QStringLiteral("Y"));
-        GetLinks().updateCaption();
+        TarvelModule::GetGeodesyHooks().updateCaption();
     }
     SetModified(false);
     return true;

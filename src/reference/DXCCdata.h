@@ -32,8 +32,6 @@ public:
         Platform::Seam<void(const QString& prefix, const QString& name, const QString& location, double latitude,
                             double longitude)>
             displayInfo{"DXCCdata.displayInfo"};
-        // TarvelModule.UpdateCaption: the version shown by the main window.
-        Platform::Seam<void()> updateCaption{"DXCCdata.updateCaption"};
     };
     static Links& GetLinks();
     // The loaded window, or nullptr; the main window makes it, so there is

@@ -6,6 +6,7 @@
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "reference/DXCCdata.h"
 
 #include <QCoreApplication>
@@ -92,10 +93,16 @@ bool Initialize() {
         s.lockedOut = false;
         s.dxccPathname = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
         if (!QFileInfo(s.dxccPathname).isFile()) {
-            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname +
-                             QStringLiteral(" does not exist"));
-            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname +
-                                            QStringLiteral(" does not exist - download it from ") + kDownloadSite,
+            // A FIFO, folder or device in its place is named as such: it
+            // is there, and must go before a download can take its place.
+            const QString kind = Platform::NonRegularKind(s.dxccPathname);
+            const QString problem = kind.isEmpty() ? QStringLiteral(" does not exist")
+                                                   : QStringLiteral(" is a ") + kind + QStringLiteral(", not a file");
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname + problem);
+            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname + problem +
+                                            (kind.isEmpty() ? QStringLiteral(" - download it from ")
+                                                            : QStringLiteral(" - put the database in its place, from ")) +
+                                            kDownloadSite,
                                         kApp);
             return false;
         }
@@ -192,7 +199,8 @@ void OpenTables() {
         s.locationTableRecordset = openIndexed(*s.database, QStringLiteral("Location"));
         s.editor.locationCount = s.locationTableRecordset->RecordCount();
         editorChanged();
-        pumpEvents();
+        // No turn of the event loop here: a regeneration reopens the tables
+        // with every cursor group closed.
     });
 }
 
@@ -259,9 +267,11 @@ void CloseDXCCRecordsets(DXCCRecordsets& group) {
 
 void InitializeCountryCodePrefixArray() {
     State& s = GetState();
-    s.countryCodeValid.fill(false);
-    s.prefixEntries.assign(1, Reference::EntityListEntry{});
-    s.nameEntries.assign(1, Reference::EntityListEntry{});
+    // Built aside and taken whole at the end: a code looked up from this
+    // walk's event pump finds the previous index, not half of this one.
+    auto codePrefix = std::make_unique<std::array<QString, kCountryCodes>>();
+    std::array<bool, kCountryCodes> codeValid{};
+    std::vector<Reference::EntityListEntry> prefixEntries(1), nameEntries(1);
     try {
         auto rs = s.database ? s.database->OpenDynaset(QStringLiteral("DXCC")) : nullptr;
         if (!rs) throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
@@ -276,12 +286,12 @@ void InitializeCountryCodePrefixArray() {
                 const QVariant prefix = rs->Field(QStringLiteral("DXCCPrefix"));
                 const QVariant name = rs->Field(QStringLiteral("DXCCName"));
                 if (prefix.isNull() || name.isNull()) Common::Raise(Common::kInvalidUseOfNull);
-                s.countryCodePrefix[size_t(c)] = prefix.toString();
-                s.prefixEntries.push_back({prefix.toString(), c});
+                (*codePrefix)[size_t(c)] = prefix.toString();
+                prefixEntries.push_back({prefix.toString(), c});
                 const bool deleted = rs->Text(QStringLiteral("EndDate")).size() > 0;
-                if (deleted) s.nameEntries.push_back({name.toString() + QStringLiteral(" (deleted)"), -c});
-                else s.nameEntries.push_back({name.toString(), c});
-                s.countryCodeValid[size_t(c)] = true;
+                if (deleted) nameEntries.push_back({name.toString() + QStringLiteral(" (deleted)"), -c});
+                else nameEntries.push_back({name.toString(), c});
+                codeValid[size_t(c)] = true;
             }
             rs->MoveNext();
         }
@@ -292,8 +302,12 @@ void InitializeCountryCodePrefixArray() {
     auto bySortedText = [](const Reference::EntityListEntry& a, const Reference::EntityListEntry& b) {
         return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
     };
-    std::stable_sort(s.prefixEntries.begin(), s.prefixEntries.end(), bySortedText);
-    std::stable_sort(s.nameEntries.begin(), s.nameEntries.end(), bySortedText);
+    std::stable_sort(prefixEntries.begin(), prefixEntries.end(), bySortedText);
+    std::stable_sort(nameEntries.begin(), nameEntries.end(), bySortedText);
+    s.countryCodePrefix = std::move(*codePrefix);
+    s.countryCodeValid = codeValid;
+    s.prefixEntries = std::move(prefixEntries);
+    s.nameEntries = std::move(nameEntries);
     Reference::GetHooks().fillEntityLists(s.prefixEntries, s.nameEntries);
 }
 
@@ -376,23 +390,27 @@ QString GetDXCCDatabaseSetting(const QString& name) {
 }
 
 bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
+    return UpdateDXCCDatabaseSetting(GetState().settingsRecordset.get(), name, value);
+}
+
+bool UpdateDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value) {
     const State& s = GetState();
-    if (!s.settingsPresent || !s.settingsRecordset) return false;
+    if (!s.settingsPresent || !settings || s.settingsColumnNames.size() < 2) return false;
     try {
-        s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
+        settings->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting: ") + name);
         return false;
     }
-    if (s.settingsRecordset->NoMatch()) {
+    if (settings->NoMatch()) {
         Common::DebugLog(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting") +
                          QStringLiteral(": attempt to update ") + name + QStringLiteral(" with ") + value);
         return false;
     }
     return Common::Guard(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
-        s.settingsRecordset->Edit();
-        s.settingsRecordset->SetField(s.settingsColumnNames[1], value);
-        s.settingsRecordset->Update();
+        settings->Edit();
+        settings->SetField(s.settingsColumnNames[1], value);
+        settings->Update();
         return true;
     });
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,9 @@ void CloseSettingsRecordset();
 QString GetDXCCDatabaseSetting(const QString& name);
 // False when the value was not written (no such setting, or a failure, reported).
 bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value);
+// The same through another view of the Settings table (the regeneration's
+// own connection); false without one.
+bool UpdateDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value);
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
 // The DXCCName of the entity with that DXCCPrefix on DXCCTableRecordset, ""
@@ -126,5 +130,20 @@ bool QSLsViaLotW(const QString& callsign);
 RebuildResult RebuildTables(const QString& newVersion = QString(), bool flagModified = false);
 // Null for text of length zero, the value otherwise.
 QVariant HandleNull(const QVariant& value);
+
+// The first value of a Master row that the regeneration cannot use, which
+// makes it skip the row: a text longer than its field, an empty DXCCPrefix
+// or Location, an unknown continent, a CQ zone outside 1..40, an ITU zone
+// outside 1..90, a UTC offset outside -14..12 hours west, a latitude or
+// longitude beyond +-90 or +-180, an entity number outside 0..1023, no
+// prefix list or a malformed prefix in it. The editor refuses to save the
+// same values. value gives a field by name (Null or an invalid QVariant for
+// none), declaredSize a text field's size; an empty reason when the row is sound.
+struct MasterFault {
+    QString field;   // the Master field at fault
+    QString reason;  // "CQ zone out of range"
+};
+MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
+                           const std::function<int(const QString&)>& declaredSize);
 
 }  // namespace DXCCdataModule

@@ -1,5 +1,6 @@
 #include "reference/DXIOTAModule.h"
 
+#include "core/Angles.h"
 #include "core/Common.h"
 #include "core/CommonText.h"
 #include "platform/MessageSink.h"
@@ -34,9 +35,9 @@ State& state() {
 
 // Whole degrees and minutes of a magnitude; minutes rounded half to even, and
 // 60 is kept rather than carried.
-void setMagnitude(Angle& a, float magnitude) {
-    a.Degrees = int16_t(std::trunc(magnitude));
-    a.Minutes = int16_t(std::nearbyint((magnitude - float(a.Degrees)) * 60.0f));
+Angle angleOfMagnitude(float magnitude, int16_t sign) {
+    const auto degrees = int16_t(std::trunc(magnitude));
+    return TarvelModule::MinutesAngle(degrees, int16_t(std::nearbyint((magnitude - float(degrees)) * 60.0f)), sign);
 }
 
 int signOf(float v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
@@ -51,8 +52,7 @@ float number(const QVariant& v) {
 
 void setLatitude(Angle& a, float lat1, float lat2) {
     const float m = (lat1 + lat2) / 2;
-    a.Sign = int16_t(m > 0 ? -1 : 1);  // stored north-positive; the Angle is north-negative
-    setMagnitude(a, std::fabs(m));
+    a = angleOfMagnitude(std::fabs(m), int16_t(m > 0 ? -1 : 1));  // stored north-positive; the Angle is north-negative
 }
 
 void setLongitude(Angle& angle, float a, float b) {
@@ -66,8 +66,7 @@ void setLongitude(Angle& angle, float a, float b) {
         const float g = (a + 360 - b) / 2;
         centre = b + g >= 180 ? a - g : b + g;
     }
-    angle.Sign = int16_t(centre >= 0 ? 1 : -1);
-    setMagnitude(angle, std::fabs(centre));
+    angle = angleOfMagnitude(std::fabs(centre), int16_t(centre >= 0 ? 1 : -1));
 }
 
 }  // namespace
@@ -76,6 +75,10 @@ Links& GetLinks() {
     static Links links;
     return links;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] Links& registered = GetLinks();
+}  // namespace
 
 void ResetForTests() {
     CloseIOTADatabase();
@@ -108,9 +111,13 @@ void OpenIOTADatabase() {
     try {
         s.database = Platform::Database::Open(s.pathname, Platform::Database::Mode::ReadOnly);
     } catch (...) {
+        // The file is there (a FIFO or folder too): the box and the log say
+        // why it cannot be opened, not that it is absent.
         s.database.reset();
-        Platform::MessageSink::Show(QStringLiteral("the IOTA database is not present in ") + s.pathname +
-                                        QStringLiteral("; IOTA lookup is not functional; you can obtain the most "
+        Common::ReportCurrentException(QStringLiteral("DXIOTAModule.OpenIOTADatabase"));
+        Platform::MessageSink::Show(QStringLiteral("the IOTA database ") + s.pathname +
+                                        QStringLiteral(" cannot be opened (") + Platform::ReadError().Text() +
+                                        QStringLiteral("); IOTA lookup is not functional; you can obtain the most "
                                                        "recent version of the IOTA database from ") +
                                         kDownloadSite,
                                     kApp);
@@ -118,7 +125,7 @@ void OpenIOTADatabase() {
     }
     const bool located = Common::Guard(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s] {
         s.location = s.database->ReadLastRow(QStringLiteral("Location"));
-        if (!s.location.found) Common::Raise(Common::kNoCurrentRecord);  // an empty table
+        if (!s.location.found) Common::Raise(Platform::kDbNoCurrentRecord);  // an empty table
         s.open = true;
         return true;
     }, false);

@@ -3,13 +3,18 @@
 // subsystems (main window, world map, messaging). The wiring
 // (src/app/wiring/) fills them at start-up; this library and its tests run
 // without the windows. The configuration window and the editor window are
-// called plainly.
+// called plainly, and so are the configuration window's seams for calls it
+// makes too (TarvelConfig::GetHooks(): clearInfo, checkLotW, shownCallsign).
 #include <QString>
 #include "platform/Seam.h"
 #include "platform/TestSeam.h"
+#include <memory>
 #include <vector>
 
 struct DXCCRecordsets;
+namespace Platform {
+class Database;
+}
 
 namespace Reference {
 
@@ -20,13 +25,10 @@ struct EntityListEntry {
 };
 
 struct Hooks {
-    // Main window display (TarvelModule.UpdateInfo / ClearInfo / CheckLotW).
+    // Main window display (TarvelModule.UpdateInfo).
     Platform::Seam<void(DXCCRecordsets& group)> updateInfo{"Reference.updateInfo"};
-    Platform::Seam<void()> clearInfo{"Reference.clearInfo"};
-    Platform::Seam<void()> checkLotW{"Reference.checkLotW"};
-    // Texts of TarvelMain.DXCC (prefix list) and TarvelMain.Prefix (callsign box).
+    // Text of TarvelMain.DXCC (prefix list).
     Platform::Seam<QString()> shownDXCCPrefix{"Reference.shownDXCCPrefix"};
-    Platform::Seam<QString()> shownCallsign{"Reference.shownCallsign"};
     // Select the whole text of the callsign box.
     Platform::Seam<void()> selectCallsignText{"Reference.selectCallsignText"};
     // Put text into the callsign box in blue ("" empties it).
@@ -63,10 +65,12 @@ Hooks& GetHooks();
 void ResetHooks();
 
 // Test seams: the reference tests stand in for the configuration window's
-// override table and LotW version label; empty in the program.
+// override table and LotW version label, and open the regeneration's own
+// connection to make its writes fail; empty in the program.
 struct ForTests {
     Platform::TestSeam<QString(const QString& callsign)> overidePrefix;
     Platform::TestSeam<void(const QString& text)> showLotWVersion;
+    Platform::TestSeam<std::shared_ptr<Platform::Database>(const QString& path)> openRegeneration;
 };
 inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 

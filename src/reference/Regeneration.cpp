@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Recordset.h"
 #include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
@@ -56,37 +57,6 @@ QString text(const Recordset& rs, const char* field) { return rs.Text(QString::f
 bool isContinent(const QString& c) {
     static const QStringList known = {"NA", "SA", "EU", "AF", "AS", "OC", "AN"};
     return known.contains(c);
-}
-
-// Checks a zone or coordinate: Null or empty passes; else a number in range.
-bool inRange(const QVariant& v, double lo, double hi) {
-    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) return true;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && d >= lo && d <= hi;
-}
-
-// The reason a Master row cannot be used, or "" when it is sound.
-QString badRowReason(const Recordset& m) {
-    if (text(m, "DXCCPrefix").trimmed().isEmpty()) return QStringLiteral("empty DXCCPrefix");
-    if (text(m, "Location").trimmed().isEmpty()) return QStringLiteral("empty Location");
-    const QString cont = text(m, "Continent").toUpper();
-    if (!cont.isEmpty() && !isContinent(cont)) return QStringLiteral("unknown continent ") + cont;
-    if (!inRange(m.Field(QStringLiteral("CQZone")), 1, 40)) return QStringLiteral("CQ zone out of range");
-    if (!inRange(m.Field(QStringLiteral("ITUZone")), 1, 90)) return QStringLiteral("ITU zone out of range");
-    if (!inRange(m.Field(QStringLiteral("Latitude")), -90, 90)) return QStringLiteral("latitude out of range");
-    if (!inRange(m.Field(QStringLiteral("Longitude")), -180, 180)) return QStringLiteral("longitude out of range");
-    if (!inRange(m.Field(QStringLiteral("CountryCode")), 0, kCountryCodes - 1))
-        return QStringLiteral("entity number out of range");
-    const QVariant list = m.Field(QStringLiteral("PrefixList"));
-    if (list.isNull()) return QStringLiteral("no prefix list");
-    // A pattern, or "=" and a whole callsign (no wildcards, no empty part).
-    static const QRegularExpression piece(
-        QStringLiteral("^(?:[A-Za-z0-9/?!#$%&-]+|=[A-Za-z0-9]+(?:/[A-Za-z0-9]+)*)$"));
-    for (const QString& p : CutPrefixList(list.toString()))
-        if (ClassifyPiece(p) == PieceKind::Prefix && !piece.match(p).hasMatch())
-            return QStringLiteral("malformed prefix ") + p;
-    return QString();
 }
 
 [[noreturn]] void invalidValue(const QString& what, const QString& value) {
@@ -213,12 +183,14 @@ void walk(Run& run, Platform::Database& db) {
         for (; usual->HasCurrent() && !usual->Eof(); usual->MoveNext()) numbers.insert(usual->Bookmark(), ++n);
     }
     auto m = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix DESC, DXCCSort"));
-    if (!m->HasCurrent()) Common::Raise(Common::kNoCurrentRecord);  // empty Master
+    if (!m->HasCurrent()) Common::Raise(Platform::kDbNoCurrentRecord);  // empty Master
     m->MoveFirst();
     while (!m->Eof()) {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
         ++run.result.masterRows;
-        const QString reason = badRowReason(*m);
+        const QString reason = MasterRowFault([&](const QString& f) { return m->Field(f); },
+                                              [&](const QString& f) { return m->FieldSize(f); })
+                                   .reason;
         if (!reason.isEmpty()) {
             Common::ErrorLog(QStringLiteral("Rebuild skipped Master row ") + text(*m, "DXCCPrefix") +
                              QStringLiteral(" / ") + text(*m, "Location") + QStringLiteral(": ") + reason);
@@ -240,21 +212,47 @@ void walk(Run& run, Platform::Database& db) {
     (void)s;
 }
 
-void setCounts() {
+// The editor's counts of the tables as these views see them: the run's own
+// while it runs, the program's afterwards.
+void setCounts(Recordset* dxcc, Recordset* location, Recordset* prefix) {
     State& s = GetState();
-    s.editor.dxccCount = s.dxccTableRecordset ? s.dxccTableRecordset->RecordCount() : 0;
-    s.editor.locationCount = s.locationTableRecordset ? s.locationTableRecordset->RecordCount() : 0;
-    s.editor.prefixCount = s.prefixTableRecordset ? s.prefixTableRecordset->RecordCount() : 0;
+    s.editor.dxccCount = dxcc ? dxcc->RecordCount() : 0;
+    s.editor.locationCount = location ? location->RecordCount() : 0;
+    s.editor.prefixCount = prefix ? prefix->RecordCount() : 0;
     DXCCdata::StateChanged();
 }
+void setCommittedCounts() {
+    State& s = GetState();
+    setCounts(s.dxccTableRecordset.get(), s.locationTableRecordset.get(), s.prefixTableRecordset.get());
+}
+
+std::unique_ptr<Recordset> openIndexed(Platform::Database& db, const char* table) {
+    auto rs = db.OpenTable(QString::fromLatin1(table));
+    rs->SetIndex(QStringLiteral("PrimaryKey"));
+    return rs;
+}
+
+// The run's own connection to the file and its views of the tables it writes.
+struct RunConnection {
+    std::shared_ptr<Platform::Database> db;
+    std::unique_ptr<Recordset> dxcc, location, prefix, settings;
+    void close() {
+        dxcc.reset();
+        location.reset();
+        prefix.reset();
+        settings.reset();
+        if (db) db->Close();
+        db.reset();
+    }
+};
 
 // Compacts DXCC.mdb in place, after keeping a copy of the database as
 // generated in UncompactedDXCC.mdb. The file itself is never moved or
 // replaced: a sibling program that has it open keeps reading the same file.
-// Its failure (the file then stays as generated) is logged with its reason
-// and shown: another program's hold on the file by the usual words, any
-// other cause by its own.
-void compact(const QString& pathname) {
+// Its failure (the file then stays as generated) is logged with its reason;
+// the text returned tells it: another program's hold on the file by the
+// usual words, any other cause by its own. "" when it was compacted.
+QString compact(const QString& pathname) {
     const QString uncompacted = QFileInfo(pathname).absolutePath() + QStringLiteral("/UncompactedDXCC.mdb");
     QFile::remove(uncompacted);
     try {
@@ -262,22 +260,18 @@ void compact(const QString& pathname) {
         db->CompactInto(uncompacted);
         db->Compact();
         db->Close();
+        return QString();
     } catch (...) {
         const Platform::ErrorReading e = Platform::ReadError();
         const QString reason = e.Text();
         Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the generated DXCC database is not compacted: ") +
                          reason);
-        if (e.kind == Platform::ErrorKind::DatabaseLocked) {
-            Platform::MessageSink::Show(
-                QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
-                               "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is not "
-                               "compacted"),
-                kApp);
-        } else {
-            Platform::MessageSink::Show(QStringLiteral("Can't compact the generated DXCC Database (") + reason +
-                                            QStringLiteral("); the generated DXCC database is not compacted"),
-                                        kApp);
-        }
+        if (e.kind == Platform::ErrorKind::DatabaseLocked)
+            return QStringLiteral("Can't compact the generated DXCC Database because another application - perhaps "
+                                  "Brindle or Corvath -- has the DXCC database open; the generated DXCC database is "
+                                  "not compacted");
+        return QStringLiteral("Can't compact the generated DXCC Database (") + reason +
+               QStringLiteral("); the generated DXCC database is not compacted");
     }
 }
 
@@ -296,6 +290,51 @@ struct BusyGuard {
 
 }  // namespace
 
+MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
+                           const std::function<int(const QString&)>& declaredSize) {
+    const auto textOf = [&](const char* f) { return value(QString::fromLatin1(f)).toString(); };
+    // A zone, coordinate, offset or number: Null or empty passes; else a number in range.
+    const auto inRange = [&](const char* f, double lo, double hi) {
+        const QVariant v = value(QString::fromLatin1(f));
+        if (v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+            return true;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && d >= lo && d <= hi;
+    };
+    const auto fault = [](const char* f, const QString& reason) { return MasterFault{QString::fromLatin1(f), reason}; };
+
+    // A text longer than its field would stop the walk at its first write.
+    for (const char* f : {"DXCCPrefix", "DXCCSearch", "DXCCMap", "DXCCName", "Location", "Continent", "Iota",
+                          "StartDate", "EndDate"}) {
+        const QVariant v = value(QString::fromLatin1(f));
+        const int size = declaredSize(QString::fromLatin1(f));
+        if (size > 0 && v.typeId() == QMetaType::QString && v.toString().size() > size)
+            return fault(f, QString::fromLatin1(f) + QStringLiteral(" longer than %1 characters").arg(size));
+    }
+    if (textOf("DXCCPrefix").trimmed().isEmpty()) return fault("DXCCPrefix", QStringLiteral("empty DXCCPrefix"));
+    if (textOf("Location").trimmed().isEmpty()) return fault("Location", QStringLiteral("empty Location"));
+    const QString cont = textOf("Continent").toUpper();
+    if (!cont.isEmpty() && !isContinent(cont)) return fault("Continent", QStringLiteral("unknown continent ") + cont);
+    if (!inRange("CQZone", 1, 40)) return fault("CQZone", QStringLiteral("CQ zone out of range"));
+    if (!inRange("ITUZone", 1, 90)) return fault("ITUZone", QStringLiteral("ITU zone out of range"));
+    // Hours west of UTC: from UTC+14 (-14) to UTC-12 (12).
+    if (!inRange("TimeZone", -14, 12)) return fault("TimeZone", QStringLiteral("UTC offset out of range"));
+    if (!inRange("Latitude", -90, 90)) return fault("Latitude", QStringLiteral("latitude out of range"));
+    if (!inRange("Longitude", -180, 180)) return fault("Longitude", QStringLiteral("longitude out of range"));
+    if (!inRange("CountryCode", 0, kCountryCodes - 1))
+        return fault("CountryCode", QStringLiteral("entity number out of range"));
+    const QVariant list = value(QStringLiteral("PrefixList"));
+    if (list.isNull() || !list.isValid()) return fault("PrefixList", QStringLiteral("no prefix list"));
+    // A pattern, or "=" and a whole callsign (no wildcards, no empty part).
+    static const QRegularExpression piece(
+        QStringLiteral("^(?:[A-Za-z0-9/?!#$%&-]+|=[A-Za-z0-9]+(?:/[A-Za-z0-9]+)*)$"));
+    for (const QString& p : CutPrefixList(list.toString()))
+        if (ClassifyPiece(p) == PieceKind::Prefix && !piece.match(p).hasMatch())
+            return fault("PrefixList", QStringLiteral("malformed prefix ") + p);
+    return {};
+}
+
 RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     State& s = GetState();
     RebuildResult failed;
@@ -305,42 +344,56 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     }
     BusyGuard busy;
     Run run;
-    run.dxcc = s.dxccTableRecordset.get();
-    run.location = s.locationTableRecordset.get();
-    run.prefix = s.prefixTableRecordset.get();
+    // The run writes through a connection of its own: until it commits, the
+    // program's connection, and with it every cursor group, the country-code
+    // index and the editor, reads the tables as last committed, so a lookup
+    // served from the walk's event pump answers as before the run.
+    RunConnection own;
     bool started = false;
     try {
-        if (!s.database || !run.dxcc || !run.location || !run.prefix)
+        if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
             throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
-        run.prefixFieldSize = s.database->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
+        own.db = Reference::TestSeams().openRegeneration.Call(
+            [](const QString& path) { return Platform::Database::Open(path, Platform::Database::Mode::Shared); },
+            s.dxccPathname);
+        own.dxcc = openIndexed(*own.db, "DXCC");
+        own.location = openIndexed(*own.db, "Location");
+        own.prefix = openIndexed(*own.db, "Prefix");
+        if (s.settingsPresent) own.settings = own.db->OpenDynaset(QStringLiteral("Settings"));
+        run.dxcc = own.dxcc.get();
+        run.location = own.location.get();
+        run.prefix = own.prefix.get();
+        run.prefixFieldSize = own.db->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
         if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
-        s.database->BeginTrans();
+        own.db->BeginTrans();
         started = true;
         ClearTable(*run.dxcc);
         ClearTable(*run.location);
         ClearTable(*run.prefix);
-        setCounts();
+        setCounts(run.dxcc, run.location, run.prefix);
         try {
-            walk(run, *s.database);
+            walk(run, *own.db);
         } catch (const Stop&) {
-            s.database->Rollback();
+            own.db->Rollback();
             started = false;
-            setCounts();
-            InitializeCountryCodePrefixArray();
+            own.close();
+            setCommittedCounts();
             run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
             return run.result;
         }
         if (!newVersion.isEmpty()) {
+            Recordset* settings = own.settings.get();
             const bool stamped =
-                UpdateDXCCDatabaseSetting(QStringLiteral("version"), newVersion) &&
-                UpdateDXCCDatabaseSetting(QStringLiteral("modified"), flagModified ? QStringLiteral("Y") : QStringLiteral("N"));
+                UpdateDXCCDatabaseSetting(settings, QStringLiteral("version"), newVersion) &&
+                UpdateDXCCDatabaseSetting(settings, QStringLiteral("modified"),
+                                          flagModified ? QStringLiteral("Y") : QStringLiteral("N"));
             if (!stamped) {
                 Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the version ") + newVersion +
                                  QStringLiteral(" could not be stamped on the DXCC database"));
                 run.result.versionLost = true;
             }
         }
-        s.database->CommitTrans();
+        own.db->CommitTrans();
         started = false;
     } catch (...) {
         const Platform::ErrorReading failure = Platform::ReadError();
@@ -353,18 +406,16 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         } else {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         }
-        if (started && s.database) {
+        if (started && own.db) {
             Common::IgnoreErrors(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
-                s.database->Rollback();
+                own.db->Rollback();
             });
         }
-        // Refused before it began (another program holds the file), nothing
-        // changed, and the tables may not even be readable now: the counts
-        // and lists stay as they are.
-        if (started) {
-            Common::GuardVoid(QStringLiteral("DXCCdataModule.RebuildTables"), [] { setCounts(); });
-            InitializeCountryCodePrefixArray();
-        }
+        own.close();
+        // The program's tables never changed. Refused before it began
+        // (another program holds the file), they may not even be readable
+        // now: the counts stay as they are.
+        if (started) Common::GuardVoid(QStringLiteral("DXCCdataModule.RebuildTables"), [] { setCommittedCounts(); });
         run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
         if (busyFile) {
             run.result.busy = true;
@@ -377,13 +428,15 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     }
 
     // Committed: close, compact, reopen everything that rests on the database.
+    own.close();
     bool reOpenLogFlag = false;
+    // Nothing from the close to the groups' return turns the event loop (a
+    // failed compaction is told afterwards), so no lookup finds them closed.
     CloseDXCCDatabase();
     Reference::GetHooks().closeLog();
     reOpenLogFlag = true;
-    compact(s.dxccPathname);
+    const QString notCompacted = compact(s.dxccPathname);
     OpenDXCCDatabase();
-    InitializeCountryCodePrefixArray();
     if (s.dxccRecordsetCount != 0) {
         Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
                          QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = ") +
@@ -394,6 +447,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
     InitializeDXCCRecordsets(ADIF::DDERecordsets());
     InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
+    InitializeCountryCodePrefixArray();
+    if (!notCompacted.isEmpty()) Platform::MessageSink::Show(notCompacted, kApp);
     if (reOpenLogFlag)
         Reference::GetHooks().reOpenProgressTable();
     run.result.completed = true;

@@ -21,14 +21,7 @@ constexpr BandRange kBands[] = {
 }  // namespace
 
 int RotorBandIndex(const QString& frequencyKHz) {
-    double f = 0;
-    if (Platform::Vb::IsNumeric(frequencyKHz)) {
-        try {
-            f = Platform::Vb::CDbl(frequencyKHz);
-        } catch (const Platform::Vb::Error&) {
-            f = 0;
-        }
-    }
+    const double f = Platform::Vb::ReadMachineNumber(frequencyKHz).value_or(0);
     if (f == 0) return 0;
     if (f < 1800) return 12;
     for (const BandRange& b : kBands)

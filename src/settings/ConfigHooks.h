@@ -1,8 +1,10 @@
 #pragma once
 // What the configuration window calls outside its own subsystem. The wiring
 // (src/app/wiring/) fills every seam at start-up; the window and its tests
-// run alone. The main window and messaging call paintEarthMap, openPrevLog
-// and requestQSLInfo here too.
+// run alone. Later layers that make the same calls use these seams too: the
+// reference databases clearInfo, checkLotW and shownCallsign, the main
+// window and messaging paintEarthMap and openPrevLog, the main window and
+// spot activation requestQSLInfo.
 #include <QString>
 #include "platform/Seam.h"
 #include <vector>

@@ -3,6 +3,7 @@
 // spot-collecting program's own overrides, saved on every change, and the
 // callsign shown in the main window is looked up again when its row changes.
 #include "core/Common.h"
+#include "core/CommonWindows.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "core/SettingsLayout.h"
@@ -63,6 +64,7 @@ void TarvelConfig::ensureOveridesTab() {
     if (SpecialCall[0] || !overidesPage_) return;
     buildOveridesTab(overidesPage_);
     connectOverideHandlers();
+    Common::JoinTooltips(overidesPage_);  // built after the tooltip store, the rows follow its switch too
     controlsByName_.clear();  // the table of controls by name is made anew with them
 }
 

@@ -40,6 +40,10 @@ Seams& GetSeams() {
     static Seams s;
     return s;
 }
+namespace {
+// Made at load time, so its seams are registered before the wiring runs.
+[[maybe_unused]] Seams& registered = GetSeams();
+}  // namespace
 }  // namespace RotorTab
 
 void TarvelConfig::buildRotatorTab(QWidget* tab) {

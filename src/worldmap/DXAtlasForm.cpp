@@ -72,8 +72,8 @@ QString spotBody(const MapCoord& point) {
     const TarvelConfig* config = TarvelConfig::Find();
     const bool country = config && checked(config->SpotCountryCheck);
     QString split;
-    if (Platform::Vb::Val(s.QSXFrequency) != 0) {
-        const double d = Platform::Vb::CDbl(s.QSXFrequency) - Platform::Vb::CDbl(s.Frequency);
+    if (TarvelModule::FrequencyKHz(s.QSXFrequency) != 0) {
+        const double d = TarvelModule::FrequencyKHz(s.QSXFrequency) - TarvelModule::FrequencyKHz(s.Frequency);
         split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
                       : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
     }

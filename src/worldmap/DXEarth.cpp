@@ -7,6 +7,7 @@
 #include "core/CommonWindows.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/Vb.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
@@ -130,8 +131,8 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
     TarvelConfig* c = config();
     if (c && c->SpotCountryCheck && c->SpotCountryCheck->isChecked()) tip += gap + s.LocationName;
     tip += gap + s.Frequency;
-    if (Platform::Vb::Val(s.QSXFrequency) != 0) {
-        const float d = float(Platform::Vb::CDbl(s.QSXFrequency)) - float(Platform::Vb::CDbl(s.Frequency));
+    if (TarvelModule::FrequencyKHz(s.QSXFrequency) != 0) {
+        const float d = float(TarvelModule::FrequencyKHz(s.QSXFrequency)) - float(TarvelModule::FrequencyKHz(s.Frequency));
         tip += d > 0 ? QStringLiteral(" up ") + generalNumber(d) : QStringLiteral(" down ") + generalNumber(-d);
     }
     tip += gap + TarvelModule::GetModeString(s.ModeIndex);
@@ -434,7 +435,12 @@ bool DXEarth::DisplayMap(int16_t kind) {
         }
         // Only the header now: the pixels are read at the first drawing.
         if (!file.exists() || !WorldMap::CanReadMapBitmap(path)) {
-            Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
+            // A FIFO or device in its place is there, not missing.
+            const QString kind = Platform::NonRegularKind(path);
+            Platform::MessageSink::Show(QStringLiteral("Map ") + path +
+                                            (kind.isEmpty() ? QStringLiteral(" is missing")
+                                                            : QStringLiteral(" is a ") + kind + QStringLiteral(", not a file")),
+                                        kApp);
             return false;
         }
         shownMapPath_ = path;

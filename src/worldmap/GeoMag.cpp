@@ -5,7 +5,6 @@
 #include "core/GeodesyState.h"
 #include "platform/Vb.h"
 #include "worldmap/PaintPipeline.h"
-#include "worldmap/WorldMapLinks.h"
 
 #include <cmath>
 
@@ -81,8 +80,8 @@ float AuroralBoundary(int k) {
     return k >= 0 && k <= 9 ? kBoundary[k] : 0.0f;
 }
 
-int KIndex() {
-    const double k = Platform::Vb::Val(WorldMap::MainText(QStringLiteral("K")));
+int KIndex(const QString& text) {
+    const double k = Platform::Vb::Val(text);
     if (!std::isfinite(k) || std::fabs(k) > 32767) return -1;
     return int(std::nearbyint(k));
 }
@@ -104,11 +103,11 @@ std::vector<QPolygonF> AuroralOvals(const Position& northPole, const Position& s
     return lines;
 }
 
-void DrawAuroralOvals() {
-    Common::GuardVoid(QStringLiteral("GeoMagModule.DrawAuroralOvals"), [] {
+void DrawAuroralOvals(const TarvelModule::PaintInputs& in) {
+    Common::GuardVoid(QStringLiteral("GeoMagModule.DrawAuroralOvals"), [&] {
         WorldMap::LayerData& layer = TarvelModule::DrawingLayer(WorldMap::LayerId::Aurora);
         for (QPolygonF& piece : AuroralOvals(TarvelModule::Geodesy().MagneticPolePosition,
-                                             TarvelModule::Geodesy().SunPosition, KIndex())) {
+                                             TarvelModule::Geodesy().SunPosition, in.kIndex)) {
             layer.strokes.push_back({std::move(piece), kOvalColor, 1});
         }
     });

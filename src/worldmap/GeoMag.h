@@ -14,7 +14,12 @@
 #include "core/Position.h"
 
 #include <QPolygonF>
+#include <QString>
 #include <vector>
+
+namespace TarvelModule {
+struct PaintInputs;
+}
 
 namespace GeoMagModule {
 
@@ -29,16 +34,16 @@ Position GetOvalCenter(const Position& pole, float r, float f);
 // The equatorward edge of the auroral zone for a K index, degrees of
 // geomagnetic latitude; 0 for a K outside 0..9.
 float AuroralBoundary(int k);
-// K from the main window's box: its number rounded half to even; 0 when the
-// box holds no number.
-int KIndex();
+// K from the text of the main window's box: its number rounded half to
+// even; 0 when the box holds no number.
+int KIndex(const QString& text);
 // The four circles (north inner, north outer, south inner, south outer) as
 // polylines in map-picture units, each split where it leaves one map edge
 // and comes back at the other.
 std::vector<QPolygonF> AuroralOvals(const Position& northPole, const Position& sun, int k);
-// Puts the ovals for the current pole, sun and K into the aurora layer of
-// the picture being painted.
-void DrawAuroralOvals();
+// Puts the ovals for the current pole and sun and the paint's K into the
+// aurora layer of the picture being painted.
+void DrawAuroralOvals(const TarvelModule::PaintInputs& in);
 
 }  // namespace GeoMagModule
 

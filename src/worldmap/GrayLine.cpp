@@ -8,7 +8,6 @@
 #include "settings/ScopedFlag.h"
 #include "worldmap/GeoMag.h"
 #include "worldmap/PaintPipeline.h"
-#include "worldmap/WorldMapLinks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,16 +163,15 @@ QPolygonF PathPolyline(const Position& from, double headingDegrees, int step, co
     return line;
 }
 
-void ShowPath() {
-    Common::GuardVoid(QStringLiteral("TarvelModule.ShowPath"), [] {
-        const QString headingText = WorldMap::MainText(QStringLiteral("ShortPath"));
+void ShowPath(const PaintInputs& in) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ShowPath"), [&] {
         // A cleared panel leaves the heading box empty: that is no heading,
         // not a north-south circle.
-        if (headingText.trimmed().isEmpty()) {
-            WorldMap::SetMainText(QStringLiteral("MaxLat"), QString());
+        if (in.heading.trimmed().isEmpty()) {
+            Paint().maxLat = QString();
             return;
         }
-        const double heading = Platform::Vb::Val(headingText);
+        const double heading = Platform::Vb::Val(in.heading);
         float maxLat = 0;
         WorldMap::Stroke path;
         path.points = PathPolyline(Geodesy().QTHPosition, heading, GetPathStep(), Geodesy().MagneticPolePosition,
@@ -187,7 +185,7 @@ void ShowPath() {
             SetSpot(Geodesy().CurrentCoord, kPathColor);
             Paint().target = saved;
         }
-        WorldMap::SetMainText(QStringLiteral("MaxLat"), QString::number(int(std::nearbyint(maxLat))));
+        Paint().maxLat = QString::number(int(std::nearbyint(maxLat)));
     });
 }
 

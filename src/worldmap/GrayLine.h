@@ -17,6 +17,8 @@
 
 namespace TarvelModule {
 
+struct PaintInputs;
+
 struct GrayLineState {
     bool TerminatorBusy = false;
     bool TerminatorFromBottom = false;  // the night area is closed along the bottom edge
@@ -38,10 +40,11 @@ QPolygonF TerminatorPolygon(const Position& sun, int step, bool fromBottom);
 // The gray line of the current sun on the picture being painted; the closing
 // edge is chosen so the subsolar point lies outside the night area.
 void ShowTerminator();
-// The great circle of the main window's short-path heading through the QTH,
-// the selection disk, and the largest geomagnetic latitude on it written to
-// the main window's MaxLat box.
-void ShowPath();
+// The great circle of the paint's short-path heading through the QTH, the
+// selection disk, and the largest geomagnetic latitude on it kept for the
+// main window's MaxLat box ("" for no heading), which the paint writes once
+// its scene is shown.
+void ShowPath(const PaintInputs& in);
 // The whole great circle of a heading (degrees) through a position, as a
 // polyline in picture units, and its largest |geomagnetic latitude|.
 QPolygonF PathPolyline(const Position& from, double headingDegrees, int step, const Position& pole,

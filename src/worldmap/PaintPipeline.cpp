@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
+#include <utility>
 
 namespace TarvelModule {
 namespace {
@@ -133,14 +134,21 @@ bool walkSpots(PaintInputs& in, F&& drawSlot) {
     return true;
 }
 
-void paintOnce(const PaintInputs& in) {
+// Which paint the steps serve: the full one, or the reduced repaint of the
+// entity plot, which draws no auroral ovals and sets no outside-map markers
+// but its entity points.
+enum class Pass { Full, EntitiesOnly };
+
+// The one list of paint steps, in drawing order, onto the scene under way;
+// the entity plot walks the given cursor group.
+void paintSteps(const PaintInputs& in, Pass pass, DXCCRecordsets& group) {
     PaintState& s = storage();
-    s.building = {};
+    const bool full = pass == Pass::Full;
     ShowTerminator();
-    if (in.aurora) GeoMagModule::DrawAuroralOvals();
-    if (Geodesy().CurrentBearingSelected) ShowPath();
+    if (full && in.aurora) GeoMagModule::DrawAuroralOvals(in);
+    if (Geodesy().CurrentBearingSelected) ShowPath(in);
     s.target = LayerId::Plot;
-    switch (in.plotKind) {
+    switch (full ? in.plotKind : 2) {
     case 0:
         UpdateSpotDiameter(in.spotDiameter);
         DisplaySpots(in);
@@ -151,25 +159,52 @@ void paintOnce(const PaintInputs& in) {
         break;
     case 2:
         UpdateLoggedEntityiameter(in.loggedEntityDiameter);
-        UpdateSpotDiameter(in.spotDiameter);
-        DisplayProgress(LookupRecordsets(), in);
+        if (full) UpdateSpotDiameter(in.spotDiameter);
+        DisplayProgress(group, in);
         break;
     default: break;
     }
     ShowSun();
-    OuterMap& outer = DXAtlasModule::Module();
     s.target = LayerId::Markers;
     SetSpot(Geodesy().QTHCoord, kBlack);
+    if (Geodesy().CurrentLocationSelected) SetSpot(Geodesy().CurrentCoord, kBlue);
+    if (!full) return;
+    OuterMap& outer = DXAtlasModule::Module();
     outer.SetQTH(Geodesy().QTHPosition);
     if (Geodesy().CurrentLocationSelected) {
-        SetSpot(Geodesy().CurrentCoord, kBlue);
         outer.SetDX(Geodesy().CurrentPosition);
         outer.SetDXVisible(true);
         outer.SetPath(Geodesy().QTHPosition, Geodesy().CurrentPosition);
     } else {
         outer.SetDXVisible(false);
     }
+}
+
+// The end of a paint, whole or failed: the scene shown, then what the path
+// step found written to the main window.
+void endPaint() {
+    PaintState& s = storage();
+    s.PaintInProgress = false;
     s.target = LayerId::Plot;
+    commitScene();
+    if (s.maxLat) WorldMap::SetMainText(MainBoxes::MaxLat, *std::exchange(s.maxLat, std::nullopt));
+}
+
+// Runs the steps on a fresh scene. A step's exception ends the paint and is
+// passed on.
+void paintScene(const PaintInputs& in, Pass pass, DXCCRecordsets& group) {
+    PaintState& s = storage();
+    s.PaintInProgress = true;
+    s.building = {};
+    s.maxLat.reset();
+    try {
+        paintSteps(in, pass, group);
+    } catch (...) {
+        endPaint();
+        throw;
+    }
+    endPaint();
+    ++s.completedPaints;
 }
 
 }  // namespace
@@ -211,15 +246,18 @@ PaintInputs ReadPaintInputs() {
 
 PaintInputs ReadPlotInputs() {
     PaintInputs in;
-    DXEarth* map = DXEarth::Load();
+    // Read, never made: a closed map's boxes are off.
+    const DXEarth* map = DXEarth::Find();
     in.plotKind = in.plotKindNow = plotKindNow();
     in.afterPump = [](PaintInputs& again) {
         again.plotKindNow = plotKindNow();
         again.filter = ReadSpotFilter();
         again.progress = ReadProgressInputs();
     };
-    in.aurora = boxTicked(map->AuroraEnabledCheck);
-    in.contactLines = boxTicked(map->QSOsCheck);
+    in.aurora = map && boxTicked(map->AuroraEnabledCheck);
+    in.heading = WorldMap::MainText(MainBoxes::ShortPath);
+    in.kIndex = GeoMagModule::KIndex(WorldMap::MainText(MainBoxes::K));
+    in.contactLines = map && boxTicked(map->QSOsCheck);
     in.spotDiameter = configText(&TarvelConfig::DXSpotDiameter);
     in.loggedQSODiameter = configText(&TarvelConfig::LoggedQSODiameter);
     in.loggedEntityDiameter = configText(&TarvelConfig::LoggedEntityDiameter);
@@ -259,45 +297,25 @@ void PaintEarthMap() {
         PaintInputs in = ReadPaintInputs();
         if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return;
         s.inputs = std::move(in);
-        s.PaintInProgress = true;
         try {
-            paintOnce(s.inputs);
+            paintScene(s.inputs, Pass::Full, LookupRecordsets());
         } catch (...) {
             Common::ReportCurrentException(QStringLiteral("TarvelModule.PaintEarthMap"));
-            s.PaintInProgress = false;
-            commitScene();
             return;  // a deferred request waits for the next complete paint
         }
-        s.PaintInProgress = false;
-        commitScene();
-        ++s.completedPaints;
         if (!s.PaintDeferred) return;
         Common::DebugLog(QStringLiteral("TarvelModule.PaintEarthMap: re-invoking"));
         s.PaintDeferred = false;
     }
 }
 
-void PaintWith(const std::function<void()>& draw) {
+void PaintEntities(DXCCRecordsets& group) {
     PaintState& s = storage();
     if (s.PaintInProgress) {
         s.PaintDeferred = true;
         return;
     }
-    s.PaintInProgress = true;
-    s.building = {};
-    s.target = LayerId::Plot;
-    try {
-        draw();
-    } catch (...) {
-        s.PaintInProgress = false;
-        s.target = LayerId::Plot;
-        commitScene();
-        throw;
-    }
-    s.PaintInProgress = false;
-    s.target = LayerId::Plot;
-    commitScene();
-    ++s.completedPaints;
+    paintScene(ReadPlotInputs(), Pass::EntitiesOnly, group);
     if (s.PaintDeferred) {
         s.PaintDeferred = false;
         PaintEarthMap();
@@ -396,8 +414,8 @@ void DrawSpotNow(const MapCoord& coord, quint32 color) {
 
 QString SpotLabel(const SpotRecord& spot) {
     QString split;
-    if (Platform::Vb::Val(spot.QSXFrequency) != 0) {
-        const double d = Platform::Vb::CDbl(spot.QSXFrequency) - Platform::Vb::CDbl(spot.Frequency);
+    if (FrequencyKHz(spot.QSXFrequency) != 0) {
+        const double d = FrequencyKHz(spot.QSXFrequency) - FrequencyKHz(spot.Frequency);
         split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
                       : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
     }

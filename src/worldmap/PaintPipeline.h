@@ -19,6 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+struct DXCCRecordsets;
 
 namespace TarvelModule {
 
@@ -41,6 +44,10 @@ struct PaintInputs {
     bool mapVisible = false;    // the built-in map's window is shown
     int plotKind = -1;          // 0 spots, 1 logged QSOs, 2 entities, -1 none
     bool aurora = false;        // auroral ovals ticked
+    // The main window's short-path heading box as it stands ("" when the
+    // panel is cleared) and its K index, for the path and the ovals.
+    QString heading;
+    int kIndex = 0;
     bool contactLines = false;  // QSO lines ticked (built-in map only)
     // The size boxes' texts, read into the sizes by the steps that use them.
     QString spotDiameter, loggedQSODiameter, loggedEntityDiameter, contactDiameter, contactLineWidth;
@@ -74,6 +81,9 @@ struct PaintState {
     WorldMap::MapScene shown;         // what the picture draws
     WorldMap::MapScene building;      // the paint under way
     WorldMap::LayerId target = WorldMap::LayerId::Plot;  // where the disk primitives draw
+    // The path step's figure for the main window's MaxLat box, written there
+    // once the paint's scene is shown; none when the paint drew no path.
+    std::optional<QString> maxLat;
     PaintInputs inputs;               // of the last full paint begun
     int completedPaints = 0;          // paints that reached their end
     // The picture asks for a redraw (set by the world-map window).
@@ -84,10 +94,11 @@ PaintState& Paint();
 void ResetPaintState();
 
 void PaintEarthMap();
-// A paint with its own drawing in place of the full pipeline (the reduced
-// repaint of the entity-progress plot): the scene is built by draw and shown
-// when it differs. While a paint runs the request is deferred like any other.
-void PaintWith(const std::function<void()>& draw);
+// The reduced repaint of the entity-progress plot, for the built-in map: the
+// full paint's steps but the auroral ovals and the outside map's markers,
+// plotting the entities of that cursor group. While a paint runs the request
+// is deferred like any other; a failing step's exception is passed on.
+void PaintEntities(DXCCRecordsets& group);
 void RefreshEarthMap();
 void SetDXColor(quint32 color);
 // The sizes from a text already read; the spot size also from its box.

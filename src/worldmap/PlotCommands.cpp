@@ -1,5 +1,6 @@
 #include "worldmap/PlotCommands.h"
 
+#include "core/Angles.h"
 #include "core/Common.h"
 #include "core/DXGridModule.h"
 #include "core/DXQTHModule.h"
@@ -37,7 +38,6 @@ QString timeText(double dateValue) {
 
 // Decimal degrees, positive south or east, as an Angle.
 Angle angleOf(double v) {
-    Angle a;
     const double m = std::fabs(v);
     double whole = std::trunc(m);
     double minutes = std::nearbyint((m - whole) * 60);  // the default rounding is half to even
@@ -45,11 +45,7 @@ Angle angleOf(double v) {
         whole += 1;
         minutes = 0;
     }
-    a.Degrees = int16_t(whole);
-    a.Minutes = int16_t(minutes);
-    a.Seconds = 0;
-    a.Sign = int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0));
-    return a;
+    return TarvelModule::MinutesAngle(int16_t(whole), int16_t(minutes), int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0)));
 }
 
 // A field as a single-precision number; Null or text that is not one is 0.

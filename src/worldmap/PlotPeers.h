@@ -4,7 +4,8 @@
 // as its links keep it, the commands sent to the transceiver-control and
 // soundcard-mode programs, and the band rule of rotator control (which the
 // command server and its client use too). The antenna turn is
-// MainWindow::PositionSeams::moveRotor and RotorTab::Seams::setAntPath.
+// MainWindow::PositionSeams::moveRotor and RotorTab::Seams::setAntPath, the
+// QSL route request TarvelConfigHooks::requestQSLInfo.
 // Filled by the wiring.
 #include "platform/Seam.h"
 
@@ -26,7 +27,6 @@ struct PlotPeers {
         sendSoundcardNewEntry{"WorldMap.sendSoundcardNewEntry"};
     Platform::Seam<void(const QString& frequency, const QString& mode)> sendXcvrFreqMode{"WorldMap.sendXcvrFreqMode"};
     Platform::Seam<void(const QString& frequency)> xcvrSplit{"WorldMap.xcvrSplit"};
-    Platform::Seam<void(const QString& callsign)> requestQSLInfo{"WorldMap.requestQSLInfo"};
 };
 
 PlotPeers& GetPlotPeers();

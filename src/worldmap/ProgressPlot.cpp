@@ -2,13 +2,11 @@
 
 #include "core/Angles.h"
 #include "core/Common.h"
-#include "core/GeodesyState.h"
 #include "platform/Recordset.h"
 #include "platform/Vb.h"
 #include "reference/DXCCRecordsets.h"
 #include "worldmap/EntityLocation.h"
 #include "worldmap/EventPump.h"
-#include "worldmap/GrayLine.h"
 #include "worldmap/OuterMap.h"
 #include "worldmap/PaintPipeline.h"
 #include "worldmap/ProgressLog.h"
@@ -23,8 +21,6 @@ namespace {
 
 using namespace ProgressTableDefinitions;
 
-constexpr quint32 kBlack = 0;
-constexpr quint32 kBlue = 16711680;
 constexpr int32_t kNearEnough = 500;
 
 // Only the plotted entities are held, by their row number: a log may hold
@@ -43,12 +39,12 @@ constexpr int kWalkPage = 256;
 
 // The row's "Valid" field; Null or unreadable counts as not valid.
 bool validRow(const Platform::DirectRow& rs) {
-    try {
+    bool valid = false;
+    Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, Valid field"), [&] {
         const QString text = rs.Text(ProgressFieldName(2));
-        return !text.isEmpty() && Platform::Vb::CBool(text);
-    } catch (...) {
-        return false;
-    }
+        valid = !text.isEmpty() && Platform::Vb::CBool(text);
+    });
+    return valid;
 }
 
 }  // namespace
@@ -155,20 +151,7 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
 }
 
 void PlotProgress(DXCCRecordsets& group) {
-    Common::GuardVoid(QStringLiteral("TarvelModule.PlotProgress"), [&] {
-        PaintWith([&] {
-            const PaintInputs in = ReadPlotInputs();
-            ShowTerminator();
-            if (Geodesy().CurrentBearingSelected) ShowPath();
-            UpdateLoggedEntityiameter(in.loggedEntityDiameter);
-            DisplayProgress(group, in);
-            ShowSun();
-            PaintState& s = Paint();
-            s.target = WorldMap::LayerId::Markers;
-            SetSpot(Geodesy().QTHCoord, kBlack);
-            if (Geodesy().CurrentLocationSelected) SetSpot(Geodesy().CurrentCoord, kBlue);
-        });
-    });
+    Common::GuardVoid(QStringLiteral("TarvelModule.PlotProgress"), [&] { PaintEntities(group); });
 }
 
 ProgressLocation GetClosestProgressLocation(const MapCoord& point) {

@@ -35,7 +35,8 @@ bool ProgressLetterPasses(const QString& letter, const ProgressInputs& in);
 // pump it reads them again through the inputs' afterPump and stops once the
 // plot kind left "DXCC Entities" or the log closed.
 void DisplayProgress(DXCCRecordsets& group, const PaintInputs& in);
-// The reduced repaint: gray line, path, the entities, sun and markers.
+// The reduced repaint (PaintEntities): the full paint's steps with the
+// entities of this group, but the auroral ovals and the outside map's markers.
 void PlotProgress(DXCCRecordsets& group);
 // The plotted entity nearest the point within 500 map units (the first met
 // on equal distances), or one with Visible false.

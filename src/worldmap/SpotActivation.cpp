@@ -1,11 +1,11 @@
 #include "worldmap/SpotActivation.h"
 
 #include "core/Common.h"
-#include "core/LocaleInfo.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Bus.h"
+#include "platform/Locale.h"
 #include "platform/Vb.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace TarvelModule {
 namespace {
@@ -73,22 +74,33 @@ QString activationTip(const SpotRecord& s, const QString& mode) {
 // program when Faldric did not take it.
 void retune(const SpotRecord& s, const QString& mode, TarvelConfig* c) {
     WorldMap::PlotPeers& peers = WorldMap::GetPlotPeers();
-    QString freq = s.Frequency;
-    const QString thousands = LocaleInfo::GetLocaleThousandSeparator();
-    if (!thousands.isEmpty()) freq.remove(thousands);
+    // The peers get the kHz as machine text: "." before the decimals, no grouping.
+    const std::optional<double> kHz = Platform::Vb::ReadMachineNumber(s.Frequency);
+    // The spot's own count of decimals stays ("14027.0" is not sent as "14027").
+    const auto machineText = [](const QString& text) {
+        const std::optional<double> v = Platform::Vb::ReadMachineNumber(text);
+        if (!v) return text;
+        const QString t = text.trimmed();
+        int decimals = 0;
+        for (qsizetype i = std::max(t.lastIndexOf(u'.'), t.lastIndexOf(Platform::Locale::Current().decimal)) + 1; i > 0 && i < t.size() && t[i].isDigit(); ++i)
+            ++decimals;
+        return QString::number(*v, 'f', decimals);
+    };
+    const QString freq = machineText(s.Frequency);
+    const QString qsx = machineText(s.QSXFrequency);
     QString xcvrMode = mode;
     QString logMode = mode;
     bool handed = false;
     const auto handOff = [&] {
-        return peers.sendSoundcardNewEntry(freq, s.QSXFrequency, xcvrMode, s.SpotCall, logMode, 0, s.DXCCPrefix,
-                                           s.Grid);
+        return peers.sendSoundcardNewEntry(freq, qsx, xcvrMode, s.SpotCall, logMode, 0, s.DXCCPrefix, s.Grid);
     };
     static const QStringList kSoundcardModes = {QStringLiteral("PSK63"), QStringLiteral("PSK31"), QStringLiteral("PKT"),
                                                 QStringLiteral("THRB"),  QStringLiteral("MT63"),  QStringLiteral("HELL"),
                                                 QStringLiteral("SSTV"),  QStringLiteral("MFSK16"), QStringLiteral("TOR")};
     if (mode == QLatin1String("SSB")) {
         // A frequency that is not a number ends the activation here (error 13).
-        xcvrMode = Platform::Vb::CDbl(freq) > 10000 ? QStringLiteral("USB") : QStringLiteral("LSB");
+        if (!kHz) Common::Raise(Common::kTypeMismatch);
+        xcvrMode = *kHz > 10000 ? QStringLiteral("USB") : QStringLiteral("LSB");
         if (checked(c->SSBviaFDCheck)) handed = handOff();
     } else if (mode == QLatin1String("AM")) {
         if (checked(c->AMviaFDCheck)) handed = handOff();
@@ -119,14 +131,12 @@ void retune(const SpotRecord& s, const QString& mode, TarvelConfig* c) {
     if (handed) return;  // Faldric tunes and logs
 
     peers.sendXcvrFreqMode(freq, xcvrMode);
-    if (!s.QSXFrequency.isEmpty() && Platform::Vb::Val(s.QSXFrequency) > 0 && checked(c->XcvrSplitCheck))
-        peers.xcvrSplit(s.QSXFrequency);
+    if (FrequencyKHz(s.QSXFrequency) > 0 && checked(c->XcvrSplitCheck)) peers.xcvrSplit(qsx);
     // MHz with four decimals, in the invariant form the logging program reads.
-    const QString entryFreq = Platform::Vb::IsNumeric(freq)
-                                  ? Platform::Vb::FormatInvariant(Platform::Vb::CDbl(freq) / 1000, QStringLiteral("###0.0000"))
-                                  : QStringLiteral("0");
+    const QString entryFreq =
+        kHz ? Platform::Vb::FormatInvariant(*kHz / 1000, QStringLiteral("###0.0000")) : QStringLiteral("0");
     if (TarvelMain* m = TarvelMain::Find()) m->LogTheEntry(s.SpotCall, entryFreq, logMode, 0, s.DXCCPrefix, s.Grid);
-    peers.requestQSLInfo(s.SpotCall);
+    TarvelConfig::GetHooks().requestQSLInfo(s.SpotCall);
 }
 
 void rotate(int shift) {

@@ -59,8 +59,9 @@ int64_t wholeMinutes(double dateValue) {
     return int64_t(std::floor(seconds / 60.0));
 }
 
+// A closed map shows no spots (and is not made again to ask).
 bool plotsSpots() {
-    DXEarth* map = DXEarth::Load();
+    const DXEarth* map = DXEarth::Find();
     return map && map->PlotKind[0] && map->PlotKind[0]->isChecked();
 }
 
@@ -104,7 +105,7 @@ bool textsRead(const SpotValues& v, bool timeRequired, const QString& procedure)
     if (!FrequencyReads(v.Frequency)) {
         what = QStringLiteral("frequency");
         problem = QStringLiteral("frequency \"%1\" is not a number").arg(v.Frequency);
-    } else if (!FrequencyReads(v.QSXFrequency)) {
+    } else if (!FrequencyReads(v.QSXFrequency, true)) {
         what = QStringLiteral("split frequency");
         problem = QStringLiteral("split frequency \"%1\" is not a number").arg(v.QSXFrequency);
     } else if ((timeRequired || !v.SpotTime.isEmpty()) && !ParseSpotTime(v.SpotTime, when)) {
@@ -206,14 +207,15 @@ bool SpotDateExpired(double spotDate, double lifetimeHours, double now) {
     return double(age) > lifetimeHours * 60;
 }
 
-bool FrequencyReads(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return true;
-    QString bare = t;
-    const QString thousands = LocaleInfo::GetLocaleThousandSeparator();
-    if (!thousands.isEmpty()) bare.remove(thousands);
-    return Platform::Vb::IsNumeric(bare);
+bool FrequencyReads(const QString& text, bool zeroMeansNone) {
+    if (text.trimmed().isEmpty()) return true;
+    const std::optional<double> kHz = Platform::Vb::ReadMachineNumber(text);
+    if (!kHz) return false;
+    if (*kHz == 0) return zeroMeansNone;
+    return *kHz > 0 && *kHz <= kMaxFrequencyKHz;
 }
+
+double FrequencyKHz(const QString& text) { return Platform::Vb::ReadMachineNumber(text).value_or(0); }
 
 double SpotLifetime() {
     return Common::Guard(

@@ -123,8 +123,8 @@ QString GetProgress(const QString& status, int bandColumn, int modeColumn) {
                                 QStringLiteral(", theModeIndex = ") + QString::number(modeColumn));
         return {};
     }
-    // A damaged string is read as far as it goes; what is missing is unworked.
-    if (position > kLength || position > status.size()) return {};
+    // A string of another length is no status: every cell of it is unworked.
+    if (position > kLength || status.size() != kLength) return {};
     return status.mid(position - 1, 1);
 }
 
@@ -133,13 +133,6 @@ QString BandProgressName(int column) {
                                          "15M",  "12M", "10M", "6M",  "2M"};
     if (column < kFirstBandColumn || column > kLastBandColumn) return {};
     return QString::fromLatin1(kBands[column - kFirstBandColumn]);
-}
-
-bool IsWellFormed(const QString& status) {
-    if (status.trimmed().isEmpty()) return true;
-    // A letter this program does not know is one cell it cannot show, not a
-    // reason to drop the other 43.
-    return status.size() == kLength;
 }
 
 void FormatGrid(QTableWidget* grid, bool bold) {

@@ -39,21 +39,19 @@ QString Initialize();
 // 1-based position of a band and mode column pair in the string:
 // (band - 2) + (mode - 14) x 11; -1, reported, when it overflows 16 bits.
 int16_t ProgressOffset(int bandColumn, int modeColumn);
-// The letter of a band and mode pair. A string shorter than 44 is read as far
-// as it goes and one longer is read in its first 44; a position beyond the
-// string is unworked (""). A position below 1 is reported and gives "".
+// The letter of a band and mode pair; "" (unworked) for a position beyond 44
+// and for every position of a string that is not 44 characters long. A
+// position below 1 is reported and gives "".
 QString GetProgress(const QString& status, int bandColumn, int modeColumn);
 // "160M".."2M" for the band columns, "" for any other.
 QString BandProgressName(int column);
-// True for a string the grid can show: 44 characters (a letter outside
-// W, R, F, V, C shows as an empty cell) or an empty or all-blank string.
-bool IsWellFormed(const QString& status);
 
 // Lays out a progress grid: headings, widths, the heading background and the
 // data cells' bold font.
 void FormatGrid(QTableWidget* grid, bool bold);
 // Shows a status string in a laid-out grid: letters with their colours, and
-// the white highlight on award goals that lack a confirmation.
+// the white highlight on award goals that lack a confirmation. A string of
+// another length than 44, not blank, shows every cell empty, highlighted so.
 void UpdateGrid(QTableWidget* grid, const QString& status);
 
 }  // namespace StatusString

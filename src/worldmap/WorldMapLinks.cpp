@@ -44,10 +44,10 @@ void StartSpotDisplayTimer() {
     });
 }
 
-QString MainText(const QString& control) { return TestSeams().mainText.Call(TarvelMain::ShownText, control); }
+QString MainText(MainBoxes::Id box) { return TestSeams().mainText.Call(TarvelMain::ShownText, box); }
 
-void SetMainText(const QString& control, const QString& text) {
-    TestSeams().setMainText.Call(TarvelMain::SetShownText, control, text);
+void SetMainText(MainBoxes::Id box, const QString& text) {
+    TestSeams().setMainText.Call(TarvelMain::SetShownText, box, text);
 }
 
 void StopSpotDisplayTimer() {

@@ -5,6 +5,7 @@
 // them freely. Everything else it needs of the main window and of its own
 // folder it calls plainly; the main window's timers and state go through
 // the functions below, so that a test can stand in for them.
+#include "core/MainBoxes.h"
 #include "core/Position.h"
 #include "platform/Seam.h"
 #include "platform/TestSeam.h"
@@ -37,18 +38,18 @@ bool MainMinimized();
 void StartSpotDisplayTimer();
 void StopSpotDisplayTimer();
 void StartDXAtlasTimer();
-// A main-window box by name (the heading, the K index, the path's highest
+// A main-window box by handle (the heading, the K index, the path's highest
 // latitude): its text, and its text set.
-QString MainText(const QString& control);
-void SetMainText(const QString& control, const QString& text);
+QString MainText(MainBoxes::Id box);
+void SetMainText(MainBoxes::Id box, const QString& text);
 
 // Test seams: the world map's tests stand in for these plain calls into the
 // main window and the map's own parts; empty in the program.
 struct ForTests {
     Platform::TestSeam<QWidget*()> mainWindow;
     Platform::TestSeam<bool()> mainMinimized;
-    Platform::TestSeam<QString(const QString& control)> mainText;
-    Platform::TestSeam<void(const QString& control, const QString& text)> setMainText;
+    Platform::TestSeam<QString(MainBoxes::Id box)> mainText;
+    Platform::TestSeam<void(MainBoxes::Id box, const QString& text)> setMainText;
     Platform::TestSeam<void()> startSpotDisplayTimer;
     Platform::TestSeam<void(bool setFocus)> selectMouseLocation;
     Platform::TestSeam<void(const MapCoord& coord, int shift)> activateSpot;

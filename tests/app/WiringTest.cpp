@@ -3,13 +3,44 @@
 #include "TempHome.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
+#include "core/GeodesyState.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/Bus.h"
+#include "platform/MessageSink.h"
 #include "platform/Seam.h"
+#include "reference/CallbookAccess.h"
+#include "reference/DXCCdata.h"
+#include "reference/DXIOTAModule.h"
+#include "reference/ReferenceHooks.h"
+#include "settings/RotorTabSeams.h"
+#include "settings/TarvelConfig.h"
+#include "worldmap/PlotPeers.h"
+#include "worldmap/WorldMapLinks.h"
 
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
+
+QSet<QString> seamNames() {
+    QSet<QString> names;
+    for (const Platform::SeamBase* s : Platform::Seams::All()) names.insert(QLatin1String(s->Name()));
+    return names;
+}
+
+// The seams there are once the program is loaded, before any test runs.
+QSet<QString>& loadedSeams() {
+    static QSet<QString> names;
+    return names;
+}
+struct LoadedSeams : ::testing::Environment {
+    void SetUp() override { loadedSeams() = seamNames(); }
+};
+[[maybe_unused]] ::testing::Environment* const loadedSeamsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LoadedSeams);
 
 QString errorLog() {
     QFile f(Common::ErrorLogPathname());
@@ -38,6 +69,27 @@ TEST(WiringTest, EverySeamIsFilledExceptTheDeliberateGaps) {
     EXPECT_TRUE(listedButFilled.isEmpty()) << "filled but in SeamGaps.cpp: " << listedButFilled.join(u' ').toStdString();
     EXPECT_TRUE(listedButUnknown.isEmpty()) << "no such seam: " << listedButUnknown.join(u' ').toStdString();
     EXPECT_EQ(gaps.size(), QSet<QString>(gaps.begin(), gaps.end()).size()) << "a gap listed twice";
+}
+
+// A struct of seams made on first use would register its seams only when
+// the wiring (or a later call) first reached it, and one the wiring never
+// reaches would go unseen by the test above.
+TEST(WiringTest, EverySeamExistsBeforeTheWiringRuns) {
+    TempHome home;
+    TarvelMain window;
+    Wiring::WireAll(window);
+    // Every struct's accessor reached, as the program reaches them later.
+    for (const void* hooks : std::initializer_list<const void*>{
+             &Platform::MessageSink::GetHooks(), &Platform::Bus::GetHooks(),
+             &Common::GetHooks(), &TarvelModule::GetGeodesyHooks(), &TarvelConfig::GetHooks(), &RotorTab::GetSeams(),
+             &Reference::GetHooks(), &DXCCdata::GetLinks(), &DXIOTAModule::GetLinks(), &CallbookAccess::GetLinks(),
+             &MainWindow::GetHooks(), &MainWindow::GetPositionSeams(), &WorldMap::GetPlotPeers(), &WorldMap::GetLinks()})
+        ASSERT_NE(hooks, nullptr);
+    QStringList late;
+    for (const QString& name : seamNames())
+        if (!loadedSeams().contains(name)) late << name;
+    late.sort();
+    EXPECT_TRUE(late.isEmpty()) << "made only after the program loaded: " << late.join(u' ').toStdString();
 }
 
 TEST(WiringTest, EmptySeamIsTracedOnEveryCallAndReportedOncePerName) {

@@ -153,11 +153,10 @@ TEST_F(AnglesTest, MapCoordinatesBothWays) {
         EXPECT_EQ(c.Xoffset, r.x);
         EXPECT_EQ(c.Yoffset, r.y);
         Position back;
-        back.Latitude.Seconds = 17;
+        back.Latitude.Seconds = 30;  // an earlier grid corner's half-minute is not kept
         GetPosition(c, back);
         EXPECT_TRUE(SameAngle(back.Longitude, r.pos.Longitude)) << Describe(back.Longitude);
-        EXPECT_TRUE(SameAngle(back.Latitude, Ang(r.pos.Latitude.Degrees, r.pos.Latitude.Minutes, r.pos.Latitude.Sign, 17)))
-            << Describe(back.Latitude);
+        EXPECT_TRUE(SameAngle(back.Latitude, r.pos.Latitude)) << Describe(back.Latitude);
     }
 }
 

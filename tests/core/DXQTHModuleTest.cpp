@@ -7,7 +7,13 @@
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 
+#include "core/CommonWindows.h"
+
 #include <QFile>
+#include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 
 using namespace TarvelModule;
@@ -79,6 +85,12 @@ TEST_F(QthTest, LoadRepairsDamagedValues) {
          Ang(72, 45, -1), {{"LonDeg", "72"}, {"LonSign", "-1"}}, ""},
         {"minutes over 60", validWith({{"LatMin", "61"}}), true, Ang(41, 0, -1), Ang(72, 45, -1), {{"LatMin", "0"}},
          "Saved QTH position error: illegal latitude minutes value; now set to 0"},
+        // A grid corner's stored half-minute belongs to its minutes: a repaired angle drops it.
+        {"repaired minutes drop the seconds", validWith({{"LatMin", "61"}, {"LatSec", "30"}, {"LonSec", "-30"}}),
+         true, Ang(41, 0, -1), Ang(72, 45, -1, -30), {{"LatMin", "0"}, {"LatSec", "0"}, {"LonSec", "-30"}},
+         "illegal latitude minutes value"},
+        {"repaired degrees drop the seconds", validWith({{"LatDeg", "95"}, {"LatSec", "30"}}), true, Ang(0, 42, -1),
+         Ang(72, 45, -1), {}, "illegal latitude degrees value"},
         {"negative minutes", validWith({{"LonMin", "-3"}}), true, Ang(41, 42, -1), Ang(72, 0, -1), {{"LonMin", "0"}},
          "Saved QTH position error: illegal longitude minutes value; now set to 0"},
         {"60 minutes carry", validWith({{"LatMin", "60"}}), true, Ang(42, 0, -1), Ang(72, 45, -1), {{"LatMin", "60"}},
@@ -160,6 +172,36 @@ TEST_F(QthTest, SaveWritesEveryKeyAndLoadsBack) {
     EXPECT_EQ(DXQTHModule::GetQTHGrid(), "QF56od");
 }
 
+// A save the disk has no room for is reported as a full disk, with the file
+// and the system's words, by every writer of the settings.
+TEST_F(QthTest, AFullDiskIsReportedAsSuch) {
+    QWidget window;
+    window.setObjectName("SomeWindow");
+    window.show();  // only a window that was shown has a place to save
+    const struct {
+        const char* location;
+        std::function<void()> save;
+    } rows[] = {
+        {"DXQTHModule.SaveQTHData", [] { DXQTHModule::SaveQTHData(); }},
+        {"Common.SetDualMonitor", [] { Common::SetDualMonitor(true); }},
+        {"Common.SaveTooltipSetting", [] { Common::SaveTooltipSetting(false); }},
+        {"Common.SaveWindowPosition", [&] { Common::SaveWindowPosition(&window); }},
+    };
+    SetQthPosition({Ang(33, 51, 1), Ang(151, 12, 1)});
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.location);
+        const QString before = log();
+        Store::FailWriteStepForTests(2, true, false, ENOSPC);
+        r.save();
+        Store::FailWriteStepForTests(0);
+        const QString line = log().mid(before.size()).trimmed();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("program error 61 in module %1: Disk full - %2: %3")
+                                      .arg(r.location, Store::FilePath("Tarvel"),
+                                           QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+            << line.toStdString();
+    }
+}
+
 // A QTH set from a grid square keeps the corner's half minute through a
 // restart, so the stored QTH gives back the square it was set from.
 TEST_F(QthTest, AQthFromAGridSquareComesBackAsThatSquare) {
@@ -188,7 +230,7 @@ TEST_F(QthTest, AQthFromAGridSquareComesBackAsThatSquare) {
 TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     SetQthPosition(PosOf(41.7, -72.75));
     CurrentLocationSelected() = true;
-    w.main["SelectedLatitude"] = "x";
+    w.main[MainBoxes::SelectedLatitude] = "x";
     UpdateQTHLatitude(Ang(10, 0, 1));
     EXPECT_EQ(QTHCoord().Yoffset, -2502);  // not yet
     // The boxes' change handling calls back while they are rewritten.
@@ -201,7 +243,7 @@ TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     DXQTHModule::UpdateQTHPosition();
     EXPECT_EQ(QTHCoord().Yoffset, 600);
     EXPECT_FALSE(CurrentLocationSelected());
-    EXPECT_EQ(w.main["SelectedLatitude"], "");
+    EXPECT_EQ(w.main[MainBoxes::SelectedLatitude], "");
     EXPECT_EQ(w.config["Latitude"], " 10  0' S");
     EXPECT_EQ(reentries, 2);
     EXPECT_EQ(w.captions, 1);

@@ -33,10 +33,12 @@ inline Position PosOf(double latNorth, double lonEast) {
     return p;
 }
 
-// The controls of the main and configuration windows, by objectName.
+// The boxes of the main window by handle, the configuration window's by
+// objectName.
 struct FakeWindows {
-    QMap<QString, QString> main, tips, config;
-    QMap<QString, bool> visible;
+    QMap<MainBoxes::Id, QString> main, tips;
+    QMap<QString, QString> config;
+    QMap<MainBoxes::Id, bool> visible;
     bool miles = false;
     int captions = 0, refreshes = 0;
     QList<MapCoord> selected;
@@ -48,10 +50,10 @@ protected:
         TarvelModule::ResetGeodesyForTests();
         DXQTHModule::ResetForTests();
         auto& h = TarvelModule::GetGeodesyHooks();
-        h.setMainText = [this](const QString& c, const QString& t) { w.main[c] = t; };
-        h.mainText = [this](const QString& c) { return w.main.value(c); };
-        h.setMainToolTip = [this](const QString& c, const QString& t) { w.tips[c] = t; };
-        h.setMainVisible = [this](const QString& c, bool v) { w.visible[c] = v; };
+        h.setMainText = [this](MainBoxes::Id c, const QString& t) { w.main[c] = t; };
+        h.mainText = [this](MainBoxes::Id c) { return w.main.value(c); };
+        h.setMainToolTip = [this](MainBoxes::Id c, const QString& t) { w.tips[c] = t; };
+        h.setMainVisible = [this](MainBoxes::Id c, bool v) { w.visible[c] = v; };
         h.setConfigText = [this](const QString& c, const QString& t) { w.config[c] = t; };
         h.configText = [this](const QString& c, const QString&) { return w.config.value(c); };
         h.distanceInMiles = [this] { return w.miles; };

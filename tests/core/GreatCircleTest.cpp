@@ -55,10 +55,10 @@ TEST_F(GreatCircleTest, ComputeVectorFillsTheMainWindow) {
             QTHPosition() = r.qth;
             CurrentPosition() = r.target;
             ComputeVector();
-            EXPECT_EQ(w.main["ShortPath"], r.sp) << r.name;
-            EXPECT_EQ(w.main["Longpath"], r.lp) << r.name;
-            EXPECT_EQ(w.main["Distance"], QString::number(miles ? r.mi : r.km)) << r.name << " miles " << miles;
-            EXPECT_EQ(w.main["LPDistance"], QString::number(miles ? r.lpMi : r.lpKm)) << r.name << " miles " << miles;
+            EXPECT_EQ(w.main[MainBoxes::ShortPath], r.sp) << r.name;
+            EXPECT_EQ(w.main[MainBoxes::Longpath], r.lp) << r.name;
+            EXPECT_EQ(w.main[MainBoxes::Distance], QString::number(miles ? r.mi : r.km)) << r.name << " miles " << miles;
+            EXPECT_EQ(w.main[MainBoxes::LPDistance], QString::number(miles ? r.lpMi : r.lpKm)) << r.name << " miles " << miles;
         }
     }
 }
@@ -84,9 +84,9 @@ TEST_F(GreatCircleTest, LongPathDistanceReadsTheDistanceBox) {
                         {"abc", true, "24902"},   {" 12 ", false, "40064"}};
     for (const Row& r : rows) {
         w.miles = r.miles;
-        w.main["Distance"] = r.distance;
+        w.main[MainBoxes::Distance] = r.distance;
         ComputeLongpathDX();
-        EXPECT_EQ(w.main["LPDistance"], r.lp) << r.distance;
+        EXPECT_EQ(w.main[MainBoxes::LPDistance], r.lp) << r.distance;
     }
 }
 
@@ -95,35 +95,35 @@ TEST_F(GreatCircleTest, DistanceUnitSetsCaptionsAndRecomputesOnlyWithAPoint) {
     CurrentPosition() = PosOf(0, 90);
     w.miles = true;
     UpdateDistanceUnit();
-    EXPECT_EQ(w.main["DistanceLabel"], "SP DX (mi)");
-    EXPECT_EQ(w.main["LPDistanceLabel"], "LP DX (mi)");
-    EXPECT_EQ(w.tips["Distance"], "short path distance (in miles) from your QTH to the designated position");
-    EXPECT_EQ(w.tips["LPDistance"], "long path distance (in miles) from your QTH to the designated position");
-    EXPECT_FALSE(w.main.contains("Distance"));  // nothing selected: captions only
+    EXPECT_EQ(w.main[MainBoxes::DistanceLabel], "SP DX (mi)");
+    EXPECT_EQ(w.main[MainBoxes::LPDistanceLabel], "LP DX (mi)");
+    EXPECT_EQ(w.tips[MainBoxes::Distance], "short path distance (in miles) from your QTH to the designated position");
+    EXPECT_EQ(w.tips[MainBoxes::LPDistance], "long path distance (in miles) from your QTH to the designated position");
+    EXPECT_FALSE(w.main.contains(MainBoxes::Distance));  // nothing selected: captions only
 
     // A bare bearing has no point to measure to: the typed heading stays.
     CurrentBearingSelected() = true;
-    w.main["ShortPath"] = "123";
+    w.main[MainBoxes::ShortPath] = "123";
     UpdateDistanceUnit();
-    EXPECT_FALSE(w.main.contains("Distance"));
-    EXPECT_EQ(w.main["ShortPath"], "123");
+    EXPECT_FALSE(w.main.contains(MainBoxes::Distance));
+    EXPECT_EQ(w.main[MainBoxes::ShortPath], "123");
 
     CurrentLocationSelected() = true;
     w.miles = false;
     UpdateDistanceUnit();
-    EXPECT_EQ(w.main["DistanceLabel"], "SP DX (km)");
-    EXPECT_EQ(w.tips["LPDistance"], "long path distance (in kilometers) from your QTH to the designated position");
-    EXPECT_EQ(w.main["Distance"], "10007");
-    EXPECT_EQ(w.main["LPDistance"], "30069");
+    EXPECT_EQ(w.main[MainBoxes::DistanceLabel], "SP DX (km)");
+    EXPECT_EQ(w.tips[MainBoxes::LPDistance], "long path distance (in kilometers) from your QTH to the designated position");
+    EXPECT_EQ(w.main[MainBoxes::Distance], "10007");
+    EXPECT_EQ(w.main[MainBoxes::LPDistance], "30069");
 }
 
 TEST_F(GreatCircleTest, DistanceKindSwapsTheBoxes) {
     for (bool sp : {true, false}) {
         SetDistanceKind(sp);
-        EXPECT_EQ(w.visible["Distance"], sp);
-        EXPECT_EQ(w.visible["DistanceLabel"], sp);
-        EXPECT_EQ(w.visible["LPDistance"], !sp);
-        EXPECT_EQ(w.visible["LPDistanceLabel"], !sp);
+        EXPECT_EQ(w.visible[MainBoxes::Distance], sp);
+        EXPECT_EQ(w.visible[MainBoxes::DistanceLabel], sp);
+        EXPECT_EQ(w.visible[MainBoxes::LPDistance], !sp);
+        EXPECT_EQ(w.visible[MainBoxes::LPDistanceLabel], !sp);
     }
 }
 

@@ -2,9 +2,15 @@
 # Local peers that flood, talk at once or hold connections open in silence:
 # floods of bad commands leave the error log small (like lines counted, not
 # written each), four peers talking at once are all answered, and silent
-# connections are closed so that a sibling's lookup is served after them.
+# connections, opened again as soon as they are closed, never keep a sibling
+# off the bus.
 source "$(dirname "$0")/lib.bash"
 log_size() { stat -c %s "$TARVEL_HOME/ErrorLog.txt" 2>/dev/null || echo 0; }
+# Waits (up to 10 s) for a line of the error log matching the pattern.
+wait_for_log() {
+  for _ in $(seq 100); do grep -q "$1" "$TARVEL_HOME/ErrorLog.txt" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
 
 e2e_start_display
 e2e_start_tarvel
@@ -54,7 +60,6 @@ for i in range(int(sys.argv[3])):
     assert p.execute(make(i)) in (3, 4)
     if float(sys.argv[4]): time.sleep(float(sys.argv[4]))
 PY
-  sleep 0.5
   after=$(log_size)
   echo "$name: error log grew by $((after - before)) bytes"
   [ $((after - before)) -lt 102400 ] || fail "$name grew the error log by $((after - before)) bytes"
@@ -74,8 +79,7 @@ for module in DDEServer.LinkExecute DDEClient.Form_LinkExecute; do
 done
 # Each record is read on a timer that the next one restarts: apart, each is read.
 flood "bad log record" DDEServer 3000 0.003 <<<'"003log" + field("CALL", "JA%d" % i)'
-sleep 1
-grep -q "no <EOR> in log record" "$TARVEL_HOME/ErrorLog.txt" || fail "no line for the bad log record"
+wait_for_log "no <EOR> in log record" || fail "no line for the bad log record"
 
 # Four peers at once, each alternating two commands: every command answered.
 PYTHONPATH=$E2E_ROOT python3 - <<'PY' || fail "a peer went unanswered"
@@ -95,19 +99,46 @@ print("%d of 4 peers answered every command" % len(done))
 sys.exit(0 if len(done) == 4 else 1)
 PY
 
-# Forty connections that never say a word, then a sibling's lookup.
-python3 - "$XDG_RUNTIME_DIR/ostrin/Tarvel.DDEServer" <<'PY' &
-import socket, sys, time
-held = []
-for _ in range(40):
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.connect(sys.argv[1]); held.append(s)
-time.sleep(30)
+# Forty connections that never say a word, each opened again as soon as the
+# program closes it; once the program has closed a first forty, siblings say
+# HELLO and ask while the churn goes on: each is served within a second
+# (measured in the sibling, from its connect to the answer), and a lookup
+# with the bus tool is answered too.
+PYTHONPATH=$E2E_ROOT python3 - "$XDG_RUNTIME_DIR/ostrin/Tarvel.DDEServer" "$DDE" <<'PY' || fail "a sibling was kept off the bus"
+import socket, subprocess, sys, threading, time
+from peer import Peer
+path, dde = sys.argv[1], sys.argv[2]
+closed = [0]
+lock = threading.Lock()
+def silent():
+    while True:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            s.connect(path)
+            s.recv(1)  # returns once the program closes it
+        except OSError:
+            pass
+        s.close()
+        with lock: closed[0] += 1
+for _ in range(40): threading.Thread(target=silent, daemon=True).start()
+limit = time.monotonic() + 60
+while closed[0] < 40 and time.monotonic() < limit: time.sleep(0.05)
+if closed[0] < 40: sys.exit("the silent connections were not closed: %d" % closed[0])
+before = closed[0]
+worst = 0.0
+for _ in range(10):
+    start = time.monotonic()
+    sibling = Peer("Tarvel", "DDEServer")
+    assert sibling.execute("003test") == 3, "003test refused"
+    worst = max(worst, time.monotonic() - start)
+    sibling.s.close()
+lookup = subprocess.run([dde, "execute", "Tarvel", "DDEServer", "003lookupJA1XYZ"], capture_output=True, text=True)
+churned = closed[0] - before
+print("10 siblings served, the slowest in %.0f ms, while %d silent connections were closed; lookup: %s"
+      % (worst * 1000, churned, (lookup.stdout + lookup.stderr).strip()))
+if lookup.stdout.strip() != "ACK": sys.exit("the lookup was not answered")
+if churned == 0: sys.exit("the silent connections stopped churning")
+sys.exit(0 if worst < 1.0 else "a sibling waited %.0f ms" % (worst * 1000))
 PY
-SILENT_PID=$!
-trap 'kill "$SILENT_PID" 2>/dev/null; e2e_cleanup' EXIT
-sleep 1
-"$DDE" execute Tarvel DDEServer 003test >/dev/null 2>&1 && fail "the slots were not full"
-sleep 11  # the frame limit: twice the five-second answer time-out
-[ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "the sibling's lookup was refused"
-grep -q "no HELLO in time" "$TARVEL_HOME/ErrorLog.txt" || fail "the silent connections were not logged"
+wait_for_log "no HELLO" || fail "the silent connections were not logged"
 echo "hostile peers e2e passed"

@@ -1,12 +1,16 @@
 #!/bin/bash
 # reTable while another program holds a read transaction on DXCC.mdb: the
-# bus answers during the run, which then rolls back with the busy message
-# and leaves the file whole. A SIGTERM during a run waits for it, then the
-# program ends once, cleanly.
+# bus answers during the run, from the tables as committed; the run then
+# rolls back with the busy message and leaves the file whole. reTable while
+# another program holds the file exclusively: refused with the same message,
+# and the bus answers within a sibling's 500 ms throughout, also at the
+# clock's ticks while the lock lasts. A SIGTERM during a run waits for it,
+# then the program ends once, cleanly.
 source "$(dirname "$0")/lib.bash"
 export TARVEL_UNATTENDED=1
 READER_PID=""
-trap '[ -n "$READER_PID" ] && kill "$READER_PID" 2>/dev/null; e2e_cleanup' EXIT
+POLLER_PID=""
+trap '[ -n "$READER_PID" ] && kill "$READER_PID" 2>/dev/null; [ -n "$POLLER_PID" ] && kill "$POLLER_PID" 2>/dev/null; e2e_cleanup' EXIT
 db=$TARVEL_HOME/Databases/DXCC.mdb
 log=$TARVEL_HOME/ErrorLog.txt
 
@@ -16,6 +20,40 @@ wait_journal() {
   fail "no regeneration began ($1)"
 }
 quick_check() { [ "$(sqlite3 "$db" 'pragma quick_check')" = ok ] || fail "DXCC.mdb is damaged"; }
+
+# A sibling asks for an item every 50 ms and gives up after 500 ms (the
+# conversation's opening and the answer each): start_polling, then
+# stop_polling WHAT fails on any request left unanswered meanwhile.
+start_polling() {
+  : >"$E2E_ROOT/asked"
+  : >"$E2E_ROOT/unanswered"
+  rm -f "$E2E_ROOT/stop_polling"
+  (
+    while [ ! -e "$E2E_ROOT/stop_polling" ]; do
+      t=$(now_ms)
+      if "$DDE" --timeout 500 request Tarvel DDEServer DXCCPrefix >/dev/null 2>&1; then
+        echo "$t" >>"$E2E_ROOT/asked"
+      else
+        echo "$t $(( $(now_ms) - t )) ms" >>"$E2E_ROOT/unanswered"
+      fi
+      sleep 0.05
+    done
+  ) &
+  POLLER_PID=$!
+}
+stop_polling() {
+  touch "$E2E_ROOT/stop_polling"
+  wait "$POLLER_PID" || true
+  POLLER_PID=""
+  echo "$1: $(wc -l <"$E2E_ROOT/asked") requests answered, $(wc -l <"$E2E_ROOT/unanswered") unanswered"
+  [ ! -s "$E2E_ROOT/unanswered" ] || fail "requests went unanswered $1: $(cat "$E2E_ROOT/unanswered")"
+}
+# Waits up to 10 s for the busy message to be in the log COUNT times.
+busy="The DXCC database is in use by another application; the tables were not rebuilt, and nothing was changed"
+wait_busy() {
+  for _ in $(seq 100); do [ "$(grep -cF "$busy" "$log" 2>/dev/null || true)" -ge "$1" ] && return 0; sleep 0.1; done
+  fail "no busy message ($1): $(cat "$log" 2>/dev/null)"
+}
 
 e2e_start_display
 e2e_start_tarvel
@@ -59,20 +97,49 @@ READER_PID=$!
 for _ in $(seq 50); do [ -e "$E2E_ROOT/reading" ] && break; sleep 0.1; done
 [ -e "$E2E_ROOT/reading" ] || fail "the reader did not start"
 
+start_polling
 retable
 wait_journal "beside the reader"
-[ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "a lookup during the run got no answer within 1 s"
-# (What it finds meanwhile is the partly rebuilt tables' answer.)
-"$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix >/dev/null || fail "a request during the run got no answer within 1 s"
-busy="The DXCC database is in use by another application; the tables were not rebuilt, and nothing was changed"
-for _ in $(seq 100); do grep -qF "$busy" "$log" 2>/dev/null && break; sleep 0.1; done
-grep -qF "$busy" "$log" || fail "no busy message: $(cat "$log" 2>/dev/null)"
+# Lookups during the run answer at once, from the tables as committed.
+for call in JA1XYZ DL1ABC JA1XYZ DL1ABC; do
+  [ "$("$DDE" --timeout 1000 execute Tarvel DDEServer "003lookup$call")" = ACK ] || fail "a lookup during the run got no answer within 1 s"
+  got=$("$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix) || fail "a request during the run got no answer within 1 s"
+  [ "$got" = "${call:0:2}" ] || fail "a lookup of $call during the run found '$got'"
+done
+wait_busy 1
+stop_polling "beside the reader"
 rm -f "$E2E_ROOT/reading"
 wait "$READER_PID" || true
 READER_PID=""
 quick_check
 [ "$("$DDE" --timeout 1000 execute Tarvel DDEServer 003lookupDL1ABC)" = ACK ] || fail "no lookup after the refused run"
 [ "$("$DDE" --timeout 1000 request Tarvel DDEServer DXCCPrefix)" = DL ] || fail "the lookup after the refused run found nothing"
+
+# Another program holds the file exclusively (for 30 s at most): reTable is
+# refused, and for three seconds of clock ticks after it the bus answers.
+python3 - "$db" "$E2E_ROOT/holding" <<'PY' &
+import os, sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("begin exclusive")
+open(sys.argv[2], "w").close()
+for _ in range(300):
+    if not os.path.exists(sys.argv[2]):
+        break
+    time.sleep(0.1)
+PY
+READER_PID=$!
+for _ in $(seq 50); do [ -e "$E2E_ROOT/holding" ] && break; sleep 0.1; done
+[ -e "$E2E_ROOT/holding" ] || fail "the exclusive holder did not start"
+start_polling
+sleep 0.5
+retable
+wait_busy 2
+sleep 3
+stop_polling "beside the exclusive lock"
+rm -f "$E2E_ROOT/holding"
+wait "$READER_PID" || true
+READER_PID=""
+quick_check
 
 # SIGTERM in the middle of a run: the run ends, then the shutdown, once.
 # (The refused run left reTable offered.)

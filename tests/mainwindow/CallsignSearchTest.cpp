@@ -294,9 +294,6 @@ TEST_F(SearchTest, TheDXCCButtonAndAltDPutTheCaretInEntityName) {
 
 TEST_F(SearchTest, CtrlEnterSendsTheCallToTheLoggerEvenWhenNothingIsFound) {
     QStringList sent;
-    MainWindow::GetHooks().encodeField = [](const QString& n, const QString& v) {
-        return QStringLiteral("<%1:%2>%3").arg(n).arg(v.size()).arg(v);
-    };
     MainWindow::GetHooks().executeOnLogger = [&](const QString& cmd) { sent << cmd; };
     LookUp(QStringLiteral("99"), Qt::ControlModifier);
     ASSERT_EQ(sent.size(), 1);

@@ -1,7 +1,7 @@
-// Under a dark palette every control of the main window, the QTH prompt and
-// the progress grid stays readable: measured on the painted pixels, the text
-// and its background differ by at least 3:1. With TARVEL_DARK_SHOTS set to a
-// folder, a picture of each window is left there.
+// Under a dark palette every control of the program's windows stays
+// readable: measured on the painted pixels of its text, the text and its
+// background differ by at least 3:1. With TARVEL_DARK_SHOTS set to a folder,
+// a picture of each window is left there.
 #include "MainWindowFixture.h"
 
 #include "mainwindow/DXCCMap.h"
@@ -18,8 +18,10 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -27,7 +29,10 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,14 +65,16 @@ QPalette darkPalette() {
     return p;
 }
 
-// The ground is the commonest colour of the picture, the text the colour
-// farthest from it (antialiasing only adds shades between the two; the
-// control's frame is cropped away by the caller).
-std::optional<double> textContrast(const QImage& picture) {
+// The contrast of a text on its ground, from a picture of it and one of the
+// same place with the texts blanked. The text's own pixels are those that
+// the blanking changes visibly: a frame, a caret left in place or a stray
+// pixel do not count. The ground is the commonest colour; as antialiasing
+// only adds shades between the two, the text's colour is the one of its
+// pixels farthest from the ground. 1 when no pixel of the text shows.
+double textContrast(const QImage& withText, const QImage& withoutText) {
     QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y) | 0xFF000000u];
-    if (counts.size() < 2) return std::nullopt;
+    for (int y = 0; y < withText.height(); ++y)
+        for (int x = 0; x < withText.width(); ++x) ++counts[withText.pixel(x, y) | 0xFF000000u];
     QRgb ground = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -75,13 +82,84 @@ std::optional<double> textContrast(const QImage& picture) {
             most = it.value();
             ground = it.key();
         }
-    std::optional<double> best;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.key() == ground) continue;
-        const double c = contrast(QColor(it.key()), QColor(ground));
-        if (!best || c > *best) best = c;
-    }
+    double best = 1.0;
+    for (int y = 0; y < withText.height(); ++y)
+        for (int x = 0; x < withText.width(); ++x) {
+            const QColor shown(withText.pixel(x, y)), blank(withoutText.pixel(x, y));
+            // A gradient moved by a pixel is no text.
+            if (contrast(shown, blank) >= 1.1) best = std::max(best, contrast(shown, QColor(ground)));
+        }
     return best;
+}
+
+// While it lives, the texts of a window's controls and cells are blank, their
+// signals held back; its end puts them back.
+class BlankTexts {
+public:
+    explicit BlankTexts(QWidget* window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window) continue;
+            if (auto* l = qobject_cast<QLabel*>(w)) {
+                if (l->pixmap().isNull()) blank(l, l->text(), [l](const QString& t) { l->setText(t); });
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                blank(e, e->text(), [e](const QString& t) { e->setText(t); });
+            } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                blank(b, b->text(), [b](const QString& t) { b->setText(t); });
+            } else if (auto* c = qobject_cast<QComboBox*>(w); c && c->currentIndex() >= 0) {
+                const int i = c->currentIndex();
+                blank(c, c->itemText(i), [c, i](const QString& t) { c->setItemText(i, t); });
+            } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+                blank(g, g->title(), [g](const QString& t) { g->setTitle(t); });
+            } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
+                const QSignalBlocker model(table->model());
+                for (int r = 0; r < table->rowCount(); ++r)
+                    for (int col = 0; col < table->columnCount(); ++col)
+                        if (QTableWidgetItem* item = table->item(r, col))
+                            blank(table, item->text(), [item](const QString& t) { item->setText(t); });
+            }
+        }
+    }
+    ~BlankTexts() {
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
+    }
+    BlankTexts(const BlankTexts&) = delete;
+    BlankTexts& operator=(const BlankTexts&) = delete;
+
+private:
+    void blank(QObject* control, const QString& text, std::function<void(const QString&)> set) {
+        const QSignalBlocker quiet(control);
+        set(QString());
+        undo_.push_back([control, text, set] {
+            const QSignalBlocker quiet(control);
+            set(text);
+        });
+    }
+    std::vector<std::function<void()>> undo_;
+};
+
+// Where the box with the focus draws its caret, in the window.
+std::optional<QRect> caret(QWidget* window) {
+    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!box || box->window() != window) return std::nullopt;
+    const QRect r = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return QRect(box->mapTo(window, QPoint(r.center().x() - 1, r.top())), QSize(3, r.height()));
+}
+
+// A picture of the window, and one with its texts blanked. A caret is no
+// text: where either picture has it, the other one's pixels are put.
+std::pair<QImage, QImage> pictures(QWidget* window) {
+    QImage shown = window->grab().toImage();
+    const std::optional<QRect> shownCaret = caret(window);
+    QImage bare;
+    std::optional<QRect> bareCaret;
+    {
+        const BlankTexts blank(window);
+        bare = window->grab().toImage();
+        bareCaret = caret(window);
+    }
+    if (shownCaret) QPainter(&shown).drawImage(shownCaret->topLeft(), bare.copy(*shownCaret));
+    if (bareCaret) QPainter(&bare).drawImage(bareCaret->topLeft(), shown.copy(*bareCaret));
+    return {shown, bare};
 }
 
 // Where a control draws its text: inside its frame, past a check mark or
@@ -116,15 +194,17 @@ protected:
     // Every enabled control of the window that shows text, with its contrast.
     QStringList unreadable(QWidget* window) {
         QStringList bad;
-        const QImage shown = window->grab().toImage();
+        const auto [shown, bare] = pictures(window);
         const auto check = [&](QWidget* w, const QRect& area, const QString& what) {
             // Cut from the whole window's picture: what a parent paints
             // behind the control counts.
-            const QImage picture = shown.copy(QRect(w->mapTo(window, area.topLeft()), area.size()));
-            const std::optional<double> c = textContrast(picture);
-            if (c && *c < 3.0) bad << QStringLiteral("%1 %2:1").arg(what).arg(*c, 0, 'f', 2);
+            const QRect place(w->mapTo(window, area.topLeft()), area.size());
+            const double c = textContrast(shown.copy(place), bare.copy(place));
+            if (c < 3.0) bad << QStringLiteral("%1 %2:1").arg(what).arg(c, 0, 'f', 2);
         };
         for (QWidget* w : window->findChildren<QWidget*>()) {
+            // A dialog the window owns (the QTH prompt) is a window of its own.
+            if (w->window() != window) continue;
             if (!w->isVisibleTo(window) || !w->isEnabled() || w->width() < 8 || w->height() < 8) continue;
             QString text;
             if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
@@ -161,14 +241,19 @@ TEST_F(DarkPaletteTest, EveryControlReadsOnItsBackground) {
     shot(window_.get(), "main_window");
     QStringList bad = unreadable(window_.get());
     const QImage cells = grid->viewport()->grab().toImage();
+    QImage bareCells;
+    {
+        const BlankTexts blank(window_.get());
+        bareCells = grid->viewport()->grab().toImage();
+    }
     for (int r = 0; r < grid->rowCount(); ++r)
         for (int col = 0; col < grid->columnCount(); ++col) {
             QTableWidgetItem* item = grid->item(r, col);
             if (!item || item->text().trimmed().isEmpty()) continue;
             const QRect area = grid->visualItemRect(item).adjusted(1, 1, -1, -1);
-            const std::optional<double> ratio = textContrast(cells.copy(area));
-            if (ratio && *ratio < 3.0)
-                bad << QStringLiteral("grid %1,%2 \"%3\" %4:1").arg(r).arg(col).arg(item->text()).arg(*ratio, 0, 'f', 2);
+            const double ratio = textContrast(cells.copy(area), bareCells.copy(area));
+            if (ratio < 3.0)
+                bad << QStringLiteral("grid %1,%2 \"%3\" %4:1").arg(r).arg(col).arg(item->text()).arg(ratio, 0, 'f', 2);
         }
     EXPECT_TRUE(bad.isEmpty()) << bad.join(QStringLiteral("\n")).toStdString();
 
@@ -198,10 +283,7 @@ TEST_F(DarkPaletteTest, TheWorldMapsControlsReadOnTheirPanels) {
     map->hide();
 }
 
-// Not a check: pictures of the other windows under the same palette, for a
-// look by hand (TARVEL_DARK_SHOTS=<folder> and --gtest_also_run_disabled_tests).
-TEST_F(DarkPaletteTest, DISABLED_PicturesOfTheOtherWindows) {
-    if (qEnvironmentVariableIsEmpty("TARVEL_DARK_SHOTS")) GTEST_SKIP() << "TARVEL_DARK_SHOTS not set";
+TEST_F(DarkPaletteTest, TheOtherWindowsReadOnTheirBackgrounds) {
     window_->show();
     LookUp(QStringLiteral("JA1XYZ"));
     TarvelConfig* config = TarvelConfig::Load();
@@ -210,24 +292,27 @@ TEST_F(DarkPaletteTest, DISABLED_PicturesOfTheOtherWindows) {
         config->ConfigTab->setCurrentIndex(i);
         QCoreApplication::processEvents();
         shot(config, QStringLiteral("config_tab%1").arg(i).toLatin1().constData());
+        const QStringList bad = unreadable(config);
+        EXPECT_TRUE(bad.isEmpty()) << config->ConfigTab->tabText(i).toStdString() << ":\n"
+                                   << bad.join(QStringLiteral("\n")).toStdString();
     }
     config->hide();
     const struct {
         QWidget* window;
         const char* name;
-    } others[] = {{DXEarth::Load(), "world_map"},
-                  {SunriseSunset::Load(), "sunrise_sunset"},
+    } others[] = {{SunriseSunset::Load(), "sunrise_sunset"},
                   {DXCCMap::Load(), "country_map"},
                   {DXCCdata::Find(), "dxcc_editor"},
                   {PlotForm::Load(), "plot_dialog"}};
     for (const auto& o : others) {
-        if (!o.window) continue;
+        ASSERT_NE(o.window, nullptr) << o.name;
         o.window->show();
         QCoreApplication::processEvents();
         shot(o.window, o.name);
+        const QStringList bad = unreadable(o.window);
+        EXPECT_TRUE(bad.isEmpty()) << o.name << ":\n" << bad.join(QStringLiteral("\n")).toStdString();
         o.window->hide();
     }
-    PlotForm::Unload();
 }
 
 }  // namespace

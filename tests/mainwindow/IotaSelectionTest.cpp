@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/wiring/Wiring.h"
+#include "core/GeodesyState.h"
 #include "mainwindow/PositionSelection.h"
 #include "reference/DXIOTAModule.h"
 
@@ -22,6 +23,7 @@ protected:
             "INSERT INTO Location VALUES ('OC-001', '176', 'Fiji Islands', '', '', -16.0, -19.5, 177.0, -178.0);"
             "INSERT INTO Location VALUES ('AF-099', NULL, 'Nowhere Rocks', '', 'an atoll', 1.0, 3.0, 10.0, 12.0);"
             "INSERT INTO Location VALUES ('AS-100', '999', 'Lost Isles', '', '', 10.0, 12.0, 100.0, 102.0);"
+            "INSERT INTO Location VALUES ('AF-001', '9999', 'Far Rock', '', '', 20.0, 22.0, 30.0, 32.0);"
             "INSERT INTO Location VALUES ('AN-001', '', 'Ice Shelf', 'verified', '', -70.0, -72.0, 0.0, 2.0);");
         db->Close();
         Wiring::WireReferenceEditor();  // the IOTA database and the IOTA box, as the program joins them
@@ -55,6 +57,7 @@ TEST_F(IotaSelectionTest, ReferencesSelectTheirGroupOrOnlyClearThePanel) {
         {"EU-1234", "EU-1234", "", "", "keep", "", "IOTA", "keep"},   // invalid: left as typed
         {"AF-99", "AF-099", "Nowhere Rocks", "", "keep", "", "IOTA", " 11  0' E"},
         {"AS-100", "AS-100", "Lost Isles", "", "999", "", "IOTA", " 101  0' E"},
+        {"AF-1", "AF-001", "Far Rock", "", "9999", "", "IOTA", " 31  0' E"},  // shown whole, not cut to 3
         {"AN-1", "AN-001", "Ice Shelf", "", "keep", "", "IOTA (verified)", " 1  0' E"},
     };
     for (const Case& k : cases) {
@@ -76,6 +79,22 @@ TEST_F(IotaSelectionTest, ReferencesSelectTheirGroupOrOnlyClearThePanel) {
         EXPECT_TRUE(c().GoogleCmd->isEnabled());
     }
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
+}
+
+// A grid typed before leaves no half-minute in the group's centre (Fiji's
+// 17 45' S lies on a subsquare's edge).
+TEST_F(IotaSelectionTest, AGridTypedBeforeDoesNotMoveTheGroup) {
+    Enter("OC-001");
+    const QString alone = c().SelGrid->text();
+    for (const char* grid : {"FN31pr", "FN31pt"}) {
+        SCOPED_TRACE(grid);
+        c().SelGrid->setText(QString::fromLatin1(grid));
+        PressKey(c().SelGrid, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        ASSERT_NE(TarvelModule::CurrentPosition().Latitude.Seconds, 0);
+        Enter("OC-001");
+        EXPECT_EQ(c().SelGrid->text(), alone);
+        EXPECT_EQ(TarvelModule::CurrentPosition().Latitude.Seconds, 0);
+    }
 }
 
 TEST_F(IotaSelectionTest, NotesTurnTheStatusBoxPurpleWithThemInItsTooltip) {

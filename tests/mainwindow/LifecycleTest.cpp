@@ -15,7 +15,10 @@
 #include <QElapsedTimer>
 #include <xcb/xcb.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -304,6 +307,30 @@ TEST_F(MissingDatabaseTest, StartEndsWithTheMessageAndANonZeroStatus) {
         << messages_.front().toStdString();
     EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("DXCC")));
     EXPECT_FALSE(window_->controls().ClockTimer->isActive());
+}
+
+// Explanations switched off at the last run. The configuration window's
+// override rows are built at the end of the start, after the tooltip store:
+// they follow the switch as every box of the store does.
+class TooltipsOffTest : public MainWindowFixture {
+protected:
+    void BeforeStart() override { Store(QStringLiteral("General"), QStringLiteral("ShowToolTips"), QStringLiteral("False")); }
+};
+
+TEST_F(TooltipsOffTest, RowsBuiltAfterTheTooltipStoreFollowTheSwitch) {
+    window_->FinishStart();
+    TarvelConfig* config = TarvelConfig::Find();
+    ASSERT_TRUE(config && config->SpecialCall[0]) << "the rows are built by the end of the start";
+    ASSERT_FALSE(config->TooltipsCheckbox->isChecked());
+    const auto tips = [config](int row) {
+        return config->SpecialCall[size_t(row)]->toolTip() + u'|' + config->EntityOverideCombo[size_t(row)]->toolTip();
+    };
+    const QString designed = QStringLiteral("callsign whose DXCC entity should be overridden|DXCC entity associate with callsign");
+    for (int row = 0; row < TarvelConfig::kOverideRows; ++row) EXPECT_EQ(tips(row), QStringLiteral("|")) << row;
+    config->TooltipsCheckbox->setChecked(true);
+    for (int row = 0; row < TarvelConfig::kOverideRows; ++row) EXPECT_EQ(tips(row), designed) << row;
+    config->TooltipsCheckbox->setChecked(false);
+    EXPECT_EQ(tips(15), QStringLiteral("|"));
 }
 
 class LayoutTest : public MainWindowFixture {};

@@ -2,6 +2,7 @@
 // The real main window, started on the real seed database in a temporary
 // program folder, with every hook to later subsystems recording its calls.
 #include "TempHome.h"
+#include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
 #include "mainwindow/DisplayModule.h"
@@ -65,7 +66,13 @@ protected:
 
     void TearDown() override {
         if (window_) window_->Form_Unload();
+        // As the program's window owner does once the shutdown has run: no
+        // window a test loaded outlives its home.
+        Wiring::WindowOwner().UnloadAll();
         window_.reset();
+        // The database window goes with a deferred delete, which no later
+        // event loop of a test need run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainWindow::ResetHooks();
         Reference::ResetHooks();
         TarvelConfig::ResetHooksForTests();

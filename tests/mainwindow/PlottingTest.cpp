@@ -18,6 +18,8 @@
 #include "messaging/DDEServerModule.h"
 #include "messaging/Messaging.h"
 #include "platform/Clock.h"
+#include "platform/Locale.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/Vb.h"
 #include "settings/RotorTabSeams.h"
 #include "worldmap/DXEarth.h"
@@ -84,7 +86,7 @@ protected:
         };
         p.sendXcvrFreqMode = [this](const QString& f, const QString& m) { sent_ << "xcvr " + f + " " + m; };
         p.xcvrSplit = [this](const QString& f) { sent_ << "split " + f; };
-        p.requestQSLInfo = [this](const QString& call) { sent_ << "qsl " + call; };
+        TarvelConfig::GetHooks().requestQSLInfo = [this](const QString& call) { sent_ << "qsl " + call; };
         RotorTab::GetSeams().setAntPath = [this](int heading, int path, bool show) {
             sent_ << QStringLiteral("antpath %1 %2 %3").arg(heading).arg(path).arg(show);
         };
@@ -268,8 +270,10 @@ TEST_F(PlottingTest, ActivationSendsWhatTheModeOptionsSay) {
         std::function<void(TarvelConfig&)> options;
         bool faldricTakes;
         QStringList sent;
+        bool commaLocale = false;  // the decimal symbol is the comma
     };
     const auto none = [](TarvelConfig&) {};
+    const auto split = [](TarvelConfig& c) { c.XcvrSplitCheck->setChecked(true); };
     const Row rows[] = {
         {"SSB at 7150: LSB", "SSB", "7150", "", none, false,
          {"xcvr 7150 LSB", "logger newentry 7.1500 SSB", "qsl JA1ABC"}},
@@ -296,9 +300,17 @@ TEST_F(PlottingTest, ActivationSendsWhatTheModeOptionsSay) {
          {"xcvr 14195 CW", "split 14200", "logger newentry 14.1950 CW", "qsl JA1ABC"}},
         {"split clear", "CW", "14195", "14200", [](TarvelConfig& c) { c.XcvrSplitCheck->setChecked(false); }, false,
          {"xcvr 14195 CW", "logger newentry 14.1950 CW", "qsl JA1ABC"}},
+        {"a peer's point under a comma locale", "SSB", "14025.5", "14030.5", split, false,
+         {"xcvr 14025.5 USB", "split 14030.5", "logger newentry 14.0255 SSB", "qsl JA1ABC"}, true},
+        {"a decimal comma under a comma locale", "CW", "14025,5", "14030,5", split, false,
+         {"xcvr 14025.5 CW", "split 14030.5", "logger newentry 14.0255 CW", "qsl JA1ABC"}, true},
+        {"grouping where the comma groups", "CW", "14,025.5", "", none, false,
+         {"xcvr 14025.5 CW", "logger newentry 14.0255 CW", "qsl JA1ABC"}},
     };
     const MapCoord at = gridCorner(QStringLiteral("PM95"));
     for (const Row& r : rows) {
+        Platform::Locale::SetForTests(
+            Platform::Locale::FromQLocale(r.commaLocale ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c()));
         TarvelModule::InitializeSpotTable();
         config()->SSBviaFDCheck->setChecked(false);
         config()->CWMode[0]->setChecked(true);
@@ -326,6 +338,7 @@ TEST_F(PlottingTest, ActivationSendsWhatTheModeOptionsSay) {
         EXPECT_EQ(shown, r.sent) << r.note;
         EXPECT_EQ(c().Prefix->text(), QStringLiteral("JA1ABC")) << r.note;  // the station is the subject
     }
+    Platform::Locale::SetForTests(std::nullopt);
 }
 
 TEST_F(PlottingTest, ActivationTurnsTheAntennaWithCtrlOrAlt) {
@@ -404,6 +417,48 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
     dialog->PlotCmd_Click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->Freq->text(), QStringLiteral("14000"));  // kept for the next use
+}
+
+// A frequency is a finite positive number of kHz in the range a radio can
+// have: the plot command leaves any other out with its log line, and the
+// plot dialog refuses it with its note. A split frequency may also be 0.
+TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByTheDialog) {
+    window_->show();
+    c().Prefix->setText(QStringLiteral("DL1ABC"));
+    TarvelModule::Geodesy().CurrentPosition = TarvelModule::Geodesy().QTHPosition;
+    TarvelModule::SetQTHLocation(5);
+    window_->SpotCmd_MouseDown(2);
+    window_->SpotCmd_Click();
+    PlotForm* dialog = PlotForm::Load();
+    struct Row {
+        const char* freq;
+        const char* qsx;
+        bool plotted;
+    } const rows[] = {
+        {"1e999", "", false},          {"-14025", "", false},    {"99999999999999999999", "", false},
+        {"0", "", false},              {"14O25", "", false},     {"14025", "-14030", false},
+        {"14025", "1e999", false},     {"14025", "0", true},     {"14025.5", "", true},
+        {"3000000000", "", true},      {"3000000000.1", "", false}, {"0.5", "", true},
+    };
+    for (const Row& r : rows) {
+        const QString what = QStringLiteral("%1 / %2").arg(QLatin1String(r.freq), QLatin1String(r.qsx));
+        Platform::PeerInputLimiter().Flush();
+        const int before = stored();
+        execute("003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1ABC", r.freq, "2024-06-21 11:59", "",
+                                              "PM95", "", r.qsx}));
+        EXPECT_EQ(stored(), before + (r.plotted ? 1 : 0)) << what.toStdString();
+        const QString bad = QLatin1String(*r.qsx && !r.plotted ? r.qsx : r.freq);
+        EXPECT_EQ(ErrorLogText().contains("JA1ABC left out, " + QString::fromLatin1(*r.qsx && !r.plotted ? "split " : "") +
+                                          "frequency \"" + bad + "\" is not a number"),
+                  !r.plotted)
+            << what.toStdString();
+        if (*r.qsx) continue;  // the dialog has no split frequency
+        dialog->Freq->setText(QLatin1String(r.freq));
+        dialog->PlotCmd_MouseDown(2);
+        dialog->PlotCmd_Click();
+        EXPECT_EQ(stored(), before + (r.plotted ? 2 : 0)) << "dialog " << what.toStdString();
+        EXPECT_EQ(dialog->PlotNote->isVisible(), !r.plotted) << "dialog " << what.toStdString();
+    }
 }
 
 TEST_F(PlottingTest, ARefusedPlotSaysWhyAndKeepsTheDialogOpenBesideTheMainWindow) {

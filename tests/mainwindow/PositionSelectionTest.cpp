@@ -16,6 +16,7 @@
 #include "worldmap/WorldMapLinks.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLocale>
@@ -26,6 +27,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +141,22 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
         box->clear();
         TypeText(box, QString::fromLatin1(r.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(r.kept));
+    }
+}
+
+// The lower layers reach these boxes by handle only: each handle's name
+// must be that of one control of the window.
+TEST_F(PositionTest, EveryBoxHandleReachesItsOwnControl) {
+    QSet<QWidget*> seen;
+    for (int i = 0; i < int(MainBoxes::IdCount); ++i) {
+        const auto box = MainBoxes::Id(i);
+        SCOPED_TRACE(MainBoxes::ObjectName(box).toStdString());
+        QWidget* control = TarvelMain::Box(box);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(seen.contains(control));
+        seen.insert(control);
+        TarvelMain::SetShownText(box, QStringLiteral("7"));
+        EXPECT_EQ(TarvelMain::ShownText(box), QStringLiteral("7"));
     }
 }
 
@@ -377,6 +396,41 @@ TEST_F(PositionTest, PointerPositionsDesignateMapPoints) {
     EXPECT_EQ(c().SelectedLongitude->text().right(1), QStringLiteral("E"));
 }
 
+// A grid corner carries its half-minute in Seconds; every designation from
+// degrees and minutes after it (Liberia, 6 30' N 9 30' W, on a subsquare's
+// edge) gives the same position and locator as without the grid before.
+TEST_F(PositionTest, DesignationsAfterAGridKeepNoHalfMinute) {
+    const struct {
+        const char* name;
+        std::function<void()> designate;
+    } rows[] = {
+        {"a DXCC editor row", [] { TarvelModule::DisplayInfo("EL", "Liberia", "Liberia", 6.5, -9.5); }},
+        {"typed latitude and longitude", [] { TarvelModule::ShowLatLong(" 6  30' N", " 9  30' W"); }},
+        {"the outside map's click", [] { TarvelModule::AtlasClick(6.5, -9.5); }},
+        {"a map coordinate", [] { TarvelModule::SelectLocation(MapCoord{-570, -390}); }},
+        {"the pointer", [] {
+             TarvelModule::SetEarthMouse(10800 - 570, 5400 - 390);
+             TarvelModule::SelectMouseLocation(false);
+         }},
+        {"a callsign's entity", [this] { LookUp(QStringLiteral("EL2A")); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TarvelModule::CurrentPosition() = Position{};
+        r.designate();
+        const QString alone = c().SelGrid->text();
+        EXPECT_EQ(alone.left(4), QStringLiteral("IJ56")) << alone.toStdString();
+        for (const char* grid : {"FN31pr", "FN31pt"}) {  // +30 and -30 seconds of latitude
+            TarvelModule::SelectGridSquare(QString::fromLatin1(grid));
+            ASSERT_NE(TarvelModule::CurrentPosition().Latitude.Seconds, 0) << grid;
+            r.designate();
+            EXPECT_EQ(c().SelGrid->text(), alone) << grid;
+            EXPECT_EQ(TarvelModule::CurrentPosition().Latitude.Seconds, 0) << grid;
+            EXPECT_EQ(TarvelModule::CurrentPosition().Longitude.Seconds, 0) << grid;
+        }
+    }
+}
+
 // A click on the built-in map designates the pointer point and, by the
 // modifier held at the press, turns the antenna or asks for a prediction.
 TEST_F(PositionTest, MapClickByModifier) {
@@ -477,10 +531,38 @@ TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {
     EXPECT_EQ(DXCCMap::Load()->map->size(), QSize(40, 30));
     DXCCMap::Load()->hide();
 
+    // No picture there: nothing shown, and the log says why. A FIFO is
+    // never waited on (a sibling's HELLO would go unanswered); SIGALRM ends
+    // a test that hangs.
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"missing", [] {}, " does not exist"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0); },
+         " is a FIFO, not a file"},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", picture)); }, " is a device, not a file"},
+        {"no picture",
+         [&] {
+             QFile text(picture);
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             text.write("not a picture\n");
+         },
+         " is not a picture ("},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(picture);
+        k.make();
+        ::alarm(10);
+        c().DXCCMapCmd->click();
+        ::alarm(0);
+        EXPECT_FALSE(DXCCMap::Load()->isVisible());
+        EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("Unable to display map file: ") + picture + k.why))
+            << ErrorLogText().toStdString();
+    }
     QFile::remove(picture);
-    c().DXCCMapCmd->click();
-    EXPECT_FALSE(DXCCMap::Load()->isVisible());
-    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("Unable to display map file: ") + picture));
     DXCCMap::DestroyForTests();
 }
 

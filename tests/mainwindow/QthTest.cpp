@@ -416,6 +416,10 @@ TEST_F(QthTest, SunriseSunsetTableRows) {
     sun->UTCDate->setText(QStringLiteral("21-Jun-2007"));
     sun->CalcCmd_Click();
     EXPECT_EQ(sun->Display->item(0, 0)->text(), QStringLiteral("Jun 21"));
+    // A two-digit year is this century's: 2000 had a 29 February.
+    sun->UTCDate->setText(QStringLiteral("27-Feb-00"));
+    sun->CalcCmd_Click();
+    EXPECT_EQ(sun->Display->item(2, 0)->text(), QStringLiteral("Feb 29"));
 }
 
 }  // namespace

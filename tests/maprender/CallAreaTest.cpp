@@ -201,33 +201,41 @@ TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
     EXPECT_LE(atEntityCentre.size(), 12) << atEntityCentre.join(", ").toStdString();
 }
 
-// The stored offset counts hours west of UTC; each is the standard offset
-// of a time zone of the place's country, as an operator there keeps it.
+// The stored offset counts hours west of UTC: the standard offset that an
+// operator there keeps (tzdata's, as zdump shows it for the town's zone).
 TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
     ASSERT_TRUE(ok_);
     const struct {
         const char* location;
         double minLat, maxLat, minLon, maxLon;
-        double tzLow, tzHigh;  // stored sign: positive west
+        double tz;  // stored sign: positive west
     } cases[] = {
-        // W6: the western states; the middle of CQ 3 and ITU 6 is Nevada,
-        // nearer the Mountain zone's town than the Pacific one's.
-        {"United States (CQ 3, ITU 6)", 32, 49, -125, -110, 7, 8},
-        {"United States (CQ 4, ITU 8)", 36, 47, -91, -80, 5, 5},
-        {"United States (CQ 4, ITU 7)", 30, 49, -110, -90, 6, 7},
-        {"Australia (CQ 29, ITU 58)", -36, -13, 112, 129, -8, -8},  // VK6, Perth
-        {"Australia (CQ 30, ITU 55)", -29, -10, 138, 154, -10, -10},  // VK4, Queensland
-        {"Australia (CQ 29, ITU 55)", -26, -11, 129, 138, -9.5, -9.5},  // VK8, Darwin
-        {"Asiatic Russia (CQ 19, ITU 35)", 50, 65, 155, 165, -12, -12},  // Kamchatka
-        {"Asiatic Russia (CQ 19, ITU 25)", 60, 72, 140, 180, -12, -10},  // UA0, the far east
-        {"Asiatic Russia (CQ 18, ITU 31)", 50, 60, 75, 90, -7, -7},  // Novosibirsk
-        {"Canada (CQ 2, ITU 9)", 51, 61, -68, -55, 4, 4},  // Labrador
-        {"Canada (CQ 5, ITU 4)", 45, 63, -80, -57, 5, 5},  // Quebec
-        {"China (CQ 24, ITU 43)", 20, 35, 97, 123, -8, -8},
-        {"Brazil (CQ 11, ITU 12)", -12, 5, -74, -56, 4, 4},  // Amazonas
+        // W6: the western states; the middle of CQ 3 and ITU 6 is Nevada, on
+        // Pacific time as the towns around it, though the Mountain zone's
+        // principal town, Boise, is nearer than Los Angeles.
+        {"United States (CQ 3, ITU 6)", 32, 49, -125, -110, 8},
+        {"United States (CQ 4, ITU 8)", 36, 47, -91, -80, 5},
+        {"United States (CQ 4, ITU 7)", 30, 49, -110, -90, 6},  // W0, western Kansas: Central
+        {"Australia (CQ 29, ITU 58)", -36, -13, 112, 129, -8},  // VK6, Perth
+        {"Australia (CQ 30, ITU 55)", -29, -10, 138, 154, -10},  // VK4, Queensland
+        {"Australia (CQ 29, ITU 55)", -26, -11, 129, 138, -9.5},  // VK8, Darwin
+        {"Asiatic Russia (CQ 19, ITU 35)", 50, 65, 155, 165, -12},  // Kamchatka
+        // UA0K: Chukotka keeps UTC+12, but has no town of 15,000 and lies
+        // nearer Srednekolymsk (UTC+11) than Anadyr.
+        {"Asiatic Russia (CQ 19, ITU 25)", 60, 72, 140, 180, -11},
+        {"Asiatic Russia (CQ 19, ITU 34)", 46, 62, 130, 147, -10},  // UA0C, Khabarovsk Krai
+        {"Asiatic Russia (CQ 18, ITU 31)", 50, 60, 75, 90, -7},  // Novosibirsk
+        {"Asiatic Russia (CQ 16, ITU 30)", 51, 56.5, 53, 60, -5},  // UA9W, Bashkortostan
+        {"Canada (CQ 2, ITU 9)", 51, 61, -68, -55, 4},  // Labrador
+        {"Canada (CQ 5, ITU 4)", 45, 63, -80, -57, 5},  // Quebec
+        {"Canada (CQ 4, ITU 4)", 42, 57, -95, -74, 5},  // VE3, Ontario
+        {"Canada (CQ 4, ITU 2)", 49, 60, -120, -110, 7},  // VE6, Alberta
+        {"Canada (CQ 3, ITU 2)", 48, 60, -139, -114, 8},  // VE7, British Columbia
+        {"China (CQ 24, ITU 43)", 20, 35, 97, 123, -8},
+        {"Brazil (CQ 11, ITU 12)", -12, 5, -74, -56, 4},  // Amazonas
         // The entity's own location keeps the country file's position.
-        {"United States", 37.6, 37.6, -91.87, -91.87, 5, 5},
-        {"Asiatic Russia", 55.88, 55.88, 84.08, 84.08, -7, -7},
+        {"United States", 37.6, 37.6, -91.87, -91.87, 5},
+        {"Asiatic Russia", 55.88, 55.88, 84.08, 84.08, -7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
@@ -238,8 +246,7 @@ TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
         EXPECT_LE(r.lat, c.maxLat);
         EXPECT_GE(r.lon, c.minLon);
         EXPECT_LE(r.lon, c.maxLon);
-        EXPECT_GE(r.tz, c.tzLow);
-        EXPECT_LE(r.tz, c.tzHigh);
+        EXPECT_EQ(r.tz, c.tz);
     }
 }
 

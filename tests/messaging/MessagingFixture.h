@@ -2,9 +2,11 @@
 // A temp home with an error log, the main window (not loaded) and the
 // command server's window loaded, reset between tests.
 #include "TempHome.h"
+#include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 
 #include "core/Common.h"
+#include "core/CommonWindows.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/ADIF.h"
 #include "messaging/DDEClient.h"
@@ -23,6 +25,7 @@
 class MessagingFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        Common::ResetWindowServicesForTests();  // the load order starts with this test's windows
         Common::Initialize();
         Common::SetDebug(true);
         Platform::Bus::SetTimeoutMs(2000);
@@ -37,8 +40,8 @@ protected:
     }
     void TearDown() override {
         Platform::PeerInputLimiter().Flush();  // no window left open for the next test
-        DDEClient::Unload();
-        DDEServer::Unload();
+        // Every window a test loaded goes with its home, the bus windows first.
+        Wiring::WindowOwner().UnloadAll();
         main.reset();
         Common::SetDebug(false);
     }

@@ -1,7 +1,9 @@
 #include "platform/Bus.h"
 #include "platform/BusWindowTopic.h"
+#include "platform/RepeatLimiter.h"
 
 #include "TempHome.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,9 +38,9 @@ void waitMs(int ms) {
 }
 
 // In a child made before the topic listens: the link, once the topic is
-// there (five seconds at the most).
+// there (twenty seconds at the most: a loaded machine is slow).
 bool openOnceListening(Link& link, const char* topic) {
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (link.Open("Peer", topic)) return true;
         ::usleep(20000);
     }
@@ -82,11 +84,14 @@ std::vector<int> serveUntilEnded(const std::vector<pid_t>& children, int limitMs
 class BusTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A kind of line another test logged first would only be counted here.
+        Platform::PeerInputLimiter().Flush();
         logged.clear();
         GetHooks().log = [this](const QString& line) { logged << line; };
         SetTimeoutMs(2000);
     }
     void TearDown() override {
+        Platform::PeerInputLimiter().Flush();
         GetHooks().log = nullptr;
         SetExpectedPeerUidForTests(-1);
         SetTimeoutMs(5000);
@@ -208,11 +213,12 @@ TEST_F(BusTest, AdviseDeliversChangesUntilUnadvised) {
     EXPECT_TRUE(topic->AdvisedItems().contains("value"));
     topic->Changed("Value", "1");
     topic->Changed("Other", "x");
-    spin(100);
+    // An answer comes after every change pushed before it.
+    EXPECT_TRUE(link.Request("Value").has_value());
     EXPECT_EQ(pushed, QStringList({"Value=1"}));
     ASSERT_TRUE(link.Unadvise("Value"));
     topic->Changed("Value", "2");
-    spin(100);
+    EXPECT_TRUE(link.Request("Value").has_value());
     EXPECT_EQ(pushed, QStringList({"Value=1"}));
 }
 
@@ -245,9 +251,10 @@ TEST_F(BusTest, ServerRefusesClientOfAnotherUid) {
     raw.connectToServer(SocketPath("Peer", "DDEServer"));
     ASSERT_TRUE(raw.waitForConnected(1000));
     SetExpectedPeerUidForTests(int(geteuid()) + 1);
-    spin(100);  // the server sees the connection now, with the other uid expected
+    // The server sees the connection now, with the other uid expected.
+    EXPECT_TRUE(WaitFor([&] { return logged.join("\n").contains("refused a connection"); }))
+        << logged.join("\n").toStdString();
     EXPECT_EQ(topic->ConnectionCount(), 0);
-    EXPECT_TRUE(logged.join("\n").contains("refused a connection")) << logged.join("\n").toStdString();
 }
 
 TEST_F(BusTest, BadFrameClosesOnlyThatConnection) {
@@ -271,13 +278,13 @@ TEST_F(BusTest, BadFrameClosesOnlyThatConnection) {
         ASSERT_TRUE(bad.waitForConnected(1000));
         bad.write(c.bytes);
         bad.flush();
-        for (int i = 0; i < 50 && bad.state() == QLocalSocket::ConnectedState; ++i) spin(10);
-        EXPECT_NE(bad.state(), QLocalSocket::ConnectedState) << c.what;
+        EXPECT_TRUE(WaitFor([&] { return bad.state() != QLocalSocket::ConnectedState; })) << c.what;
         EXPECT_TRUE(good.Execute("still here")) << c.what;
     }
 }
 
 TEST_F(BusTest, PeerVanishingMidConversationIsACloseNotice) {
+    SetTimeoutMs(30000);
     auto topic = std::make_unique<Topic>("Peer", "DDEServer");
     Topic* raw = topic.get();
     topic->SetExecuteHandler([&](const QString&, QString*) {
@@ -293,7 +300,7 @@ TEST_F(BusTest, PeerVanishingMidConversationIsACloseNotice) {
     t.start();
     QString error;
     EXPECT_FALSE(link.Execute("003shutdown", &error));
-    EXPECT_LT(t.elapsed(), 1500);  // the close ends the wait, not the time-out
+    EXPECT_LT(t.elapsed(), TimeoutMs() / 2);  // the close ends the wait, not the time-out
     EXPECT_TRUE(closed);
     EXPECT_FALSE(link.IsOpen());
 }
@@ -316,23 +323,29 @@ TEST_F(BusTest, UnansweredRequestTimesOut) {
 TEST_F(BusTest, RequestArrivingDuringAHandlerWaitsForIt) {
     QStringList order;
     Topic topic("Peer", "DDEServer");
+    const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
+    QLocalSocket a, b;
+    bool secondRead = false;
+    topic.SetObserver([&](const Frame& f) { secondRead = secondRead || f.fields.value(0) == "second"; });
     topic.SetExecuteHandler([&](const QString& cmd, QString*) {
         order << "begin " + cmd;
-        if (cmd == "first") waitMs(300);  // a handler that runs the event loop
+        if (cmd == "first") {
+            // A handler that runs the event loop, in which the second request is read.
+            b.write(hello + EncodeFrame({FrameType::Execute, 2, {"second"}}));
+            b.flush();
+            EXPECT_TRUE(WaitFor([&] { return secondRead; }));
+        }
         order << "end " + cmd;
         return true;
     });
     ASSERT_TRUE(topic.Listen());
-    const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
-    QLocalSocket a, b;
-    for (auto [s, cmd] : {std::pair{&a, "first"}, std::pair{&b, "second"}}) {
+    for (QLocalSocket* s : {&a, &b}) {
         s->connectToServer(SocketPath("Peer", "DDEServer"));
         ASSERT_TRUE(s->waitForConnected(1000));
-        s->write(hello + EncodeFrame({FrameType::Execute, 2, {cmd}}));
-        s->flush();
-        spin(50);
     }
-    spin(600);
+    a.write(hello + EncodeFrame({FrameType::Execute, 2, {"first"}}));
+    a.flush();
+    EXPECT_TRUE(WaitFor([&] { return order.size() == 4; })) << order.join(", ").toStdString();
     EXPECT_EQ(order, QStringList({"begin first", "end first", "begin second", "end second"}));
 }
 
@@ -349,13 +362,13 @@ TEST_F(BusTest, SilentPeerCostsOneBoundedWaitAndIsLogged) {
     t.start();
     EXPECT_FALSE(link.Open("Peer", "Silent", &error));
     EXPECT_GE(t.elapsed(), kHelloTimeoutMs - 50);
-    EXPECT_LT(t.elapsed(), kHelloTimeoutMs + 500);
-    EXPECT_EQ(logged.filter("Peer.Silent is not answering").size(), 1) << logged.join("\n").toStdString();
+    // The HELLO bound, not the answer time-out.
+    EXPECT_EQ(logged.filter(QStringLiteral("Peer.Silent is not answering (HELLO unanswered after %1 ms)").arg(kHelloTimeoutMs)).size(), 1)
+        << logged.join("\n").toStdString();
 
-    t.restart();
+    // Refused at once: no second wait is logged.
     EXPECT_FALSE(link.Open("Peer", "Silent", &error));
-    EXPECT_LT(t.elapsed(), 100);
-    EXPECT_TRUE(error.contains("not answering")) << error.toStdString();
+    EXPECT_TRUE(error.contains("is not answering")) << error.toStdString();
     EXPECT_EQ(logged.filter("Peer.Silent").size(), 1);
 
     silent.reset();
@@ -393,23 +406,17 @@ struct RawClient {
 // What a local peer can make the server hold stays bounded: each limit closes
 // the connection that passes it, logs it once, and leaves the others served.
 TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
-    SetTimeoutMs(200);
+    SetTimeoutMs(500);  // the frame limit is twice the answer time-out
     value = QString(200 * 1024, u'x');
     std::function<void()> whileSlow;
     auto topic = echoTopic();
     topic->SetExecuteHandler([&](const QString& cmd, QString*) {
-        if (cmd == "slow") {
-            if (whileSlow) whileSlow();
-            waitMs(400);
-        }
+        if (cmd == "slow" && whileSlow) whileSlow();  // runs the event loop
         return true;
     });
     const QString path = SocketPath("Peer", "DDEServer");
     const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
-    const auto waitClosed = [&](const RawClient& c) {
-        for (int i = 0; i < 200 && !c.closedByServer(); ++i) spin(10);
-        return c.closedByServer();
-    };
+    const auto waitClosed = [&](const RawClient& c) { return WaitFor([&] { return c.closedByServer(); }); };
 
     // Clients that ask for large answers and never read them.
     for (int round = 0; round < 2; ++round) {
@@ -426,8 +433,12 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
     {
         RawClient half(path);
         half.send(hello + QByteArray("\x00\x00\x10", 3));
+        QElapsedTimer t;
+        t.start();
         spin(100);
-        EXPECT_FALSE(half.closedByServer()) << "closed before its time";
+        if (t.elapsed() < 2 * TimeoutMs()) {
+            EXPECT_FALSE(half.closedByServer()) << "closed before its time";
+        }
         EXPECT_TRUE(waitClosed(half));
         EXPECT_EQ(logged.filter("incomplete").size(), 1);
     }
@@ -437,23 +448,33 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
         RawClient first(path), flood(path);
         QByteArray many = hello;
         for (int i = 0; i < kMaxPendingRequests + 2; ++i) many += EncodeFrame({FrameType::Execute, uint32_t(2 + i), {"x"}});
-        whileSlow = [&] { flood.send(many); };
+        bool floodClosed = false;
+        whileSlow = [&] {
+            flood.send(many);
+            floodClosed = waitClosed(flood);
+        };
         first.send(hello + EncodeFrame({FrameType::Execute, 2, {"slow"}}));
-        EXPECT_TRUE(waitClosed(flood));
+        EXPECT_TRUE(WaitFor([&] { return floodClosed; }));
         EXPECT_EQ(logged.filter("too many requests").size(), 1);
         spin(500);
         EXPECT_FALSE(first.closedByServer());
     }
 
-    // More connections than the cap: the extra ones are refused, logged once.
+    // More conversations than the cap: the extra HELLOs are refused, logged once.
     {
         std::vector<std::unique_ptr<RawClient>> held;
-        for (int i = 0; i < kMaxConnections + 3; ++i) held.push_back(std::make_unique<RawClient>(path));
-        spin(200);
+        for (int i = 0; i < kMaxConnections + 3; ++i) {
+            held.push_back(std::make_unique<RawClient>(path));
+            held.back()->send(hello);
+        }
+        const auto refused = [&] {
+            return int(std::count_if(held.begin(), held.end(), [](const auto& c) { return c->closedByServer(); }));
+        };
+        EXPECT_TRUE(WaitFor([&] { return refused() == 3; })) << refused();
         EXPECT_EQ(topic->ConnectionCount(), kMaxConnections);
         EXPECT_EQ(logged.filter("another refused").size(), 1) << logged.join("\n").toStdString();
         held.clear();
-        spin(200);
+        EXPECT_TRUE(WaitFor([&] { return topic->ConnectionCount() == 0; }));
     }
     value = "42";
     Link good;
@@ -520,7 +541,7 @@ TEST_F(BusTest, WindowTopicServesTextsAndRefusesPokes) {
     QObject::connect(&link, &Link::changed, [&](const QString& item, const QString& v) { pushed << item + "=" + v; });
     ASSERT_TRUE(link.Advise("PrefixLabel"));
     label->setText("Call");
-    spin(WindowTopic::kPollMs * 3);
+    EXPECT_TRUE(WaitFor([&] { return !pushed.isEmpty(); }));
     EXPECT_EQ(pushed, QStringList({"PrefixLabel=Call"}));
 }
 
@@ -593,7 +614,7 @@ pid_t askerInTurns(const char* topic, QStringList commands, int rounds) {
 // loop (a repaint, a message box): every command each one sends is read and
 // answered, whatever another connection's handler runs meanwhile.
 TEST_F(BusTest, EveryPeerIsAnsweredWhenSeveralTalkAtOnce) {
-    SetTimeoutMs(3000);
+    SetTimeoutMs(20000);
     std::vector<pid_t> children;
     for (int i = 0; i < 4; ++i)
         children.push_back(askerInTurns("Busy", i % 2 ? QStringList{"lookup", "test"} : QStringList{"clearspots", "plotgrid"}, 20));
@@ -610,43 +631,48 @@ TEST_F(BusTest, EveryPeerIsAnsweredWhenSeveralTalkAtOnce) {
     EXPECT_EQ(served, 4 * 20 * 2);
 }
 
-// Connections that never say a word cannot hold the slots: each is closed
-// once the frame limit has passed without its HELLO, and a sibling that comes
-// after that is served.
-TEST_F(BusTest, SilentConnectionsAreClosedAndASiblingIsServed) {
-    SetTimeoutMs(200);  // the frame limit is twice the answer time-out
+// Connections that never say a word cannot keep a sibling off the bus: they
+// wait apart from the conversations, the newest let in by closing the one
+// that has waited longest, and each is closed at its HELLO deadline. A
+// sibling that says HELLO is served while they are held.
+TEST_F(BusTest, SilentConnectionsNeverKeepASiblingOff) {
+    SetTimeoutMs(10000);  // the frame limit of conversations is long; the HELLO deadline is not
     auto topic = echoTopic();
     const QString path = SocketPath("Peer", "DDEServer");
     std::vector<std::unique_ptr<RawClient>> silent;
-    for (int i = 0; i < 40; ++i) silent.push_back(std::make_unique<RawClient>(path));
-    spin(100);
-    EXPECT_EQ(topic->ConnectionCount(), kMaxConnections);
-    RawClient greeted(path);  // refused now: every slot is taken
-    spin(2 * TimeoutMs() + 200);
-    EXPECT_EQ(topic->ConnectionCount(), 0);
-    EXPECT_EQ(logged.filter("no HELLO in time").size(), 1) << logged.join("\n").toStdString();
+    for (int i = 0; i < kMaxUngreetedConnections + 8; ++i) silent.push_back(std::make_unique<RawClient>(path));
     Link sibling;
     QString error;
     ASSERT_TRUE(sibling.Open("Peer", "DDEServer", &error)) << error.toStdString();
     EXPECT_EQ(sibling.Request("Value"), std::optional<QString>("42"));
-    // A HELLO in time keeps the connection; a frame that follows is bounded as before.
+    EXPECT_LE(topic->ConnectionCount(), kMaxUngreetedConnections + 1);
+    for (const auto& c : silent) EXPECT_TRUE(WaitFor([&] { return c->closedByServer(); }));
+    EXPECT_TRUE(WaitFor([&] { return topic->ConnectionCount() == 1; }));
+    EXPECT_EQ(logged.filter("no HELLO in time").size(), 1) << logged.join("\n").toStdString();
+    EXPECT_EQ(sibling.Request("Value"), std::optional<QString>("42"));
+    // A HELLO in time keeps the connection.
     RawClient prompt(path);
     prompt.send(EncodeFrame({FrameType::Hello, 1, {"DDEServer"}}));
-    spin(2 * TimeoutMs() + 200);
+    spin(kHelloDeadlineMs + 200);
     EXPECT_FALSE(prompt.closedByServer());
 }
 
-// While a handler waits for a sibling that took the HELLO and leaves the
-// command unanswered, the requests of other clients are served, not queued
-// behind it for the length of the time-out.
+// While a handler waits for a sibling that took the HELLO and holds back its
+// answer, the requests of other clients are served, not queued behind it:
+// the sibling answers only once another client has had its answer.
 TEST_F(BusTest, OtherClientsAreServedWhileAHandlerWaitsForASibling) {
-    SetTimeoutMs(5000);  // the clients' time-out; the handler's is shorter
+    SetTimeoutMs(20000);  // the clients' time-out; the handler's is shorter
+    const QString asked = home.root() + "/asked", answered = home.root() + "/answered";
+    const auto waitForFile = [](const QString& file) {
+        for (int i = 0; i < 1000 && !QFile::exists(file); ++i) ::usleep(20000);
+        return QFile::exists(file);
+    };
     const pid_t sibling = ::fork();
     if (sibling == 0) {
         Topic slow("Sib", "DDEServer");
-        slow.SetExecuteHandler([](const QString&, QString*) {
-            ::sleep(30);  // took the HELLO, never answers the command
-            return true;
+        slow.SetExecuteHandler([&](const QString&, QString*) {
+            QFile(asked).open(QIODevice::WriteOnly);
+            return waitForFile(answered);
         });
         if (!slow.Listen()) ::_exit(1);
         QEventLoop loop;
@@ -656,16 +682,14 @@ TEST_F(BusTest, OtherClientsAreServedWhileAHandlerWaitsForASibling) {
     const pid_t waiting = askerInTurns("Main", {"ask sibling"}, 1);
     const pid_t other = ::fork();
     if (other == 0) {
-        ::usleep(600000);  // once the first handler waits
+        if (!waitForFile(asked)) ::_exit(2);  // the first handler waits now
         Link link;
-        if (!link.Open("Peer", "Main")) ::_exit(2);
-        QElapsedTimer t;
-        t.start();
-        const bool answered = link.Execute("test");
-        ::_exit(answered && t.elapsed() < 800 ? 0 : 1);
+        if (!openOnceListening(link, "Main") || !link.Execute("test")) ::_exit(1);
+        QFile(answered).open(QIODevice::WriteOnly);
+        ::_exit(0);
     }
-    SetTimeoutMs(1500);
-    for (int i = 0; i < 100 && !QFile::exists(SocketPath("Sib", "DDEServer")); ++i) spin(20);
+    SetTimeoutMs(10000);
+    EXPECT_TRUE(WaitFor([] { return QFile::exists(SocketPath("Sib", "DDEServer")); }));
     QStringList order;
     Topic main("Peer", "Main");
     main.SetExecuteHandler([&](const QString& cmd, QString*) {
@@ -673,17 +697,16 @@ TEST_F(BusTest, OtherClientsAreServedWhileAHandlerWaitsForASibling) {
         if (cmd == "ask sibling") {
             Link link;
             EXPECT_TRUE(link.Open("Sib", "DDEServer"));
-            EXPECT_FALSE(link.Execute("003newcallsign"));  // the time-out
+            EXPECT_TRUE(link.Execute("003newcallsign"));
         }
         order << "end " + cmd;
         return true;
     });
     ASSERT_TRUE(main.Listen());
-    const std::vector<int> status = serveUntilEnded({waiting, other}, 10000);
+    const std::vector<int> status = serveUntilEnded({waiting, other}, 30000);
     ::kill(sibling, SIGKILL);
     ::waitpid(sibling, nullptr, 0);
     EXPECT_TRUE(WIFEXITED(status[0]) && WEXITSTATUS(status[0]) == 0);
-    EXPECT_TRUE(WIFEXITED(status[1]) && WEXITSTATUS(status[1]) == 0) << "the other client waited for the time-out";
+    EXPECT_TRUE(WIFEXITED(status[1]) && WEXITSTATUS(status[1]) == 0) << "the other client was not answered";
     EXPECT_EQ(order, QStringList({"begin ask sibling", "begin test", "end test", "end ask sibling"}));
-    EXPECT_EQ(logged.filter("Sib.DDEServer is not answering").size(), 1);
 }

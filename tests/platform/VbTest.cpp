@@ -1,6 +1,7 @@
 #include "platform/Locale.h"
 #include "platform/Vb.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -107,6 +108,33 @@ TEST_F(VbTest, FormatDateUsesTheLocaleSeparatorsAndMonths) {
     Locale::SetForTests(f);
     EXPECT_EQ(Vb::FormatDate(Vb::DateSerial(2004, 3, 1, 9, 5, 0), "dd-mmm-yyyy hh:nn:ss"), "01-Mär-2004 09.05.00");
     EXPECT_EQ(Vb::FormatDate(Vb::DateSerial(2004, 3, 1), "dd/mm/yyyy"), "01.03.2004");
+}
+
+// A typed date: the program's own form and the regional ones, a two-digit
+// year in 1930..2029 (Qt alone would read 00 as 1900, which has no 29 February).
+TEST_F(VbTest, ParseDateReadsTwoDigitYearsInTheUsualWindow) {
+    const QLocale before;
+    struct Row {
+        const char* locale;
+        const char* text;
+        QDate date;
+    };
+    const Row rows[] = {
+        {"C", "27-Feb-2000", QDate(2000, 2, 27)},  {"C", "27-Feb-00", QDate(2000, 2, 27)},
+        {"C", "29-Feb-00", QDate(2000, 2, 29)},    {"C", "1-Jan-26", QDate(2026, 1, 1)},
+        {"C", "31-Dec-29", QDate(2029, 12, 31)},   {"C", "1-Jan-30", QDate(1930, 1, 1)},
+        {"C", "31-Dec-99", QDate(1999, 12, 31)},   {"C", " 5 Jan 2006 ", QDate(2006, 1, 5)},
+        {"C", "2007-04-30", QDate(2007, 4, 30)},   {"C", "31-Apr-07", QDate()},
+        {"C", "29-Feb-01", QDate()},               {"C", "no date", QDate()},
+        {"en_US", "2/29/00", QDate(2000, 2, 29)},  {"en_US", "12/11/10", QDate(2010, 12, 11)},
+        {"en_US", "1/2/45", QDate(1945, 1, 2)},    {"de_DE", "01.02.03", QDate(2003, 2, 1)},
+        {"de_DE", "29.02.00", QDate(2000, 2, 29)}, {"de_DE", "31.12.30", QDate(1930, 12, 31)},
+    };
+    for (const Row& r : rows) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(r.locale)));
+        EXPECT_EQ(Vb::ParseDate(QString::fromLatin1(r.text)), r.date) << r.locale << " " << r.text;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(VbTest, FormatNumberPatterns) {

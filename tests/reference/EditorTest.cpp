@@ -22,7 +22,17 @@ using namespace DXCCdataModule;
 
 namespace {
 
-enum Box { kEntityPrefix = 0, kCountryCode = 4, kPrefixList = 5, kEntityName = 6, kLocation = 7, kCQZone = 9 };
+enum Box {
+    kEntityPrefix = 0,
+    kCountryCode = 4,
+    kPrefixList = 5,
+    kEntityName = 6,
+    kLocation = 7,
+    kCQZone = 9,
+    kTimeZone = 12,
+    kLatitude = 13,
+    kLongitude = 14
+};
 
 class EditorTest : public ReferenceTest {
 protected:
@@ -155,7 +165,7 @@ TEST_F(EditorTest, EditSaveRegenerateAndTheLookupSeesTheChange) {
     EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
 
     int captionUpdates = 0;
-    DXCCdata::GetLinks().updateCaption = [&] { ++captionUpdates; };
+    TarvelModule::GetGeodesyHooks().updateCaption = [&] { ++captionUpdates; };
     window.SaveCmd_Click();
     EXPECT_FALSE(window.RecordModified());
     EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
@@ -312,8 +322,9 @@ protected:
     }
 };
 
-// The grid's cells take the boxes' checks: a non-number in a numeric cell
-// and a text longer than its field are refused and stay unsaved in the box.
+// The grid's cells take the boxes' checks: a non-number in a numeric cell,
+// a text longer than its field and a value that would make the regeneration
+// skip the row (and the entity vanish) are refused and stay unsaved in the box.
 TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
     struct Case {
         int column;
@@ -325,6 +336,22 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
         {kCQZone, "abc", "The CQ Zone field needs a number; the record was not saved", "CQZone", "14"},
         {kCountryCode, "2x7", "The Country Code field needs a number; the record was not saved", "CountryCode", "227"},
         {kEntityPrefix, "F123456789A", nullptr, "DXCCPrefix", "F"},
+        {kCQZone, "99",
+         "The CQ Zone field holds a value the tables cannot be rebuilt from (CQ zone out of range); the record was "
+         "not saved",
+         "CQZone", "14"},
+        {kTimeZone, "15",
+         "The Time Zone field holds a value the tables cannot be rebuilt from (UTC offset out of range); the record "
+         "was not saved",
+         "TimeZone", "-1"},
+        {kLatitude, "91",
+         "The Latitude field holds a value the tables cannot be rebuilt from (latitude out of range); the record was "
+         "not saved",
+         "Latitude", "46"},
+        {kLongitude, "-180.5",
+         "The Longitude field holds a value the tables cannot be rebuilt from (longitude out of range); the record "
+         "was not saved",
+         "Longitude", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -349,7 +376,7 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
 // but leaves the setting "Modified" and Save and Undo alone.
 TEST_F(EditorGridTest, AWrittenCellMarksTheTablesStale) {
     int captionUpdates = 0;
-    DXCCdata::GetLinks().updateCaption = [&] { ++captionUpdates; };
+    TarvelModule::GetGeodesyHooks().updateCaption = [&] { ++captionUpdates; };
     EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
     EXPECT_TRUE(typeCell("F", kCQZone, " 15"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();

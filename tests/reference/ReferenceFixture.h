@@ -8,7 +8,9 @@
 #include "platform/Recordset.h"
 #include "reference/DXCCSchema.h"
 #include "reference/DXCCdataModule.h"
+#include "core/GeodesyState.h"
 #include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
 
 #include <QFile>
 #include <QStringList>
@@ -34,15 +36,21 @@ class ReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DXCCdataModule::ResetForTests();
-        Reference::ResetHooks();
+        resetHooks();
         Common::Initialize();
         Platform::MessageSink::SetRecorderForTests(
             [this](const QString& text, const QString&) { messages << text; });
     }
     void TearDown() override {
         DXCCdataModule::ResetForTests();
-        Reference::ResetHooks();
+        resetHooks();
         Platform::MessageSink::SetRecorderForTests({});
+    }
+    // The reference layer's seams and those of lower layers it calls.
+    static void resetHooks() {
+        Reference::ResetHooks();
+        TarvelConfig::ResetHooksForTests();
+        TarvelModule::GetGeodesyHooks() = TarvelModule::GeodesyHooks{};
     }
     QString dxccPath() const { return home.programFolder() + "/Databases/DXCC.mdb"; }
     // A database whose Master holds rows; derived tables empty.

@@ -1,13 +1,20 @@
 #include "ReferenceFixture.h"
 
 #include "OtherProgram.h"
+#include "platform/Seam.h"
 #include "reference/CallsignResolution.h"
+#include "reference/DXCCdata.h"
+#include "reference/MasterTableModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace DXCCdataModule;
 using Platform::SeekOp;
@@ -69,6 +76,28 @@ TEST_F(RegenerationTest, BuildsEntityLocationAndPrefixRows) {
     EXPECT_EQ(GetState().dxccRecordsetCount, 4);
     EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
     EXPECT_EQ(GetCountryCodePrefix("227"), "F");
+}
+
+// A lookup served from the run's event pump (a peer's command, the
+// operator's) reads the tables as last committed, never the run's half-built
+// ones, and so does a code's entity; no lookup finds the groups closed.
+TEST_F(RegenerationTest, LookupsDuringTheRunAnswerFromTheCommittedTables) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    QStringList answers;
+    QTimer lookups;
+    lookups.setInterval(0);
+    QObject::connect(&lookups, &QTimer::timeout, [&] {
+        answers << TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false) + "/" + GetCountryCodePrefix("227");
+    });
+    lookups.start();
+    const RebuildResult r = RebuildTables("3.0");
+    lookups.stop();
+    ASSERT_TRUE(r.completed) << qPrintable(r.message);
+    ASSERT_GE(answers.size(), 5) << "the run pumped no events";
+    EXPECT_EQ(answers, QStringList(answers.size(), "DL/F"));
+    EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
 }
 
 TEST_F(RegenerationTest, FirstDefinitionOfAPrefixWins) {
@@ -145,7 +174,11 @@ TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {
     }
     for (int n : {1, 30, 60}) {
         SCOPED_TRACE(n);
-        GetState().database->FailWriteAfter(n);
+        Reference::TestSeams().openRegeneration = [n](const QString& path) {
+            auto db = Platform::Database::Open(path);
+            db->FailWriteAfter(n);
+            return db;
+        };
         const RebuildResult r = RebuildTables("3.0");
         EXPECT_FALSE(r.completed);
         EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
@@ -153,7 +186,7 @@ TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {
         EXPECT_EQ(derived("Prefix", "DBZ", "DXCCPrefix").toString(), "DL");
         EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
     }
-    GetState().database->FailWriteAfter(0);
+    Reference::TestSeams().openRegeneration = nullptr;
     ASSERT_TRUE(RebuildTables("3.0").completed);
     EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "F");
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "3.0");
@@ -256,16 +289,30 @@ TEST_F(RegenerationTest, EmptyMasterIsReportedAndChangesNothing) {
 namespace {
 
 // The bundled database while another program holds the file: a reader's
-// open transaction, or BEGIN EXCLUSIVE. The run keeps its rewrite in memory,
-// waits for the other program only at its commit (or its start) and only
-// briefly, then rolls back with the busy message; the event loop turns
-// throughout, and the file is whole and unchanged afterwards.
+// open transaction, or BEGIN EXCLUSIVE. The operator's reTable keeps its
+// rewrite in memory and is refused with the busy message; the file is whole
+// and unchanged afterwards. The lock is waited for once, briefly: the click
+// (the run, the grid's rebind) and the clock's caption reads at the ticks
+// after it wait at most one busy wait in all, and the ticks read the copies.
 class RegenerationBesideAnotherProgramTest : public ReferenceTest,
-                                             public ::testing::WithParamInterface<OtherProgram::Hold> {};
+                                             public ::testing::WithParamInterface<OtherProgram::Hold> {
+protected:
+    void TearDown() override {
+        Platform::Database::TestSeams() = Platform::Database::ForTests{};
+        editor.Unload();
+        Platform::Seams::ClearAll("DXCCdata.");
+        ReferenceTest::TearDown();
+    }
+    void reTable(const QString& version) {
+        editor.findChild<QLineEdit*>("NewVersion")->setText(version);
+        editor.RegenerateCmd_Click();
+    }
+    DXCCdata editor;
+};
 
-TEST_P(RegenerationBesideAnotherProgramTest, RollsBackWithTheBusyMessageAndTheLoopAnswers) {
+TEST_P(RegenerationBesideAnotherProgramTest, IsRefusedWithTheBusyMessageAfterOneShortWait) {
     ASSERT_TRUE(home.copySeedDatabase());
-    ASSERT_TRUE(Initialize());
+    ASSERT_EQ(editor.Load(), DXCCdata::LoadResult::Ok);
     for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
                               &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
         InitializeDXCCRecordsets(*g);
@@ -273,25 +320,30 @@ TEST_P(RegenerationBesideAnotherProgramTest, RollsBackWithTheBusyMessageAndTheLo
     const QString version = GetDXCCDatabaseSetting("version");
     ASSERT_EQ(TarvelModule::GetCallInfo("DL1ABC", TarvelModule::LookupRecordsets(), false), "DL");
 
-    // The longest time the event loop did not turn during the run.
-    QElapsedTimer sinceTurn;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
-    RebuildResult r;
+    // The pauses between looks at the locked file, counted instead of slept.
+    int paused = 0, pauses = 0;
+    Platform::Database::TestSeams().lockPause = [&](int ms) {
+        paused += ms;
+        ++pauses;
+    };
+    QElapsedTimer took;
+    took.start();
     {
         OtherProgram other(dxccPath(), GetParam());
         ASSERT_TRUE(other.Holding());
-        ticker.start();
-        sinceTurn.start();
-        r = RebuildTables("9.9");
-        longest = std::max(longest, sinceTurn.elapsed());
-        ticker.stop();
+        reTable("9.9");
+        for (int tick = 0; tick < 3; ++tick) {
+            QCoreApplication::processEvents();
+            // Late enough for the connection to look at the file again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(Platform::Database::kFreshnessCheckMs + 20));
+            EXPECT_EQ(GetDXCCDatabaseSetting("version"), version) << "tick " << tick;
+            EXPECT_EQ(GetDXCCDatabaseSetting("modified").toUpper(), "N") << "tick " << tick;
+        }
     }
-    EXPECT_TRUE(r.busy);
-    EXPECT_FALSE(r.completed);
-    EXPECT_LT(longest, 1000) << "the event loop stood still for " << longest << " ms";
+    EXPECT_LT(took.elapsed(), OtherProgram::kMaxHoldMs / 2) << "the run waited for the other program";
+    EXPECT_GT(pauses, 0) << "the lock was never met";
+    EXPECT_LE(paused, Platform::Database::kBusyWaitMs) << pauses << " pauses";
+    Platform::Database::TestSeams() = Platform::Database::ForTests{};
     EXPECT_EQ(messages, QStringList{"The DXCC database is in use by another application; the tables were not "
                                     "rebuilt, and nothing was changed"});
     EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
@@ -299,6 +351,7 @@ TEST_P(RegenerationBesideAnotherProgramTest, RollsBackWithTheBusyMessageAndTheLo
 
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), version);
     EXPECT_EQ(GetState().editor.prefixCount, prefixes);
+    EXPECT_EQ(editor.model()->rowCount(), GetState().editor.masterCount);
     EXPECT_EQ(TarvelModule::GetCallInfo("DL1ABC", TarvelModule::LookupRecordsets(), false), "DL");
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dxccPath()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
@@ -314,10 +367,11 @@ TEST_P(RegenerationBesideAnotherProgramTest, RollsBackWithTheBusyMessageAndTheLo
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
 
-    // Once the other program is gone, the same run goes through.
+    // Once the other program is gone, the same command goes through.
     messages.clear();
-    EXPECT_TRUE(RebuildTables("9.9").completed);
+    reTable("9.9");
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.9");
+    EXPECT_FALSE(editor.TablesStale());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, RegenerationBesideAnotherProgramTest,

@@ -158,18 +158,19 @@ protected:
         SeedTest::SetUp();
         Reference::Hooks& h = Reference::GetHooks();
         h.shownDXCCPrefix = [this] { return shownPrefix; };
-        h.shownCallsign = [this] { return shownCall; };
         h.selectCallsignText = [this] { calls << "select"; };
         h.fillReplyItems = [this](const QString& p) { calls << "reply " + p; };
         h.updateInfo = [this](DXCCRecordsets& g) {
             calls << "update " + g.EntityRecordset->Text("DXCCPrefix") + " " + g.LocationRecordset->Text("Location");
         };
-        h.clearInfo = [this] { calls << "clear"; };
         h.setCallsignBlue = [this](const QString& c) { calls << "blue " + c; };
         h.doLookup = [this](const QString& c) {
             calls << "lookup " + c;
             shownPrefix = lookupShows;
         };
+        TarvelConfigHooks& config = TarvelConfig::GetHooks();
+        config.shownCallsign = [this] { return shownCall; };
+        config.clearInfo = [this] { calls << "clear"; };
     }
     QString shownPrefix, shownCall, lookupShows;
     QStringList calls;
@@ -255,7 +256,7 @@ TEST_F(SeedTest, OperatingSuffixesAreNotLocations) {
 
 TEST_F(SeedTest, TextThatCannotBeACallsignGivesNothing) {
     bool cleared = false;
-    Reference::GetHooks().clearInfo = [&] { cleared = true; };
+    TarvelConfig::GetHooks().clearInfo = [&] { cleared = true; };
     for (const char* text : {"", "   ", "/", "//", "W1AW//P", "/W1AW", "W1AW/", "12345", "12/34",
                              "W1AW\x01", "DL\xc3\x84" "BC", "W1AW ABC", "ABCDEFGHIJKLMNOPQRSTU", "W1AW'"}) {
         cleared = false;
@@ -280,8 +281,8 @@ TEST_F(SeedTest, DisplayMovesTheCursorsAndShowsOrClears) {
     Reference::GetHooks().updateInfo = [&](DXCCRecordsets& g) {
         calls << "update " + g.EntityRecordset->Text("DXCCPrefix") + " " + g.LocationRecordset->Text("Location");
     };
-    Reference::GetHooks().clearInfo = [&] { calls << "clear"; };
-    Reference::GetHooks().checkLotW = [&] { calls << "lotw"; };
+    TarvelConfig::GetHooks().clearInfo = [&] { calls << "clear"; };
+    TarvelConfig::GetHooks().checkLotW = [&] { calls << "lotw"; };
     EXPECT_EQ(TarvelModule::GetCallInfo("DL1ABC", group(), true), "DL");
     EXPECT_EQ(TarvelModule::GetCallInfo("VP2E-A/W1AW", group(), true), "");  // "/" and "-": nothing at all
     TarvelModule::DisplayDXCCPrefix("JA", group());

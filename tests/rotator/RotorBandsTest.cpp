@@ -9,6 +9,8 @@
 
 namespace {
 
+// Peers write "." as the decimal point whatever the locale; under a comma
+// locale the decimal comma reads as well.
 TEST(RotorBandIndex, FrequencyToBand) {
     struct Case {
         const char* kHz;
@@ -20,11 +22,17 @@ TEST(RotorBandIndex, FrequencyToBand) {
         {"10100", 4},   {"10150", 4},    {"18068", 6},    {"18168", 6},     {"21000", 7},
         {"24890", 8},   {"28000", 9},    {"29700", 9},    {"50313", 10},    {"70200", 14},
         {"144174", 11}, {"420000", 15},  {"1296000", 16}, {" 14074 ", 5},   {"14350.1", 0},
+        {"1e999", 0},   {"14025.5.5", 0},
     };
-    // Written as the regional settings write a number.
-    const QChar point = Platform::Locale::Current().decimal;
-    for (const Case& c : cases)
-        EXPECT_EQ(TarvelModule::RotorBandIndex(QString::fromLatin1(c.kHz).replace(u'.', point)), c.band) << c.kHz;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));
+        for (const Case& c : cases)
+            EXPECT_EQ(TarvelModule::RotorBandIndex(QString::fromLatin1(c.kHz)), c.band)
+                << c.kHz << " under " << locale.name().toStdString();
+        EXPECT_EQ(TarvelModule::RotorBandIndex(QStringLiteral("14025") + locale.decimalPoint() + QStringLiteral("5")), 5)
+            << "the locale's own decimal symbol under " << locale.name().toStdString();
+    }
+    Platform::Locale::SetForTests(std::nullopt);
 }
 
 class RotorBandsTest : public RotorFixture {

@@ -167,7 +167,7 @@ TEST_F(GrayLineTest, PathGoesThroughTheQTHAndTheDesignatedPoint) {
     }
 }
 
-TEST_F(GrayLineTest, ShowPathWritesTheLargestGeomagneticLatitude) {
+TEST_F(GrayLineTest, ShowPathKeepsTheLargestGeomagneticLatitude) {
     // Oracle: walk the great circle with the spherical destination formula and
     // take the largest |90 - distance to the pole|.
     auto oracle = [](double lat, double lon, double heading) {
@@ -190,13 +190,15 @@ TEST_F(GrayLineTest, ShowPathWritesTheLargestGeomagneticLatitude) {
     const Row rows[] = {{42.4, -71.1, 90}, {42.4, -71.1, 270}, {42.4, -71.1, 20}, {51.5, -0.1, 120}, {-33.9, 151.2, 45}};
     for (const Row& r : rows) {
         Geodesy().QTHPosition = at(r.lat, r.lon);
-        mainBoxes[QStringLiteral("ShortPath")] = QString::number(r.heading);
+        PaintInputs in;
+        in.heading = QString::number(r.heading);
         Paint().PaintInProgress = true;
         Paint().building = {};
-        ShowPath();
+        ShowPath(in);
         Paint().PaintInProgress = false;
         ASSERT_EQ(Paint().building[WorldMap::LayerId::Path].strokes.size(), 1u);
-        EXPECT_NEAR(mainBoxes.value(QStringLiteral("MaxLat")).toInt(), oracle(r.lat, r.lon, r.heading), 1.5)
+        ASSERT_TRUE(Paint().maxLat.has_value());
+        EXPECT_NEAR(Paint().maxLat->toInt(), oracle(r.lat, r.lon, r.heading), 1.5)
             << r.lat << "," << r.lon << " heading " << r.heading;
         EXPECT_TRUE(Paint().building[WorldMap::LayerId::Path].disks.empty());  // nothing designated
     }
@@ -206,20 +208,21 @@ TEST_F(GrayLineTest, ShowPathWritesTheLargestGeomagneticLatitude) {
 // marked: no circle is drawn and no figure of one is shown.
 TEST_F(GrayLineTest, AnEmptyHeadingDrawsNoPath) {
     Geodesy().QTHPosition = at(51.5, -0.1);
+    PaintInputs in;
     for (const char* text : {"", "  "}) {
-        mainBoxes[QStringLiteral("ShortPath")] = QString::fromLatin1(text);
-        mainBoxes[QStringLiteral("MaxLat")] = QStringLiteral("61");
+        in.heading = QString::fromLatin1(text);
+        Paint().maxLat = QStringLiteral("61");
         Paint().PaintInProgress = true;
         Paint().building = {};
-        ShowPath();
+        ShowPath(in);
         Paint().PaintInProgress = false;
         EXPECT_TRUE(Paint().building[WorldMap::LayerId::Path].strokes.empty()) << '"' << text << '"';
-        EXPECT_EQ(mainBoxes.value(QStringLiteral("MaxLat")), QString());
+        EXPECT_EQ(Paint().maxLat, QString());
     }
-    mainBoxes[QStringLiteral("ShortPath")] = QStringLiteral("0");  // a typed 0 is a heading
+    in.heading = QStringLiteral("0");  // a typed 0 is a heading
     Paint().PaintInProgress = true;
     Paint().building = {};
-    ShowPath();
+    ShowPath(in);
     Paint().PaintInProgress = false;
     EXPECT_EQ(Paint().building[WorldMap::LayerId::Path].strokes.size(), 1u);
 }

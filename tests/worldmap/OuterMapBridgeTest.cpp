@@ -433,8 +433,7 @@ TEST_F(OuterMapBridgeTest, ClicksAndMovesWithEachModifier) {
     AddSpot(at(35.75, 139.5), spot(QStringLiteral("JA1AAA")));
     PaintEarthMap();
     QStringList peers;
-    WorldMap::PlotPeers& p = WorldMap::GetPlotPeers();
-    p.requestQSLInfo = [&](const QString& call) { peers << "activated " + call; };
+    TarvelConfig::GetHooks().requestQSLInfo = [&](const QString& call) { peers << "activated " + call; };
     RotorTab::GetSeams().setAntPath = [&](int, int path, bool) { peers << QStringLiteral("antenna path %1").arg(path); };
     int keys = 0;
     DXAtlasForm::SetKeyStateReader([&] { return keys; });

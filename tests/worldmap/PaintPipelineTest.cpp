@@ -98,14 +98,8 @@ TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {
     shownMap()->AuroraEnabledCheck->setChecked(true);
     Geodesy().SunPosition = at(23, 10);
     Geodesy().SunCoord = GetCoordinates(Geodesy().SunPosition);
-    Geodesy().QTHPosition = at(42, -71);
-    Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
-    Geodesy().CurrentPosition = at(35, 139);
-    Geodesy().CurrentCoord = GetCoordinates(Geodesy().CurrentPosition);
-    Geodesy().CurrentLocationSelected = true;
-    Geodesy().CurrentBearingSelected = true;
-    mainBoxes[QStringLiteral("ShortPath")] = QStringLiteral("330");
-    mainBoxes[QStringLiteral("K")] = QStringLiteral("3");
+    designate(at(42, -71), at(35, 139), QStringLiteral("330"));
+    mainBoxes[MainBoxes::K] = QStringLiteral("3");
     AddSpot(at(50, 10), spot(QStringLiteral("DL1AA")));
     PaintEarthMap();
     const WorldMap::MapScene& s = Paint().shown;
@@ -119,6 +113,41 @@ TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {
     ASSERT_EQ(s[LayerId::Markers].disks.size(), 2u);
     EXPECT_EQ(s[LayerId::Markers].disks[0].fill, 0u);         // QTH black
     EXPECT_EQ(s[LayerId::Markers].disks[1].fill, 16711680u);  // designated blue
+}
+
+// The steps draw from the paint's inputs alone: the main window's boxes are
+// read before the scene is built and written once it is shown.
+TEST_F(PaintPipelineTest, TheMainWindowIsReadBeforeTheStepsAndWrittenAfterThem) {
+    shownMap()->AuroraEnabledCheck->setChecked(true);
+    Geodesy().QTHPosition = at(42, -71);
+    Geodesy().QTHCoord = GetCoordinates(Geodesy().QTHPosition);
+    Geodesy().CurrentBearingSelected = true;
+    QStringList duringSteps;
+    WorldMap::ForTests& t = WorldMap::TestSeams();
+    t.mainText = [&](MainBoxes::Id box) {
+        if (Paint().PaintInProgress) duringSteps << "read " + MainBoxes::ObjectName(box);
+        return mainBoxes.value(box);
+    };
+    t.setMainText = [&](MainBoxes::Id box, const QString& text) {
+        if (Paint().PaintInProgress) duringSteps << "write " + MainBoxes::ObjectName(box);
+        mainBoxes[box] = text;
+    };
+    mainBoxes[MainBoxes::ShortPath] = QStringLiteral("20");
+    mainBoxes[MainBoxes::K] = QStringLiteral("1");
+    PaintEarthMap();
+    const WorldMap::LayerData quietOvals = Paint().shown[LayerId::Aurora];
+    EXPECT_EQ(Paint().shown[LayerId::Path].strokes.size(), 1u);
+    bool aNumber = false;
+    mainBoxes.value(MainBoxes::MaxLat).toInt(&aNumber);
+    EXPECT_TRUE(aNumber) << mainBoxes.value(MainBoxes::MaxLat).toStdString();
+
+    mainBoxes[MainBoxes::K] = QStringLiteral("8");
+    mainBoxes[MainBoxes::ShortPath] = QString();  // a cleared panel
+    PaintEarthMap();
+    EXPECT_NE(Paint().shown[LayerId::Aurora], quietOvals) << "the ovals follow the K index";
+    EXPECT_TRUE(Paint().shown[LayerId::Path].empty());
+    EXPECT_EQ(mainBoxes.value(MainBoxes::MaxLat), QString());
+    EXPECT_TRUE(duringSteps.isEmpty()) << duringSteps.join(u',').toStdString();
 }
 
 TEST_F(PaintPipelineTest, ARepaintThatChangesNothingRedrawsNothing) {
@@ -138,13 +167,18 @@ TEST_F(PaintPipelineTest, ARepaintThatChangesNothingRedrawsNothing) {
 TEST_F(PaintPipelineTest, ASpotThatFailsIsReportedAndTheOthersDrawn) {
     shownMap();
     AddSpot(at(50, 10), spot(QStringLiteral("GOOD1")));
-    SpotValues bad = spot(QStringLiteral("BAD"));
-    bad.Frequency = QStringLiteral("n/a");
-    bad.QSXFrequency = QStringLiteral("14030");
-    AddSpot(at(45, 10), bad);
+    AddSpot(at(45, 10), spot(QStringLiteral("BAD")));
     AddSpot(at(40, 10), spot(QStringLiteral("GOOD2")));
+    // Stored, the middle spot loses its time: its age cannot be told, so its
+    // drawing fails (AddSpot itself refuses such a spot).
+    SpotRecord& bad = SpotTable().slots[2];
+    ASSERT_EQ(bad.SpotCall, QStringLiteral("BAD"));
+    bad.Dated = false;
     PaintEarthMap();
     EXPECT_EQ(Paint().shown[LayerId::Plot].disks.size(), 2u);
+    QFile log(Common::ErrorLogPathname());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("program error 13 in module TarvelModule.DisplaySpots"));
 }
 
 TEST_F(PaintPipelineTest, OuterMapGetsOneBatchWithLabels) {

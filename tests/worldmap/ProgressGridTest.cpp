@@ -2,6 +2,7 @@
 // status strings, the transitions between logs and the logs that must be
 // refused.
 #include "AwardProgressFixture.h"
+#include "OtherProgram.h"
 
 #include "platform/RepeatLimiter.h"
 
@@ -47,17 +48,13 @@ TEST(StatusStringTest, PositionsAndDamagedStrings) {
         {"first position", full, 3, 14, "W"},
         {"17M RTTY is 28", full, 8, 16, "F"},
         {"last position", full, 13, 17, "V"},
-        {"short string read as far as it goes", QStringLiteral("W  R"), 6, 14, "R"},
-        {"beyond a short string is unworked", QStringLiteral("W  R"), 7, 14, ""},
-        {"a long string is read in its first 44", full + QStringLiteral("WWWW"), 13, 17, "V"},
+        {"a short string is no status", QStringLiteral("W  R"), 6, 14, ""},
+        {"nor its first letter", QStringLiteral("W  R"), 3, 14, ""},
+        {"a long string is no status", full + QStringLiteral("WWWW"), 13, 17, ""},
+        {"a blob's three bytes show no letter", QString::fromLatin1("\x00\xFFW", 3), 5, 14, ""},
         {"negative column", full, -1, 14, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(StatusString::GetProgress(c.status, c.band, c.mode), c.want) << c.name;
-    EXPECT_TRUE(StatusString::IsWellFormed(full));
-    EXPECT_TRUE(StatusString::IsWellFormed(QString()));
-    EXPECT_TRUE(StatusString::IsWellFormed(QString(44, QLatin1Char(' '))));
-    EXPECT_FALSE(StatusString::IsWellFormed(full.left(43)));
-    EXPECT_TRUE(StatusString::IsWellFormed(full.left(43) + QLatin1Char('x')));
 }
 
 TEST_F(AwardProgressTest, GridShowsLettersInTheirColoursAndHighlightsWantedGoals) {
@@ -131,15 +128,23 @@ TEST_F(AwardProgressTest, EntityMissingFromTheLogShowsTheMessageAndABlankGrid) {
     EXPECT_TRUE(LogOpen());
 }
 
-TEST_F(AwardProgressTest, StatusFromTheLoggerChangesOnlyTheShownEntityAndOnlyWhenWellFormed) {
-    onlyGoals({});
+TEST_F(AwardProgressTest, StatusFromTheLoggerChangesOnlyTheShownEntity) {
+    onlyGoals({QStringLiteral("CW")});
     showEntity(QStringLiteral("K"), QStringLiteral("291"));
     DDEUpdateProgressGrid(QStringLiteral("291"), StatusWith({{1, 'W'}}));
     EXPECT_EQ(cellText(1, 1), "W") << "no log needs to be open";
     DDEUpdateProgressGrid(QStringLiteral("230"), StatusWith({{1, 'V'}}));
     EXPECT_EQ(cellText(1, 1), "W") << "another entity";
-    DDEUpdateProgressGrid(QStringLiteral("291"), QStringLiteral("VVV"));
-    EXPECT_EQ(cellText(1, 1), "W") << "a string of the wrong length changes nothing";
+    // A string of another length is no status: every cell empty, the unconfirmed goal white.
+    for (const QString& odd : {QStringLiteral("VVV"), StatusWith({{1, 'V'}}) + QLatin1Char('V')}) {
+        SCOPED_TRACE(odd.toStdString());
+        DDEUpdateProgressGrid(QStringLiteral("291"), odd);
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 11; ++c) {
+                EXPECT_EQ(cellText(r, c), "") << r << "," << c;
+                EXPECT_EQ(white(r, c), r == rowOf(kCW)) << r << "," << c;
+            }
+    }
     // One letter this program does not know leaves that cell empty, the rest as sent.
     DDEUpdateProgressGrid(QStringLiteral("291"),
                           StatusWith({{StatusPosition(k160, kPhone), 'V'}, {StatusPosition(k20, kCW), 'Q'},
@@ -147,7 +152,6 @@ TEST_F(AwardProgressTest, StatusFromTheLoggerChangesOnlyTheShownEntityAndOnlyWhe
     EXPECT_EQ(cellText(rowOf(kPhone), colOf(k160)), "V");
     EXPECT_EQ(cellText(rowOf(kCW), colOf(k20)), "");
     EXPECT_EQ(cellText(rowOf(kPSK), colOf(k2)), "R");
-    EXPECT_TRUE(errorLog().contains("DDEUpdateProgressGrid: status of entity 291 ignored")) << errorLog().toStdString();
 }
 
 TEST_F(AwardProgressTest, AwardGoalThatIsNotANumberStopsTheLoad) {
@@ -222,6 +226,8 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QDir().mkpath(logs + QStringLiteral("/folder.mdb"));
     const QString locked = writeLog(QStringLiteral("locked.mdb"), {row("291", "K", QString())});
+    const QString cutShort = writeLog(QStringLiteral("cutshort.mdb"), {row("291", "K", QString())});
+    ASSERT_TRUE(LeaveChangeUnfinished(cutShort));
     struct Case {
         const char* name;
         QString path;
@@ -240,6 +246,8 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         {"not keyed", writeLog(QStringLiteral("nokey.mdb"), {row("291", "K", QString())}, {.withTable = true, .keyedByCountryCode = false, .dropField = {}, .indexOnCountryCode = {}, .wal = false}),
          "not keyed by CountryCode"},
         {"locked", locked, "locked"},
+        {"a change left unfinished", cutShort,
+         "another program left the log in the middle of a change; opening the log in that program mends it"},
     };
     auto holder = Platform::Database::Open(locked, Platform::Database::Mode::Exclusive);
     const QStringList before = QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -250,13 +258,22 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
     };
     showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    Common::ErrorLog(QStringLiteral("the refusals follow"));  // the run's header before them
     for (const Case& c : cases) {
         Platform::PeerInputLimiter().Flush();  // each refusal's first line is written
         OpenProgressTable(good);
         ASSERT_TRUE(LogOpen()) << c.name;
         std::shared_ptr<Platform::Database> previous = ProgressLog().ProgressDatabase;
         const QByteArray was = digest(c.path);
+        const QByteArray journalWas = digest(c.path + QStringLiteral("-journal"));
+        const qsizetype logged = errorLog().size();
         OpenProgressTable(c.path);
+        // One line, with the one reason.
+        const QStringList lines = errorLog().mid(logged).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << c.name << ": " << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].contains("TarvelModule.OpenProgressTable, state = ")) << c.name;
+        EXPECT_TRUE(lines[0].contains("cannot open log " + c.path + ": " + ProgressLog().LastFailure)) << c.name;
+        EXPECT_EQ(digest(c.path + QStringLiteral("-journal")), journalWas) << c.name;
         EXPECT_FALSE(LogOpen()) << c.name;
         EXPECT_FALSE(previous->IsOpen()) << c.name;
         EXPECT_FALSE(window->controls().ProgressFrame->isEnabled()) << c.name;
@@ -264,8 +281,6 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         EXPECT_TRUE(ProgressLog().LastFailure.contains(QLatin1String(c.reason), Qt::CaseInsensitive))
             << c.name << ": " << ProgressLog().LastFailure.toStdString();
         EXPECT_EQ(digest(c.path), was) << c.name;
-        EXPECT_TRUE(errorLog().contains("TarvelModule.OpenProgressTable, state = ")) << c.name;
-        EXPECT_TRUE(errorLog().contains("cannot open log " + c.path)) << c.name;
         UpdateProgressGrid();  // reads nothing once no log is open
     }
     holder->Close();

@@ -118,6 +118,34 @@ TEST_F(ProgressPlotTest, ReducedRepaintDrawsTheEntityDisksAndThePointerFindsThem
     EXPECT_EQ(ProgressTip({int16_t(p.Xoffset + 501), p.Yoffset}), "");
 }
 
+// The command server's repaint runs the full paint's steps: every layer but
+// the auroral ovals comes out as a full paint of the entities draws it.
+TEST_F(ProgressPlotTest, TheReducedRepaintDrawsEveryLayerOfTheFullPaintButTheOvals) {
+    OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
+                               {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));
+    filters({5}, {}, {2});
+    config()->WorldMapNativeButton->setChecked(true);
+    map->show();
+    map->AuroraEnabledCheck->setChecked(true);
+    designate(at(42, -71), at(35, 139), QStringLiteral("330"));
+    struct Lookup {
+        explicit Lookup(const DXCCRecordsets& g) { LookupRecordsets() = g; }
+        ~Lookup() { LookupRecordsets() = {}; }
+    } lookup(group);
+    PaintEarthMap();
+    const WorldMap::MapScene full = Paint().shown;
+    ASSERT_FALSE(full[WorldMap::LayerId::Aurora].empty());
+    ASSERT_EQ(full[WorldMap::LayerId::Plot].disks.size(), 2u);
+
+    Paint().shown = {};
+    PlotProgress(group);
+    for (int i = 0; i < WorldMap::kLayerCount; ++i) {
+        const auto id = WorldMap::LayerId(i);
+        if (id == WorldMap::LayerId::Aurora) EXPECT_TRUE(Paint().shown[id].empty());
+        else EXPECT_EQ(Paint().shown[id], full[id]) << "layer " << i;
+    }
+}
+
 TEST_F(ProgressPlotTest, ThePointerBetweenTwoEntitiesAtEqualDistanceFindsTheFirst) {
     OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
                                {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));

@@ -245,6 +245,19 @@ TEST_F(SpotTableTest, OverwritingAnEntryRepaintsAFreshSlotDrawsItsDisk) {
     EXPECT_EQ(spotTimerStarts, 2);
 }
 
+// The operator closed the map: a spot is stored for the next paint, and
+// neither it nor the reading of a paint's inputs makes the map again.
+TEST_F(SpotTableTest, ASpotWhileTheMapIsClosedIsStoredAndMakesNoMap) {
+    shownMap();
+    DXEarth::Unload();
+    AddSpot(at(42.5, -71.5), spot(QStringLiteral("K1ABC")));
+    EXPECT_TRUE(SpotTable().slots[1].InUse);
+    EXPECT_EQ(DXEarth::Find(), nullptr) << "the spot made the map";
+    const PaintInputs in = ReadPlotInputs();
+    EXPECT_EQ(in.plotKind, -1);
+    EXPECT_EQ(DXEarth::Find(), nullptr) << "reading the paint's inputs made the map";
+}
+
 }  // namespace
 
 namespace {

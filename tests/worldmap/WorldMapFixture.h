@@ -3,6 +3,7 @@
 // test, with the calls into later subsystems recorded.
 #include "TempHome.h"
 #include "app/wiring/Wiring.h"
+#include "core/Angles.h"
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/GeodesyState.h"
@@ -42,13 +43,13 @@ protected:
         TarvelModule::ResetWorldMapState();
         TarvelModule::ResetEarthMapStateForTests();
         Wiring::WireWorldMap();
-        // The main window's boxes, as text by name.
+        // The main window's boxes, as text by handle.
         TarvelModule::GeodesyHooks& g = TarvelModule::GetGeodesyHooks();
-        g.mainText = [this](const QString& c) { return mainBoxes.value(c); };
-        g.setMainText = [this](const QString& c, const QString& t) { mainBoxes[c] = t; };
+        g.mainText = [this](MainBoxes::Id c) { return mainBoxes.value(c); };
+        g.setMainText = [this](MainBoxes::Id c, const QString& t) { mainBoxes[c] = t; };
         WorldMap::ForTests& t = WorldMap::TestSeams();
-        t.mainText = [this](const QString& c) { return mainBoxes.value(c); };
-        t.setMainText = [this](const QString& c, const QString& text) { mainBoxes[c] = text; };
+        t.mainText = [this](MainBoxes::Id c) { return mainBoxes.value(c); };
+        t.setMainText = [this](MainBoxes::Id c, const QString& text) { mainBoxes[c] = text; };
         t.mainMinimized = [this] { return mainMinimized; };
         t.startSpotDisplayTimer = [this] { ++spotTimerStarts; };
         setNow(2024, 6, 21, 12, 0);
@@ -95,6 +96,18 @@ protected:
         };
         return {angle(latNorth, true), angle(lonEast, false)};
     }
+    // The QTH and a designated position with its heading shown, as the main
+    // window leaves them.
+    void designate(const Position& qth, const Position& dx, const QString& heading) {
+        TarvelModule::GeodesyState& g = TarvelModule::Geodesy();
+        g.QTHPosition = qth;
+        g.QTHCoord = TarvelModule::GetCoordinates(qth);
+        g.CurrentPosition = dx;
+        g.CurrentCoord = TarvelModule::GetCoordinates(dx);
+        g.CurrentLocationSelected = true;
+        g.CurrentBearingSelected = true;
+        mainBoxes[MainBoxes::ShortPath] = heading;
+    }
 
     static TarvelModule::SpotValues spot(const QString& call, const QString& time = QStringLiteral("2024-06-21 12:00")) {
         TarvelModule::SpotValues v;
@@ -107,7 +120,7 @@ protected:
         return v;
     }
 
-    QMap<QString, QString> mainBoxes;
+    QMap<MainBoxes::Id, QString> mainBoxes;
     bool mainMinimized = false;
     int spotTimerStarts = 0;
     QStringList messages;

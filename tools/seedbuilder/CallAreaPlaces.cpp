@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QPolygonF>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -118,16 +119,47 @@ LonLat centreOf(const std::vector<LonLat>& points) {
 
 }  // namespace
 
-bool ParseZoneTable(const QString& text, std::vector<TimeZoneEntry>& out) {
+bool ParseTowns(const QString& text, std::vector<Town>& out, int* badLine) {
+    int number = 0;
     for (const QString& line : text.split(u'\n')) {
+        ++number;
+        if (line.trimmed().isEmpty()) continue;
+        const QStringList f = line.split(u'\t');
+        Town t;
+        bool latOk = false, lonOk = false;
+        if (f.size() >= 18) {
+            t.name = f[1];
+            t.lat = f[4].toDouble(&latOk);
+            t.lon = f[5].toDouble(&lonOk);
+            t.country = f[8].trimmed();
+            t.zone = f[17].trimmed();
+        }
+        if (!latOk || !lonOk || t.country.size() != 2 || t.zone.isEmpty()) {
+            if (badLine) *badLine = number;
+            return false;
+        }
+        out.push_back(t);
+    }
+    return !out.empty();
+}
+
+bool ParseZoneTable(const QString& text, std::vector<Town>& out, int* badLine) {
+    int number = 0;
+    for (const QString& line : text.split(u'\n')) {
+        ++number;
         if (line.startsWith(u'#') || line.trimmed().isEmpty()) continue;
         const QStringList f = line.split(u'\t');
-        if (f.size() < 3) return false;
-        TimeZoneEntry e;
-        e.countries = f[0].split(u',');
-        e.name = f[2].trimmed();
-        if (!parseIso6709(f[1], e.lat, e.lon)) return false;
-        out.push_back(e);
+        Town t;
+        if (f.size() < 3 || !parseIso6709(f[1], t.lat, t.lon)) {
+            if (badLine) *badLine = number;
+            return false;
+        }
+        t.zone = f[2].trimmed();
+        t.name = t.zone.section(u'/', -1).replace(u'_', u' ');  // "Goose Bay"
+        for (const QString& country : f[0].split(u',')) {
+            t.country = country;
+            out.push_back(t);
+        }
     }
     return !out.empty();
 }
@@ -140,15 +172,40 @@ bool StandardOffsetHours(const QString& zone, double& hoursEast) {
     return true;
 }
 
-bool LoadPlaceSources(const QString& dataDir, const QString& zoneTable, const QString& isoCodes, PlaceSources& out,
-                      QString* error) {
+bool LoadPlaceSources(const QString& dataDir, const QString& townsTable, const QString& zoneTable,
+                      const QString& isoCodes, PlaceSources& out, QString* error) {
     if (!MapRender::LoadMapData(dataDir, out.map, error)) return false;
     out.rings = MapRender::PrepareCountryRings(out.map);
     QString text;
-    if (!MapRender::ReadTextFile(zoneTable, text, error)) return false;
-    if (!ParseZoneTable(text, out.timeZones)) {
-        if (error) *error = zoneTable + QStringLiteral(": not a time-zone table");
+    int badLine = 0;
+    if (!MapRender::ReadTextFile(townsTable, text, error)) return false;
+    if (!ParseTowns(text, out.towns, &badLine)) {
+        if (error) *error = townsTable + QStringLiteral(": line %1 is not a town with its country and time zone").arg(badLine);
         return false;
+    }
+    std::vector<Town> principal;
+    if (!MapRender::ReadTextFile(zoneTable, text, error)) return false;
+    if (!ParseZoneTable(text, principal, &badLine)) {
+        if (error) *error = zoneTable + QStringLiteral(": line %1 is not a time zone with its place").arg(badLine);
+        return false;
+    }
+    // The towns table is older than tzdata: a town that is a zone's principal
+    // town takes that zone (Saratov, Barnaul and Coyhaique have had their own
+    // zones since the table was made).
+    for (Town& t : out.towns)
+        for (const Town& p : principal)
+            if (p.country == t.country && std::abs(p.lat - t.lat) < 0.3 &&
+                MapRender::GroundKm({t.lon, t.lat}, {p.lon, p.lat}) < 25)
+                t.zone = p.zone;
+    out.towns.insert(out.towns.end(), principal.begin(), principal.end());
+    QSet<QString> zones;
+    for (const Town& t : out.towns) zones.insert(t.zone);
+    for (const QString& zone : zones) {
+        double east = 0;
+        if (!StandardOffsetHours(zone, east)) {
+            if (error) *error = QStringLiteral("the time-zone database lacks ") + zone + QStringLiteral(" (install tzdata)");
+            return false;
+        }
     }
     QFile iso(isoCodes);
     if (!iso.open(QIODevice::ReadOnly)) {
@@ -234,32 +291,32 @@ Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, 
     result.lat = std::round(at.lat * 1e4) / 1e4;  // a coast sample stays on its side
     result.lon = std::round(at.lon * 1e4) / 1e4;
 
-    // The time zone of the country whose town is nearest the place; of two
-    // towns at nearly the same distance (Perth and Eucla from the middle of
-    // Western Australia) the one whose offset is closer to the place's
-    // solar time.
+    // The time zone of the nearest town of the place's country. A zone's own
+    // principal town alone can lie across a zone line (Boise for Nevada);
+    // the towns of 15,000 people alone can too, where they are few
+    // (Sept-Iles, on Eastern time, for Labrador, whose Goose Bay is smaller).
     const QString code = land.country >= 0 ? sources.countryCodes.value(land.country) : QString();
-    std::vector<std::pair<double, const TimeZoneEntry*>> near;
-    for (const TimeZoneEntry& z : sources.timeZones)
-        if (!code.isEmpty() && z.countries.contains(code))
-            near.emplace_back(MapRender::GroundKm({result.lon, result.lat}, {z.lon, z.lat}), &z);
-    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    double bestGap = 1e9;
-    for (const auto& [km, z] : near) {
-        if (km > near.front().first * 1.15) break;
-        double east = 0;
-        if (!StandardOffsetHours(z->name, east)) continue;
-        const double gap = std::abs(east - result.lon / 15.0);
-        if (gap < bestGap - 1e-9) {
-            bestGap = gap;
-            result.timeZone = z->name;
-            result.offsetWest = east == 0 ? 0.0 : -east;
+    const Town* nearest = nullptr;
+    double nearestKm = 1e18;
+    for (const Town& t : sources.towns) {
+        if (code.isEmpty() || t.country != code) continue;
+        const double km = MapRender::GroundKm({result.lon, result.lat}, {t.lon, t.lat});
+        if (km < nearestKm) {
+            nearestKm = km;
+            nearest = &t;
         }
+    }
+    double east = 0;
+    if (nearest && StandardOffsetHours(nearest->zone, east)) {
+        result.timeZone = nearest->zone;
+        result.town = nearest->name;
+        result.offsetWest = east == 0 ? 0.0 : -east;
     }
     return result;
 }
 
-void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report) {
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report,
+                    QStringList& changedOffsets) {
     QHash<QString, const MasterRow*> entityRow;
     for (const MasterRow& r : rows)
         if (r.sort == 1) entityRow.insert(r.dxccPrefix, &r);
@@ -295,6 +352,12 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, Q
                       .arg(r.timeZone)
                       .arg(p.onLand ? QStringLiteral("land") : QStringLiteral("sea"))
                       .arg(p.timeZone.isEmpty() ? QString() : QStringLiteral(", ") + p.timeZone);
+        if (r.timeZone != oldTz)
+            changedOffsets << QStringLiteral("%1: %2 -> %3 (%4, %5)")
+                                  .arg(r.location)
+                                  .arg(oldTz)
+                                  .arg(r.timeZone)
+                                  .arg(p.town, p.timeZone);
     }
 }
 

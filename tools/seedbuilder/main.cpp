@@ -1,9 +1,11 @@
-// tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA ZONETABLE ISOCODES]
+// tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA TOWNS ZONETABLE ISOCODES OFFSETLIST]
 // Writes a fresh DXCC database whose Master table holds the country file's
 // entities; the derived tables stay empty for the program's regeneration.
-// With the map data folder, the time-zone table (zone1970.tab) and the ISO
-// 3166 table (iso_3166-1.json), the locations that split an entity by zones
-// are placed in their zones with the offset of their time zone.
+// With the map data folder, the towns table (cities15000.txt), the time-zone
+// table (zone1970.tab) and the ISO 3166 table (iso_3166-1.json), the
+// locations that split an entity by zones are placed in their zones with the
+// offset of their nearest town's time zone; those whose offset differs from
+// the country file's are printed and listed in OFFSETLIST.
 #include "CallAreaPlaces.h"
 #include "CountryFile.h"
 
@@ -24,8 +26,9 @@ int fail(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4 && args.size() != 7)
-        return fail(QStringLiteral("usage: tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA ZONETABLE ISOCODES]"));
+    if (args.size() != 4 && args.size() != 9)
+        return fail(QStringLiteral(
+            "usage: tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA TOWNS ZONETABLE ISOCODES OFFSETLIST]"));
     QFile in(args[1]);
     if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read ") + args[1]);
     const QString text = QString::fromUtf8(in.readAll());
@@ -33,12 +36,16 @@ int main(int argc, char** argv) {
     auto rows = Seed::ParseCountryFile(text, DXCCdataModule::kPrefixFieldSize, report);
     for (const QString& l : report.badLines) std::printf("bad line: %s\n", qPrintable(l));
     if (report.entities == 0 || rows.empty()) return fail(QStringLiteral("no entities in ") + args[1]);
-    QStringList placed;
-    if (args.size() == 7) {
+    QStringList placed, changedOffsets;
+    if (args.size() == 9) {
         Seed::PlaceSources sources;
         QString error;
-        if (!Seed::LoadPlaceSources(args[4], args[5], args[6], sources, &error)) return fail(error);
-        Seed::PlaceCallAreas(rows, sources, placed);
+        if (!Seed::LoadPlaceSources(args[4], args[5], args[6], args[7], sources, &error)) return fail(error);
+        Seed::PlaceCallAreas(rows, sources, placed, changedOffsets);
+        QFile list(args[8]);
+        if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
+            list.write((changedOffsets.join(u'\n') + u'\n').toUtf8()) < 0 || !list.flush())
+            return fail(QStringLiteral("cannot write ") + args[8]);
     }
 
     const QString out = args[2];
@@ -85,6 +92,10 @@ int main(int argc, char** argv) {
     for (const QString& j : report.joinedRows) std::printf("  WAE-only row %s\n", qPrintable(j));
     for (const QString& d : report.droppedRows) std::printf("  dropped WAE-only row %s\n", qPrintable(d));
     for (const QString& p : placed) std::printf("  placed in its zones: %s\n", qPrintable(p));
+    if (args.size() == 9)
+        std::printf("  %lld UTC offsets differ from the country file's (listed in %s):\n",
+                    qlonglong(changedOffsets.size()), qPrintable(args[8]));
+    for (const QString& c : changedOffsets) std::printf("  UTC offset %s\n", qPrintable(c));
     if (report.unplaced.isEmpty()) std::printf("  every other token is in a prefix list\n");
     for (const QString& u : report.unplaced) std::printf("  token not placed: %s\n", qPrintable(u));
     return 0;

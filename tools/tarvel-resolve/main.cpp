@@ -8,7 +8,7 @@
 #include "platform/Recordset.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
-#include "reference/ReferenceHooks.h"
+#include "settings/TarvelConfig.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -103,8 +103,7 @@ std::shared_ptr<Platform::Database> openForReading(const QString& path) {
     const QString journal = path + QStringLiteral("-journal");
     try {
         return Database::Open(path, Database::Mode::ReadOnly);
-    } catch (const Platform::DbError& e) {
-        if (e.number != Platform::kDbCannotUpdate || !QFileInfo::exists(journal)) throw;
+    } catch (const Platform::DbUnfinishedChange&) {
     }
     try {
         Database::Open(path, Database::Mode::Shared)->Close();
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // No windows here: no entity overrides (none without the configuration
     // window), and no callsign box to colour.
-    Reference::GetHooks().checkLotW = [] {};
+    TarvelConfig::GetHooks().checkLotW = [] {};
     const QString path = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
     std::shared_ptr<Platform::Database> db;
     DXCCRecordsets group;

@@ -2,7 +2,6 @@
 
 #include "core/Common.h"
 #include "core/GeodesyState.h"
-#include "platform/Controls.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
@@ -22,10 +21,7 @@ namespace {
 void fillReferenceHooks(TarvelMain* w) {
     Reference::Hooks& h = Reference::GetHooks();
     h.updateInfo = [](DXCCRecordsets& group) { TarvelModule::UpdateInfo(group); };
-    h.clearInfo = [] { TarvelModule::ClearInfo(); };
-    h.checkLotW = [] { TarvelModule::CheckLotW(); };
     h.shownDXCCPrefix = [w] { return w->controls().DXCC->currentText(); };
-    h.shownCallsign = [w] { return w->controls().Prefix->text(); };
     h.selectCallsignText = [w] { w->controls().Prefix->selectAll(); };
     h.setCallsignBlue = [](const QString& text) { TarvelModule::SetCallsignBlue(text); };
     h.fillEntityLists = [w](const std::vector<Reference::EntityListEntry>& prefixes,
@@ -46,6 +42,7 @@ void fillConfigHooks(TarvelMain* w) {
     h.shownCallsign = [w] { return w->controls().Prefix->text(); };
     h.markCallsignLookedUp = [w] { ControlColors::SetTextColor(w->controls().Prefix, ControlColors::kLookedUp); };
     h.clearInfo = [] { TarvelModule::ClearInfo(); };
+    h.checkLotW = [] { TarvelModule::CheckLotW(); };
     h.getCallInfo = [](const QString& call) {
         return TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
     };
@@ -54,16 +51,15 @@ void fillConfigHooks(TarvelMain* w) {
     h.dxccEntities = [] { return DXCCdataModule::DXCCEntities(); };
 }
 
-void fillGeodesyHooks(TarvelMain* w) {
+void fillGeodesyHooks() {
     TarvelModule::GeodesyHooks& h = TarvelModule::GetGeodesyHooks();
-    using Platform::Controls::Find;
-    h.setMainText = [](const QString& name, const QString& text) { TarvelMain::SetShownText(name, text); };
-    h.mainText = [](const QString& name) { return TarvelMain::ShownText(name); };
-    h.setMainToolTip = [w](const QString& name, const QString& tip) {
-        if (QWidget* c = Find(w, name)) c->setToolTip(tip);
+    h.setMainText = [](MainBoxes::Id box, const QString& text) { TarvelMain::SetShownText(box, text); };
+    h.mainText = [](MainBoxes::Id box) { return TarvelMain::ShownText(box); };
+    h.setMainToolTip = [](MainBoxes::Id box, const QString& tip) {
+        if (QWidget* c = TarvelMain::Box(box)) c->setToolTip(tip);
     };
-    h.setMainVisible = [w](const QString& name, bool visible) {
-        if (QWidget* c = Find(w, name)) c->setVisible(visible);
+    h.setMainVisible = [](MainBoxes::Id box, bool visible) {
+        if (QWidget* c = TarvelMain::Box(box)) c->setVisible(visible);
     };
     h.setConfigText = [](const QString& name, const QString& text) { TarvelConfig::SetControlText(name, text); };
     h.configText = [](const QString& name, const QString& fallback) { return TarvelConfig::ControlText(name, fallback); };
@@ -77,7 +73,7 @@ void WireMainWindow(TarvelMain& window) {
     TarvelMain* w = &window;
     fillReferenceHooks(w);
     fillConfigHooks(w);
-    fillGeodesyHooks(w);
+    fillGeodesyHooks();
     Common::Hooks& common = Common::GetHooks();
     common.errorLogExists = [] { TarvelModule::ErrorLogExists(); };
     common.interopCaption = [] { return TarvelModule::GetInteropCaption(); };

@@ -4,7 +4,6 @@
 #include "mainwindow/MainHooks.h"
 #include "messaging/ADIF.h"
 #include "messaging/DDEClient.h"
-#include "messaging/DDECommon.h"
 #include "messaging/DDEServer.h"
 #include "messaging/DDEServerModule.h"
 #include "messaging/Messaging.h"
@@ -43,7 +42,6 @@ void WireMessaging() {
         DDEClientModule::SendProgressFilter(prefix, column, row);
     };
     h.executeOnLogger = [](const QString& command) { DDEClientModule::ExecuteOnLogger(command); };
-    h.encodeField = [](const QString& name, const QString& value) { return DDECommon::EncodeField(name, value); };
 
     TarvelConfig::GetHooks().requestQSLInfo = [](const QString& call) { DDEClientModule::RequestQSLInfo(call); };
 

@@ -57,7 +57,6 @@ void WirePlotting() {
         DDEClientModule::SendXcvrFreqMode(frequency, mode);
     };
     p.xcvrSplit = [](const QString& frequency) { DDEClientModule::XCVRSplit(frequency); };
-    p.requestQSLInfo = [](const QString& callsign) { DDEClientModule::RequestQSLInfo(callsign); };
 }
 
 }  // namespace Wiring

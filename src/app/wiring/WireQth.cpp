@@ -20,7 +20,6 @@ void WireQth() {
         SunriseSunset::Show(SunriseSunset::Shown::QTHLatitude, latitude);
         SunriseSunset::Show(SunriseSunset::Shown::QTHLongitude, longitude);
     };
-    config.checkLotW = [] { TarvelModule::CheckLotW(); };
 }
 
 }  // namespace Wiring

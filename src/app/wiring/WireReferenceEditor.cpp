@@ -22,7 +22,6 @@ namespace {
 
 void wireEditor() {
     DXCCdata::Links& e = DXCCdata::GetLinks();
-    e.updateCaption = [] { TarvelModule::UpdateCaption(); };
     e.displayInfo = [](const QString& prefix, const QString& name, const QString& location, double latitude,
                        double longitude) { TarvelModule::DisplayInfo(prefix, name, location, latitude, longitude); };
 }

@@ -1,7 +1,7 @@
 // Any bytes as a command string and as bus frames: no crash, and the
 // argument of a matched word is always the tail of the command.
 #include "messaging/CommandParser.h"
-#include "messaging/RecordCodec.h"
+#include "core/RecordCodec.h"
 #include "platform/BusFrame.h"
 
 #include <cstdint>

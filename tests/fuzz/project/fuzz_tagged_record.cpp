@@ -1,7 +1,7 @@
 // Any text through both record readers: no crash, no read outside the text,
 // every stored field a part of the input, and writer output read back whole.
 #include "messaging/LogRecordParser.h"
-#include "messaging/RecordCodec.h"
+#include "core/RecordCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -32,6 +32,9 @@ ParsedRecord ParseTaggedRecord(QStringView text);
 // One field, or "" for an empty name or a value over 32767 characters
 // (*tooLong then set).
 QString EncodeTaggedField(const QString& name, const QString& value, bool* tooLong = nullptr);
+// The same, reporting a value too long as error 6 (RecordField.cpp: this
+// file's own .cpp stands alone, without the error log).
+QString EncodeField(const QString& name, const QString& value);
 
 // A signed 16-bit number from text: optional blanks, an optional sign and
 // decimal digits, optional blanks; false for anything else or out of range.

@@ -1,4 +1,4 @@
-#include "messaging/RecordCodec.h"
+#include "core/RecordCodec.h"
 
 namespace DDECommon {
 

@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <string_view>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace Platform {
 
@@ -153,7 +155,7 @@ void DatabaseImpl::ThrowIfClosed() const {
 }
 
 void DatabaseImpl::Fail(int rc, const QString& what) const {
-    if (DbErrorFromSqlite(rc) == kDbTableLocked) lockMet = true;
+    if (DbErrorFromSqlite(rc) == kDbTableLocked) fileLock->met = true;
     throw DbError(DbErrorFromSqlite(rc), what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
@@ -215,14 +217,14 @@ bool DatabaseImpl::ReadDataVersion() {
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
         if (DbErrorFromSqlite(rc) == kDbTableLocked) {
-            lockMet = true;
+            fileLock->met = true;
             return false;
         }
         Fail(rc, QStringLiteral("data_version"));
     }
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
-    lockMet = false;  // the file was free: the next lock met is waited for again
+    fileLock->met = false;  // the file was free: the next lock met is waited for again
     if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
     dataVersion = v;
     return true;
@@ -286,7 +288,7 @@ void DatabaseImpl::Load(TableCache& cache) {
     if (cache.loaded) return;
     // A lock met before may have gone since: look once more (without a
     // second wait, see waitOutLock).
-    if (lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
+    if (fileLock->met && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -412,25 +414,44 @@ namespace {
 // last one repeats.
 constexpr int kLockPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
-// The busy handler: nonzero to look again. A connection waits out another
-// program's lock for kBusyWaitMs once; having met it, it looks only once at
-// each later step (a tick, a read, a write) until a look finds the file free,
-// so no event of the program waits on a lock that it already knows about.
+// The busy handler: nonzero to look again. Another program's lock on a file
+// is waited out for kBusyWaitMs once; having met it, every connection of this
+// process to that file (the program's own, a regeneration's) looks only once
+// at each later step (a tick, a read, a write) until a look finds the file
+// free, so no event of the program waits on a lock that it already knows of.
 int waitOutLock(void* connection, int looks) {
     const auto* d = static_cast<const DatabaseImpl*>(connection);
-    if (d->lockMet) return 0;
+    if (d->fileLock->met) return 0;
     constexpr int n = int(std::size(kLockPauses));
     int waited = 0;
     for (int i = 0; i < std::min(looks, n); ++i) waited += kLockPauses[i];
     if (looks > n) waited += (looks - n) * kLockPauses[n - 1];
     if (waited >= Database::kBusyWaitMs) {
-        d->lockMet = true;
+        d->fileLock->met = true;
         return 0;
     }
     const int pause = std::min(kLockPauses[std::min(looks, n - 1)], Database::kBusyWaitMs - waited);
     Database::TestSeams().lockPause.Call([](int ms) { sqlite3_sleep(ms); }, pause);
     return 1;
 }
+
+}  // namespace
+
+std::shared_ptr<FileLockState> FileLockOf(const QString& path) {
+    // By device and inode: one file under any name. An entry lives as long as a connection holds it.
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileLockState>> files;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::make_shared<FileLockState>();
+    std::weak_ptr<FileLockState>& entry = files[{st.st_dev, st.st_ino}];
+    std::shared_ptr<FileLockState> state = entry.lock();
+    if (!state) {
+        state = std::make_shared<FileLockState>();
+        entry = state;
+    }
+    return state;
+}
+
+namespace {
 
 // Bytes 18 and 19 of the header are 2 in a database in WAL mode.
 bool IsWalFile(const QString& path) {
@@ -450,6 +471,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     DatabaseImpl& m = *d->impl_;
     m.path = path;
     m.mode = mode;
+    m.fileLock = FileLockOf(path);
     // A read-only connection to a WAL file cannot remove the -wal and -shm
     // files it makes, so they would stay beside another program's database.
     // Such a file is opened for writing but refuses writes; as the last

@@ -74,12 +74,8 @@ void retune(const SpotRecord& s, const QString& mode, TarvelConfig* c) {
     WorldMap::PlotPeers& peers = WorldMap::GetPlotPeers();
     // The peers get the kHz as machine text: "." before the decimals, no grouping.
     const std::optional<double> kHz = Platform::Vb::ReadMachineNumber(s.Frequency);
-    const auto machineText = [](const QString& text) {
-        const std::optional<double> v = Platform::Vb::ReadMachineNumber(text);
-        return v ? QString::number(*v, 'g', 15) : text;
-    };
-    const QString freq = machineText(s.Frequency);
-    const QString qsx = machineText(s.QSXFrequency);
+    const QString freq = Platform::Vb::MachineNumberText(s.Frequency);
+    const QString qsx = Platform::Vb::MachineNumberText(s.QSXFrequency);
     QString xcvrMode = mode;
     QString logMode = mode;
     bool handed = false;

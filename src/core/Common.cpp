@@ -15,6 +15,7 @@
 #include <QSet>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,9 +50,10 @@ QString fallbackLogPathname() {
     return base + QStringLiteral("/Ostrin/ErrorLog.txt");
 }
 
-// A FIFO, folder or device where the log belongs is not written (a FIFO
-// nobody reads would hold the open for ever); the refusal cannot go into
-// that log, so it goes to stderr, once a path.
+// A FIFO, folder, device or symlink where the log belongs is not written (a
+// FIFO nobody reads would hold the open for ever; a link would append the
+// log to whatever it points at, as root any file at all); the refusal cannot
+// go into that log, so it goes to stderr, once a path.
 void tellNotAFile(const QString& path, const QString& kind) {
     static QSet<QString> told;
     if (!told.contains(path)) {
@@ -63,15 +65,19 @@ void tellNotAFile(const QString& path, const QString& kind) {
     }
 }
 
-// Opens the log to append, never blocking (a FIFO without a reader fails at
-// once, one with a reader is refused after the open); -1 when it cannot be
-// opened or is not a file. full: the file has reached the cap.
-int openLog(const QString& path, bool& full) {
+// Opens the log to append (emptied first with truncate), never blocking (a
+// FIFO without a reader fails at once, one with a reader is refused after
+// the open) and never through a symlink; -1 when it cannot be opened or is
+// not a file. full: the file has reached the cap.
+int openLog(const QString& path, bool& full, bool truncate = false) {
     full = false;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW |
+                              (truncate ? O_TRUNC : 0),
+                          0644);
     if (fd < 0) {
-        if (errno == ENXIO || errno == EISDIR) tellNotAFile(path, Platform::NonRegularKind(path));
+        if (errno == ELOOP) tellNotAFile(path, QStringLiteral("symlink"));
+        else if (errno == ENXIO || errno == EISDIR) tellNotAFile(path, Platform::NonRegularKind(path));
         return -1;
     }
     struct stat st {};
@@ -116,9 +122,16 @@ QByteArray header(const State& s) {
 }
 
 // A full log becomes the one older file (replacing the one before it), and
-// the log starts again; true when it did.
-bool rollOver(const QString& path) {
-    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(OlderErrorLogPathname(path)).constData()) == 0;
+// the log starts again; "" when it did, else why not. The cap holds either
+// way: a log that cannot be moved (the older name taken by a folder, the
+// program folder read-only) starts again in place, its lines dropped.
+QString rollOver(const QString& path) {
+    const QString older = OlderErrorLogPathname(path);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(older).constData()) == 0) return QString();
+    const int error = errno;
+    const QString kind = error == EISDIR || error == ENOTEMPTY || error == EEXIST ? Platform::NonRegularKind(older) : QString();
+    return QStringLiteral("error log: cannot move %1 to %2 (%3); its earlier lines are dropped")
+        .arg(path, older, kind.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("a ") + kind + QStringLiteral(" is there"));
 }
 
 void writeLine(const QString& text) {
@@ -127,15 +140,18 @@ void writeLine(const QString& text) {
     bool full = false;
     int fd = openLog(s.errorLogPathname, full);
     bool rolled = false;
+    QString notMoved;
     if (fd >= 0 && full) {
         ::close(fd);
-        rolled = rollOver(s.errorLogPathname);
-        fd = openLog(s.errorLogPathname, full);
+        notMoved = rollOver(s.errorLogPathname);
+        rolled = true;
+        fd = openLog(s.errorLogPathname, full, !notMoved.isEmpty());
     }
     // The new file after a roll-over starts with the run's header too.
     const bool needHeader = !s.errorLogStarted || rolled;
     const double now = UTC::CurrentTime();
     QByteArray data = needHeader ? header(s) : QByteArray();
+    if (!notMoved.isEmpty()) data += line(now, notMoved);
     data += line(now, text);
     bool written = fd >= 0 && writeAndClose(fd, data);
     bool headerWritten = needHeader && written;
@@ -243,6 +259,9 @@ void reportLine(int32_t number, const QString& location, const QString& words, c
 }  // namespace
 
 void ReportError(int32_t number, const QString& location) { reportLine(number, location, QString(), QString()); }
+void ReportError(int32_t number, const QString& location, const QString& words, const QString& detail) {
+    reportLine(number, location, words, detail);
+}
 
 void ReportCurrentException(const QString& location) {
     const Platform::ErrorReading e = Platform::ReadError();

@@ -123,7 +123,7 @@ void InitializeWindowServices() {
 void SetDualMonitor(bool enabled) {
     state().dualMonitor = enabled;
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::DualMonitor), flagText(enabled)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SetDualMonitor"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SetDualMonitor"));
 }
 bool GetDualMonitor() { return state().dualMonitor; }
 
@@ -272,7 +272,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
              {key(name, "Top"), QString::number(FromPixels(g.y()))},
              {key(name, "Height"), QString::number(FromPixels(g.height()))},
              {key(name, "Width"), QString::number(FromPixels(g.width()))}});
-        if (!saved) Raise(kPathAccessError);
+        if (!saved) SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveWindowPosition"));
     });
 }
 
@@ -333,7 +333,7 @@ void JoinTooltips(QWidget* part) {
 
 void SaveTooltipSetting(bool shown) {
     if (!SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::ShowToolTips), flagText(shown)))
-        ReportError(kPathAccessError, QStringLiteral("Common.SaveTooltipSetting"));
+        SettingsLayout::ReportWriteFailure(QStringLiteral("Common.SaveTooltipSetting"));
 }
 
 void SetBrowserPathname(const QString& pathname) { state().browserPathname = pathname; }

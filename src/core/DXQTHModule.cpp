@@ -174,7 +174,7 @@ bool LoadQTHData() {
             repairMinutes(p.Longitude, SettingsKeys::LonMin, SettingsKeys::LonSec, "longitude", repairs);
             // One write for every repair, so a crash never leaves half of them.
             if (!SettingsLayout::WriteAll(repairs))
-                Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.LoadQTHData"));
+                SettingsLayout::ReportWriteFailure(QStringLiteral("DXQTHModule.LoadQTHData"));
 
             if (p.Latitude.Degrees == 1000 && p.Longitude.Degrees == 1000) {
                 state().QTHSpecified = false;
@@ -207,7 +207,7 @@ void SaveQTHData() {
             {SettingsLayout::Get(SettingsKeys::LonSec), QString::number(p.Longitude.Seconds)},
         };
         if (!SettingsLayout::WriteAll(values))
-            Common::ReportError(Common::kPathAccessError, QStringLiteral("DXQTHModule.SaveQTHData"));
+            SettingsLayout::ReportWriteFailure(QStringLiteral("DXQTHModule.SaveQTHData"));
     });
 }
 

@@ -4,7 +4,9 @@
 
 // One latitude or longitude. Degrees and Minutes are magnitudes; Sign is -1
 // for north and west, +1 for south and east (0, in a zero angle, counts as +1).
-// Seconds is 0 except in angles made from decimal degrees for the auroral ovals.
+// Seconds is 0 except in a grid square's corner (its half-minute, +-30, from
+// DXGridModule::GetGridLocation) and in angles made from decimal degrees for
+// the auroral ovals.
 struct Angle {
     int16_t Degrees = 0;
     int16_t Minutes = 0;

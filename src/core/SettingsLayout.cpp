@@ -380,6 +380,14 @@ bool Write(const Key& key, const QString& value) {
     return Platform::SettingsStore::Save(key.app, key.section, key.key, value);
 }
 
+void ReportWriteFailure(const QString& location) {
+    // A file the store never replaces was named once by the store; every
+    // save of the run failing again adds nothing.
+    if (Platform::SettingsStore::SavesRefused(Platform::AppName())) return;
+    const Platform::NumberedError failure = Platform::SettingsStore::LastSaveFailure();
+    Common::ReportError(failure.number, location, failure.description, failure.detail);
+}
+
 bool WriteAll(const QList<QPair<Key, QString>>& values) {
     if (values.isEmpty()) return true;
     const Key& first = values.front().first;

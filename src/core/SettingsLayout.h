@@ -173,6 +173,12 @@ bool Write(const Key& key, const QString& value);
 // them all already); values that do not fit are left out. False when the store refused the write; keys of more
 // than one section raise Common::Error 5.
 bool WriteAll(const QList<QPair<Key, QString>>& values);
+// After a Write or WriteAll that returned false: the program-error line of
+// why (a full disk is 61 "Disk full", with the file and the system's words),
+// under the caller's location; nothing for a file the store never replaces
+// (read-only, not a file, a link to another user's file), which the store
+// has named once.
+void ReportWriteFailure(const QString& location);
 
 // Conversions of fitting values.
 int ToNumber(const QString& value);        // Check, Option, Number, Color, Digits text

@@ -2,12 +2,13 @@
 // button, the prefix, entity and code selectors, the callbook button, the
 // progress grid, the lock, the logger commands and the Alt letters.
 #include "core/Common.h"
+#include "core/CommonWindows.h"
+#include "core/GreatCircle.h"
 #include "core/RecordCodec.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/KeyCodes.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
@@ -73,7 +74,7 @@ void TarvelMain::connectSearchControls() {
             config->raise();
         });
     });
-    connect(c_.HelpCmd, &QPushButton::clicked, this, [] { Neighbours::InvokeHelp(QStringLiteral("Index.htm")); });
+    connect(c_.HelpCmd, &QPushButton::clicked, this, [] { Common::InvokeHelp(QStringLiteral("Index.htm")); });
 }
 
 bool TarvelMain::eventFilter(QObject* watched, QEvent* event) {
@@ -215,7 +216,7 @@ void TarvelMain::CountryCombo_Click() {
         ControlColors::SetTextColor(c_.DXCCID, ControlColors::kLookedUp);
         c_.DXCCID->setText(QString::number(code));
         if (!c_.DXCCID->text().isEmpty())
-            Neighbours::SetCombo(c_.DXCC, DXCCdataModule::GetCountryCodePrefix(QString::number(std::abs(code))));
+            Common::SetCombo(c_.DXCC, DXCCdataModule::GetCountryCodePrefix(QString::number(std::abs(code))));
     });
 }
 
@@ -233,7 +234,7 @@ bool TarvelMain::DXCCID_KeyPress(int ch) {
                 const QString prefix = c_.DXCCID->text().isEmpty()
                                            ? QString()
                                            : DXCCdataModule::GetCountryCodePrefix(c_.DXCCID->text());
-                if (!prefix.isEmpty()) Neighbours::SetCombo(c_.DXCC, prefix);
+                if (!prefix.isEmpty()) Common::SetCombo(c_.DXCC, prefix);
                 return false;
             }
             if (ch == kBackspace) {
@@ -268,7 +269,7 @@ void TarvelMain::QRZLookupCmd_Click() {
             MainWindow::TestSeams().internetLookup.Call(CallbookAccess::InternetLookup, callsign);
         const auto selectEntity = [this](int code) {
             const QString prefix = DXCCdataModule::GetCountryCodePrefix(QString::number(code));
-            if (!prefix.isEmpty()) Neighbours::SetCombo(c_.DXCC, prefix);
+            if (!prefix.isEmpty()) Common::SetCombo(c_.DXCC, prefix);
         };
         if (!rec.State.isEmpty()) {
             const QString st = rec.State.toUpper();
@@ -291,7 +292,7 @@ void TarvelMain::QRZLookupCmd_Click() {
         if (!rec.Grid.isEmpty()) {
             c_.SelGrid->setText(rec.Grid);
             TarvelModule::UpdatePosition(rec.Grid);
-            Neighbours::SetDistanceKind(true);
+            TarvelModule::SetDistanceKind(true);
         }
         if (rec.CQZone >= 0) c_.CQ->setText(QString::number(rec.CQZone));
         if (rec.ITUZone >= 0) c_.ITU->setText(QString::number(rec.ITUZone));

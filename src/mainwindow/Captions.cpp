@@ -1,11 +1,13 @@
 // The captions that run as a clock, the local time of the designated
 // position, the two-minute sun refresh and the main window's stacked layout.
+#include "core/Angles.h"
+#include "core/DXQTHModule.h"
 #include "core/GeodesyState.h"
 #include "core/Common.h"
+#include "core/SolarPositionModule.h"
 #include "mainwindow/DesignGeometry.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Vb.h"
@@ -33,8 +35,8 @@ void UpdateCaption() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateCaption"), [] {
         const double now = UTC::CurrentTime();
         const QString t = FormatDateTime(now, true);
-        const QString solar = Neighbours::SolarTimeValid()
-                                  ? QStringLiteral(" @ ") + FormatDateTime(Neighbours::SolarTime(), false) +
+        const QString solar = TarvelModule::SolarTimeValid()
+                                  ? QStringLiteral(" @ ") + FormatDateTime(TarvelModule::SolarTime(), false) +
                                         QStringLiteral(" Z")
                                   : QString();
         QString version = DXCCdataModule::GetDXCCDatabaseSetting(QStringLiteral("version"));
@@ -47,15 +49,15 @@ void UpdateCaption() {
         if (TarvelConfig* config = TarvelConfig::Find(); config && config->DXCCDatabaseVersion)
             config->DXCCDatabaseVersion->setText(version);
 
-        const Position qth = Neighbours::QTHPosition();
-        const QString qlat = Neighbours::LatitudeString(qth);
-        const QString qlon = Neighbours::LongitudeString(qth);
+        const Position qth = TarvelModule::QTHPosition();
+        const QString qlat = TarvelModule::LatitudeString(qth);
+        const QString qlon = TarvelModule::LongitudeString(qth);
         const QString programVersion = Common::Version();
         const QString interop = GetDisplayState().interopCaption;
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         const QString worldMap = QStringLiteral("Tarvel World Map ") + programVersion + solar +
                                  QStringLiteral("   (QTH: ") + qlat + QStringLiteral(", ") + qlon +
-                                 QStringLiteral(", ") + Neighbours::QTHGrid() + QLatin1Char(')');
+                                 QStringLiteral(", ") + DXQTHModule::GetQTHGrid() + QLatin1Char(')');
         if (Common::GetErrorLogExists()) {
             const QString log = Common::ErrorLogPathname();
             if (w)
@@ -112,7 +114,7 @@ void UpdateSolarPosition() {
         if (!config) return;
         QRadioButton* current = config->SolarUpdateModeButton[0];
         if (!current || !current->isChecked()) return;
-        Neighbours::ComputeSolarPosition(UTC::CurrentTime());
+        TarvelModule::ComputeSolarPosition(UTC::CurrentTime());
         TarvelModule::GetGeodesyHooks().refreshEarthMap();
     });
 }

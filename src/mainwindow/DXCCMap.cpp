@@ -2,15 +2,17 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "platform/RegularFile.h"
 #include "platform/Twips.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
 Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
-    static Platform::WindowSlot<DXCCMap> s{"DXCCMap", Steps(nullptr, &DXCCMap::Form_Unload)};
+    static Platform::WindowSlot<DXCCMap> s{"DXCCMap", Steps(&DXCCMap::Form_Load, &DXCCMap::Form_Unload)};
     return s;
 }
 
@@ -44,10 +46,15 @@ void DXCCMap::Form_Unload() {
     });
 }
 
-bool DXCCMap::ShowPicture(const QString& path, const QString& caption) {
-    QImageReader reader(path);
+QString DXCCMap::ShowPicture(const QString& path, const QString& caption) {
+    // The bytes first, through the reader that never waits on a FIFO.
+    QByteArray bytes;
+    const Platform::FileRead read = Platform::ReadRegularFile(path, bytes);
+    if (read != Platform::FileRead::Ok) return Platform::FileReadProblem(read, path);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     const QImage picture = reader.read();
-    if (picture.isNull()) return false;
+    if (picture.isNull()) return QStringLiteral("is not a picture (") + reader.errorString() + u')';
     map->setPixmap(QPixmap::fromImage(picture));
     map->resize(picture.size());
     setWindowState(Qt::WindowNoState);
@@ -58,7 +65,7 @@ bool DXCCMap::ShowPicture(const QString& path, const QString& caption) {
     show();
     raise();
     setWindowState(Qt::WindowNoState);
-    return true;
+    return QString();
 }
 
 void DXCCMap::closeEvent(QCloseEvent* event) {

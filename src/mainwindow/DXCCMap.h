@@ -10,14 +10,15 @@ class QLabel;
 class DXCCMap : public QWidget, public Platform::SingleWindow<DXCCMap> {
     Q_OBJECT
 public:
-    // Load() makes it on first use; Unload() (the program's end) unloads and destroys it.
+    // Load() makes and loads it on first use; Unload() (the program's end)
+    // unloads and destroys it.
     static void DestroyForTests();
 
     void Form_Load();
     void Form_Unload();
-    // Shows the picture under the caption; false, and nothing shown, when
-    // the file cannot be read as a picture.
-    bool ShowPicture(const QString& path, const QString& caption);
+    // Shows the picture under the caption; "" when shown, else why nothing
+    // is ("is a FIFO, not a file", "is not a picture (...)").
+    QString ShowPicture(const QString& path, const QString& caption);
 
     QLabel* map = nullptr;
 

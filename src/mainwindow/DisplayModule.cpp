@@ -2,9 +2,12 @@
 #include "mainwindow/DisplayModule.h"
 
 #include "core/Common.h"
+#include "core/DXQTHModule.h"
+#include "core/GeodesyState.h"
+#include "core/MagneticPole.h"
 #include "core/SettingsLayout.h"
+#include "core/SolarPositionModule.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
@@ -48,17 +51,17 @@ void Initialize() {
         state = 3;
         if (w) w->controls().K->setText(SettingsLayout::Read(SettingsLayout::Get(SettingsKeys::Kindex)));
         s.kIndexLoaded = true;
-        Neighbours::SetCurrentLocationSelected(false);
-        Neighbours::SetCurrentBearingSelected(false);
+        TarvelModule::CurrentLocationSelected() = false;
+        TarvelModule::CurrentBearingSelected() = false;
         state = 4;
-        Neighbours::NoSelectedPosition();
+        TarvelModule::NoSelectedPosition();
         state = 5;
         UpdateCaption();
         state = 6;
         s.solarUpdatePeriod = 120;
         s.solarUpdateCount = 0;
         state = 7;
-        Neighbours::ComputeSolarPosition(UTC::CurrentTime());
+        TarvelModule::ComputeSolarPosition(UTC::CurrentTime());
         state = 8;
         ClearInfo();
         state = 9;
@@ -66,7 +69,7 @@ void Initialize() {
         state = 12;
         hooks.initializeRotor();
         state = 13;
-        Neighbours::SetMagneticPolePosition();
+        TarvelModule::SetMagneticPolePosition();
         state = 14;
         hooks.resetLoggedQSOsLoaded();
         if (TarvelConfig* config = TarvelConfig::Find(); config && config->PlotKind[0])

@@ -2,13 +2,14 @@
 // current rows of a cursor group, shown in the main window and made the
 // designated position.
 #include "core/Angles.h"
+#include "core/DXGridModule.h"
 #include "core/GeodesyState.h"
 #include "core/Common.h"
+#include "core/GreatCircle.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/IotaSelection.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/ProgramFolder.h"
 #include "core/SettingsLayout.h"
@@ -127,7 +128,7 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
         c.Location->setText(regionOf(locationText));
 
         // 5, 6. The stored latitude is north-positive; the position's is south-positive.
-        Position& current = Neighbours::CurrentPosition();
+        Position& current = TarvelModule::CurrentPosition();
         float lat = 0, lon = 0;
         const bool hasLat = toFloat(fieldText(location, QStringLiteral("Latitude")), lat);
         const bool hasLon = toFloat(fieldText(location, QStringLiteral("Longitude")), lon);
@@ -139,15 +140,15 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
         // 7.
         if (!hasLat || !hasLon) {
             for (QLineEdit* box : {c.Distance, c.LPDistance, c.SelGrid, c.ShortPath, c.Longpath, c.MaxLat}) box->clear();
-            Neighbours::SetDistanceKind(true);
-            Neighbours::SetCurrentLocationSelected(false);
-            Neighbours::SetCurrentBearingSelected(false);
+            TarvelModule::SetDistanceKind(true);
+            TarvelModule::CurrentLocationSelected() = false;
+            TarvelModule::CurrentBearingSelected() = false;
         } else {
-            Neighbours::CurrentCoord() = Neighbours::GetCoordinates(current);
+            TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(current);
             UpdateSelectedPosition();
-            Neighbours::ComputeVector();
-            Neighbours::SetCurrentLocationSelected(true);
-            Neighbours::SetCurrentBearingSelected(true);
+            TarvelModule::ComputeVector();
+            TarvelModule::CurrentLocationSelected() = true;
+            TarvelModule::CurrentBearingSelected() = true;
         }
 
         // 8.
@@ -194,7 +195,7 @@ void ClearInfo() {
                                c.Search})
             box->clear();
         ResetIotaStatusBox();
-        Neighbours::SetDistanceKind(true);
+        TarvelModule::SetDistanceKind(true);
         for (QPushButton* b : {c.DXCCMapCmd, c.SpotCmd, c.MapQuestCmd, c.GoogleCmd}) b->setEnabled(false);
         ResetLotW();
     });
@@ -242,10 +243,10 @@ void UpdateSelectedPosition() {
         TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
-        const Position& p = Neighbours::CurrentPosition();
-        c.SelectedLatitude->setText(Neighbours::LatitudeString(p));
-        c.SelectedLongitude->setText(Neighbours::LongitudeString(p));
-        c.SelGrid->setText(Neighbours::GridSquare(p));
+        const Position& p = TarvelModule::CurrentPosition();
+        c.SelectedLatitude->setText(TarvelModule::LatitudeString(p));
+        c.SelectedLongitude->setText(TarvelModule::LongitudeString(p));
+        c.SelGrid->setText(DXGridModule::GetGridSquare(p));
         c.SpotCmd->setEnabled(true);
         c.MapQuestCmd->setEnabled(true);
         c.GoogleCmd->setEnabled(true);
@@ -254,13 +255,13 @@ void UpdateSelectedPosition() {
 
 void UpdatePosition(const QString& grid) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdatePosition"), [&] {
-        Position& p = Neighbours::CurrentPosition();
-        Neighbours::GridLocation(grid, p);
-        Neighbours::CurrentCoord() = Neighbours::GetCoordinates(p);
-        Neighbours::SetCurrentLocationSelected(true);
+        Position& p = TarvelModule::CurrentPosition();
+        DXGridModule::GetGridLocation(grid, p);
+        TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(p);
+        TarvelModule::CurrentLocationSelected() = true;
         UpdateSelectedPosition();
-        Neighbours::ComputeVector();
-        Neighbours::SetCurrentBearingSelected(true);
+        TarvelModule::ComputeVector();
+        TarvelModule::CurrentBearingSelected() = true;
         TarvelConfig::GetHooks().paintEarthMap();
     });
 }

@@ -9,12 +9,12 @@
 #include "mainwindow/TarvelMain.h"
 #include "platform/MessageSink.h"
 #include "platform/Twips.h"
+#include "settings/KeyFilter.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -68,17 +68,21 @@ bool passes(int ch, char upper, char other) {
     return ch == upper || ch == upper + 32 || ch == other || ch == other + 32;
 }
 
-QPointer<GetQTH>& openDialog() {
-    static QPointer<GetQTH> d;
-    return d;
-}
-
 }  // namespace
 
-GetQTH::GetQTH(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
-                          Qt::CustomizeWindowHint) {
+Platform::WindowSlot<GetQTH>& GetQTH::slot() {
+    static Platform::WindowSlot<GetQTH> s{"GetQTH", Steps(nullptr, nullptr)};
+    return s;
+}
+
+// The slot is made at load time, so the window owner sees it.
+[[maybe_unused]] const GetQTH* const kSlotMade = GetQTH::Find();
+
+GetQTH::GetQTH()
+    : QDialog(TarvelMain::Find(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                      Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint) {
     setObjectName(QStringLiteral("GetQTH"));
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tarvel: specify your QTH location"));
     setFixedSize(ToPixels(4110), ToPixels(2535));
     setModal(false);
@@ -99,9 +103,15 @@ GetQTH::GetQTH(QWidget* parent)
 
     Latitude->installEventFilter(this);
     Longitude->installEventFilter(this);
+    // Pasted or dropped text is held to the characters the keys let through.
+    KeyFilter::InstallTextRule(Latitude, KeyFilter::Kind::Latitude);
+    KeyFilter::InstallTextRule(Longitude, KeyFilter::Kind::Longitude);
     connect(GridSetCmd, &QPushButton::clicked, this, &GetQTH::GridSetCmd_Click);
     connect(LatLogSetCmd, &QPushButton::clicked, this, &GetQTH::LatLogSetCmd_Click);
 }
+
+// Closed, it is destroyed (and the main window, its parent, destroys it with itself).
+GetQTH::~GetQTH() { slot().Release(this); }
 
 bool GetQTH::LatitudeKeyPasses(int ch) { return passes(ch, 'N', 'S'); }
 bool GetQTH::LongitudeKeyPasses(int ch) { return passes(ch, 'E', 'W'); }
@@ -172,16 +182,12 @@ namespace MainWindow {
 
 void ShowQTHPrompt() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ShowQTHPrompt"), [] {
-        if (openDialog()) return;
-        auto* d = new GetQTH(TarvelMain::Find());
-        d->setAttribute(Qt::WA_DeleteOnClose);
-        openDialog() = d;
+        if (GetQTH::Find()) return;
+        GetQTH* d = GetQTH::Load();
         d->show();
         d->raise();
         d->activateWindow();
     });
 }
-
-GetQTH* QTHPromptWindow() { return openDialog(); }
 
 }  // namespace MainWindow

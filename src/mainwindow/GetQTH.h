@@ -3,15 +3,19 @@
 // when none is stored, from a grid square or from latitude and longitude.
 // It computes nothing itself: the input goes through the main window's
 // position selection, the designated position becomes the QTH and is stored.
+#include "platform/WindowSlot.h"
+
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
 
-class GetQTH : public QDialog {
+// Load() makes it (over the main window); closing it destroys it, and Find()
+// then answers nullptr.
+class GetQTH : public QDialog, public Platform::SingleWindow<GetQTH> {
     Q_OBJECT
 public:
-    explicit GetQTH(QWidget* parent = nullptr);
+    ~GetQTH() override;
 
     void GridSetCmd_Click();
     void LatLogSetCmd_Click();
@@ -31,12 +35,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class Platform::SingleWindow<GetQTH>;
+    static Platform::WindowSlot<GetQTH>& slot();
+    GetQTH();
     void finish();
     bool warned_ = false;
 };
 
 namespace MainWindow {
-// Opens the dialog, modeless and on top; once a run.
+// Opens the dialog, modeless and on top, unless it is open already.
 void ShowQTHPrompt();
-GetQTH* QTHPromptWindow();  // nullptr when it is not open
 }  // namespace MainWindow

@@ -1,12 +1,14 @@
 // Selecting a position by an IOTA reference typed into the main window's
 // IOTA box: the group's entity, zones and name, and the centre of its box as
 // the designated position.
+#include "core/Angles.h"
 #include "core/Common.h"
+#include "core/GeodesyState.h"
+#include "core/GreatCircle.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/IotaSelection.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXIOTAModule.h"
@@ -61,7 +63,7 @@ void SelectIOTATag(QString& reference) {
                                c.Search, c.Continent, c.CQ, c.ITU, c.TimeZone})
             box->clear();
         c.LocationFrame->setTitle(QStringLiteral("Location"));
-        Neighbours::SetDistanceKind(true);
+        TarvelModule::SetDistanceKind(true);
         c.DXCCMapCmd->setEnabled(false);
         for (QPushButton* b : {c.SpotCmd, c.MapQuestCmd, c.GoogleCmd}) b->setEnabled(true);
         ResetIotaStatus();
@@ -123,7 +125,7 @@ void SelectIOTATag(QString& reference) {
             else body();
         };
         step([&] { c.Location->setText(DXIOTAModule::GetIOTAField(QStringLiteral("Name"))); });
-        step([&] { DXIOTAModule::GetIOTAPosition(Neighbours::CurrentPosition()); });
+        step([&] { DXIOTAModule::GetIOTAPosition(TarvelModule::CurrentPosition()); });
         step([&] {
             const QString status = DXIOTAModule::GetIOTAField(QStringLiteral("Status")).trimmed();
             if (!status.isEmpty()) c.IOTAStatus->setText(QStringLiteral("IOTA (") + status + u')');
@@ -135,12 +137,12 @@ void SelectIOTATag(QString& reference) {
             c.IOTAStatus->setToolTip(DXIOTAModule::GetIOTAToolTip() + QStringLiteral(": ") + notes);
         });
         step([&] {
-            Neighbours::CurrentCoord() = Neighbours::GetCoordinates(Neighbours::CurrentPosition());
-            Neighbours::SetCurrentLocationSelected(true);
+            TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(TarvelModule::CurrentPosition());
+            TarvelModule::CurrentLocationSelected() = true;
         });
         step([] { UpdateSelectedPosition(); });
-        step([] { Neighbours::ComputeVector(); });
-        step([] { Neighbours::SetCurrentBearingSelected(true); });
+        step([] { TarvelModule::ComputeVector(); });
+        step([] { TarvelModule::CurrentBearingSelected() = true; });
         step([] { TarvelConfig::GetHooks().paintEarthMap(); });
         step([&] { c.Prefix->setFocus(); });
     } catch (...) {

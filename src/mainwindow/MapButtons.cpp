@@ -95,14 +95,13 @@ void TarvelMain::DXCCMapCmd_Click() {
     const QString path = TarvelModule::MapFilename();
     try {
         if (!path.isEmpty()) {
-            DXCCMap* window = DXCCMap::Load();
-            window->Form_Load();
-            if (!window->ShowPicture(path, c_.CountryCombo->currentText()))
-                Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path);
+            const QString problem = DXCCMap::Load()->ShowPicture(path, c_.CountryCombo->currentText());
+            if (!problem.isEmpty()) Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path + u' ' + problem);
         }
         SafeFocus(c_.Prefix, true);
     } catch (...) {
-        Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path);
+        Common::ErrorLog(QStringLiteral("Unable to display map file: ") + path + QStringLiteral(" - ") +
+                         Platform::ReadError().Text());
     }
 }
 

@@ -4,11 +4,12 @@
 // window. Key filters drop characters only; editing keys always work.
 #include "core/Common.h"
 #include "core/DXQTHModule.h"
+#include "core/GeodesyState.h"
+#include "core/GreatCircle.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/IotaSelection.h"
 #include "mainwindow/KeyCodes.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
@@ -180,18 +181,18 @@ void TarvelMain::typingClear() {
         b->clear();
     c_.LocationFrame->setTitle(QStringLiteral("Location"));
     TarvelModule::ResetIotaStatusBox();
-    Neighbours::SetDistanceKind(true);
+    TarvelModule::SetDistanceKind(true);
 }
 
 void TarvelMain::bearingMirror(QLineEdit* typed, QLineEdit* other) {
-    Neighbours::NoSelectedPosition();
+    TarvelModule::NoSelectedPosition();
     const int32_t v = Platform::Vb::CLng(Platform::Vb::Val(typed->text()));
     const int32_t w = v % 360;
     const QString text = QString::number(w);
     if (typed->text() != text) typed->setText(text);
     other->setText(QString::number((w + 180) % 360));
-    Neighbours::SetDistanceKind(true);
-    Neighbours::SetCurrentBearingSelected(true);
+    TarvelModule::SetDistanceKind(true);
+    TarvelModule::CurrentBearingSelected() = true;
     TarvelConfig::GetHooks().paintEarthMap();
     SafeFocus(typed, false);
 }
@@ -209,12 +210,9 @@ void TarvelMain::rotate(QLineEdit* heading, int path) {
     if (rotateShift_ == kCtrl) {
         seams.stopRotor();
     } else {
-        int h = 0;
-        try {
-            h = Platform::Vb::CInt(heading->text());
-        } catch (...) {
-            h = 0;  // a heading that is no number turns the antenna to 0
-        }
+        int h = 0;  // a heading that is no number turns the antenna to 0
+        Common::IgnoreErrors(QStringLiteral("TarvelMain.rotate, heading"),
+                             [&] { h = Platform::Vb::CInt(heading->text()); });
         seams.moveRotor(h);
         RotorTab::GetSeams().setAntPath(h, path, true);
     }
@@ -231,7 +229,7 @@ void TarvelMain::LongCmd_Click() {
 
 void TarvelMain::ToggleDistanceKindCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ToggleDistanceKindCmd_Click"), [this] {
-        Neighbours::SetDistanceKind(!c_.LPDistance->isHidden());
+        TarvelModule::SetDistanceKind(!c_.LPDistance->isHidden());
         SafeFocus(c_.Prefix, false);
     });
 }

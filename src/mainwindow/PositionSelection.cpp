@@ -2,9 +2,10 @@
 
 #include "core/Angles.h"
 #include "core/Common.h"
+#include "core/DXGridModule.h"
+#include "core/GreatCircle.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/TarvelMain.h"
 #include "settings/TarvelConfig.h"
 #include "core/GeodesyState.h"
@@ -64,21 +65,21 @@ void selectionClear(Writer writer) {
     c.DXCCMapCmd->setEnabled(false);
     const bool point = writer != Writer::Bearing;
     for (QPushButton* b : {c.SpotCmd, c.MapQuestCmd, c.GoogleCmd}) b->setEnabled(point);
-    Neighbours::SetDistanceKind(true);
+    TarvelModule::SetDistanceKind(true);
 }
 
 // Steps 2 to 6 of the designate steps, CurrentCoord already set.
 void designateFromCoord(bool refreshOnly = false) {
-    Neighbours::SetCurrentLocationSelected(true);
+    TarvelModule::CurrentLocationSelected() = true;
     UpdateSelectedPosition();
-    Neighbours::ComputeVector();
-    Neighbours::SetCurrentBearingSelected(true);
+    TarvelModule::ComputeVector();
+    TarvelModule::CurrentBearingSelected() = true;
     if (refreshOnly) TarvelModule::GetGeodesyHooks().refreshEarthMap();
     else TarvelConfig::GetHooks().paintEarthMap();
 }
 
 void designate(bool refreshOnly = false) {
-    Neighbours::CurrentCoord() = Neighbours::GetCoordinates(Neighbours::CurrentPosition());
+    TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(TarvelModule::CurrentPosition());
     designateFromCoord(refreshOnly);
 }
 
@@ -111,7 +112,7 @@ Angle angleOfDegrees(double value) {
 }
 
 void latLong(const QString& latText, const QString& longText) {
-    Position& p = Neighbours::CurrentPosition();
+    Position& p = TarvelModule::CurrentPosition();
     p.Latitude = repaired(ParseAngle(latText), 90);
     p.Longitude = repaired(ParseAngle(longText), 180);
     designate();
@@ -150,7 +151,7 @@ void ShowLatLong(const QString& latText, const QString& longText) {
 void SelectGridSquare(const QString& theSquare) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SelectGridSquare, theSquare = ") + theSquare, [&] {
         selectionClear(Writer::Grid);
-        Neighbours::GridLocation(theSquare, Neighbours::CurrentPosition());
+        DXGridModule::GetGridLocation(theSquare, TarvelModule::CurrentPosition());
         designate();
         focusCallsign();
     });
@@ -159,8 +160,8 @@ void SelectGridSquare(const QString& theSquare) {
 void SelectBearing() {
     Common::GuardVoid(QStringLiteral("TarvelModule.SelectBearing"), [] {
         selectionClear(Writer::Bearing);
-        Neighbours::SetCurrentBearingSelected(true);
-        Neighbours::SetCurrentLocationSelected(false);
+        TarvelModule::CurrentBearingSelected() = true;
+        TarvelModule::CurrentLocationSelected() = false;
         TarvelConfig::GetHooks().paintEarthMap();
     });
 }
@@ -168,10 +169,10 @@ void SelectBearing() {
 void SelectMouseLocation(bool setFocus) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SelectMouseLocation"), [&] {
         selectionClear(Writer::Pointer);
-        MapCoord& coord = Neighbours::CurrentCoord();
+        MapCoord& coord = TarvelModule::CurrentCoord();
         coord.Xoffset = int16_t(earthMouse().x - 10800);
         coord.Yoffset = int16_t(earthMouse().y - 5400);
-        GetPosition(coord, Neighbours::CurrentPosition());
+        GetPosition(coord, TarvelModule::CurrentPosition());
         designateFromCoord();
         if (setFocus) focusCallsign(true);
     });
@@ -180,7 +181,7 @@ void SelectMouseLocation(bool setFocus) {
 void AtlasClick(double latitude, double longitude) {
     Common::GuardVoid(QStringLiteral("TarvelModule.AtlasClick"), [&] {
         selectionClear(Writer::Pointer);
-        Neighbours::CurrentPosition() = PositionOfDegrees(latitude, longitude);
+        TarvelModule::CurrentPosition() = PositionOfDegrees(latitude, longitude);
         designate();
     });
 }
@@ -190,8 +191,8 @@ void SelectLocation(const MapCoord& theCoord) {
                           .arg(theCoord.Xoffset)
                           .arg(theCoord.Yoffset),
                       [&] {
-                          Neighbours::CurrentCoord() = theCoord;
-                          GetPosition(theCoord, Neighbours::CurrentPosition());
+                          TarvelModule::CurrentCoord() = theCoord;
+                          GetPosition(theCoord, TarvelModule::CurrentPosition());
                           designateFromCoord();
                           focusCallsign();
                       });
@@ -206,7 +207,7 @@ void DisplayInfo(const QString& dxccPrefix, const QString& entityName, const QSt
         w->SetComboNoClick(c.DXCC, dxccPrefix);
         w->SetComboNoClick(c.CountryCombo, entityName);
         c.Location->setText(regionText);
-        Neighbours::CurrentPosition() = PositionOfDegrees(latitude, longitude);
+        TarvelModule::CurrentPosition() = PositionOfDegrees(latitude, longitude);
         designate(true);
         // The editor passes no map name: the Country button would show the
         // previous entity's picture under this one's name.

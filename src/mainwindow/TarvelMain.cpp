@@ -8,11 +8,12 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "core/DXQTHModule.h"
+#include "core/LocaleInfo.h"
 #include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
 #include "platform/Controls.h"
@@ -170,7 +171,7 @@ void TarvelMain::Form_Load() {
     c_.ShutdownTimer->stop();
     c_.SpotDisplayTimer->stop();
     c_.SpotDisplayTimer->setInterval(15000);
-    Neighbours::LocaleInitialize();
+    LocaleInfo::Initialize();
     Common::Initialize();
     const bool diagMode = settingAsInt(SettingsLayout::Get(SettingsKeys::DiagMode)) == 1;
     Common::SetDebug(diagMode);
@@ -191,7 +192,7 @@ void TarvelMain::Form_Load() {
         setWindowState(Qt::WindowNoState);
         const int leftTwips = settingAsInt(placement("Left", x() * kTwipsPerPixel));
         const int topTwips = settingAsInt(placement("Top", y() * kTwipsPerPixel));
-        move(Neighbours::ReasonableLeft(leftTwips) / kTwipsPerPixel, Neighbours::ReasonableTop(topTwips) / kTwipsPerPixel);
+        move(Common::ReasonableLeft(leftTwips) / kTwipsPerPixel, Common::ReasonableTop(topTwips) / kTwipsPerPixel);
         positionRestored_ = true;
         savedWindowState_ = settingAsInt(placement("Windowstate", windowStateNumber(windowState())));
         measureTitleHeight();
@@ -223,9 +224,7 @@ void TarvelMain::Form_Load() {
         databaseLoaded_ = true;
         if (dxccData_->Load(DXCCdata::Binding::OnDemand) != DXCCdata::LoadResult::Ok || stopped()) return;
         state = 5;
-        DXCCMap* countryMap = DXCCMap::Load();
-        countryMap->Form_Load();
-        MainWindow::PlaceBesideMainOnFirstShow(countryMap, this, 3);
+        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Load(), this, 3);
         state = 6;
         hooks.progressTableDefinitions();
         state = 8;
@@ -239,7 +238,7 @@ void TarvelMain::Form_Load() {
         c_.DDELogTimer->setInterval(1);
         c_.DDELogTimer->stop();
         state = 12;
-        if (!Neighbours::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
+        if (!Common::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
         state = 13;
         config->ScheduleEntityOverides();
         QCoreApplication::processEvents();
@@ -355,7 +354,7 @@ void TarvelMain::Form_Unload(int exitCode) {
 
     Common::IgnoreErrors(location, [&] { hooks.terminateWorldMaps(); });
     Common::IgnoreErrors(location, [&] {
-        if (positionRestored_) Neighbours::SaveWindowPosition(this);
+        if (positionRestored_) Common::SaveWindowPosition(this);
     });
     Common::IgnoreErrors(location, [&] { hooks.terminateDDEClient(); });
     Common::IgnoreErrors(location, [&] { hooks.terminateDDEServer(); });
@@ -444,7 +443,7 @@ void TarvelMain::ClockTimer_Timer() {
 void TarvelMain::GetQTHTimer_Timer() {
     c_.GetQTHTimer->stop();
     Common::GuardVoid(QStringLiteral("TarvelMain.GetQTHTimer_Timer"), [] {
-        if (!Neighbours::QTHSpecified()) MainWindow::ShowQTHPrompt();
+        if (!DXQTHModule::QTHSpecified()) MainWindow::ShowQTHPrompt();
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTimer>
+#include <utility>
 
 namespace MainWindow {
 
@@ -49,9 +50,9 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
             const QByteArray name = "ProgressRow" + QByteArray::number(r);
             line(name.constData(), cells.join(QLatin1Char('|')));
         }
-        {
-            const QPoint at = c.EarthMapCmd->mapToGlobal(c.EarthMapCmd->rect().center());
-            line("EarthMapCmdAt", QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
+        for (const auto& [name, button] : {std::pair{"EarthMapCmdAt", c.EarthMapCmd}, std::pair{"DXCCMapCmdAt", c.DXCCMapCmd}}) {
+            const QPoint at = button->mapToGlobal(button->rect().center());
+            line(name, QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
         }
         // The world map's log controls, while it is shown.
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -76,6 +77,7 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
                     const QByteArray name = "PlotKindAt" + QByteArray::number(k);
                     line(name.constData(), QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
                 }
+        // A new file renamed over the name: what stands there is never opened.
         QSaveFile f(Platform::ProgramFolder() + QStringLiteral("/TestState.txt"));
         if (f.open(QIODevice::WriteOnly)) {
             f.write(text.toUtf8());

@@ -2,9 +2,10 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "core/DXQTHModule.h"
+#include "core/GreatCircle.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/DisplayModule.h"
-#include "mainwindow/Neighbours.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
@@ -84,7 +85,7 @@ QString primeLocationOf(const QString& prefix) {
     return rs->Text(QStringLiteral("PrimeLocation"));
 }
 
-void showShortPathDistance() { Neighbours::SetDistanceKind(true); }
+void showShortPathDistance() { TarvelModule::SetDistanceKind(true); }
 
 QString simpleName(const QString& pathname) {
     const qsizetype cut = std::max(pathname.lastIndexOf(u'\\'), pathname.lastIndexOf(u'/'));
@@ -489,7 +490,7 @@ void SelectBearing(const QString& bearing) {
     guarded("SelectBearing", [&] {
         const TarvelMainControls& c = mainWindow()->controls();
         if (bearing == c.ShortPath->text()) return;
-        Neighbours::NoSelectedPosition();
+        TarvelModule::NoSelectedPosition();
         const double b = DDEServerCommands::LeadingNumber(bearing);
         c.ShortPath->setText(QString::number(DDEServerCommands::RoundHalfEven(b) % 360));
         c.Longpath->setText(QString::number(DDEServerCommands::RoundHalfEven(b + 180) % 360));

@@ -1,5 +1,6 @@
 #include "platform/Bus.h"
 
+#include "platform/Error.h"
 #include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
@@ -194,7 +195,7 @@ void drain(const QString& key) {
             next();
         } catch (...) {
             logLimited(QStringLiteral("bus: handlers of %1 failed").arg(key),
-                       QStringLiteral("bus: a handler of %1 failed").arg(key));
+                       QStringLiteral("bus: a handler of %1 failed: %2").arg(key, ReadError().Text()));
         }
         running().pop_back();
     }

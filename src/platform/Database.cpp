@@ -1,20 +1,23 @@
 // Database: one SQLite connection, its prepared statements and the in-memory
 // copies of the tables that its recordsets read.
 #include "platform/RecordsetInternal.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace Platform {
 
 DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDescription(n), detail) {}
+DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCannotUpdate, detail) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {
@@ -155,8 +158,10 @@ void DatabaseImpl::ThrowIfClosed() const {
 }
 
 void DatabaseImpl::Fail(int rc, const QString& what) const {
-    if (DbErrorFromSqlite(rc) == kDbTableLocked) fileLock->met = true;
-    throw DbError(DbErrorFromSqlite(rc), what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    if (DbErrorFromSqlite(rc) == kDbTableLocked) *lockMet = true;
+    const QString message = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
+    throw DbError(DbErrorFromSqlite(rc), message);
 }
 
 sqlite3_stmt* DatabaseImpl::Prepare(const QString& sql) {
@@ -217,14 +222,14 @@ bool DatabaseImpl::ReadDataVersion() {
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
         if (DbErrorFromSqlite(rc) == kDbTableLocked) {
-            fileLock->met = true;
+            *lockMet = true;
             return false;
         }
         Fail(rc, QStringLiteral("data_version"));
     }
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
-    fileLock->met = false;  // the file was free: the next lock met is waited for again
+    *lockMet = false;  // the file was free: the next lock met is waited for again
     if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
     dataVersion = v;
     return true;
@@ -288,7 +293,7 @@ void DatabaseImpl::Load(TableCache& cache) {
     if (cache.loaded) return;
     // A lock met before may have gone since: look once more (without a
     // second wait, see waitOutLock).
-    if (fileLock->met && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
+    if (*lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -421,13 +426,13 @@ constexpr int kLockPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 // free, so no event of the program waits on a lock that it already knows of.
 int waitOutLock(void* connection, int looks) {
     const auto* d = static_cast<const DatabaseImpl*>(connection);
-    if (d->fileLock->met) return 0;
+    if (*d->lockMet) return 0;
     constexpr int n = int(std::size(kLockPauses));
     int waited = 0;
     for (int i = 0; i < std::min(looks, n); ++i) waited += kLockPauses[i];
     if (looks > n) waited += (looks - n) * kLockPauses[n - 1];
     if (waited >= Database::kBusyWaitMs) {
-        d->fileLock->met = true;
+        *d->lockMet = true;
         return 0;
     }
     const int pause = std::min(kLockPauses[std::min(looks, n - 1)], Database::kBusyWaitMs - waited);
@@ -435,28 +440,19 @@ int waitOutLock(void* connection, int looks) {
     return 1;
 }
 
-}  // namespace
-
-std::shared_ptr<FileLockState> FileLockOf(const QString& path) {
-    // By device and inode: one file under any name. An entry lives as long as a connection holds it.
-    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileLockState>> files;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::make_shared<FileLockState>();
-    std::weak_ptr<FileLockState>& entry = files[{st.st_dev, st.st_ino}];
-    std::shared_ptr<FileLockState> state = entry.lock();
-    if (!state) {
-        state = std::make_shared<FileLockState>();
-        entry = state;
-    }
-    return state;
+// The lock flag of this program's connections to the file at path.
+std::shared_ptr<bool> lockFlagOf(const QString& path) {
+    static std::map<QString, std::weak_ptr<bool>> flags;
+    std::weak_ptr<bool>& known = flags[QFileInfo(path).canonicalFilePath()];
+    std::shared_ptr<bool> flag = known.lock();
+    if (!flag) known = flag = std::make_shared<bool>(false);
+    return flag;
 }
-
-namespace {
 
 // Bytes 18 and 19 of the header are 2 in a database in WAL mode.
 bool IsWalFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    QFile f;
+    if (OpenRegularFile(path, f, std::numeric_limits<qint64>::max()) != FileRead::Ok) return false;
     const QByteArray head = f.read(20);
     return head.size() == 20 && head.startsWith("SQLite format 3") && head[18] == 2 && head[19] == 2;
 }
@@ -465,13 +461,20 @@ bool IsWalFile(const QString& path) {
 
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const QFileInfo fi(path);
+    // Only a regular file is handed to SQLite, whose read-only open of a
+    // FIFO would wait for a writer for ever; what stands there instead is
+    // named, not reported as missing. SQLite opens the file itself, so a
+    // swap in the moment between this look and its open is not caught;
+    // nothing in the program makes one.
+    const QString kind = path.isEmpty() ? QString() : NonRegularKind(path);
+    if (!kind.isEmpty()) throw DbError(kDbNotADatabase, path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"));
     if (path.isEmpty() || !fi.exists() || !fi.isFile()) throw DbError(kDbFileNotFound, path);
     std::shared_ptr<Database> d(new Database());
     d->impl_ = std::make_shared<DatabaseImpl>();
     DatabaseImpl& m = *d->impl_;
     m.path = path;
     m.mode = mode;
-    m.fileLock = FileLockOf(path);
+    m.lockMet = lockFlagOf(path);
     // A read-only connection to a WAL file cannot remove the -wal and -shm
     // files it makes, so they would stay beside another program's database.
     // Such a file is opened for writing but refuses writes; as the last
@@ -501,6 +504,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
 
 std::shared_ptr<Database> Database::Create(const QString& path) {
     if (path.isEmpty()) throw DbError(kDbInvalidPath, path);
+    // Only a new file: whatever stands at the path already is refused.
     if (QFileInfo::exists(path)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + path);
     sqlite3* raw = nullptr;
     const QByteArray p = QFile::encodeName(path);

@@ -2,6 +2,8 @@
 
 #include "platform/Recordset.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -16,6 +18,8 @@ QString ErrorDescription(int32_t number) {
         case kDivisionByZero: return QStringLiteral("Division by zero");
         case kTypeMismatch: return QStringLiteral("Type mismatch");
         case kFileNotFound: return QStringLiteral("File not found");
+        case kDeviceIOError: return QStringLiteral("Device I/O error");
+        case kDiskFull: return QStringLiteral("Disk full");
         case kPermissionDenied: return QStringLiteral("Permission denied");
         case kPathAccessError: return QStringLiteral("Path/File access error");
         case kObjectVariableNotSet: return QStringLiteral("Object variable or With block variable not set");
@@ -25,6 +29,23 @@ QString ErrorDescription(int32_t number) {
     }
     if (number >= 3000 && number < 4000) return DbErrorDescription(number);
     return QStringLiteral("Application-defined or object-defined error");
+}
+
+int32_t SystemErrorNumber(int errnum) {
+    switch (errnum) {
+        case ENOSPC:
+        case EDQUOT: return kDiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS: return kPermissionDenied;
+        case EIO: return kDeviceIOError;
+        default: return kPathAccessError;
+    }
+}
+
+NumberedError SystemError(int errnum, const QString& path) {
+    return NumberedError(SystemErrorNumber(errnum), ErrorDescription(SystemErrorNumber(errnum)),
+                         path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errnum)));
 }
 
 namespace {

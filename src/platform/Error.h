@@ -22,19 +22,23 @@ enum ErrorNumber : int32_t {
     kDivisionByZero = 11,
     kTypeMismatch = 13,
     kFileNotFound = 53,
+    kDeviceIOError = 57,
+    kDiskFull = 61,
     kPermissionDenied = 70,
     kPathAccessError = 75,
     kObjectVariableNotSet = 91,
     kInvalidUseOfNull = 94,
     kInvalidPropertyValue = 380,
-    kNoCurrentRecord = 3021,
-    kTableNotFound = 3078,
-    kTableLockedExclusively = 3261,
 };
 
 // The standard words for an error number ("Subscript out of range" for 9,
 // the database's words for 3000..3999).
 QString ErrorDescription(int32_t number);
+
+// The number of a failed system call's errno: 61 for a full disk or quota,
+// 70 for a refused permission or a read-only file system, 57 for an I/O
+// error, 75 for any other.
+int32_t SystemErrorNumber(int errnum);
 
 // A failure with its number. what() is the description, followed by the
 // detail in brackets when there is one ("No current record. (Prefix)").
@@ -46,6 +50,10 @@ struct NumberedError : std::runtime_error {
     explicit NumberedError(int32_t n);
     NumberedError(int32_t n, QString description, QString detail = QString());
 };
+
+// A failed system call on a file: its errno's number and words, the detail
+// "<path>: <the system's own words>" ("...: No space left on device").
+NumberedError SystemError(int errnum, const QString& path);
 
 enum class ErrorKind {
     Numbered,        // a NumberedError

@@ -9,8 +9,9 @@
 // forever. That is the one policy for locks: the process waits that long
 // once when it meets another program's lock on a file; from then on, until a
 // look finds the file free again, each of its connections to the file looks
-// once without waiting and reports the lock at once. Reads of tables already copied go on from the copies (the last commit
-// seen) while the lock lasts, so the windows never stall on it again.
+// once without waiting and reports the lock at once. Reads of tables already
+// copied go on from the copies (the last commit seen) while the lock lasts,
+// so the windows never stall on it again.
 //
 // A table recordset walks one table in the order of its index "PrimaryKey"
 // (the table's primary key; text compared without case, ASCII folding as
@@ -63,6 +64,13 @@ enum DbErrorNumber : int32_t {
 struct DbError : NumberedError {
     DbError(int32_t n, const QString& detail);
 };
+// A read-only connection met a change that another program left unfinished
+// (killed in the middle of a transaction, its journal beside the file):
+// only a connection that may write undoes it, so nothing can be read yet.
+// Number 3027, as any refused write.
+struct DbUnfinishedChange : DbError {
+    explicit DbUnfinishedChange(const QString& detail);
+};
 // The standard words for one of the numbers above.
 QString DbErrorDescription(int32_t number);
 
@@ -104,7 +112,9 @@ public:
     static ForTests& TestSeams() { return TestSeamsOf<ForTests>(); }
 
     // Opens an existing database file; throws kDbFileNotFound when missing,
-    // kDbTableLocked when another connection holds it locked, kDbNotADatabase.
+    // kDbTableLocked when another connection holds it locked, kDbNotADatabase
+    // (also for a FIFO, folder or device, which is never opened),
+    // DbUnfinishedChange for a read-only open of a file with a change cut short.
     static std::shared_ptr<Database> Open(const QString& path, Mode mode = Mode::Shared);
     // Creates a new, empty database file (build tools and tests); throws when
     // the file exists already.

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <chrono>
+#include <memory>
 #include <array>
 #include <map>
 #include <set>
@@ -136,16 +137,6 @@ private:
 
 struct RecordsetImpl;
 
-// Another connection's lock on a file outlasted the busy wait, and no look
-// since found the file free: the busy handler of every connection of this
-// process to that file then looks once without waiting.
-struct FileLockState {
-    bool met = false;
-};
-// The state of the file at path, one for all of this process's connections
-// to it (the same file under any name).
-std::shared_ptr<FileLockState> FileLockOf(const QString& path);
-
 struct DatabaseImpl {
     sqlite3* db = nullptr;
     QString path;
@@ -157,9 +148,11 @@ struct DatabaseImpl {
     std::set<RecordsetImpl*> recordsets;
     std::chrono::steady_clock::time_point lastFreshCheck{};
     qint64 dataVersion = -1;
-    // What this process knows of another connection's lock on the file,
-    // shared by every connection of the process to the same file.
-    std::shared_ptr<FileLockState> fileLock;
+    // Another connection's lock outlasted the busy wait, and no look since
+    // found the file free: the busy handler then looks once without waiting.
+    // One flag for all of this program's connections to the file, so the
+    // lock is waited out once whichever of them meets it.
+    std::shared_ptr<bool> lockMet = std::make_shared<bool>(false);
     int failWriteCountdown = 0;
     bool failWritePersistent = false;
     bool failWriteTripped = false;

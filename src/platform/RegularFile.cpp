@@ -26,8 +26,8 @@ QString NonRegularKind(const QString& path) {
     return kindOf(st.st_mode);
 }
 
-FileRead ReadRegularFile(const QString& path, QByteArray& data) {
-    data.clear();
+FileRead OpenRegularFile(const QString& path, QFile& file, qint64 maxBytes) {
+    file.close();
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
@@ -36,17 +36,52 @@ FileRead ReadRegularFile(const QString& path, QByteArray& data) {
     // swapped between the look and the open.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileRead result = FileRead::Ok;
+    if (::fstat(fd, &st) != 0) result = FileRead::Failed;
+    else if (!S_ISREG(st.st_mode)) result = FileRead::NotRegular;
+    else if (st.st_size > maxBytes) result = FileRead::TooLarge;
+    if (result != FileRead::Ok || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return FileRead::NotRegular;
+        return result == FileRead::Ok ? FileRead::Failed : result;
     }
+    return FileRead::Ok;
+}
+
+FileRead ReadRegularFile(const QString& path, QByteArray& data, qint64 maxBytes) {
+    data.clear();
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return FileRead::Failed;
+    const FileRead opened = OpenRegularFile(path, file, maxBytes);
+    if (opened != FileRead::Ok) return opened;
+    // In pieces up to the bound: a file that grows while it is read (or a
+    // kernel file that says it is empty) still stops there.
+    QByteArray read;
+    read.reserve(qMin(file.size(), maxBytes) + 1);
+    constexpr qint64 kPiece = 64 * 1024;
+    while (read.size() <= maxBytes) {
+        const qsizetype at = read.size();
+        read.resize(at + qsizetype(qMin(kPiece, maxBytes + 1 - at)));
+        const qint64 n = file.read(read.data() + at, read.size() - at);
+        if (n < 0) return FileRead::Failed;
+        read.resize(at + qsizetype(n));
+        if (n == 0) break;
     }
-    data = file.readAll();
-    return file.error() == QFileDevice::NoError ? FileRead::Ok : FileRead::Failed;
+    if (read.size() > maxBytes) return FileRead::TooLarge;
+    data = std::move(read);
+    return FileRead::Ok;
+}
+
+QString FileReadProblem(FileRead result, const QString& path) {
+    switch (result) {
+        case FileRead::Ok: return QString();
+        case FileRead::Missing: return QStringLiteral("does not exist");
+        case FileRead::NotRegular: {
+            const QString kind = NonRegularKind(path);
+            return QStringLiteral("is a %1, not a file").arg(kind.isEmpty() ? QStringLiteral("special file") : kind);
+        }
+        case FileRead::TooLarge: return QStringLiteral("is too large to be read");
+        case FileRead::Failed: break;
+    }
+    return QStringLiteral("cannot be read");
 }
 
 }  // namespace Platform

@@ -1,21 +1,36 @@
 #pragma once
 // Reading a file the operator or another program may have replaced by
 // something that is not a file: a FIFO would hold a plain open for ever (no
-// writer ever comes), a device or a folder is not a file to read either.
-// The open never blocks, and only a regular file is read.
+// writer ever comes), a device such as /dev/zero would be read without end,
+// a folder is not a file to read either. The open never blocks, only a
+// regular file is read, and none larger than a bound.
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace Platform {
 
-enum class FileRead { Ok, Missing, NotRegular, Failed };
+enum class FileRead { Ok, Missing, NotRegular, TooLarge, Failed };
 
-// The whole file into data; NotRegular for a FIFO, device, socket or folder
-// (followed through symlinks), which is left unopened or unread.
-FileRead ReadRegularFile(const QString& path, QByteArray& data);
+// Far above any map, picture, list or settings file the program reads whole.
+constexpr qint64 kLargestFileRead = 256 * 1024 * 1024;
+
+// Opens the file for reading into file (followed through symlinks); anything
+// but Ok leaves file closed. NotRegular for a FIFO, device, socket or folder,
+// which is never opened in a way that waits; TooLarge past maxBytes.
+FileRead OpenRegularFile(const QString& path, QFile& file, qint64 maxBytes = kLargestFileRead);
+
+// The whole file into data, as OpenRegularFile opens it; data stays empty
+// unless the result is Ok.
+FileRead ReadRegularFile(const QString& path, QByteArray& data, qint64 maxBytes = kLargestFileRead);
 
 // "FIFO", "folder", "device" or "socket": how a log line names what stands
 // at a path instead of a file ("" for a regular file or nothing).
 QString NonRegularKind(const QString& path);
+
+// What a result other than Ok means, for a log line or a message: "does not
+// exist", "is a FIFO, not a file", "is too large to be read", "cannot be read".
+QString FileReadProblem(FileRead result, const QString& path);
 
 }  // namespace Platform

@@ -152,6 +152,7 @@ bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* e
         return false;
     };
     const QByteArray path = device.toLocal8Bit();
+    // A device by design; non-blocking, so a port without carrier never holds the open.
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(errno);
     fd_ = fd;

@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/Error.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
@@ -157,6 +158,24 @@ QHash<QString, File>& cache() {
     return files;
 }
 
+// Why the last save that returned false failed.
+NumberedError& lastFailure() {
+    static NumberedError f(kPathAccessError);
+    return f;
+}
+bool failWith(NumberedError error) {
+    lastFailure() = std::move(error);
+    return false;
+}
+bool failWithErrno(const QString& path) { return failWith(SystemError(errno, path)); }
+
+// A standing refusal is logged once, however often it is met.
+void logOnce(const QString& line) {
+    static QSet<QString> logged;
+    if (!logged.contains(line)) MessageSink::Log(line);
+    logged.insert(line);
+}
+
 // The file a save replaces: a symlinked settings file is written through to
 // its target, so the link the operator made stays a link.
 QString writeTarget(const QString& path) {
@@ -171,10 +190,27 @@ QString writeTarget(const QString& path) {
 bool refusedAsNotAFile(const QString& path) {
     const QString kind = NonRegularKind(path);
     if (kind.isEmpty()) return false;
-    static QSet<QString> logged;
-    if (!logged.contains(path))
-        MessageSink::Log(QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind));
-    logged.insert(path);
+    logOnce(QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind));
+    failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
+                           path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file")));
+    return true;
+}
+
+// A link to a file of another user is not written through: the save would
+// replace that file with one of this user's (as root, any file at all).
+bool foreignLink(const QString& path, const QString& target) {
+    if (target == path) return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(target).constData(), &st) == 0 && st.st_uid != ::geteuid();
+}
+
+bool refusedAsForeignLink(const QString& path, const QString& target) {
+    if (!foreignLink(path, target)) return false;
+    logOnce(QStringLiteral("settings: %1 is a link to %2, which belongs to another user; settings are not "
+                                 "saved to it")
+                      .arg(path, target));
+    failWith(NumberedError(kPermissionDenied, ErrorDescription(kPermissionDenied),
+                           path + QStringLiteral(": a link to another user's file ") + target));
     return true;
 }
 
@@ -184,6 +220,13 @@ bool readOnly(const QString& target) {
     const QByteArray native = QFile::encodeName(target);
     if (::stat(native.constData(), &st) != 0) return false;  // not there yet: created
     return (st.st_mode & S_IWUSR) == 0 || ::access(native.constData(), W_OK) != 0;
+}
+
+bool refusedAsReadOnly(const QString& target) {
+    if (!readOnly(target)) return false;
+    logOnce(QStringLiteral("settings: %1 is read-only; settings are not saved to it").arg(target));
+    failWith(NumberedError(kPermissionDenied, ErrorDescription(kPermissionDenied), target + QStringLiteral(": read-only")));
+    return true;
 }
 
 // Temp files of saves that never reached their rename ("<file>.XXXXXX"). A
@@ -198,6 +241,7 @@ void removeStaleTempFiles(const QString& target) {
         if (!std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
             continue;
         const QByteArray native = QFile::encodeName(temp);
+        // Never waits (non-blocking, no link followed); only a regular file goes.
         const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
@@ -214,7 +258,7 @@ File& load(const QString& app) {
     if (!f.loaded && IsWritable(app)) {
         removeStaleTempFiles(path);
         const QString target = writeTarget(path);
-        if (target != path) removeStaleTempFiles(target);
+        if (target != path && !foreignLink(path, target)) removeStaleTempFiles(target);
     }
     f.lines.clear();
     f.indexed = false;
@@ -241,18 +285,21 @@ struct Faults {
     int countdown = 0;  // 0: off; n: the n-th step from now fails
     bool persistent = false;
     bool crash = false;
+    int error = EIO;  // the errno a failed step leaves
 };
 Faults& faults() {
     static Faults f;
     return f;
 }
 
-// One step of the write path; false when a test makes it fail.
+// One step of the write path; false, with the fault's errno, when a test
+// makes it fail.
 bool stepOk() {
     Faults& f = faults();
     if (f.countdown <= 0) return true;
     if (--f.countdown > 0) return true;
     if (f.persistent) f.countdown = 1;
+    errno = f.error;
     return false;
 }
 
@@ -272,32 +319,36 @@ bool writeAll(int fd, const QByteArray& data) {
 bool writeFile(const QString& app, File& f) {
     const QString path = FilePath(app);
     const QString targetPath = writeTarget(path);
-    if (refusedAsNotAFile(path) || refusedAsNotAFile(targetPath)) return false;
-    if (readOnly(targetPath)) {
-        static QSet<QString> logged;
-        if (!logged.contains(targetPath))
-            MessageSink::Log(QStringLiteral("settings: %1 is read-only; settings are not saved to it").arg(targetPath));
-        logged.insert(targetPath);
+    if (refusedAsNotAFile(path) || refusedAsNotAFile(targetPath) || refusedAsForeignLink(path, targetPath) ||
+        refusedAsReadOnly(targetPath))
         return false;
-    }
     const QByteArray target = QFile::encodeName(targetPath);
     const QString folder = QFileInfo(targetPath).absolutePath();
-    if (!QDir().mkpath(folder)) return false;
+    if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
+                                                              folder + QStringLiteral(": cannot be made")));
     QByteArray temp = target + ".XXXXXX";
     const int fd = stepOk() ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (fd < 0) return false;
+    if (fd < 0) return failWithErrno(folder);
     ::flock(fd, LOCK_EX);  // marks the temp file as in use until it is closed
     struct stat old {};
     if (::stat(target.constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = stepOk() && writeAll(fd, serialize(f.lines));
-    ok = ok && stepOk() && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && stepOk() && ::rename(temp.constData(), target.constData()) == 0;
+    // The first step that fails keeps its errno (a full disk fails the
+    // write, or only the fsync or close).
+    int failed = 0;
+    const auto step = [&](bool ok) {
+        if (!ok && failed == 0) failed = errno ? errno : EIO;
+        return ok;
+    };
+    bool ok = step(stepOk() && writeAll(fd, serialize(f.lines)));
+    ok = ok && step(stepOk() && ::fsync(fd) == 0);
+    ok = step(::close(fd) == 0) && ok;
+    ok = ok && step(stepOk() && ::rename(temp.constData(), target.constData()) == 0);
     if (!ok) {
         // A crash leaves its temp file behind; an orderly failure removes it.
         if (!faults().crash) ::unlink(temp.constData());
-        return false;
+        return failWith(SystemError(failed, targetPath));
     }
+    // O_DIRECTORY: anything but a folder fails at once.
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -384,9 +435,16 @@ QString FilePath(const QString& app) {
     return base + QStringLiteral("/Ostrin/") + app + QStringLiteral(".ini");
 }
 
-bool FileIsReadOnly(const QString& app) { return validApp(app) && readOnly(writeTarget(FilePath(app))); }
+bool SavesRefused(const QString& app) {
+    if (!validApp(app)) return false;
+    const QString path = FilePath(app);
+    const QString target = writeTarget(path);
+    return foreignLink(path, target) || readOnly(target) || !NonRegularKind(path).isEmpty() || !NonRegularKind(target).isEmpty();
+}
 
 bool IsWritable(const QString& app) { return app.compare(Platform::AppName(), Qt::CaseInsensitive) == 0; }
+
+NumberedError LastSaveFailure() { return lastFailure(); }
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
     if (!validApp(app)) return defaultValue;
@@ -395,11 +453,20 @@ QString Get(const QString& app, const QString& section, const QString& key, cons
 }
 
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values) {
-    if (!IsWritable(app) || !validName(section)) return false;
+    if (!IsWritable(app))
+        return failWith(NumberedError(kPermissionDenied, ErrorDescription(kPermissionDenied),
+                                      FilePath(app) + QStringLiteral(": another program's settings, never written")));
+    const auto badName = [](const QString& name) {
+        return failWith(NumberedError(kInvalidProcedureCall, ErrorDescription(kInvalidProcedureCall),
+                                      QStringLiteral("settings name \"") + name + QStringLiteral("\" cannot be stored")));
+    };
+    if (!validName(section)) return badName(section);
     for (const auto& kv : values)
-        if (!validName(kv.first)) return false;
+        if (!validName(kv.first)) return badName(kv.first);
     File& f = load(app);
-    if (f.tooLarge) return false;
+    if (f.tooLarge)
+        return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
+                                      FilePath(app) + QStringLiteral(": too large to be a settings file, never rewritten")));
     // Controls loaded at start save the value they were just given: the file
     // already holds it, and a rewrite (two fsyncs) would change nothing.
     const bool unchanged = std::all_of(values.begin(), values.end(), [&](const QPair<QString, QString>& kv) {
@@ -420,8 +487,8 @@ bool Save(const QString& app, const QString& section, const QString& key, const 
 
 void DropCache() { cache().clear(); }
 
-void FailWriteStepForTests(int n, bool persistent, bool crash) {
-    faults() = Faults{n, persistent, crash};
+void FailWriteStepForTests(int n, bool persistent, bool crash, int error) {
+    faults() = Faults{n, persistent, crash, error};
 }
 
 }  // namespace Platform::SettingsStore

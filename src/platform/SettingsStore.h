@@ -10,13 +10,17 @@
 // written. Lines that cannot be parsed read as absent and are kept verbatim
 // until a key of the file is saved. A read-only file is never replaced (the
 // save fails, logged once); a symlinked file is written through to its
-// target. Temp files left by a save that died before its rename are removed
+// target when that belongs to the user who runs the program, and is left
+// alone otherwise (logged once). Temp files left by a save that died before its rename are removed
 // when the store first reads Tarvel's file. A FIFO, folder or device where a
 // file belongs is neither read (an open would wait for ever) nor replaced:
 // it reads as an empty file and saves to it fail, logged once.
+#include "platform/Error.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <cerrno>
 
 namespace Platform::SettingsStore {
 
@@ -33,19 +37,24 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
 QString FoldedName(const QString& name);
 
 bool IsWritable(const QString& app);   // only Tarvel's own file is written
-// The application's file exists and the operator made it read-only: every
-// save fails, and says so once in the log.
-bool FileIsReadOnly(const QString& app);
+// The application's file is one the store never replaces (read-only, a
+// FIFO or folder, a link to another user's file): every save fails, and the
+// store says so once in the log.
+bool SavesRefused(const QString& app);
+// Why the last save that returned false failed: 61 the disk is full, 70 the
+// file may not be written (read-only, another user's), 57 a device error,
+// 75 anything else; the detail names the file and the system's reason.
+NumberedError LastSaveFailure();
 QString FilePath(const QString& app);  // where the application's file lives
 // Forget what was read, so the next Get reads the files again (tests, and
 // after another program may have changed a sibling's file).
 void DropCache();
 
 // Fault injection: the n-th step of the write path from now (1 = the next;
-// the steps are create temp, write, fsync, rename) fails, once or from then
-// on; n = 0 switches it off. With crash the temp file is left behind, as a
-// crash would leave it.
+// the steps are create temp, write, fsync, rename) fails with errno error,
+// once or from then on; n = 0 switches it off. With crash the temp file is
+// left behind, as a crash would leave it.
 constexpr int kWriteSteps = 4;
-void FailWriteStepForTests(int n, bool persistent = false, bool crash = false);
+void FailWriteStepForTests(int n, bool persistent = false, bool crash = false, int error = EIO);
 
 }  // namespace Platform::SettingsStore

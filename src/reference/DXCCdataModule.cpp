@@ -6,6 +6,7 @@
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "reference/DXCCdata.h"
 
 #include <QCoreApplication>
@@ -92,10 +93,16 @@ bool Initialize() {
         s.lockedOut = false;
         s.dxccPathname = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
         if (!QFileInfo(s.dxccPathname).isFile()) {
-            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname +
-                             QStringLiteral(" does not exist"));
-            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname +
-                                            QStringLiteral(" does not exist - download it from ") + kDownloadSite,
+            // A FIFO, folder or device in its place is named as such: it
+            // is there, and must go before a download can take its place.
+            const QString kind = Platform::NonRegularKind(s.dxccPathname);
+            const QString problem = kind.isEmpty() ? QStringLiteral(" does not exist")
+                                                   : QStringLiteral(" is a ") + kind + QStringLiteral(", not a file");
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname + problem);
+            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname + problem +
+                                            (kind.isEmpty() ? QStringLiteral(" - download it from ")
+                                                            : QStringLiteral(" - put the database in its place, from ")) +
+                                            kDownloadSite,
                                         kApp);
             return false;
         }

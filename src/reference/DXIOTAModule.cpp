@@ -111,9 +111,13 @@ void OpenIOTADatabase() {
     try {
         s.database = Platform::Database::Open(s.pathname, Platform::Database::Mode::ReadOnly);
     } catch (...) {
+        // The file is there (a FIFO or folder too): the box and the log say
+        // why it cannot be opened, not that it is absent.
         s.database.reset();
-        Platform::MessageSink::Show(QStringLiteral("the IOTA database is not present in ") + s.pathname +
-                                        QStringLiteral("; IOTA lookup is not functional; you can obtain the most "
+        Common::ReportCurrentException(QStringLiteral("DXIOTAModule.OpenIOTADatabase"));
+        Platform::MessageSink::Show(QStringLiteral("the IOTA database ") + s.pathname +
+                                        QStringLiteral(" cannot be opened (") + Platform::ReadError().Text() +
+                                        QStringLiteral("); IOTA lookup is not functional; you can obtain the most "
                                                        "recent version of the IOTA database from ") +
                                         kDownloadSite,
                                     kApp);
@@ -121,7 +125,7 @@ void OpenIOTADatabase() {
     }
     const bool located = Common::Guard(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s] {
         s.location = s.database->ReadLastRow(QStringLiteral("Location"));
-        if (!s.location.found) Common::Raise(Common::kNoCurrentRecord);  // an empty table
+        if (!s.location.found) Common::Raise(Platform::kDbNoCurrentRecord);  // an empty table
         s.open = true;
         return true;
     }, false);

@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Recordset.h"
 #include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
@@ -182,7 +183,7 @@ void walk(Run& run, Platform::Database& db) {
         for (; usual->HasCurrent() && !usual->Eof(); usual->MoveNext()) numbers.insert(usual->Bookmark(), ++n);
     }
     auto m = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix DESC, DXCCSort"));
-    if (!m->HasCurrent()) Common::Raise(Common::kNoCurrentRecord);  // empty Master
+    if (!m->HasCurrent()) Common::Raise(Platform::kDbNoCurrentRecord);  // empty Master
     m->MoveFirst();
     while (!m->Eof()) {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();

@@ -236,8 +236,7 @@ void SaveRotorSettings() {
             {SettingsLayout::Get(SettingsKeys::RotorPortWordlen), s.RotorPortWordlen},
             {SettingsLayout::Get(SettingsKeys::RotorPortStopbits), s.RotorPortStopbits},
         };
-        if (!SettingsLayout::WriteAll(values))
-            Common::Raise(Common::kPermissionDenied);
+        if (!SettingsLayout::WriteAll(values)) SettingsLayout::ReportWriteFailure(QStringLiteral("TarvelModule.SaveRotorSettings"));
     });
 }
 

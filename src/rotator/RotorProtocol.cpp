@@ -1,5 +1,6 @@
 #include "rotator/RotorProtocol.h"
 
+#include "core/Common.h"
 #include "platform/Vb.h"
 
 namespace RotorProtocol {
@@ -31,12 +32,8 @@ QString ModelCaption(int model) {
 }
 
 int RotorAzimuth(int heading, const QString& offsetText) {
-    int offset = 0;
-    try {
-        offset = Platform::Vb::CInt(offsetText);
-    } catch (const Platform::Vb::Error&) {
-        offset = 0;
-    }
+    int offset = 0;  // an offset that is no number is none
+    Common::IgnoreErrors(QStringLiteral("RotorProtocol.RotorAzimuth"), [&] { offset = Platform::Vb::CInt(offsetText); });
     offset %= 360;
     if (offset < 0) offset += 360;
     int az = (heading % 360 + offset) % 360;

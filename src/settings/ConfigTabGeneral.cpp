@@ -179,9 +179,10 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
 }
 
 void TarvelConfig::saveOnChange(const SettingsLayout::Key& key, const QString& value) {
-    // A read-only file is logged once by the store, not once per key.
-    if (!SettingsLayout::Write(key, value) && !Platform::SettingsStore::FileIsReadOnly(Platform::AppName()))
-        Common::ErrorLog(QStringLiteral("TarvelConfig: could not save ") + key.Path());
+    // A file the store never replaces is logged once by the store, not once per key.
+    if (!SettingsLayout::Write(key, value) && !Platform::SettingsStore::SavesRefused(Platform::AppName()))
+        Common::ErrorLog(QStringLiteral("TarvelConfig: could not save ") + key.Path() + QStringLiteral(": ") +
+                         QString::fromUtf8(Platform::SettingsStore::LastSaveFailure().what()));
 }
 
 // The handlers of this tab that later subsystems fill in do nothing through

@@ -211,7 +211,7 @@ void TarvelConfig::formUnload() {
         QList<QPair<Key, QString>> values;
         auto flush = [&] {
             if (!SettingsLayout::WriteAll(values))
-                Common::ReportError(Common::kPermissionDenied, QStringLiteral("TarvelConfig.Form_Unload"));
+                SettingsLayout::ReportWriteFailure(QStringLiteral("TarvelConfig.Form_Unload"));
             values.clear();
         };
         for (const Key& k : SettingsLayout::All()) {

@@ -177,8 +177,9 @@ QString PopupBody(const MapCoord& point) {
     if (checked(c->PlotKind[0])) return spotBody(point);
     if (checked(c->PlotKind[1])) {
         if (!TarvelModule::LogOpen()) return {};
+        // The lookup finds only the cells on show.
         const TarvelModule::LoggedQSOCell q = TarvelModule::GetClosestLoggedQSOLocation(point);
-        if (!q.InUse || !q.Visible) return {};
+        if (!q.InUse) return {};
         return q.Call + QLatin1Char(' ') + q.DXCCName + QLatin1Char(' ') + q.Band + QLatin1Char(' ') + q.Mode +
                (q.Grid.isEmpty() ? QString() : QLatin1Char(' ') + q.Grid);
     }

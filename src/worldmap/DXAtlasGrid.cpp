@@ -1,10 +1,10 @@
 #include "worldmap/DXAtlasGrid.h"
 
 #include "core/Common.h"
+#include "platform/RegularFile.h"
 #include "worldmap/OuterMap.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 namespace DXAtlasModule {
@@ -15,9 +15,24 @@ GridFileState& storage() {
     return s;
 }
 
-QByteArray readWhole(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+// What a grid file holds, to append to; a missing one holds nothing. The open
+// never blocks (a FIFO put there would hold a plain open for ever): what is
+// no file, or cannot be read, is logged and counts as empty, and the next
+// write puts a file in its place.
+QByteArray readForAppending(const QString& path) {
+    QByteArray data;
+    switch (Platform::ReadRegularFile(path, data)) {
+    case Platform::FileRead::Ok: return data;
+    case Platform::FileRead::Missing: break;
+    case Platform::FileRead::NotRegular:
+        Common::ErrorLog(path + QStringLiteral(" is a ") + Platform::NonRegularKind(path) +
+                         QStringLiteral(", not a file; the squares it would hold are not kept"));
+        break;
+    case Platform::FileRead::Failed:
+        Common::ErrorLog(path + QStringLiteral(" could not be read; the squares it held are not kept"));
+        break;
+    }
+    return {};
 }
 
 void appendSquare(QByteArray& lines, const QString& gridSquare) {
@@ -83,8 +98,8 @@ void RecordGridProgress(const QString& gridSquare, const QString& status) {
         GridFileState& s = storage();
         if (!s.GridFilesOpen) {
             // Opened for appending: the squares of an earlier plot stay.
-            s.worked = readWhole(s.WorkedFilePath);
-            s.confirmed = readWhole(s.ConfirmedFilePath);
+            s.worked = readForAppending(s.WorkedFilePath);
+            s.confirmed = readForAppending(s.ConfirmedFilePath);
             s.GridFilesOpen = true;
         }
         if (status == QLatin1String("W") || status == QLatin1String("R")) appendSquare(s.worked, gridSquare);

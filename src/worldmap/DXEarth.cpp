@@ -7,6 +7,7 @@
 #include "core/CommonWindows.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/Vb.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
@@ -434,7 +435,12 @@ bool DXEarth::DisplayMap(int16_t kind) {
         }
         // Only the header now: the pixels are read at the first drawing.
         if (!file.exists() || !WorldMap::CanReadMapBitmap(path)) {
-            Platform::MessageSink::Show(QStringLiteral("Map ") + path + QStringLiteral(" is missing"), kApp);
+            // A FIFO or device in its place is there, not missing.
+            const QString kind = Platform::NonRegularKind(path);
+            Platform::MessageSink::Show(QStringLiteral("Map ") + path +
+                                            (kind.isEmpty() ? QStringLiteral(" is missing")
+                                                            : QStringLiteral(" is a ") + kind + QStringLiteral(", not a file")),
+                                        kApp);
             return false;
         }
         shownMapPath_ = path;

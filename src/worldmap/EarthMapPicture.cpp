@@ -9,10 +9,11 @@
 
 namespace WorldMap {
 
-int ModifierMask() {
-    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+int ModifierMask(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
 }
+
+int ModifierMask() { return ModifierMask(QGuiApplication::queryKeyboardModifiers()); }
 
 EarthMapPicture::EarthMapPicture(DXEarth* window, QWidget* parent) : QWidget(parent), window_(window) {
     setMouseTracking(true);
@@ -32,7 +33,7 @@ void EarthMapPicture::paintEvent(QPaintEvent*) {
 void EarthMapPicture::mousePressEvent(QMouseEvent* event) {
     const QPointF u = toMapUnits(event->position());
     pressed_ = true;
-    window_->EarthMap_MouseDown(ModifierMask(), u.x(), u.y());
+    window_->EarthMap_MouseDown(ModifierMask(event->modifiers()), u.x(), u.y());
 }
 
 void EarthMapPicture::mouseReleaseEvent(QMouseEvent* event) {

@@ -32,7 +32,9 @@ private:
     bool doubleClicked_ = false;
 };
 
-// 1 Shift, 2 Ctrl, 4 Alt, added together, as the keyboard holds them now.
+// 1 Shift, 2 Ctrl, 4 Alt, added together: of the keys an event came with, or
+// as the keyboard holds them now (for what comes with no event of ours).
+int ModifierMask(Qt::KeyboardModifiers keys);
 int ModifierMask();
 
 }  // namespace WorldMap

@@ -1,5 +1,7 @@
 #include "worldmap/MapBitmap.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <cstring>
 
@@ -67,8 +69,8 @@ QImage ReadPlainBmp(const QByteArray& file) {
 }
 
 bool CanReadMapBitmap(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (Platform::OpenRegularFile(path, file) != Platform::FileRead::Ok) return false;
     const QByteArray head = file.read(kFileHeader + 40);
     PlainLayout l;
     if (plainLayout(reinterpret_cast<const uchar*>(head.constData()), head.size(), file.size(), l)) return true;
@@ -78,13 +80,10 @@ bool CanReadMapBitmap(const QString& path) {
 }
 
 QImage ReadMapBitmap(const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QImage image = ReadPlainBmp(file.readAll());
-        if (!image.isNull()) return image;
-    }
-    QImage image;
-    if (!image.load(path)) return {};
+    QByteArray data;
+    if (Platform::ReadRegularFile(path, data) != Platform::FileRead::Ok) return {};
+    QImage image = ReadPlainBmp(data);
+    if (image.isNull()) image.loadFromData(data);
     return image;
 }
 

@@ -51,6 +51,19 @@ void setFont(Atlas::Layer& layer) {
 
 Atlas::Point pointOf(const Position& p) { return {DXAtlasModule::GetLongitude(p), DXAtlasModule::GetLatitude(p)}; }
 
+// A start that failed part way leaves the outside map installed without the
+// layers or slots it had still to make: a call that needs one fails, and is
+// reported, as a call on an object never set.
+Atlas::Layer& made(Atlas::Layer* layer) {
+    if (!layer) Common::Raise(Common::kObjectVariableNotSet);
+    return *layer;
+}
+template <class T>
+T& slotOf(std::vector<T>& slots, int i) {
+    if (i < 0 || std::size_t(i) >= slots.size()) Common::Raise(Common::kSubscriptOutOfRange);
+    return slots[std::size_t(i)];
+}
+
 }  // namespace
 
 void OuterMap::Initialize() {
@@ -171,8 +184,8 @@ void OuterMap::SetSpot(const MapCoord& coord, const QString& call, const QString
         Position p;
         TarvelModule::GetPosition(coord, p);
         const Atlas::Point point = pointOf(p);
-        spotPoints_[std::size_t(spotCount_)] = point;
-        spotLabels_[std::size_t(spotCount_)] = {point.Longitude, point.Latitude, details ? label : call};
+        slotOf(spotPoints_, spotCount_) = point;
+        slotOf(spotLabels_, spotCount_) = {point.Longitude, point.Latitude, details ? label : call};
         ++spotCount_;
     });
 }
@@ -186,11 +199,11 @@ void OuterMap::EndDisplay() {
         configBusy(false);
         if (!object_->Visible()) return;
         for (int i = spotCount_; i < previousSpotCount_; ++i) {
-            spotPoints_[std::size_t(i)] = Atlas::kBlankPoint;
-            spotLabels_[std::size_t(i)] = Atlas::kBlankLabel;
+            slotOf(spotPoints_, i) = Atlas::kBlankPoint;
+            slotOf(spotLabels_, i) = Atlas::kBlankLabel;
         }
-        spotLayer_->SetData(spotPoints_);
-        labelLayer_->SetData(spotLabels_);  // also while labels are hidden
+        made(spotLayer_).SetData(spotPoints_);
+        made(labelLayer_).SetData(spotLabels_);  // also while labels are hidden
         object_->map().EndUpdate();
     } catch (...) {
         Common::ReportCurrentException(at("EndDisplay"));
@@ -233,9 +246,10 @@ void OuterMap::SetPath(const Position& from, const Position& to) {
         const std::vector<Atlas::Segment> path{{pointOf(from), pointOf(to)}};
         Atlas::Map& map = object_->map();
         map.BeginUpdate();
-        pathLayer_->SetSecondColor(kPathBlue);
-        pathLayer_->SetFirstColor(kPathBlue);
-        pathLayer_->SetData(path);
+        Atlas::Layer& layer = made(pathLayer_);
+        layer.SetSecondColor(kPathBlue);
+        layer.SetFirstColor(kPathBlue);
+        layer.SetData(path);
         map.EndUpdate();
     });
 }
@@ -243,7 +257,7 @@ void OuterMap::SetPath(const Position& from, const Position& to) {
 void OuterMap::SetPointColor(quint32 color) {
     Common::GuardVoid(at("SetPointColor"), [&] {
         if (!Shown()) return;
-        spotLayer_->SetSecondColor(color);
+        made(spotLayer_).SetSecondColor(color);
         spotLayer_->SetFirstColor(color);
     });
 }
@@ -251,8 +265,9 @@ void OuterMap::SetPointColor(quint32 color) {
 void OuterMap::SetLabelVisibility(bool visible) {
     Common::GuardVoid(at("SetLabelVisibility"), [&] {
         if (!Shown()) return;
+        Atlas::Layer& layer = made(labelLayer_);
         object_->map().BeginUpdate();
-        labelLayer_->SetVisible(visible);
+        layer.SetVisible(visible);
         object_->map().EndUpdate();
     });
 }
@@ -260,8 +275,9 @@ void OuterMap::SetLabelVisibility(bool visible) {
 void OuterMap::SetPopupVisibility(bool visible) {
     Common::GuardVoid(at("SetPopupVisibility"), [&] {
         if (!Shown()) return;
+        Atlas::Layer& layer = made(popupLayer_);
         object_->map().BeginUpdate();
-        popupLayer_->SetVisible(visible);
+        layer.SetVisible(visible);
         object_->map().EndUpdate();
     });
 }
@@ -276,7 +292,7 @@ void OuterMap::SetPopupData(float latitude, float longitude, const QString& text
         // Right of the centre the label ends at the pointer instead of starting there.
         float labelLongitude = longitude;
         if (longitude > map.CenterLongitude()) labelLongitude -= float(DXAtlasForm::TextWidthTwips(text)) * ratio;
-        popupLayer_->SetData(std::vector<Atlas::Label>{{labelLongitude, latitude, text}});
+        made(popupLayer_).SetData(std::vector<Atlas::Label>{{labelLongitude, latitude, text}});
     });
 }
 

@@ -190,16 +190,14 @@ void endPaint() {
     if (s.maxLat) WorldMap::SetMainText(MainBoxes::MaxLat, *std::exchange(s.maxLat, std::nullopt));
 }
 
-// Runs the steps on a fresh scene; read gives the inputs once the paint is
-// under way. A step's exception ends the paint and is passed on.
-template <class Read>
-void paintScene(Read&& read, Pass pass, DXCCRecordsets& group) {
+// Runs the steps on a fresh scene. A step's exception ends the paint and is
+// passed on.
+void paintScene(const PaintInputs& in, Pass pass, DXCCRecordsets& group) {
     PaintState& s = storage();
     s.PaintInProgress = true;
     s.building = {};
     s.maxLat.reset();
     try {
-        const PaintInputs& in = read();
         paintSteps(in, pass, group);
     } catch (...) {
         endPaint();
@@ -300,7 +298,7 @@ void PaintEarthMap() {
         if (!(in.outerChosen || (in.nativeChosen && in.mapVisible))) return;
         s.inputs = std::move(in);
         try {
-            paintScene([&]() -> const PaintInputs& { return s.inputs; }, Pass::Full, LookupRecordsets());
+            paintScene(s.inputs, Pass::Full, LookupRecordsets());
         } catch (...) {
             Common::ReportCurrentException(QStringLiteral("TarvelModule.PaintEarthMap"));
             return;  // a deferred request waits for the next complete paint
@@ -317,8 +315,7 @@ void PaintEntities(DXCCRecordsets& group) {
         s.PaintDeferred = true;
         return;
     }
-    // Read once under way: loading the map's window may ask for a paint.
-    paintScene([] { return ReadPlotInputs(); }, Pass::EntitiesOnly, group);
+    paintScene(ReadPlotInputs(), Pass::EntitiesOnly, group);
     if (s.PaintDeferred) {
         s.PaintDeferred = false;
         PaintEarthMap();

@@ -211,8 +211,18 @@ void OpenProgressTable(const QString& pathname) {
         s.LastFailure.clear();
         state = 7;
         const QString problem = LogFileProblem(pathname);
-        if (!problem.isEmpty()) throw LogRefused{Platform::kDbNotADatabase, problem};
-        s.ProgressDatabase = Platform::Database::Open(pathname, Platform::Database::Mode::ReadOnly);
+        if (!problem.isEmpty())
+            throw LogRefused{QFileInfo::exists(pathname) ? Platform::kDbNotADatabase : Platform::kDbFileNotFound, problem};
+        try {
+            s.ProgressDatabase = Platform::Database::Open(pathname, Platform::Database::Mode::ReadOnly);
+        } catch (const Platform::DbUnfinishedChange& e) {
+            // Its journal is the logging program's to play back; a read-only
+            // open writes nothing, so the log stays as that program left it.
+            throw LogRefused{e.number,
+                             QStringLiteral("another program left the log in the middle of a change; opening the log "
+                                            "in that program mends it"),
+                             e.detail};
+        }
         state = 8;
         const QString index = checkTable(*s.ProgressDatabase);
         s.ProgressRecordset = s.ProgressDatabase->OpenTable(kTable);
@@ -230,9 +240,9 @@ void OpenProgressTable(const QString& pathname) {
         state = 12;
         setFrameCaption(s.ProgressCaption);
     } catch (...) {
-        // A refusal's reason, a database error's words, or the words of 5.
+        // A refusal's reason, a database error's words, or the words of 5,
+        // and what SQLite said beyond them.
         const Platform::ErrorReading failure = Platform::ReadError();
-        const int32_t number = failure.number;
         const QString& reason = failure.description;
         // Whatever failed, no half-open log stays behind: the table is read
         // only while a log is marked open.
@@ -250,11 +260,15 @@ void OpenProgressTable(const QString& pathname) {
         Platform::PeerInputLimiter().Log(
             QStringLiteral("TarvelModule.OpenProgressTable: logs that cannot be opened"),
             [&] {
+                // One line, with the one reason.
+                const QString location = QStringLiteral("TarvelModule.OpenProgressTable, state = ") + QString::number(state);
                 if (state >= 5)
-                    Common::ErrorLog(QStringLiteral("TarvelModule.OpenProgressTable: cannot open log ") + shown +
-                                     QStringLiteral(": ") + reason);
-                Common::ReportError(number, QStringLiteral("TarvelModule.OpenProgressTable, state = ") +
-                                                QString::number(state) + QStringLiteral(", pathname = ") + shown);
+                    Common::ReportError(failure.number, location,
+                                        QStringLiteral("cannot open log ") + shown + QStringLiteral(": ") + reason,
+                                        failure.detail);
+                else
+                    Common::ReportError(failure.number, location + QStringLiteral(", pathname = ") + shown, reason,
+                                        failure.detail);
             },
             Common::ErrorLog);
     }
@@ -285,12 +299,9 @@ void UpdateProgressGrid() {
                                         QStringLiteral("Tarvel"));
             StatusString::UpdateGrid(c->ProgressGrid, StatusString::Initialize());
         } else {
-            QString status;
-            try {
-                status = row.Text(ProgressFieldName(kStatusColumn));
-            } catch (...) {
-                status.clear();  // an unreadable status is no status
-            }
+            QString status;  // an unreadable status is no status
+            Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateProgressGrid, status"),
+                                 [&] { status = row.Text(ProgressFieldName(kStatusColumn)); });
             StatusString::UpdateGrid(c->ProgressGrid, status);
         }
         c->ProgressFrame->setTitle(prefix + QLatin1Char(' ') + s.ProgressCaption);

@@ -39,12 +39,12 @@ constexpr int kWalkPage = 256;
 
 // The row's "Valid" field; Null or unreadable counts as not valid.
 bool validRow(const Platform::DirectRow& rs) {
-    try {
+    bool valid = false;
+    Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, Valid field"), [&] {
         const QString text = rs.Text(ProgressFieldName(2));
-        return !text.isEmpty() && Platform::Vb::CBool(text);
-    } catch (...) {
-        return false;
-    }
+        valid = !text.isEmpty() && Platform::Vb::CBool(text);
+    });
+    return valid;
 }
 
 }  // namespace

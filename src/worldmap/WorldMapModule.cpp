@@ -55,7 +55,9 @@ void applyWindowState(QWidget* w, int16_t state) {
 // does the reverse.
 void nativeMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapNativeButton_Click"), [] {
+        Common::DebugLog(QStringLiteral("TarvelConfig.WorldMapNativeButton_Click"));
         TarvelConfig* c = TarvelConfig::Load();
+        if (!c->WorldMapNativeButton->isChecked()) return;
         if (c->WorldMapDXAtlasButton && c->WorldMapDXAtlasButton->isChecked()) c->WorldMapDXAtlasButton->setChecked(false);
         if (DXAtlasModule::Installed()) {
             DXAtlasModule::Module().SaveSettings();
@@ -76,15 +78,26 @@ void keepNativeChoice(TarvelConfig* c) {
 
 void outerMapChosen() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"), [] {
+        Common::DebugLog(QStringLiteral("TarvelConfig.WorldMapDXAtlasButton_Click"));
         TarvelConfig* c = TarvelConfig::Load();
         OuterMap& outer = DXAtlasModule::Module();
+        if (!c->WorldMapDXAtlasButton->isChecked()) {
+            Common::DebugLog(QStringLiteral("   DX Atlas disabled"));
+            outer.SaveSettings();
+            return;
+        }
+        Common::DebugLog(QStringLiteral("   DX Atlas enabled"));
         if (!outer.Installed()) {
+            Common::DebugLog(QStringLiteral("   DX Atlas not installed"));
             keepNativeChoice(c);
             Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
             return;
         }
-        SetEarthMapVisibility(false, 0);
+        Common::DebugLog(QStringLiteral("   DX Atlas installed"));
+        // Its settings load while the built-in map is still up; the group has
+        // cleared the built-in option.
         outer.LoadSettings();
+        SetEarthMapVisibility(false, 0);
         outer.Show(true);
         if (c->UpdateGridCheck && c->UpdateGridCheck->isChecked()) DXAtlasModule::ClearGrid();
         if (c->DXSwatch[1]) outer.SetPointColor(c->DXSwatch[1]->ColorValue());
@@ -112,6 +125,13 @@ void connectMapChoice(TarvelConfig* c) {
     });
     if (c->DXAtlasDisplayLabelsCheck)
         QObject::connect(c->DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, c, [](bool on) { displayLabelsChanged(on); });
+}
+
+// The map in use as the next start restores it; without the outside map
+// only the built-in one can be in use.
+void storeMapChoice(TarvelConfig* c) {
+    writeBool(SettingsKeys::WorldMapNative, c->WorldMapNativeButton->isChecked());
+    writeBool(SettingsKeys::WorldMapDXAtlas, DXAtlasModule::Installed() && c->WorldMapDXAtlasButton->isChecked());
 }
 
 void enablePlotControls(bool logOpen) {
@@ -271,12 +291,15 @@ void InitializeWorldMaps() {
             // Selecting an option already selected runs nothing, so a window
             // the operator closed in the previous run stays closed.
             c->WorldMapNativeButton->setChecked(true);
-            // Choosing the outside map explains why there is none; a stored
-            // choice of it is kept for a computer that has it.
+            // Choosing the outside map explains why there is none.
             c->WorldMapDXAtlasButton->setEnabled(true);
             c->WorldMapDXAtlasButton->setToolTip(DXAtlasModule::NotInstalledMessage());
-            if (readBool(SettingsKeys::WorldMapDXAtlas))
+            // A stored choice of it is told once and becomes the built-in map,
+            // as the shutdown stores it, so that the next start says nothing.
+            if (readBool(SettingsKeys::WorldMapDXAtlas)) {
+                storeMapChoice(c);
                 Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
+            }
         }
         const bool logOpen = TarvelModule::LogOpen();
         enablePlotControls(logOpen);
@@ -292,13 +315,7 @@ void InitializeWorldMaps() {
 void TerminateWorldMaps() {
     Common::GuardVoid(QStringLiteral("TarvelModule.TerminateWorldMaps"), [] {
         DXAtlasModule::Module().Finalize();
-        if (!TarvelConfig::Find()) return;
-        // Without the outside map the operator could not choose: the stored
-        // choice stays what it was.
-        if (!DXAtlasModule::Installed()) return;
-        TarvelConfig* c = TarvelConfig::Load();
-        writeBool(SettingsKeys::WorldMapNative, c->WorldMapNativeButton->isChecked());
-        writeBool(SettingsKeys::WorldMapDXAtlas, c->WorldMapDXAtlasButton->isChecked());
+        if (TarvelConfig* c = TarvelConfig::Find()) storeMapChoice(c);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "mainwindow/DXCCMap.h"
+#include "mainwindow/GetQTH.h"
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/DDEClient.h"
@@ -51,6 +52,7 @@ TEST(WindowOwnerTest, UnloadAllDestroysTheLoadedWindowsInTheStatedOrderAndLeaves
     watch(RotorComm::Load());
     watch(DDEServer::Load());
     watch(DDEClient::Load());
+    watch(GetQTH::Load());
 
     Wiring::WindowOwner().UnloadAll();
     EXPECT_EQ(gone.join(u' ').toStdString(), Wiring::WindowOwner::TeardownOrder().join(u' ').toStdString());

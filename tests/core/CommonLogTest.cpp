@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,31 +229,65 @@ private:
     int saved_ = -1;
 };
 
-// A FIFO nobody reads where the log belongs would hold a plain open for
-// ever: it is refused, said on stderr (the log cannot say it), and the log
-// goes to the state folder as for an unwritable folder. SIGALRM ends a test
-// that hangs.
-TEST_F(CommonLog, AFifoWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn) {
-    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
-    const QString fallback = home.root() + "/state/Ostrin/ErrorLog.txt";
-    StderrCapture err(home.root() + "/stderr.txt");
-    ::alarm(10);
-    Common::ErrorLog("first");
-    Common::ErrorLog("second");
-    ::alarm(0);
-    EXPECT_EQ(err.text().split('\n').filter("error log"),
-              QStringList{"Tarvel: error log " + logPath() + " is a FIFO, not a file; it is not written"});
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(Common::ErrorLogPathname(), fallback);
-    const QString written = QString::fromUtf8(readAll(fallback));
-    EXPECT_TRUE(written.contains("cannot write " + logPath())) << written.toStdString();
-    EXPECT_TRUE(written.contains("> first\n") && written.contains("> second\n"));
+// What stands where the log belongs instead of a file is not written: a
+// FIFO nobody reads would hold a plain open for ever, a symlink would append
+// the log to its target (as root, any file). Each is refused, said on stderr
+// (the log cannot say it), and the log goes to the state folder as for an
+// unwritable folder. SIGALRM ends a test that hangs.
+TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool fifo;        // else a symlink to target
+        bool targetThere;
+    } cases[] = {
+        {"a FIFO", "FIFO", true, false},
+        {"a symlink to a file", "symlink", false, true},
+        {"a symlink to nothing", "symlink", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempHome caseHome;
+        Common::ResetForTests();
+        Common::Initialize();
+        const QString path = caseHome.programFolder() + "/ErrorLog.txt";
+        const QString target = caseHome.root() + "/shadow";
+        if (c.targetThere) {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("root:x:0:\n");
+        }
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        const QString fallback = caseHome.root() + "/state/Ostrin/ErrorLog.txt";
+        StderrCapture err(caseHome.root() + "/stderr.txt");
+        ::alarm(10);
+        Common::ErrorLog("first");
+        Common::ErrorLog("second");
+        ::alarm(0);
+        EXPECT_EQ(err.text().split('\n').filter("error log"),
+                  QStringList{"Tarvel: error log " + path + " is a " + c.kind + ", not a file; it is not written"});
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        if (!c.fifo) {
+            EXPECT_EQ(QFile::exists(target), c.targetThere);
+            if (c.targetThere) EXPECT_EQ(readAll(target), "root:x:0:\n");
+        }
+        EXPECT_EQ(Common::ErrorLogPathname(), fallback);
+        const QString written = QString::fromUtf8(readAll(fallback));
+        EXPECT_TRUE(written.contains("cannot write " + path)) << written.toStdString();
+        EXPECT_TRUE(written.contains("> first\n") && written.contains("> second\n"));
+    }
 
     // The state folder's log a FIFO too: each refused once, nothing hangs.
     Common::ResetForTests();
-    QFile::remove(fallback);
+    const QString fallback = home.root() + "/state/Ostrin/ErrorLog.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(home.root() + "/state/Ostrin"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fallback).constData(), 0600), 0);
     Common::Initialize();
     StderrCapture err2(home.root() + "/stderr2.txt");
@@ -261,7 +296,8 @@ TEST_F(CommonLog, AFifoWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn) {
     Common::ErrorLog("fourth");
     ::alarm(0);
     EXPECT_EQ(err2.text().split('\n').filter("error log"),
-              QStringList{"Tarvel: error log " + fallback + " is a FIFO, not a file; it is not written"});
+              (QStringList{"Tarvel: error log " + logPath() + " is a FIFO, not a file; it is not written",
+                           "Tarvel: error log " + fallback + " is a FIFO, not a file; it is not written"}));
     EXPECT_FALSE(Common::GetErrorLogExists());
 }
 
@@ -299,6 +335,49 @@ TEST_F(CommonLog, AFullLogRollsOverToOneOlderFile) {
     QStringList files = QDir(home.programFolder()).entryList({"ErrorLog*"}, QDir::Files);
     files.sort();
     EXPECT_EQ(files, (QStringList{"ErrorLog.old.txt", "ErrorLog.txt"}));
+}
+
+// The cap holds when the log cannot become the older file (a folder has its
+// name, or the program folder may not be changed while the log may be
+// written): the log starts again in place, with a line that says why.
+TEST_F(CommonLog, TheCapHoldsWhenTheLogCannotRollOver) {
+    const QString older = home.programFolder() + "/ErrorLog.old.txt";
+    struct Case {
+        const char* name;
+        std::function<bool()> block;  // false: not possible for this user
+        const char* why;
+    } cases[] = {
+        {"a folder at the older name", [&] { return QDir().mkpath(older + "/kept"); }, "(a folder is there)"},
+        {"a read-only program folder",
+         [&] { return ::geteuid() != 0 && ::chmod(QFile::encodeName(home.programFolder()).constData(), 0555) == 0; },
+         "(Permission denied)"},
+    };
+    const QString filler(200, u'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath());
+        QDir(older).removeRecursively();
+        Common::Initialize();
+        Common::ErrorLog("the run's first line");
+        if (!c.block()) {
+            std::printf("skipped: %s (root may change any folder)\n", c.name);
+            continue;
+        }
+        for (int n = 0; n < 3 * Common::kErrorLogCapBytes / 220; ++n) Common::ErrorLog(filler);
+        Common::ErrorLog("the last line");
+        ::chmod(QFile::encodeName(home.programFolder()).constData(), 0755);
+        const qint64 size = QFileInfo(logPath()).size();
+        EXPECT_LT(size, Common::kErrorLogCapBytes + 2000) << size;
+        const QStringList lines = logLines();
+        const QString said = "error log: cannot move " + logPath() + " to " + older + " " + c.why +
+                             "; its earlier lines are dropped";
+        ASSERT_GE(lines.size(), 10);
+        EXPECT_TRUE(lines[1].endsWith("> Tarvel version " + Common::Version())) << "a new file starts with the header";
+        EXPECT_TRUE(lines[8].endsWith("> " + said)) << lines[8].toStdString();
+        EXPECT_EQ(lines.filter("cannot move").size(), 1);
+        EXPECT_TRUE(lines.last().endsWith("> the last line"));
+        EXPECT_FALSE(QFileInfo(older).isFile());
+    }
 }
 
 // The number of what was thrown, and what it says beyond its number's

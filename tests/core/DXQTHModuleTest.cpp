@@ -7,7 +7,13 @@
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 
+#include "core/CommonWindows.h"
+
 #include <QFile>
+#include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 
 using namespace TarvelModule;
@@ -164,6 +170,36 @@ TEST_F(QthTest, SaveWritesEveryKeyAndLoadsBack) {
     EXPECT_TRUE(SameAngle(QTHPosition().Longitude, Ang(151, 12, 1)));
     EXPECT_DOUBLE_EQ(QTHLongitudeDegrees(), 151.2);
     EXPECT_EQ(DXQTHModule::GetQTHGrid(), "QF56od");
+}
+
+// A save the disk has no room for is reported as a full disk, with the file
+// and the system's words, by every writer of the settings.
+TEST_F(QthTest, AFullDiskIsReportedAsSuch) {
+    QWidget window;
+    window.setObjectName("SomeWindow");
+    window.show();  // only a window that was shown has a place to save
+    const struct {
+        const char* location;
+        std::function<void()> save;
+    } rows[] = {
+        {"DXQTHModule.SaveQTHData", [] { DXQTHModule::SaveQTHData(); }},
+        {"Common.SetDualMonitor", [] { Common::SetDualMonitor(true); }},
+        {"Common.SaveTooltipSetting", [] { Common::SaveTooltipSetting(false); }},
+        {"Common.SaveWindowPosition", [&] { Common::SaveWindowPosition(&window); }},
+    };
+    SetQthPosition({Ang(33, 51, 1), Ang(151, 12, 1)});
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.location);
+        const QString before = log();
+        Store::FailWriteStepForTests(2, true, false, ENOSPC);
+        r.save();
+        Store::FailWriteStepForTests(0);
+        const QString line = log().mid(before.size()).trimmed();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("program error 61 in module %1: Disk full - %2: %3")
+                                      .arg(r.location, Store::FilePath("Tarvel"),
+                                           QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+            << line.toStdString();
+    }
 }
 
 // A QTH set from a grid square keeps the corner's half minute through a

@@ -1,8 +1,10 @@
 #!/bin/bash
-# FIFOs where the settings files, the error log and the list of programs to
-# tell of the start belong: a plain open of one would wait for ever for a
-# writer. The program refuses each with a log line (the log's own refusal on
-# stderr), starts, answers the bus, and SIGTERM ends it.
+# FIFOs and devices where the settings files, the error log, the list of
+# programs to tell of the start, the world map, a country map and the IOTA
+# database belong: a plain open of a FIFO would wait for ever for a writer,
+# a read of /dev/zero would never end. The program refuses each with a log
+# line (the log's own refusal on stderr), starts, answers the bus, and
+# SIGTERM ends it.
 source "$(dirname "$0")/lib.bash"
 # A program that failed the test may hang in an open: it gets SIGKILL at the end.
 cleanup() {
@@ -10,34 +12,51 @@ cleanup() {
   e2e_cleanup
 }
 trap cleanup EXIT
+# Message boxes (the world map's and the IOTA database's) go to the log.
+export TARVEL_UNATTENDED=1
 INI_DIR="$XDG_CONFIG_HOME/Ostrin"
-rm -f "$INI_DIR/Tarvel.ini"
-for f in "$INI_DIR/Tarvel.ini" "$INI_DIR/Corvath.ini" "$INI_DIR/Brindle.ini" \
-         "$TARVEL_HOME/ErrorLog.txt" "$TARVEL_HOME/DDEClients.txt"; do
-  mkfifo "$f"
-done
+# path | what stands there | the log line that refuses it (its tail)
+TABLE="
+$INI_DIR/Tarvel.ini|fifo|$INI_DIR/Tarvel.ini is a FIFO, not a file
+$INI_DIR/Corvath.ini|fifo|$INI_DIR/Corvath.ini is a FIFO, not a file
+$INI_DIR/Brindle.ini|fifo|$INI_DIR/Brindle.ini is a FIFO, not a file
+$TARVEL_HOME/ErrorLog.txt|fifo|
+$TARVEL_HOME/DDEClients.txt|fifo|$TARVEL_HOME/DDEClients.txt is a FIFO, not a file
+$TARVEL_HOME/Maps/world.bmp|fifo|Map $TARVEL_HOME/Maps/world.bmp is a FIFO, not a file
+$TARVEL_HOME/Maps/world@2x.bmp|/dev/zero|
+$TARVEL_HOME/Maps/JA.gif|fifo|Unable to display map file: $TARVEL_HOME/Maps/JA.gif is a FIFO, not a file
+$TARVEL_HOME/Databases/IOTA.mdb|fifo|the IOTA database $TARVEL_HOME/Databases/IOTA.mdb cannot be opened (
+"
+rows() { echo "$TABLE" | sed '/^$/d'; }
+while IFS='|' read -r path what _; do
+  rm -f "$path"
+  if [ "$what" = fifo ]; then mkfifo "$path"; else ln -s "$what" "$path"; fi
+done < <(rows)
 
 e2e_start_display
 e2e_start_tarvel
 e2e_wait_for LoadState 21
-[ "$("$TARVEL_OUTPUT_DIR/ostrin-dde" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
+[ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
 e2e_wait_for DXCC JA
+# The country map: the program reads the picture and must not wait on it.
+LOG="$XDG_STATE_HOME/Ostrin/ErrorLog.txt"
+xdotool mousemove $(e2e_state DXCCMapCmdAt) click 1
+for _ in $(seq 100); do grep -q "Unable to display map file" "$LOG" 2>/dev/null && break; sleep 0.1; done
+[ "$("$DDE" execute Tarvel DDEServer 003lookupW1AW)" = ACK ] || fail "no answer after the country map"
 kill -TERM "$TARVEL_PID"
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
 
 grep -q "error log $TARVEL_HOME/ErrorLog.txt is a FIFO, not a file" "$E2E_ROOT/stdout.txt" ||
   fail "the log's refusal is not on stderr: $(cat "$E2E_ROOT/stdout.txt")"
-LOG="$XDG_STATE_HOME/Ostrin/ErrorLog.txt"
 [ -f "$LOG" ] || fail "no error log in the state folder"
-for f in "$INI_DIR/Tarvel.ini" "$INI_DIR/Corvath.ini" "$INI_DIR/Brindle.ini" "$TARVEL_HOME/DDEClients.txt"; do
-  grep -q "$f is a FIFO, not a file" "$LOG" || fail "$f not refused in the log: $(cat "$LOG")"
-  [ -p "$f" ] || fail "$f was replaced"
-done
-[ -p "$TARVEL_HOME/ErrorLog.txt" ] || fail "ErrorLog.txt was replaced"
-# The shutdown's saves fail as they do for a read-only Tarvel.ini (errors 70
-# and 75); nothing else may.
-if grep "program error" "$LOG" | grep -vE "program error (70|75) in module [A-Za-z_.]*: "; then
+while IFS='|' read -r path what said; do
+  [ -z "$said" ] || grep -qF "$said" "$LOG" || fail "$path not refused in the log: $(cat "$LOG")"
+  if [ "$what" = fifo ]; then [ -p "$path" ]; else [ "$(readlink "$path")" = "$what" ]; fi || fail "$path was replaced"
+done < <(rows)
+# Each refusal is said once and is no program error: not by the shutdown's
+# saves to the FIFO at Tarvel.ini either.
+if grep "program error" "$LOG" | grep -v "in module DXIOTAModule.OpenIOTADatabase: Unrecognized database format. - $TARVEL_HOME/Databases/IOTA.mdb: a FIFO, not a file"; then
   fail "program errors logged"
 fi
 echo "FIFO files e2e passed"

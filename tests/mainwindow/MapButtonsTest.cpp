@@ -1,7 +1,11 @@
-// The map frame's "World" and "Clear" buttons on the real window: each runs
-// its world-map call, "World" also from Alt+W, and hands the focus back to
-// the callsign box.
+// The map frame's "World" and "Clear" buttons on the real window, wired to
+// the real world map: "World" (also Alt+W) brings the hidden map back,
+// "Clear" empties the spot table, and each hands the focus back to the
+// callsign box.
 #include "MainWindowFixture.h"
+
+#include "worldmap/DXEarth.h"
+#include "worldmap/SpotTable.h"
 
 #include <QPushButton>
 
@@ -9,30 +13,34 @@ namespace {
 
 class MapButtonsTest : public MainWindowFixture {
 protected:
-    void BeforeStart() override {
-        MainWindow::Hooks& h = MainWindow::GetHooks();
-        h.showWorldMap = [this] { calls_ << QStringLiteral("world"); };
-        h.clearSpotTable = [this] { calls_ << QStringLiteral("clear"); };
-    }
-    QStringList calls_;
+    void BeforeStart() override { Wiring::WireWorldMap(); }
 };
 
-TEST_F(MapButtonsTest, WorldAndClearRunTheirCalls) {
+TEST_F(MapButtonsTest, WorldBringsTheMapBackAndClearEmptiesTheSpotTable) {
     ASSERT_EQ(window_->LoadState(), 21);
     window_->show();
+    window_->FinishStart();
+    DXEarth* map = DXEarth::Find();
+    ASSERT_NE(map, nullptr);
     c().Prefix->setText(QStringLiteral("DL1ABC"));
     c().Prefix->setCursorPosition(0);
+    map->hide();
     c().EarthMapCmd->click();
-    EXPECT_EQ(calls_, QStringList{QStringLiteral("world")});
+    EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(c().Prefix->cursorPosition(), 6);  // caret back at the end of the call
 
-    calls_.clear();
+    TarvelModule::SpotValues spot;
+    spot.Persistent = true;
+    spot.SpotCall = QStringLiteral("JA1XYZ");
+    spot.Frequency = QStringLiteral("14025");
+    TarvelModule::AddSpot(Position{Angle{35, 0, 0, -1}, Angle{139, 0, 0, 1}}, spot);
+    ASSERT_GE(TarvelModule::SpotTable().Last, 1);
     c().ClearSpotsCmd->click();
-    EXPECT_EQ(calls_, QStringList{QStringLiteral("clear")});
+    EXPECT_EQ(TarvelModule::SpotTable().Last, -1);
 
-    calls_.clear();
+    map->hide();
     PressKey(c().Prefix, Qt::Key_W, Qt::AltModifier);
-    EXPECT_EQ(calls_, QStringList{QStringLiteral("world")});
+    EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(c().Prefix->text(), QStringLiteral("DL1ABC"));  // Alt+W types nothing
 }
 

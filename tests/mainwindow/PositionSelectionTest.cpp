@@ -3,6 +3,7 @@
 // the key filters of the typed fields (which must never block editing keys)
 // and the web-map addresses built from the designated position.
 #include "MainWindowFixture.h"
+#include "core/CommonWindows.h"
 
 #include "core/Angles.h"
 #include "core/DXGridModule.h"
@@ -26,6 +27,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -476,10 +479,50 @@ TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {
     EXPECT_EQ(DXCCMap::Load()->map->size(), QSize(40, 30));
     DXCCMap::Load()->hide();
 
+    // No picture there: nothing shown, and the log says why. A FIFO is
+    // never waited on (a sibling's HELLO would go unanswered); SIGALRM ends
+    // a test that hangs.
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"missing", [] {}, " does not exist"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0); },
+         " is a FIFO, not a file"},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", picture)); }, " is a device, not a file"},
+        {"no picture",
+         [&] {
+             QFile text(picture);
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             text.write("not a picture\n");
+         },
+         " is not a picture ("},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(picture);
+        k.make();
+        ::alarm(10);
+        c().DXCCMapCmd->click();
+        ::alarm(0);
+        EXPECT_FALSE(DXCCMap::Load()->isVisible());
+        EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("Unable to display map file: ") + picture + k.why))
+            << ErrorLogText().toStdString();
+    }
     QFile::remove(picture);
-    c().DXCCMapCmd->click();
-    EXPECT_FALSE(DXCCMap::Load()->isVisible());
-    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("Unable to display map file: ") + picture));
+    DXCCMap::DestroyForTests();
+}
+
+// Made by whoever needs it first (the Country button, the bus's
+// "resetwindows"), the country map is loaded too: its place comes back.
+TEST_F(PositionTest, TheCountryMapMadeAnewLoadsItsPlace) {
+    DXCCMap::DestroyForTests();
+    Store(QStringLiteral("Windows"), QStringLiteral("DXCCMapLeft"), QStringLiteral("1500"));
+    Store(QStringLiteral("Windows"), QStringLiteral("DXCCMapTop"), QStringLiteral("750"));
+    DXCCMap* map = DXCCMap::Load();
+    EXPECT_EQ(map->geometry().topLeft(), QPoint(100, 50));
+    EXPECT_TRUE(Common::PlaceRestored(map));
     DXCCMap::DestroyForTests();
 }
 

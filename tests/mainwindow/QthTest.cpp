@@ -13,7 +13,10 @@
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
 
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -68,19 +71,20 @@ TEST_F(QthTest, DialogStoresAGridSquareOrRefusesIt) {
     };
     for (const Row& r : rows) {
         messages_.clear();
-        GetQTH dialog;
-        dialog.show();
-        dialog.Grid->setText(QString::fromLatin1(r.grid));
-        dialog.GridSetCmd->click();
+        MainWindow::ShowQTHPrompt();
+        const QPointer<GetQTH> dialog = GetQTH::Find();
+        ASSERT_TRUE(dialog);
+        dialog->Grid->setText(QString::fromLatin1(r.grid));
+        dialog->GridSetCmd->click();
         if (!r.accepted) {
             EXPECT_EQ(messages_, QStringList{QString::fromLatin1(r.grid) + " is not a valid Maidenhead gridsquare"});
             EXPECT_EQ(StoredQth(), kNone) << r.grid;
-            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(dialog->isVisible());
             continue;
         }
         EXPECT_EQ(StoredQth(), r.stored);
         EXPECT_TRUE(DXQTHModule::QTHSpecified());
-        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog->isVisible());
         EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();  // no closing warning
         // The configuration window and the sunrise/sunset window follow.
         EXPECT_EQ(TarvelConfig::Load()->Latitude->text().simplified(), QStringLiteral("41 42' N"));
@@ -107,18 +111,19 @@ TEST_F(QthTest, DialogStoresALatitudeAndLongitudeOrRefusesThem) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.lat) + " / " + r.lon);
         messages_.clear();
-        GetQTH dialog;
-        dialog.show();
-        dialog.Latitude->setText(QString::fromLatin1(r.lat));
-        dialog.Longitude->setText(QString::fromLatin1(r.lon));
-        dialog.LatLogSetCmd->click();
+        MainWindow::ShowQTHPrompt();
+        const QPointer<GetQTH> dialog = GetQTH::Find();
+        ASSERT_TRUE(dialog);
+        dialog->Latitude->setText(QString::fromLatin1(r.lat));
+        dialog->Longitude->setText(QString::fromLatin1(r.lon));
+        dialog->LatLogSetCmd->click();
         if (*r.message) {
             EXPECT_EQ(messages_, QStringList{QString::fromLatin1(r.message)});
             EXPECT_EQ(StoredQth(), kNone);
             continue;
         }
         EXPECT_EQ(StoredQth(), (QStringList{"30", "14", "1", "151", "27", "1"}));
-        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog->isVisible());
     }
 }
 
@@ -135,37 +140,60 @@ TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
         EXPECT_EQ(GetQTH::LatitudeKeyPasses(r.ch), r.latitude) << r.ch;
         EXPECT_EQ(GetQTH::LongitudeKeyPasses(r.ch), r.longitude) << r.ch;
     }
-    GetQTH dialog;
-    dialog.show();
-    TypeText(dialog.Latitude, QStringLiteral("42x 2-3' nE"));
-    EXPECT_EQ(dialog.Latitude->text(), QStringLiteral("42 23' n"));
-    PressKey(dialog.Latitude, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    EXPECT_TRUE(dialog.isVisible());  // Enter does nothing
-    PressKey(dialog.Latitude, Qt::Key_Home);
-    PressKey(dialog.Latitude, Qt::Key_Delete);
-    EXPECT_EQ(dialog.Latitude->text(), QStringLiteral("2 23' n"));  // editing keys work
+    MainWindow::ShowQTHPrompt();
+    const QPointer<GetQTH> dialog = GetQTH::Find();
+    ASSERT_TRUE(dialog);
+    TypeText(dialog->Latitude, QStringLiteral("42x 2-3' nE"));
+    EXPECT_EQ(dialog->Latitude->text(), QStringLiteral("42 23' n"));
+    PressKey(dialog->Latitude, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(dialog->isVisible());  // Enter does nothing
+    PressKey(dialog->Latitude, Qt::Key_Home);
+    PressKey(dialog->Latitude, Qt::Key_Delete);
+    EXPECT_EQ(dialog->Latitude->text(), QStringLiteral("2 23' n"));  // editing keys work
+
+    // Paste is held to the same characters, by the whole text.
+    struct Paste {
+        QLineEdit* box;
+        const char* before;
+        const char* pasted;
+        const char* after;
+    };
+    const Paste pastes[] = {
+        {dialog->Latitude, "", "30 14' S", "30 14' S"},
+        {dialog->Latitude, "", "-30 14' S", ""},
+        {dialog->Latitude, "30 ", "14' E", "30 "},
+        {dialog->Longitude, "", "151 27' e", "151 27' e"},
+        {dialog->Longitude, "151 ", "27' N", "151 "},
+    };
+    for (const Paste& p : pastes) {
+        SCOPED_TRACE(std::string(p.pasted) + " into " + p.box->objectName().toStdString());
+        p.box->setText(QString::fromLatin1(p.before));
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(p.pasted));
+        p.box->paste();
+        EXPECT_EQ(p.box->text(), QString::fromLatin1(p.after));
+    }
 
     messages_.clear();
-    dialog.close();
+    dialog->close();
     EXPECT_EQ(messages_, QStringList{"until you specify and then save the position of your QTH, a latitude and "
                                      "longitude of 0 will be assumed"});
-    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog && dialog->isVisible());
     EXPECT_EQ(StoredQth(), kNone);
 }
 
 TEST_F(QthTest, PromptOpensOnceWhenNoQthIsStored) {
     window_->GetQTHTimer_Timer();  // the start-up timer's tick; its hook is the wiring's
     MainWindow::ShowQTHPrompt();
-    GetQTH* d = MainWindow::QTHPromptWindow();
+    GetQTH* d = GetQTH::Find();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Tarvel: specify your QTH location"));
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     MainWindow::ShowQTHPrompt();
-    EXPECT_EQ(MainWindow::QTHPromptWindow(), d);
+    EXPECT_EQ(GetQTH::Find(), d);
     d->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(MainWindow::QTHPromptWindow(), nullptr);
+    EXPECT_EQ(GetQTH::Find(), nullptr);
 }
 
 TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {

@@ -1,15 +1,21 @@
 #include "MessagingFixture.h"
 
+#include "core/Angles.h"
 #include "core/CommonWindows.h"
+#include "core/DXGridModule.h"
 #include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/SettingsStore.h"
+#include "reference/DXCCdataModule.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
+#include "worldmap/LoggedQSOs.h"
+#include "worldmap/OuterMap.h"
 #include "worldmap/ProgressLog.h"
 
 #include "ProgressLogFixture.h"
+#include "RecordingAtlas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +85,84 @@ TEST_F(DDEServerTest, EveryWordIsAccepted) {
     }
     main->controls().ShutdownTimer->stop();
     EXPECT_EQ(TarvelConfig::Load()->SpecialCall[0]->text(), "W1AW");
+}
+
+// What the program shows once each word has been served, with the seed
+// database and an outside map that records its calls.
+TEST_F(DDEServerTest, EachWordShowsItsResult) {
+    ASSERT_TRUE(home.copySeedDatabase());
+    ASSERT_TRUE(DXCCdataModule::Initialize());
+    DXCCdataModule::InitializeDXCCRecordsets(ADIF::DDERecordsets());
+    AtlasRecord outer;
+    DXAtlasModule::SetObjectFactory(outer.factory());
+    DXAtlasModule::Initialize();
+    TarvelConfig* config = TarvelConfig::Load();
+    DDEServer* s = DDEServer::Load();
+    const TarvelMainControls& c = main->controls();
+    DDEServerModule::TestSeams().openProgressTable = [](const QString&) { TarvelModule::SetLogOpen(true); };
+    const auto outerShown = [&](bool gridStatus) {
+        config->WorldMapDXAtlasButton->setChecked(true);
+        config->UpdateGridCheck->setChecked(gridStatus);
+        DXAtlasModule::Module().Show(true);
+        outer.calls.clear();
+    };
+    const auto loggedAt = [](const char* grid) {
+        Position p;
+        DXGridModule::GetGridLocation(QString::fromLatin1(grid), p);
+        const MapCoord point = TarvelModule::GetCoordinates(p);
+        const TarvelModule::LoggedQSOCell q = TarvelModule::LoggedQSOAt(TarvelModule::LoggedQSOColumn(point),
+                                                                        TarvelModule::LoggedQSORow(point));
+        return QStringList{q.Call, q.DXCCName, q.Band, q.Mode, q.Status}.join(u' ');
+    };
+    const auto checkedKind = [&] {
+        for (int k = 0; k < 3; ++k)
+            if (config->PlotKind[size_t(k)]->isChecked()) return QString::number(k);
+        return QString();
+    };
+    struct Row {
+        const char* command;
+        std::function<void()> before;
+        std::function<QString()> shown;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"003spotlookupJA1XYZ", {}, [&] { return s->SpotPrefix->text(); }, "JA"},
+        {"003getprefix339", {}, [&] { return s->DXCCPrefix->text(); }, "JA"},
+        {"003updatewithgridFN31", {},
+         [&] { return QStringList{c.SelGrid->text(), c.SelectedLatitude->text(), c.SelectedLongitude->text()}.join(' '); },
+         "FN31aa  41  0' N  74  0' W"},
+        {"003beaconlookup<c:5>4U1UN<la:5>40.75<lo:6>-73.97<l:8>New York<p:1>K<e:13>United States<ct:2>NA<cq:1>5"
+         "<itu:1>8<tz:2>-5",
+         {},
+         [&] { return QStringList{c.DXCC->currentText(), c.Location->text(), c.CQ->text(), c.TimeZone->text()}.join('|'); },
+         "K|New York (beacon)|5|-5"},
+        {"003plotloggedqso<p:2>JA<b:3>20m<m:2>CW<c:6>JA1XYZ<q:1>N<g:4>PM95<s:1>W", {}, [&] { return loggedAt("PM95"); },
+         "JA1XYZ Japan 20m CW W"},
+        // A new log clears the logged-QSO plot 250 ms later: the spots show again.
+        {"003newlog/logs/new.mdb", [&] { config->PlotKind[1]->setChecked(true); },
+         [&] {
+             QElapsedTimer waited;
+             waited.start();
+             while (s->NewLogTimer->isActive() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+             return checkedKind();
+         },
+         "0"},
+        {"003iconify", [&] { outerShown(false); }, [&] { return outer.writes().filter("Visible").join(' '); }, "Visible=0"},
+        {"003displayloggedqsos", [&] { outerShown(true); }, [&] { return outer.writes().filter("LoadSquares").join(' '); },
+         "LoadSquares(Clear)"},
+        {"003completeloggedqsos", [&] { outerShown(true); },
+         [&] { return outer.writes().filter("LoadSquares").join(' '); }, "LoadSquares(Grid.wkd) LoadSquares(Grid.cfm)"},
+    };
+    for (const Row& r : rows) {
+        if (r.before) r.before();
+        EXPECT_TRUE(execute(r.command)) << r.command;
+        EXPECT_EQ(r.shown(), QString::fromUtf8(r.want)) << r.command;
+    }
+    DDEServerModule::TestSeams() = DDEServerModule::ForTests{};
+    TarvelModule::SetLogOpen(false);
+    TarvelConfig::Unload();
+    DXAtlasModule::SetObjectFactory(nullptr);
+    DXCCdataModule::ResetForTests();
 }
 
 TEST_F(DDEServerTest, ShutdownStartsTheDelayedClose) {

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/Signals.h"
 #include "platform/SystemInfo.h"
 
@@ -9,8 +10,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -73,4 +78,54 @@ TEST(SystemInfo, ReadsTheRunningKernel) {
     SystemInfo::SetForTests(SystemInfo::Facts{"Linux", "", "", ""});
     EXPECT_EQ(SystemInfo::DisplayName(), "Linux");
     SystemInfo::SetForTests(std::nullopt);
+}
+
+// What may stand where a program file belongs: only a regular file within
+// the bound is read; a FIFO is never waited on, a device never read without
+// end. SIGALRM ends a test that hangs.
+TEST(RegularFile, OnlyARegularFileOfASaneSizeIsRead) {
+    using Platform::FileRead;
+    TempHome home;
+    const QString dir = home.root();
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(dir + "/folder"));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir + "/zero"));
+    ASSERT_TRUE(QFile::link(dir + "/fifo", dir + "/to-fifo"));
+    const QByteArray some(1000, 's');
+    struct Case {
+        const char* name;
+        QString path;
+        qint64 bound;
+        FileRead result;
+        const char* problem;
+    } cases[] = {
+        {"a file", write(dir + "/file", some), 1000, FileRead::Ok, ""},
+        {"an empty file", write(dir + "/empty", QByteArray()), 1000, FileRead::Ok, ""},
+        {"one byte past the bound", dir + "/file", 999, FileRead::TooLarge, "is too large to be read"},
+        {"missing", dir + "/none", 1000, FileRead::Missing, "does not exist"},
+        {"a FIFO", dir + "/fifo", 1000, FileRead::NotRegular, "is a FIFO, not a file"},
+        {"a link to a FIFO", dir + "/to-fifo", 1000, FileRead::NotRegular, "is a FIFO, not a file"},
+        {"a folder", dir + "/folder", 1000, FileRead::NotRegular, "is a folder, not a file"},
+        {"a link to /dev/zero", dir + "/zero", 1000, FileRead::NotRegular, "is a device, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data("left over");
+        ::alarm(10);
+        const FileRead read = Platform::ReadRegularFile(c.path, data, c.bound);
+        QFile file;
+        const FileRead opened = Platform::OpenRegularFile(c.path, file, c.bound);
+        ::alarm(0);
+        EXPECT_EQ(read, c.result);
+        EXPECT_EQ(opened, c.result);
+        EXPECT_EQ(file.isOpen(), c.result == FileRead::Ok);
+        EXPECT_EQ(data, c.result == FileRead::Ok ? QFileInfo(c.path).size() == 0 ? QByteArray() : some : QByteArray());
+        EXPECT_EQ(Platform::FileReadProblem(read, c.path), QString::fromLatin1(c.problem));
+    }
 }

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -256,10 +259,10 @@ TEST_F(SettingsStoreTest, ReadOnlyFileIsLeftAloneAndLoggedOnce) {
     EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "1");
     EXPECT_EQ(logged.filter("read-only").size(), 1) << logged.join("\n").toStdString();
     EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"});
-    EXPECT_TRUE(SettingsStore::FileIsReadOnly("Tarvel"));
+    EXPECT_TRUE(SettingsStore::SavesRefused("Tarvel"));
     // Made writable again, it is saved again.
     ASSERT_EQ(::chmod(QFile::encodeName(tarvelIni()).constData(), 0644), 0);
-    EXPECT_FALSE(SettingsStore::FileIsReadOnly("Tarvel"));
+    EXPECT_FALSE(SettingsStore::SavesRefused("Tarvel"));
     EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "3"));
 }
 
@@ -317,19 +320,112 @@ TEST_F(SettingsStoreTest, SomethingOtherThanAFileIsNeitherReadNorReplaced) {
     EXPECT_TRUE(SettingsStore::Save("Tarvel", "QTH", "LatDeg", "41"));
 }
 
-// A symlinked file stays a link; the save replaces the file it points to.
-TEST_F(SettingsStoreTest, SymlinkedFileIsWrittenThroughToItsTarget) {
+// A symlinked file stays a link; the save replaces the file it points to
+// when that is this user's own. A link to another user's file (as root, to
+// /etc/shadow, say) is left alone and said once: the save would make it a
+// file of this user's.
+TEST_F(SettingsStoreTest, SymlinkedFileIsWrittenThroughOnlyToThisUsersFile) {
     const QString elsewhere = home.root() + "/dotfiles";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
-    const QString target = elsewhere + "/tarvel-settings.ini";
-    writeRaw(target, "[A]\nk=1\n");
-    ASSERT_TRUE(QFile::link("../../dotfiles/tarvel-settings.ini", tarvelIni()));
-    ASSERT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "2"));
-    EXPECT_TRUE(QFileInfo(tarvelIni()).isSymLink());
-    EXPECT_EQ(readAll(target), "[A]\nk=2\n");
-    SettingsStore::DropCache();
-    EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "2");
-    EXPECT_EQ(filesIn(elsewhere), QStringList{"tarvel-settings.ini"});
+    const QString own = elsewhere + "/tarvel-settings.ini";
+    writeRaw(own, "[A]\nk=1\n");
+    // Another user's file: made as root, else one that root owns.
+    QString foreign = elsewhere + "/other-users.ini";
+    if (::geteuid() == 0) {
+        writeRaw(foreign, "[A]\nk=1\n");
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    } else {
+        foreign = "/etc/passwd";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(foreign).constData(), &st), 0);
+    if (st.st_uid == ::geteuid()) GTEST_SKIP() << "no file of another user to link to";
+    const QByteArray foreignBytes = readAll(foreign);
+
+    struct Case {
+        const char* name;
+        QString link;  // as the link holds it
+        QString target;
+        bool saved;
+    } cases[] = {
+        {"this user's file", "../../dotfiles/tarvel-settings.ini", own, true},
+        {"another user's file", foreign, foreign, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(tarvelIni());
+        SettingsStore::DropCache();
+        ASSERT_TRUE(QFile::link(c.link, tarvelIni()));
+        const QString was = SettingsStore::Get("Tarvel", "A", "k", "d");
+        QStringList logged;
+        MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
+        EXPECT_EQ(SettingsStore::Save("Tarvel", "A", "k", "2"), c.saved);
+        EXPECT_EQ(SettingsStore::Save("Tarvel", "A", "j", "3"), c.saved);
+        MessageSink::GetHooks().log = nullptr;
+        EXPECT_TRUE(QFileInfo(tarvelIni()).isSymLink());
+        EXPECT_EQ(SettingsStore::SavesRefused("Tarvel"), !c.saved);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(c.target).constData(), &after), 0);
+        if (c.saved) {
+            EXPECT_EQ(readAll(c.target), "[A]\nk=2\nj=3\n");
+            EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
+        } else {
+            EXPECT_EQ(readAll(c.target), foreignBytes);
+            EXPECT_EQ(after.st_uid, st.st_uid) << "still the other user's";
+            ASSERT_EQ(logged.size(), 1) << logged.join("\n").toStdString();
+            EXPECT_EQ(logged[0], "settings: " + tarvelIni() + " is a link to " + c.target +
+                                     ", which belongs to another user; settings are not saved to it");
+            EXPECT_EQ(SettingsStore::LastSaveFailure().number, kPermissionDenied);
+        }
+        SettingsStore::DropCache();
+        EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), c.saved ? QStringLiteral("2") : was);
+    }
+    EXPECT_EQ(filesIn(elsewhere).filter("tarvel-settings"), QStringList{"tarvel-settings.ini"});
+}
+
+// Why a save failed is the system's reason, under the number that names it:
+// a full disk is no permission problem.
+TEST_F(SettingsStoreTest, AFailedSaveTellsWhy) {
+    const auto says = [](int e) { return QString::fromLocal8Bit(std::strerror(e)); };
+    struct Case {
+        const char* name;
+        int step;  // of the write path; 0: a refusal made by set-up
+        int error;
+        std::function<void()> setUp;
+        int32_t number;
+        const char* words;
+        QString detail;
+    } cases[] = {
+        {"a full disk at the write", 2, ENOSPC, {}, kDiskFull, "Disk full", tarvelIni() + ": " + says(ENOSPC)},
+        {"a quota at the fsync", 3, EDQUOT, {}, kDiskFull, "Disk full", tarvelIni() + ": " + says(EDQUOT)},
+        {"a read-only file system", 1, EROFS, {}, kPermissionDenied, "Permission denied",
+         home.configFolder() + ": " + says(EROFS)},
+        {"a device error at the rename", 4, EIO, {}, kDeviceIOError, "Device I/O error", tarvelIni() + ": " + says(EIO)},
+        {"anything else", 4, EXDEV, {}, kPathAccessError, "Path/File access error", tarvelIni() + ": " + says(EXDEV)},
+        {"a read-only file", 0, 0, [&] { ::chmod(QFile::encodeName(tarvelIni()).constData(), 0444); },
+         kPermissionDenied, "Permission denied", tarvelIni() + ": read-only"},
+        {"a FIFO", 0, 0,
+         [&] {
+             QFile::remove(tarvelIni());
+             ::mkfifo(QFile::encodeName(tarvelIni()).constData(), 0600);
+         },
+         kPathAccessError, "Path/File access error", tarvelIni() + ": a FIFO, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(tarvelIni());
+        writeRaw(tarvelIni(), "[A]\nk=1\n");
+        SettingsStore::DropCache();
+        if (c.setUp) c.setUp();
+        SettingsStore::FailWriteStepForTests(c.step, false, false, c.error);
+        EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+        SettingsStore::FailWriteStepForTests(0);
+        const NumberedError failure = SettingsStore::LastSaveFailure();
+        EXPECT_EQ(failure.number, c.number);
+        EXPECT_EQ(failure.description, c.words);
+        EXPECT_EQ(failure.detail, c.detail);
+        ::chmod(QFile::encodeName(tarvelIni()).constData(), 0644);
+    }
 }
 
 // Temp files of saves killed before their rename go at start; a save in

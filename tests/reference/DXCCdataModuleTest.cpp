@@ -3,8 +3,12 @@
 #include "platform/SettingsStore.h"
 #include "reference/DXCCdata.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DXCCdataModule;
 using Platform::SeekOp;
@@ -71,16 +75,44 @@ protected:
     }
 };
 
+// Missing, or something other than a file in its place: the program stops
+// with a message that says which, and nothing is created or replaced.
 TEST_F(DXCCdataModuleTest, MissingDatabaseStopsWithItsMessageAndIsNotCreated) {
-    int ended = -1;
-    Reference::GetHooks().endProgram = [&](int status) { ended = status; };
-    DXCCdata window;
-    EXPECT_EQ(window.Load(), DXCCdata::LoadResult::Missing);
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].startsWith("DXCC database " + dxccPath() + " does not exist - download it from "));
-    EXPECT_EQ(messages[1], "Tarvel is terminating");
-    EXPECT_EQ(ended, 1);
-    EXPECT_FALSE(QFile::exists(dxccPath()));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"missing", [] {}, " does not exist - download it from "},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(dxccPath()).constData(), 0600), 0); },
+         " is a FIFO, not a file - put the database in its place, from "},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(dxccPath())); },
+         " is a folder, not a file - put the database in its place, from "},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/null", dxccPath())); },
+         " is a device, not a file - put the database in its place, from "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const QFileInfo before(dxccPath());
+        messages.clear();
+        int ended = -1;
+        Reference::GetHooks().endProgram = [&](int status) { ended = status; };
+        DXCCdata window;
+        ::alarm(10);
+        EXPECT_EQ(window.Load(), DXCCdata::LoadResult::Missing);
+        ::alarm(0);
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages[0].startsWith("DXCC database " + dxccPath() + c.said)) << messages[0].toStdString();
+        EXPECT_EQ(messages[1], "Tarvel is terminating");
+        EXPECT_EQ(ended, 1);
+        const QFileInfo after(dxccPath());
+        EXPECT_EQ(after.exists(), before.exists());
+        EXPECT_EQ(after.isFile(), false);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        QFile::remove(dxccPath());
+        QDir(dxccPath()).removeRecursively();
+    }
 }
 
 // A damaged file stops the program as a missing one does, and is left as it was.

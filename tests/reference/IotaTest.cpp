@@ -2,6 +2,11 @@
 
 #include "reference/DXIOTAModule.h"
 
+#include <QDir>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace DXIOTAModule;
 
 namespace {
@@ -191,16 +196,48 @@ TEST_F(IotaTest, WithoutTheFileLookupsFindNothingSilently) {
     expectNothingFound();
 }
 
-TEST_F(IotaTest, AFileThatIsNoDatabaseGivesOneMessageAndLookupsFindNothing) {
-    QFile junk(home.programFolder() + "/Databases/IOTA.mdb");
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray(4096, 'x'));
-    junk.close();
-    Initialize();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("the IOTA database is not present in " + Pathname() +
-                                       "; IOTA lookup is not functional;"));
-    expectNothingFound();
+// Something at IOTA.mdb that cannot be opened is there, not absent: one box
+// and one log line say what it is. A FIFO is never opened (a read-only open
+// would wait for a writer); SIGALRM ends a test that hangs.
+TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing) {
+    const QString path = home.programFolder() + "/Databases/IOTA.mdb";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"no database",
+         [&] {
+             QFile junk(path);
+             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+             junk.write(QByteArray(4096, 'x'));
+         },
+         "file is not a database"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, "a FIFO, not a file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, "a folder, not a file"},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, "a device, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DXIOTAModule::ResetForTests();
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        c.make();
+        messages.clear();
+        const QString logBefore = errorLog();
+        ::alarm(10);
+        Initialize();
+        ::alarm(0);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("the IOTA database " + Pathname() + " cannot be opened (")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("; IOTA lookup is not functional;"));
+        EXPECT_FALSE(messages[0].contains("not present"));
+        const QString logged = errorLog().mid(logBefore.size());
+        EXPECT_TRUE(logged.contains("in module DXIOTAModule.OpenIOTADatabase: ") && logged.contains(c.reason))
+            << logged.toStdString();
+        expectNothingFound();
+    }
 }
 
 TEST_F(IotaTest, AMissingSettingsTableIsLoggedAndLookupsStillWork) {

@@ -199,21 +199,28 @@ TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {
         const char* offset;
         int heading;
         const char* bytes;
+        const char* dropped;  // the error of an offset that is no number, left as a trace line
     } const cases[] = {
-        {"-10", 5, "S\rM355\r"},
-        {"370", 0, "S\rM010\r"},
-        {"", 90, "S\rM090\r"},
-        {"-", 90, "S\rM090\r"},       // the key filter lets a lone "-" through
-        {"99999", 90, "S\rM090\r"},   // beyond 16 bits: no offset
-        {"0", -5, "S\rM355\r"},       // a negative heading never reaches the rotator
-        {"-725", 0, "S\rM355\r"},
-        {"15", 350, "S\rM005\r"},
+        {"-10", 5, "S\rM355\r", nullptr},
+        {"370", 0, "S\rM010\r", nullptr},
+        {"", 90, "S\rM090\r", "ignored error 13 in RotorProtocol.RotorAzimuth: Type mismatch"},
+        {"-", 90, "S\rM090\r", "ignored error 13 in RotorProtocol.RotorAzimuth: Type mismatch"},  // the key filter lets a lone "-" through
+        {"99999", 90, "S\rM090\r", "ignored error 6 in RotorProtocol.RotorAzimuth: Overflow"},  // beyond 16 bits: no offset
+        {"0", -5, "S\rM355\r", nullptr},  // a negative heading never reaches the rotator
+        {"-725", 0, "S\rM355\r", nullptr},
+        {"15", 350, "S\rM005\r", nullptr},
     };
+    Common::SetDebug(true);
     for (const Case& c : cases) {
         config()->RotorOffset->setText(QString::fromLatin1(c.offset));
+        const qsizetype before = errorLog().size();
         TarvelModule::MoveRotor(c.heading);
         EXPECT_EQ(pty.Take(), QByteArray(c.bytes)) << "offset '" << c.offset << "' heading " << c.heading;
+        const QString traced = errorLog().mid(before);
+        EXPECT_EQ(traced.count("ignored error"), c.dropped ? 1 : 0) << c.offset << ": " << traced.toStdString();
+        if (c.dropped) EXPECT_TRUE(traced.contains(QLatin1String(c.dropped))) << traced.toStdString();
     }
+    Common::SetDebug(false);
 }
 
 TEST_F(RotorCommandsTest, NothingIsSentWhileDisabled) {

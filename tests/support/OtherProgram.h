@@ -60,3 +60,25 @@ private:
     bool holding_ = false;
     bool leave_ = false;
 };
+
+// The file as another program leaves it when it is killed in the middle of a
+// change: pages of the change written into the file and its journal beside
+// it, no lock held. Made by copying the pair while a change is under way.
+inline bool LeaveChangeUnfinished(const QString& path) {
+    const QString copy = path + QStringLiteral(".cut");
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    // A small page cache spills the change into the file before any commit.
+    ok = ok && sqlite3_exec(db,
+                            "PRAGMA cache_size = 1; BEGIN IMMEDIATE; "
+                            "CREATE TABLE Filler (x BLOB); "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 64) "
+                            "INSERT INTO Filler SELECT randomblob(2000) FROM n;",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && QFile::copy(path, copy) && QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    ok = ok && QFile::remove(path) && QFile::rename(copy, path) &&
+         QFile::rename(copy + QStringLiteral("-journal"), path + QStringLiteral("-journal"));
+    return ok;
+}

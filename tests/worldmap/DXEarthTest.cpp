@@ -5,10 +5,12 @@
 #include "core/Angles.h"
 #include "worldmap/EarthMapPicture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -268,14 +270,14 @@ TEST_F(DXEarthTest, ClosingTheWindowIsRememberedAndTheMapChoiceSaved) {
     Platform::SettingsStore::Save(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                   QStringLiteral("WorldMapDXAtlas"), QStringLiteral("true"));
     TerminateWorldMaps();
-    // Without the outside map the operator could not choose: a stored choice
-    // of it is kept, and nothing is written for the built-in one.
+    // Without the outside map only the built-in one can be in use: it is
+    // stored as the choice, over a stored choice of the outside map.
     EXPECT_EQ(Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                            QStringLiteral("WorldMapDXAtlas"), QString()),
-              QStringLiteral("true"));
+              QStringLiteral("False"));
     EXPECT_EQ(Platform::SettingsStore::Get(QStringLiteral("Tarvel"), QStringLiteral("Configuration"),
                                            QStringLiteral("WorldMapNative"), QString()),
-              QString());
+              QStringLiteral("True"));
 }
 
 TEST_F(DXEarthTest, StartUpChoiceShowsTheMapOnlyWhenItWasShown) {
@@ -299,7 +301,24 @@ TEST_F(DXEarthTest, PictureUnitsAndModifierKeys) {
     const QPointF u = m->EarthMap->toMapUnits(QPointF(m->EarthMap->width() / 2.0, m->EarthMap->height()));
     EXPECT_DOUBLE_EQ(u.x(), 10800);
     EXPECT_DOUBLE_EQ(u.y(), 10800);
-    EXPECT_EQ(WorldMap::ModifierMask(), 0);
+    // A press on the map keeps the keys held with it, as 1 Shift, 2 Ctrl, 4 Alt.
+    struct Row {
+        Qt::KeyboardModifiers keys;
+        int16_t shift;
+    } rows[] = {{Qt::NoModifier, 0},
+                {Qt::ShiftModifier, 1},
+                {Qt::ControlModifier, 2},
+                {Qt::AltModifier, 4},
+                {Qt::ControlModifier | Qt::ShiftModifier, 3},
+                {Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, 7},
+                {Qt::MetaModifier, 0}};
+    const QPointF at(m->EarthMap->width() / 2.0, m->EarthMap->height() / 2.0);
+    for (const Row& r : rows) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, m->EarthMap->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          r.keys);
+        QApplication::sendEvent(m->EarthMap, &press);
+        EXPECT_EQ(m->MouseShift, r.shift) << int(r.keys);
+    }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include "TempHome.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,25 @@ TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
     }
     EXPECT_TRUE(WorldMap::ReadMapBitmap(home.root() + QStringLiteral("/absent.bmp")).isNull());
     EXPECT_FALSE(WorldMap::CanReadMapBitmap(home.root() + QStringLiteral("/absent.bmp")));
+}
+
+// A map the operator replaced by a FIFO, a device or a folder is no picture:
+// neither the look at its header nor the read waits for a writer or reads
+// /dev/zero without end. SIGALRM ends a test that hangs.
+TEST(MapBitmapTest, SomethingOtherThanAFileIsNoMap) {
+    TempHome home;
+    const QString dir = home.root();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/world.bmp").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir + "/cqzones.bmp"));
+    ASSERT_TRUE(QFile::link(dir + "/world.bmp", dir + "/world@2x.bmp"));
+    ASSERT_TRUE(QDir().mkpath(dir + "/ituzones.bmp"));
+    for (const char* name : {"world.bmp", "cqzones.bmp", "world@2x.bmp", "ituzones.bmp"}) {
+        const QString path = dir + "/" + name;
+        ::alarm(10);
+        EXPECT_FALSE(WorldMap::CanReadMapBitmap(path)) << name;
+        EXPECT_TRUE(WorldMap::ReadMapBitmap(path).isNull()) << name;
+        ::alarm(0);
+    }
 }
 
 TEST(MapBitmapTest, TheBundledMapsTakeTheQuickPath) {

@@ -6,6 +6,7 @@
 #include "RecordingAtlas.h"
 
 #include "core/Angles.h"
+#include "platform/Locale.h"
 #include "settings/ColorSwatch.h"
 #include "settings/RotorTabSeams.h"
 #include "worldmap/DXAtlasForm.h"
@@ -15,8 +16,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace TarvelModule;
 
@@ -103,6 +106,48 @@ TEST_F(OuterMapBridgeTest, InitializeMakesTheLayersInOrder) {
     EXPECT_FALSE(module().Shown()) << "nothing is drawn before the first Show(True)";
 }
 
+// A start that failed once the object was made leaves the outside map
+// installed without what it had still to make; the next draw dereferenced
+// the missing layers. Now each call reports its failure and returns.
+TEST_F(OuterMapBridgeTest, AfterAStartThatFailedPartWayEachCallReportsInsteadOfCrashing) {
+    struct Call {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Call calls[] = {
+        {"EndDisplay", [] { DXAtlasModule::Batch batch; }},
+        {"SetSpot", [] { module().SetSpot(coordAt(42, -71), "K1AA", "", false); }},
+        {"SetPath", [] { module().SetPath(at(51.5, -0.1), at(35.5, 139.75)); }},
+        {"SetPointColor", [] { module().SetPointColor(255); }},
+        {"SetLabelVisibility", [] { module().SetLabelVisibility(true); }},
+        {"SetPopupVisibility", [] { module().SetPopupVisibility(true); }},
+        {"SetPopupData", [] { module().SetPopupData(10, 20, " K1AA "); }},
+    };
+    struct Row {
+        const char* failOn;
+        QStringList working;  // the calls that still work; every other reports
+    } rows[] = {
+        {"map.AddCustomLayer(2)", {}},                      // no layer made
+        {"map.AddCustomLayer(1)", {"SetPath"}},             // the path layer only
+        {"layer2.SecondColor", {"EndDisplay", "SetSpot", "SetPath", "SetPointColor", "SetLabelVisibility",
+                                "SetPopupVisibility", "SetPopupData"}},  // everything made
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.failOn);
+        outer.failOn = QString::fromLatin1(r.failOn);
+        restart();
+        outer.failOn.clear();
+        ASSERT_TRUE(DXAtlasModule::Installed());
+        module().Show(true);
+        for (const Call& c : calls) {
+            const QString before = errorLog();
+            c.run();
+            const bool reported = errorLog().mid(before.size()).contains(QStringLiteral("DXAtlasModule.") + c.name);
+            EXPECT_EQ(reported, !r.working.contains(QLatin1String(c.name))) << c.name;
+        }
+    }
+}
+
 TEST_F(OuterMapBridgeTest, ShowHasThreeCasesAndRepaintsAfterEach) {
     restart();
     struct Step {
@@ -179,6 +224,16 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
              DisplayLoggedQSOs(ReadPlotInputs());
          },
          kBatch, "", "DL1A 20m CW JO31"},
+        {"logged QSOs without the label details",
+         [this] {
+             QCheckBox* details = config()->DXAtlasDisplayLabelDetailsCheck;
+             const QSignalBlocker quiet(details);  // no repaint of its own
+             details->setChecked(false);
+             outer.calls.clear();
+             DisplayLoggedQSOs(ReadPlotInputs());
+             details->setChecked(true);
+         },
+         kBatch, "", "DL1A"},
         {"entity progress",
          [this] {
              config()->SpotCheck[5]->setChecked(true);
@@ -200,6 +255,15 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
          },
          {"LoadSettings()", "Visible=1", "LoadSquares(Clear)", "layer2.SecondColor=" + dx, "layer2.FirstColor=" + dx},
          "^(LoadSettings|Visible=|LoadSquares|layer2\\.\\w+Color)"},
+        {"choose the outside map without Update grid status",
+         [this] {
+             config()->WorldMapNativeButton->setChecked(true);
+             config()->UpdateGridCheck->setChecked(false);
+             outer.calls.clear();
+             config()->WorldMapDXAtlasButton->setChecked(true);
+         },
+         {"LoadSettings()", "Visible=1", "layer2.SecondColor=" + dx, "layer2.FirstColor=" + dx},
+         "^(LoadSettings|Visible=|LoadSquares|layer2\\.\\w+Color)"},
     };
     for (const Case& c : cases) {
         outer.calls.clear();
@@ -214,6 +278,52 @@ TEST_F(OuterMapBridgeTest, EachUseMakesItsCallsInOrder) {
             EXPECT_EQ(outer.labels[3][1], Atlas::kBlankLabel) << c.name;
         }
     }
+}
+
+// The lines a map choice traces, from the error log since `from`.
+static QStringList choiceTrace(const QString& log, qsizetype from) {
+    QStringList lines;
+    for (const QString& line : log.mid(from).split(QLatin1Char('\n')))
+        if (const qsizetype at = line.indexOf(QLatin1String(" > ")); at >= 0) {
+            const QString text = line.mid(at + 3);
+            if (text.startsWith(QLatin1String("TarvelConfig.WorldMap")) || text.startsWith(QLatin1String("   DX Atlas")))
+                lines << text;
+        }
+    return lines;
+}
+
+// The choice handlers trace their steps, and the outside map's settings
+// load while the built-in map is still on the screen.
+TEST_F(OuterMapBridgeTest, TheMapChoicesTraceTheirStepsInOrder) {
+    Common::SetDebug(true);
+    bool builtInUpAtLoad = false;
+    outer.onCall = [&](const QString& line) {
+        if (line == QLatin1String("LoadSettings()")) builtInUpAtLoad = DXEarth::Load()->isVisible();
+    };
+    struct Case {
+        const char* name;
+        QRadioButton* TarvelConfig::*button;
+        QStringList trace;
+        QStringList calls;  // the settings and visibility calls
+    } cases[] = {
+        {"the built-in map", &TarvelConfig::WorldMapNativeButton, {"TarvelConfig.WorldMapNativeButton_Click"},
+         {"SaveSettings()", "Visible=0"}},
+        {"the outside map", &TarvelConfig::WorldMapDXAtlasButton,
+         {"TarvelConfig.WorldMapDXAtlasButton_Click", "   DX Atlas enabled", "   DX Atlas installed"},
+         {"LoadSettings()", "Visible=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = errorLog().size();
+        outer.calls.clear();
+        (config()->*c.button)->setChecked(true);
+        EXPECT_EQ(choiceTrace(errorLog(), from), c.trace);
+        EXPECT_EQ(outer.writes().filter(QRegularExpression("^(LoadSettings|SaveSettings|Visible=)")), c.calls);
+    }
+    EXPECT_TRUE(builtInUpAtLoad);
+    EXPECT_FALSE(DXEarth::Load()->isVisible()) << "then hidden";
+    outer.onCall = nullptr;
+    Common::SetDebug(false);
 }
 
 TEST_F(OuterMapBridgeTest, ABatchBlanksOnlyWhatThePreviousOneUsedBeyondItsCount) {
@@ -255,6 +365,23 @@ TEST_F(OuterMapBridgeTest, ABatchBlanksOnlyWhatThePreviousOneUsedBeyondItsCount)
     batch(2);
     EXPECT_EQ(outer.writes(), QStringList{});
     EXPECT_EQ(module().SpotCount(), OuterMap::kSlots);
+}
+
+// A batch opened before the outside map was first shown puts the hourglass
+// on the built-in map; closed once it is shown, a failure there still takes
+// the hourglass off both windows.
+TEST_F(OuterMapBridgeTest, ABatchThatFailsToCloseTakesTheHourglassOff) {
+    restart();
+    DXEarth* map = DXEarth::Load();
+    module().StartDisplay();
+    ASSERT_EQ(map->cursor().shape(), Qt::WaitCursor);
+    module().Show(true);
+    outer.failOn = QStringLiteral("layer2.Data");
+    module().EndDisplay();
+    outer.failOn.clear();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("DXAtlasModule.EndDisplay"))) << errorLog().toStdString();
+    EXPECT_NE(map->cursor().shape(), Qt::WaitCursor);
+    EXPECT_NE(config()->cursor().shape(), Qt::WaitCursor);
 }
 
 TEST_F(OuterMapBridgeTest, LabelsCarryTheDetailsOnlyWhenAsked) {
@@ -381,6 +508,76 @@ TEST_F(OuterMapBridgeTest, ClicksAndMovesWithEachModifier) {
     EXPECT_EQ(shown[1], "layer4.Visible=1");
 }
 
+// The hover popup's body for each plot kind, at the point of what it names.
+TEST_F(OuterMapBridgeTest, EachPlotKindHasItsPopupBody) {
+    OpenProgressTable(writeLog(QStringLiteral("log.mdb"), {row("230", "DL", QString(44, QLatin1Char(' ')))}));
+    config()->SpotLifetime->setText(QStringLiteral("10"));
+    const QString dot(Platform::Locale::Current().decimal);
+    // The first point of the batch the last paint handed over.
+    const auto plotted = [this] {
+        const Atlas::Point p = outer.points[2].at(0);
+        return GetCoordinates(DXAtlasModule::PositionOfDegrees(p.Latitude, p.Longitude));
+    };
+    const auto spotAt = [](double lat, double lon, const char* call, const char* qsx, const char* country) {
+        DXEarth::Load()->PlotKind[0]->setChecked(true);
+        SpotValues v = spot(QString::fromLatin1(call));
+        v.Frequency = QStringLiteral("14025");  // whole kHz read alike in every locale
+        v.QSXFrequency = QString::fromLatin1(qsx);
+        v.LocationName = QStringLiteral("Japan");
+        config()->SpotCountryCheck->setChecked(*country != 0);
+        AddSpot(at(lat, lon), v);
+        return coordAt(lat, lon);
+    };
+    struct Row {
+        const char* name;
+        std::function<MapCoord()> point;
+        QString body;  // the whole body, or its start up to the bearing
+    } rows[] = {
+        {"a spot with its split up", [&] { return spotAt(35.75, 139.5, "JA1AAA", "14027", ""); },
+         "JA1AAA 14025 up 2" + dot + "0 CW 1200Z SP: "},
+        {"a spot with its split down", [&] { return spotAt(-20, 30, "ZS1AAA", "14020", ""); },
+         "ZS1AAA 14025 down 5" + dot + "0 CW 1200Z SP: "},
+        {"a spot with its country", [&] { return spotAt(10, -60, "YV1AAA", "", "country"); },
+         "YV1AAA   Japan 14025 CW 1200Z SP: "},
+        {"a logged QSO",
+         [&] {
+             DXEarth::Load()->PlotKind[1]->setEnabled(true);
+             PlotLoggedQSO("DL1A", "JO31", "DL", "20m", "CW", "W", group);
+             DXEarth::Load()->PlotKind[1]->setChecked(true);
+             DisplayLoggedQSOs(ReadPlotInputs());
+             return plotted();
+         },
+         "DL1A Fed. Rep. of Germany 20m CW JO31"},
+        {"a logged QSO whose status is not shown",
+         [&] {
+             const MapCoord where = plotted();
+             config()->ProgressFilter[2]->setChecked(false);  // worked, unconfirmed: the map repaints without it
+             return where;
+         },
+         ""},
+        {"an entity",
+         [&] {
+             config()->SpotCheck[5]->setChecked(true);
+             DXEarth::Load()->PlotKind[2]->setEnabled(true);
+             DXEarth::Load()->PlotKind[2]->setChecked(true);
+             DisplayProgress(group, ReadPlotInputs());
+             return plotted();
+         },
+         "DL Fed. Rep. of Germany"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const MapCoord point = r.point();
+        const QString body = DXAtlasForm::PopupBody(point);
+        if (r.body.endsWith(QLatin1String("SP: "))) {
+            EXPECT_TRUE(body.startsWith(r.body)) << body.toStdString();
+            EXPECT_EQ(body.size() - r.body.size(), body.section(QLatin1Char(' '), -1).size()) << body.toStdString();
+        } else {
+            EXPECT_EQ(body, r.body);
+        }
+    }
+}
+
 TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
     EXPECT_EQ(fileText("Clear"), "\r\n");
     config()->UpdateGridCheck->setChecked(true);
@@ -406,27 +603,77 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
     EXPECT_EQ(fileText("Grid.wkd"), "JO\r\nJO31\r\nJO\r\nJO62\r\nFN\r\nFN42\r\n");
     EXPECT_TRUE(QDir(home_->programFolder() + "/DXAtlas").entryList(QDir::Files).size() == 3)
         << "no temporary file is left behind";
-    // Hidden: nothing is loaded and the files stay as they are.
+    // A FIFO where the worked file was: opened plainly it would hold the
+    // program for ever. It counts as empty, and the next write puts a file there.
+    const QString worked = home_->programFolder() + QStringLiteral("/DXAtlas/Grid.wkd");
+    ASSERT_TRUE(QFile::remove(worked));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(worked).constData(), 0600), 0);
+    DXAtlasModule::RecordGridProgress("FN44", "W");
+    EXPECT_TRUE(errorLog().contains(worked + QStringLiteral(" is a FIFO, not a file"))) << errorLog().toStdString();
+    DXAtlasModule::UpdateGridProgress();
+    EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\n");
+    EXPECT_EQ(fileText("Grid.cfm"), "JN\r\nJN58\r\nJO\r\nJO40\r\n");
+    // Recorded while shown, loaded while hidden: the files stay open and
+    // unwritten, and nothing is loaded.
+    DXAtlasModule::RecordGridProgress("FN45", "W");
     module().Show(false);
     outer.calls.clear();
-    DXAtlasModule::RecordGridProgress("FN43", "W");
     DXAtlasModule::UpdateGridProgress();
     EXPECT_TRUE(outer.writes().isEmpty());
+    EXPECT_TRUE(DXAtlasModule::GridFiles().GridFilesOpen);
+    EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\n");
+    // Recorded while hidden: nothing is kept.
+    DXAtlasModule::RecordGridProgress("FN43", "W");
+    module().Show(true);
+    DXAtlasModule::UpdateGridProgress();
+    EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\nFN\r\nFN45\r\n");
 }
 
 TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {
     DXEarth::Load();
     InitializeWorldMaps();
     DXEarth* map = shownMap();
-    const QString before = Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>");
     messages.clear();
+    const auto errorLog = [this] {
+        QFile f(home_->programFolder() + QStringLiteral("/ErrorLog.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    Common::SetDebug(true);
+    const qsizetype from = errorLog().size();
     config()->WorldMapDXAtlasButton->click();
+    Common::SetDebug(false);
+    EXPECT_EQ(choiceTrace(errorLog(), from),
+              (QStringList{"TarvelConfig.WorldMapDXAtlasButton_Click", "   DX Atlas enabled", "   DX Atlas not installed"}));
     ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
     EXPECT_EQ(messages[0], DXAtlasModule::NotInstalledMessage());
     EXPECT_TRUE(config()->WorldMapNativeButton->isChecked());
     EXPECT_FALSE(config()->WorldMapDXAtlasButton->isChecked());
     EXPECT_TRUE(map->isVisible());
     TerminateWorldMaps();
-    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>"), before);
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>"), "False");
+    EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapNative", "<none>"), "True");
     EXPECT_FALSE(QDir(home_->programFolder() + "/DXAtlas").exists()) << "no folder without the outside map";
+}
+
+// The defect: a stored choice of an outside map that cannot be created was
+// kept, so every start told the operator again.
+TEST_F(WorldMapTest, AStoredChoiceOfAnOuterMapThatIsNotThereIsToldOnceAndGivesWayToTheBuiltInMap) {
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "WorldMapDXAtlas", "true"));
+    ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "WorldMapNative", "false"));
+    const QStringList told{DXAtlasModule::NotInstalledMessage()};
+    const QStringList untold{};
+    for (const QStringList* want : {&told, &untold}) {
+        SCOPED_TRACE(want == &told ? "the first start" : "the next start");
+        messages.clear();
+        DXEarth::Load();
+        InitializeWorldMaps();
+        EXPECT_EQ(messages.filter(DXAtlasModule::NotInstalledMessage()), *want);
+        EXPECT_TRUE(config()->WorldMapNativeButton->isChecked());
+        EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "WorldMapDXAtlas", "<none>"), "False")
+            << "stored at once, so a start that never reaches its shutdown tells no more";
+        // The next start, with a fresh configuration window and world map.
+        DXEarth::Unload();
+        TarvelConfig::Unload();
+        Platform::SettingsStore::DropCache();
+    }
 }

@@ -2,6 +2,7 @@
 // status strings, the transitions between logs and the logs that must be
 // refused.
 #include "AwardProgressFixture.h"
+#include "OtherProgram.h"
 
 #include "platform/RepeatLimiter.h"
 
@@ -225,6 +226,8 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QDir().mkpath(logs + QStringLiteral("/folder.mdb"));
     const QString locked = writeLog(QStringLiteral("locked.mdb"), {row("291", "K", QString())});
+    const QString cutShort = writeLog(QStringLiteral("cutshort.mdb"), {row("291", "K", QString())});
+    ASSERT_TRUE(LeaveChangeUnfinished(cutShort));
     struct Case {
         const char* name;
         QString path;
@@ -243,6 +246,8 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         {"not keyed", writeLog(QStringLiteral("nokey.mdb"), {row("291", "K", QString())}, {.withTable = true, .keyedByCountryCode = false, .dropField = {}, .indexOnCountryCode = {}, .wal = false}),
          "not keyed by CountryCode"},
         {"locked", locked, "locked"},
+        {"a change left unfinished", cutShort,
+         "another program left the log in the middle of a change; opening the log in that program mends it"},
     };
     auto holder = Platform::Database::Open(locked, Platform::Database::Mode::Exclusive);
     const QStringList before = QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -253,13 +258,22 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
     };
     showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    Common::ErrorLog(QStringLiteral("the refusals follow"));  // the run's header before them
     for (const Case& c : cases) {
         Platform::PeerInputLimiter().Flush();  // each refusal's first line is written
         OpenProgressTable(good);
         ASSERT_TRUE(LogOpen()) << c.name;
         std::shared_ptr<Platform::Database> previous = ProgressLog().ProgressDatabase;
         const QByteArray was = digest(c.path);
+        const QByteArray journalWas = digest(c.path + QStringLiteral("-journal"));
+        const qsizetype logged = errorLog().size();
         OpenProgressTable(c.path);
+        // One line, with the one reason.
+        const QStringList lines = errorLog().mid(logged).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << c.name << ": " << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].contains("TarvelModule.OpenProgressTable, state = ")) << c.name;
+        EXPECT_TRUE(lines[0].contains("cannot open log " + c.path + ": " + ProgressLog().LastFailure)) << c.name;
+        EXPECT_EQ(digest(c.path + QStringLiteral("-journal")), journalWas) << c.name;
         EXPECT_FALSE(LogOpen()) << c.name;
         EXPECT_FALSE(previous->IsOpen()) << c.name;
         EXPECT_FALSE(window->controls().ProgressFrame->isEnabled()) << c.name;
@@ -267,8 +281,6 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         EXPECT_TRUE(ProgressLog().LastFailure.contains(QLatin1String(c.reason), Qt::CaseInsensitive))
             << c.name << ": " << ProgressLog().LastFailure.toStdString();
         EXPECT_EQ(digest(c.path), was) << c.name;
-        EXPECT_TRUE(errorLog().contains("TarvelModule.OpenProgressTable, state = ")) << c.name;
-        EXPECT_TRUE(errorLog().contains("cannot open log " + c.path)) << c.name;
         UpdateProgressGrid();  // reads nothing once no log is open
     }
     holder->Close();

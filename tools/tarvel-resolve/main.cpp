@@ -103,8 +103,7 @@ std::shared_ptr<Platform::Database> openForReading(const QString& path) {
     const QString journal = path + QStringLiteral("-journal");
     try {
         return Database::Open(path, Database::Mode::ReadOnly);
-    } catch (const Platform::DbError& e) {
-        if (e.number != Platform::kDbCannotUpdate || !QFileInfo::exists(journal)) throw;
+    } catch (const Platform::DbUnfinishedChange&) {
     }
     try {
         Database::Open(path, Database::Mode::Shared)->Close();

@@ -7,9 +7,9 @@
 namespace Wiring {
 
 QStringList WindowOwner::TeardownOrder() {
-    return {QStringLiteral("DDEClient"), QStringLiteral("DDEServer"),     QStringLiteral("RotorComm"),
-            QStringLiteral("DXCCMap"),   QStringLiteral("DXEarth"),       QStringLiteral("SunriseSunset"),
-            QStringLiteral("PlotForm"),  QStringLiteral("TarvelConfig")};
+    return {QStringLiteral("GetQTH"),        QStringLiteral("DDEClient"), QStringLiteral("DDEServer"),
+            QStringLiteral("RotorComm"),     QStringLiteral("DXCCMap"),   QStringLiteral("DXEarth"),
+            QStringLiteral("SunriseSunset"), QStringLiteral("PlotForm"),  QStringLiteral("TarvelConfig")};
 }
 
 void WindowOwner::UnloadAll() {

@@ -13,8 +13,9 @@ public:
     WindowOwner(const WindowOwner&) = delete;
     WindowOwner& operator=(const WindowOwner&) = delete;
 
-    // The windows, by slot name, in the order they go. It is the order of
-    // the main window's shutdown: the bus windows, the rotator port, the
+    // The windows, by slot name, in the order they go: the QTH prompt, which
+    // nothing reads, then the order of the main window's shutdown: the bus
+    // windows, the rotator port, the
     // country map, the world map, sunrise/sunset, the plot dialog, and the
     // configuration window last, which the others read while they go.
     static QStringList TeardownOrder();

@@ -8,6 +8,7 @@
 #include "worldmap/AtlasObject.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -23,6 +24,8 @@ struct AtlasRecord {
     Atlas::Events events;
     // A call whose line starts with this fails (error 5); "" fails none.
     QString failOn;
+    // Runs at each call as it is recorded, to see what else holds then.
+    std::function<void(const QString& line)> onCall;
     int layers = 0;
 
     QStringList writes() const {
@@ -33,6 +36,7 @@ struct AtlasRecord {
     }
     void add(const QString& line) {
         calls << line;
+        if (onCall) onCall(line);
         if (!failOn.isEmpty() && line.startsWith(failOn)) Common::Raise(Common::kInvalidProcedureCall);
     }
     Atlas::Factory factory();

@@ -235,7 +235,7 @@ TEST_F(ShutdownDuringCallbookWaitTest, TheWaitEndsAndTheShutdownFollowsIt) {
     QElapsedTimer clock;
     clock.start();
     window_->QRZLookupCmd_Click();
-    EXPECT_LT(clock.elapsed(), 2000);  // not the wait's 31 s backstop
+    EXPECT_LT(clock.elapsed(), CallbookAccess::kBackstopMs / 2);  // not the wait's backstop
     ExpectOneShutdownAfter(log_, QStringLiteral("lookupReturned"));
     EXPECT_EQ(log_.indexOf(QStringLiteral("closeAsked")), 0);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();

@@ -9,6 +9,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/MessageSink.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/SettingsStore.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/ReferenceHooks.h"
@@ -65,6 +66,9 @@ protected:
     }
 
     void TearDown() override {
+        // The counts of like lines go to this test's log, and the next test's
+        // first line of a kind is written, not counted.
+        Platform::PeerInputLimiter().Flush();
         if (window_) window_->Form_Unload();
         // As the program's window owner does once the shutdown has run: no
         // window a test loaded outlives its home.

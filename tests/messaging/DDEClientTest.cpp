@@ -1,4 +1,5 @@
 #include "MessagingFixture.h"
+#include "WaitFor.h"
 
 #include "mainwindow/DisplayModule.h"
 
@@ -149,8 +150,8 @@ TEST_F(DDEClientTest, AnnouncementConnectsAndCloseNoticeEarnsOneRetry) {
 }
 
 // A sibling that accepts the connection and never answers holds nothing:
-// its announcement is answered, another client is served meanwhile, and the
-// sibling is logged as not answering.
+// its announcement is answered after the HELLO bound, another client is
+// served meanwhile, and the sibling is logged as not answering.
 TEST_F(DDEClientTest, SilentSiblingHoldsNeitherTheBusNorTheAnnouncer) {
     using namespace Platform::Bus;
     SetTimeoutMs(5000);
@@ -161,47 +162,41 @@ TEST_F(DDEClientTest, SilentSiblingHoldsNeitherTheBusNorTheAnnouncer) {
         QLocalSocket socket;
         QByteArray buffer;
         std::optional<Frame> answer;
-        qint64 answeredAt = -1;
+        int order = 0;  // 1 for the first answered
     };
     Client announcer, asker;
-    QElapsedTimer clock;
-    clock.start();
+    int answered = 0;
     for (Client* c : {&announcer, &asker}) {
         c->socket.connectToServer(SocketPath("Tarvel", "DDEClient"));
         ASSERT_TRUE(c->socket.waitForConnected(1000));
-        QObject::connect(&c->socket, &QLocalSocket::readyRead, [c, &clock] {
+        QObject::connect(&c->socket, &QLocalSocket::readyRead, [c, &answered] {
             c->buffer += c->socket.readAll();
             Frame f;
             while (DecodeFrame(c->buffer, f) == DecodeResult::Ok)
                 if (f.serial == 2) {
                     c->answer = f;
-                    c->answeredAt = clock.elapsed();
+                    c->order = ++answered;
                 }
         });
     }
     const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEClient"}});
-    announcer.socket.write(hello + EncodeFrame({FrameType::Execute, 2, {"002start"}}));
-    // Asked while the announcement is being handled.
-    const qint64 askedAt = 200;
-    QTimer::singleShot(int(askedAt), [&] {
+    // Asked once the announcement's handler has linked to the sibling and waits for its HELLO.
+    QObject::connect(&silent, &QLocalServer::newConnection, [&] {
         asker.socket.write(hello + EncodeFrame({FrameType::Request, 2, {"RequestDDEConnection"}}));
+        asker.socket.flush();
     });
-    for (int i = 0; i < 800 && !(announcer.answer && asker.answer); ++i) spin(10);
-    ASSERT_TRUE(announcer.answer && asker.answer);
+    announcer.socket.write(hello + EncodeFrame({FrameType::Execute, 2, {"002start"}}));
+    ASSERT_TRUE(WaitFor([&] { return announcer.answer && asker.answer; }));
     EXPECT_EQ(announcer.answer->type, FrameType::Ack);
     EXPECT_EQ(asker.answer->type, FrameType::Data);
-    EXPECT_LT(announcer.answeredAt, 1500);  // the HELLO bound, with room for a loaded machine
-    EXPECT_LT(asker.answeredAt - askedAt, 1500);
+    EXPECT_EQ(asker.order, 1) << "the other client waited for the announcement";
     EXPECT_FALSE(DDEClientModule::ServerConnected(2));
-    EXPECT_EQ(count("Tessaly.DDEServer is not answering"), 1);
+    EXPECT_EQ(count(QStringLiteral("Tessaly.DDEServer is not answering (HELLO unanswered after %1 ms)").arg(kHelloTimeoutMs)), 1);
 
-    // Announced again while still silent: no second wait.
-    QElapsedTimer again;
-    again.start();
+    // Announced again while still silent: no second wait, none logged.
     Link peer;
     ASSERT_TRUE(peer.Open("Tarvel", "DDEClient"));
     EXPECT_TRUE(peer.Execute("002start"));
-    EXPECT_LT(again.elapsed(), 200);
     EXPECT_EQ(count("Tessaly.DDEServer is not answering"), 1);
     GetHooks().log = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "MessagingFixture.h"
+#include "WaitFor.h"
 
 #include "core/Angles.h"
 #include "core/CommonWindows.h"
@@ -229,7 +230,7 @@ TEST_F(DDEServerTest, PlotQueueDrainsInOrderOnOneTick) {
     EXPECT_TRUE(s->PlotQueueTimer->isActive());
     EXPECT_EQ(s->PlotQueueTimer->interval(), 100);
     EXPECT_TRUE(plotted.isEmpty());  // nothing is drawn inside the command
-    spin(250);
+    EXPECT_TRUE(WaitFor([] { return DDEServerModule::GetPlotQueuedCount() == 0; }));
     // In arrival order, with the count still above 0 while each body runs.
     EXPECT_EQ(plotted, QStringList({"FN42:3", "JO01:2", "QF22:1"}));
     EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 0);
@@ -424,7 +425,7 @@ TEST_F(DDEServerTest, ReplyItemsAreServedAndAdvisedReadOnly) {
     ASSERT_TRUE(link.Advise("DXCCID"));
     main->controls().DXCCID->setText("339");
     DDEServerModule::FillReplyItems("JA");
-    spin(100);
+    // The answer comes after the change pushed before it.
     EXPECT_EQ(link.Request("DXCCPrefix"), std::optional<QString>("JA"));
     EXPECT_EQ(pushed, QStringList({"DXCCID=339"}));
     EXPECT_FALSE(link.Poke("DXCCPrefix", "X"));

@@ -60,9 +60,12 @@ TEST(MessageSink, UnattendedBoxesAreLoggedAndAnswerTheDefault) {
 }
 
 TEST(Signals, TerminationArrivesOnTheEventLoop) {
-    static int calls = 0;  // the handler stays installed after the test
+    // The handler stays installed after the test: installed once, however
+    // often the test runs in one process.
+    static int calls = 0;
+    static const bool installed = (Signals::OnTerminate([] { ++calls; }), true);
+    ASSERT_TRUE(installed);
     calls = 0;
-    Signals::OnTerminate([] { ++calls; });
     ASSERT_EQ(::raise(SIGTERM), 0);
     EXPECT_EQ(calls, 0) << "nothing runs inside the signal handler";
     QDeadlineTimer deadline(5000);

@@ -2,6 +2,7 @@
 // port that goes away, stored values it cannot use, and the two outside
 // rotator programs reached over the bus.
 #include "RotorFixture.h"
+#include "WaitFor.h"
 
 #include <QProcess>
 #include <termios.h>
@@ -245,8 +246,7 @@ TEST_F(RotorLifecycleTest, APortThatVanishesIsClosedLoggedAndReopenedByTheBox) {
     ASSERT_TRUE(portOpen());
     const QString device = pty.Path();
     pty.HangUp();
-    spin(300);
-    EXPECT_FALSE(portOpen());
+    EXPECT_TRUE(WaitFor([&] { return !portOpen(); }));
     EXPECT_FALSE(enabledBox());
     EXPECT_FALSE(rotateButtons());
     EXPECT_TRUE(controls().RotorHeading->isHidden());

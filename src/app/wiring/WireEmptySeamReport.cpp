@@ -5,13 +5,15 @@
 #include "platform/Seam.h"
 
 #include <QSet>
+#include <memory>
 
 namespace Wiring {
 
 void WireEmptySeamReport() {
-    Platform::Seams::SetEmptyHandler([](const QString& name, const QStringList& arguments) {
+    // Each installation reports each name once, from its own start.
+    auto reported = std::make_shared<QSet<QString>>();
+    Platform::Seams::SetEmptyHandler([reported](const QString& name, const QStringList& arguments) {
         static bool reporting = false;
-        static QSet<QString> reported;
         if (reporting) {
             // The error log's own seams, empty while it writes this report.
             qWarning("seam %s is empty", qPrintable(name));
@@ -21,8 +23,8 @@ void WireEmptySeamReport() {
         QStringList shown;
         for (const QString& a : arguments) shown << Platform::Bus::Printable(a);
         Common::DebugLog(QStringLiteral("seam ") + name + QStringLiteral(": ") + shown.join(QStringLiteral(", ")));
-        if (!reported.contains(name)) {
-            reported.insert(name);
+        if (!reported->contains(name)) {
+            reported->insert(name);
             // Any empty seam but a known gap is a wiring fault. A known gap
             // stays in the trace: an error log written at every start would
             // put "see error log" into every caption.

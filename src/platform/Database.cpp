@@ -419,10 +419,11 @@ namespace {
 // last one repeats.
 constexpr int kLockPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
-// The busy handler: nonzero to look again. A connection waits out another
-// program's lock for kBusyWaitMs once; having met it, it looks only once at
-// each later step (a tick, a read, a write) until a look finds the file free,
-// so no event of the program waits on a lock that it already knows about.
+// The busy handler: nonzero to look again. Another program's lock on a file
+// is waited out for kBusyWaitMs once; having met it, every connection of this
+// process to that file (the program's own, a regeneration's) looks only once
+// at each later step (a tick, a read, a write) until a look finds the file
+// free, so no event of the program waits on a lock that it already knows of.
 int waitOutLock(void* connection, int looks) {
     const auto* d = static_cast<const DatabaseImpl*>(connection);
     if (*d->lockMet) return 0;

@@ -6,11 +6,12 @@
 // (the lock is held until close) or read-only. A missing file is an error,
 // never created; a file busy or locked by another connection is reported as
 // DbError 3261 after a short bounded wait (kBusyWaitMs), never waited on
-// forever. That is the one policy for locks: a connection waits that long
-// once when it meets another program's lock; from then on, until a look finds
-// the file free again, it looks once without waiting and reports the lock at
-// once. Reads of tables already copied go on from the copies (the last commit
-// seen) while the lock lasts, so the windows never stall on it again.
+// forever. That is the one policy for locks: the process waits that long
+// once when it meets another program's lock on a file; from then on, until a
+// look finds the file free again, each of its connections to the file looks
+// once without waiting and reports the lock at once. Reads of tables already
+// copied go on from the copies (the last commit seen) while the lock lasts,
+// so the windows never stall on it again.
 //
 // A table recordset walks one table in the order of its index "PrimaryKey"
 // (the table's primary key; text compared without case, ASCII folding as

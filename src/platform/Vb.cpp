@@ -443,6 +443,17 @@ std::optional<double> ReadMachineNumber(const QString& text) {
     return v;
 }
 
+QString MachineNumberText(const QString& text) {
+    if (!ReadMachineNumber(text)) return text;
+    const Locale::Facts& f = Locale::Current();
+    QString out;
+    for (const QChar c : text.trimmed()) {
+        if (c == u'.' || c == f.decimal) out += u'.';
+        else if (c != f.grouping) out += c;  // a grouping symbol that reads is between digits
+    }
+    return out;
+}
+
 namespace {
 
 // The text in a Qt date pattern, its two-digit year read in the window

@@ -100,5 +100,9 @@ bool IsNumeric(const QString& text);
 // where the comma groups). Otherwise as IsNumeric. nullopt for a text that
 // is not a number or not a finite one.
 std::optional<double> ReadMachineNumber(const QString& text);
+// Such a number as machine text, its digits as written: the decimal symbol a
+// point, grouping symbols gone ("14025,5" under a comma locale gives
+// "14025.5"). A text that is not one comes back unchanged.
+QString MachineNumberText(const QString& text);
 
 }  // namespace Platform::Vb

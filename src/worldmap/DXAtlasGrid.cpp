@@ -21,17 +21,11 @@ GridFileState& storage() {
 // write puts a file in its place.
 QByteArray readForAppending(const QString& path) {
     QByteArray data;
-    switch (Platform::ReadRegularFile(path, data)) {
-    case Platform::FileRead::Ok: return data;
-    case Platform::FileRead::Missing: break;
-    case Platform::FileRead::NotRegular:
-        Common::ErrorLog(path + QStringLiteral(" is a ") + Platform::NonRegularKind(path) +
-                         QStringLiteral(", not a file; the squares it would hold are not kept"));
-        break;
-    case Platform::FileRead::Failed:
-        Common::ErrorLog(path + QStringLiteral(" could not be read; the squares it held are not kept"));
-        break;
-    }
+    const Platform::FileRead read = Platform::ReadRegularFile(path, data);
+    if (read == Platform::FileRead::Ok) return data;
+    if (read != Platform::FileRead::Missing)
+        Common::ErrorLog(path + QLatin1Char(' ') + Platform::FileReadProblem(read, path) +
+                         QStringLiteral("; the squares it held are not kept"));
     return {};
 }
 

@@ -5,7 +5,6 @@
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Bus.h"
-#include "platform/Locale.h"
 #include "platform/Vb.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
@@ -22,7 +21,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <algorithm>
 
 namespace TarvelModule {
 namespace {
@@ -76,18 +74,8 @@ void retune(const SpotRecord& s, const QString& mode, TarvelConfig* c) {
     WorldMap::PlotPeers& peers = WorldMap::GetPlotPeers();
     // The peers get the kHz as machine text: "." before the decimals, no grouping.
     const std::optional<double> kHz = Platform::Vb::ReadMachineNumber(s.Frequency);
-    // The spot's own count of decimals stays ("14027.0" is not sent as "14027").
-    const auto machineText = [](const QString& text) {
-        const std::optional<double> v = Platform::Vb::ReadMachineNumber(text);
-        if (!v) return text;
-        const QString t = text.trimmed();
-        int decimals = 0;
-        for (qsizetype i = std::max(t.lastIndexOf(u'.'), t.lastIndexOf(Platform::Locale::Current().decimal)) + 1; i > 0 && i < t.size() && t[i].isDigit(); ++i)
-            ++decimals;
-        return QString::number(*v, 'f', decimals);
-    };
-    const QString freq = machineText(s.Frequency);
-    const QString qsx = machineText(s.QSXFrequency);
+    const QString freq = Platform::Vb::MachineNumberText(s.Frequency);
+    const QString qsx = Platform::Vb::MachineNumberText(s.QSXFrequency);
     QString xcvrMode = mode;
     QString logMode = mode;
     bool handed = false;

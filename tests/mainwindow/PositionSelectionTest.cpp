@@ -3,9 +3,9 @@
 // the key filters of the typed fields (which must never block editing keys)
 // and the web-map addresses built from the designated position.
 #include "MainWindowFixture.h"
-#include "core/CommonWindows.h"
 
 #include "core/Angles.h"
+#include "core/CommonWindows.h"
 #include "core/DXGridModule.h"
 #include "core/GeodesyState.h"
 #include "mainwindow/DXCCMap.h"
@@ -317,6 +317,58 @@ TEST_F(PositionTest, KIndexIsClampedAndRestored) {
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(c().K, &out);
     EXPECT_EQ(c().K->text(), QStringLiteral("0"));
+}
+
+// The writers that designate a point without starting a new selection: an
+// editor row, the old QTH after a swap, a beacon's position. Each shows its
+// point and its headings; what it does not name stays as the last lookup
+// left it.
+TEST_F(PositionTest, WritersThatKeepThePanelDesignateWhatTheyAreGiven) {
+    int refreshes = 0;
+    TarvelModule::GetGeodesyHooks().refreshEarthMap = [&] { ++refreshes; };
+    struct Row {
+        const char* what;
+        std::function<void()> designate;
+        const char *lat, *lon;  // the latitude and longitude boxes, blanks squeezed
+        const char *prefix, *entity, *region;  // the prefix and entity lists, the region box
+        int paints, refreshed;
+        bool countryButton;  // an editor row names no country map
+    } rows[] = {
+        {"an editor row",
+         [] { TarvelModule::DisplayInfo("VK", "Australia", "Sydney", -33.87, 151.21); },
+         "33 52' S", "151 13' E", "VK", "Australia", "Sydney", 0, 1, false},
+        {"the old QTH after a swap",
+         [] { TarvelModule::SelectLocation(TarvelModule::GetCoordinates(Position{A(10, 0, -1), A(20, 30, 1)})); },
+         "10 0' N", "20 30' E", "JA", "Japan", "", 1, 0, true},
+        // Minutes of 60 or more drop; a longitude beyond 180 is none.
+        {"a beacon", [] { TarvelModule::ShowLatLong("45 75' N", "181 0' W"); }, "45 0' N", "0 0' E", "JA", "Japan", "",
+         1, 0, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        LookUp(QStringLiteral("JA1XYZ"));
+        ASSERT_EQ(c().DXCC->currentText(), QStringLiteral("JA"));
+        const QString cq = c().CQ->text();
+        ASSERT_FALSE(cq.isEmpty());
+        c().Location->setText(QString());
+        c().ShortPath->clear();
+        c().DXCCMapCmd->setEnabled(true);  // as a lookup with a country map leaves it
+        const int paintsBefore = paints_, refreshesBefore = refreshes;
+        r.designate();
+        EXPECT_EQ(c().SelectedLatitude->text().simplified(), QString::fromLatin1(r.lat));
+        EXPECT_EQ(c().SelectedLongitude->text().simplified(), QString::fromLatin1(r.lon));
+        EXPECT_FALSE(c().ShortPath->text().isEmpty()) << "the headings to the point";
+        EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+        EXPECT_EQ(c().DXCC->currentText(), QString::fromLatin1(r.prefix));
+        EXPECT_EQ(c().CountryCombo->currentText(), QString::fromLatin1(r.entity));
+        EXPECT_EQ(c().Location->text(), QString::fromLatin1(r.region));
+        EXPECT_EQ(c().Prefix->text(), QStringLiteral("JA1XYZ")) << "the callsign stays";
+        EXPECT_EQ(c().CQ->text(), cq) << "the zones stay";
+        EXPECT_EQ(paints_ - paintsBefore, r.paints);
+        EXPECT_EQ(refreshes - refreshesBefore, r.refreshed);
+        EXPECT_EQ(c().DXCCMapCmd->isEnabled(), r.countryButton);
+    }
+    TarvelModule::GetGeodesyHooks().refreshEarthMap = nullptr;
 }
 
 TEST_F(PositionTest, PointerPositionsDesignateMapPoints) {

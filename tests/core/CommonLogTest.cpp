@@ -275,7 +275,9 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
         EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
         if (!c.fifo) {
             EXPECT_EQ(QFile::exists(target), c.targetThere);
-            if (c.targetThere) EXPECT_EQ(readAll(target), "root:x:0:\n");
+            if (c.targetThere) {
+                EXPECT_EQ(readAll(target), "root:x:0:\n");
+            }
         }
         EXPECT_EQ(Common::ErrorLogPathname(), fallback);
         const QString written = QString::fromUtf8(readAll(fallback));

@@ -218,7 +218,9 @@ TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {
         EXPECT_EQ(pty.Take(), QByteArray(c.bytes)) << "offset '" << c.offset << "' heading " << c.heading;
         const QString traced = errorLog().mid(before);
         EXPECT_EQ(traced.count("ignored error"), c.dropped ? 1 : 0) << c.offset << ": " << traced.toStdString();
-        if (c.dropped) EXPECT_TRUE(traced.contains(QLatin1String(c.dropped))) << traced.toStdString();
+        if (c.dropped) {
+            EXPECT_TRUE(traced.contains(QLatin1String(c.dropped))) << traced.toStdString();
+        }
     }
     Common::SetDebug(false);
 }

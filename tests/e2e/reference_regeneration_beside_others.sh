@@ -73,20 +73,26 @@ xdotool mousemove --window "$editor" 51 209 click 1
 e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
 retable() { xdotool mousemove --window "$editor" 249 209 click 1; }
 
-# Another program reads the file inside a transaction (for 30 s at most).
-python3 - "$db" "$E2E_ROOT/reading" <<'PY' &
+# Another program runs the statements on the file and holds it (for 30 s at
+# most) while the FLAG file it makes stands: hold_db FLAG STATEMENT...
+hold_db() {
+  python3 - "$db" "$@" <<'PY' &
 import os, sqlite3, sys, time
 c = sqlite3.connect(sys.argv[1], isolation_level=None)
-c.execute("begin")
-c.execute("select count(*) from Prefix").fetchone()
+for statement in sys.argv[3:]:
+    c.execute(statement).fetchall()
 open(sys.argv[2], "w").close()
 for _ in range(300):
     if not os.path.exists(sys.argv[2]):
         break
     time.sleep(0.1)
 PY
-READER_PID=$!
-e2e_until test -e "$E2E_ROOT/reading" || fail "the reader did not start"
+  READER_PID=$!
+  e2e_until test -e "$1" || fail "the other program did not start ($*)"
+}
+
+# Another program reads the file inside a transaction.
+hold_db "$E2E_ROOT/reading" "begin" "select count(*) from Prefix"
 
 start_polling
 retable
@@ -106,20 +112,9 @@ quick_check
 [ "$("$DDE" execute Tarvel DDEServer 003lookupDL1ABC)" = ACK ] || fail "no lookup after the refused run"
 [ "$("$DDE" request Tarvel DDEServer DXCCPrefix)" = DL ] || fail "the lookup after the refused run found nothing"
 
-# Another program holds the file exclusively (for 30 s at most): reTable is
-# refused, and for three seconds of clock ticks after it the bus answers.
-python3 - "$db" "$E2E_ROOT/holding" <<'PY' &
-import os, sqlite3, sys, time
-c = sqlite3.connect(sys.argv[1], isolation_level=None)
-c.execute("begin exclusive")
-open(sys.argv[2], "w").close()
-for _ in range(300):
-    if not os.path.exists(sys.argv[2]):
-        break
-    time.sleep(0.1)
-PY
-READER_PID=$!
-e2e_until test -e "$E2E_ROOT/holding" || fail "the exclusive holder did not start"
+# Another program holds the file exclusively: reTable is refused, and for
+# three seconds of clock ticks after it the bus answers.
+hold_db "$E2E_ROOT/holding" "begin exclusive"
 start_polling
 sleep 0.5
 retable

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
@@ -326,8 +325,6 @@ TEST_P(RegenerationBesideAnotherProgramTest, IsRefusedWithTheBusyMessageAfterOne
         paused += ms;
         ++pauses;
     };
-    QElapsedTimer took;
-    took.start();
     {
         OtherProgram other(dxccPath(), GetParam());
         ASSERT_TRUE(other.Holding());
@@ -339,8 +336,9 @@ TEST_P(RegenerationBesideAnotherProgramTest, IsRefusedWithTheBusyMessageAfterOne
             EXPECT_EQ(GetDXCCDatabaseSetting("version"), version) << "tick " << tick;
             EXPECT_EQ(GetDXCCDatabaseSetting("modified").toUpper(), "N") << "tick " << tick;
         }
+        other.Leave();
+        EXPECT_FALSE(other.LetGoByItself()) << "the run waited for the other program";
     }
-    EXPECT_LT(took.elapsed(), OtherProgram::kMaxHoldMs / 2) << "the run waited for the other program";
     EXPECT_GT(pauses, 0) << "the lock was never met";
     EXPECT_LE(paused, Platform::Database::kBusyWaitMs) << pauses << " pauses";
     Platform::Database::TestSeams() = Platform::Database::ForTests{};

@@ -31,7 +31,7 @@ public:
             holding_ = ok;
             ready_ = true;
             changed_.notify_all();
-            changed_.wait_for(lock, std::chrono::milliseconds(kMaxHoldMs), [this] { return leave_; });
+            letGoByItself_ = !changed_.wait_for(lock, std::chrono::milliseconds(kMaxHoldMs), [this] { return leave_; });
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db);
         });
@@ -43,6 +43,9 @@ public:
     OtherProgram& operator=(const OtherProgram&) = delete;
 
     bool Holding() const { return holding_; }
+    // After Leave: whether the hold ran out before the test let it go, that
+    // is, whether the program under test waited for it.
+    bool LetGoByItself() const { return letGoByItself_; }
     void Leave() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -59,6 +62,7 @@ private:
     bool ready_ = false;
     bool holding_ = false;
     bool leave_ = false;
+    bool letGoByItself_ = false;
 };
 
 // The file as another program leaves it when it is killed in the middle of a

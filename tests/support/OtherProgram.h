@@ -16,7 +16,7 @@
 class OtherProgram {
 public:
     enum class Hold { ReadTransaction, Exclusive };
-    static constexpr int kMaxHoldMs = 15000;
+    static constexpr int kMaxHoldMs = 120000;
 
     OtherProgram(const QString& path, Hold hold) {
         const std::string file = QFile::encodeName(path).toStdString();

@@ -111,6 +111,16 @@ protected:
         const auto& t = SpotTable();
         return t.Last < 1 ? nullptr : &t.slots[std::size_t(t.Last)];
     }
+    // The plot dialog as Ctrl+Plot opens it, for DL1ABC from the QTH.
+    PlotForm* openPlotDialog() {
+        window_->show();
+        c().Prefix->setText(QStringLiteral("DL1ABC"));
+        TarvelModule::Geodesy().CurrentPosition = TarvelModule::Geodesy().QTHPosition;
+        TarvelModule::SetQTHLocation(5);
+        window_->SpotCmd_MouseDown(2);
+        window_->SpotCmd_Click();
+        return PlotForm::Load();
+    }
     int stored() const {
         const auto& t = SpotTable();
         if (t.First == -1) return 0;
@@ -423,13 +433,7 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
 // have: the plot command leaves any other out with its log line, and the
 // plot dialog refuses it with its note. A split frequency may also be 0.
 TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByTheDialog) {
-    window_->show();
-    c().Prefix->setText(QStringLiteral("DL1ABC"));
-    TarvelModule::Geodesy().CurrentPosition = TarvelModule::Geodesy().QTHPosition;
-    TarvelModule::SetQTHLocation(5);
-    window_->SpotCmd_MouseDown(2);
-    window_->SpotCmd_Click();
-    PlotForm* dialog = PlotForm::Load();
+    PlotForm* dialog = openPlotDialog();
     struct Row {
         const char* freq;
         const char* qsx;
@@ -463,13 +467,7 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
 
 TEST_F(PlottingTest, ARefusedPlotSaysWhyAndKeepsTheDialogOpenBesideTheMainWindow) {
     window_->move(0, 0);
-    window_->show();
-    c().Prefix->setText(QStringLiteral("DL1ABC"));
-    TarvelModule::Geodesy().CurrentPosition = TarvelModule::Geodesy().QTHPosition;
-    TarvelModule::SetQTHLocation(5);
-    window_->SpotCmd_MouseDown(2);
-    window_->SpotCmd_Click();
-    PlotForm* dialog = PlotForm::Load();
+    PlotForm* dialog = openPlotDialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Frequency (kHz)"));
     EXPECT_FALSE(dialog->frameGeometry().intersects(window_->frameGeometry()))

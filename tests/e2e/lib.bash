@@ -133,6 +133,29 @@ e2e_wait_for() {
   return 1
 }
 
+# Waits until a control shows a value in a state written after this call:
+# an older file may tell of a moment before what the script just saw.
+e2e_state_since_is() { [ "$TARVEL_HOME/TestState.txt" -nt "$1" ] && e2e_state_is "$2" "$3"; }
+e2e_wait_fresh() {
+  local since=$E2E_ROOT/state-since
+  touch "$since"
+  e2e_until e2e_state_since_is "$since" "$1" "$2" && return 0
+  echo "$1 is '$(e2e_state "$1")', expected '$2' in a state written since" >&2
+  return 1
+}
+
+# Presses the Callbook button once the lookup of CALLSIGN is over. The lookup
+# disables the button while it asks the callbook program (LOG, the stand-in's
+# frame log) for QSL information, so the click waits for that request and
+# then for the button to be enabled again.
+e2e_click_callbook() {
+  local log=$1 callsign=$2
+  e2e_wait_line "$log" "EXECUTE 002getqslinfo$(e2e_field callsign "$callsign")" ||
+    fail "the lookup of $callsign asked the callbook program nothing: $(cat "$log")"
+  e2e_wait_fresh CallbookCmd enabled || fail "the Callbook button stays disabled"
+  xdotool mousemove --window "$TARVEL_WINDOW" 326 253 click 1
+}
+
 # Gives a window the keyboard (no window manager runs under Xvfb) and waits
 # until the program has taken it: NAME is the window's object name
 # (TarvelMain, GetQTH, DXCCdata, ...). Keys typed before would be lost.

@@ -33,7 +33,7 @@ start_waiting_lookup() {
   xdotool type --delay 30 "w1aw"
   xdotool key Return
   e2e_wait_for DXCC K
-  xdotool mousemove --window "$TARVEL_WINDOW" 326 253 click 1
+  e2e_click_callbook "$E2E_ROOT/tessaly.txt" W1AW
   e2e_wait_line "$E2E_ROOT/tessaly.txt" getcallbookinfo || true
   grep -q 'getcallbookinfo<CALLBOOKNAME:3>QRZ<CALLBOOKCALLSIGN:4>W1AW' "$E2E_ROOT/tessaly.txt" ||
     fail "no callbook request: $(cat "$E2E_ROOT/tessaly.txt")"

@@ -37,7 +37,7 @@ xdotool mousemove --window "$TARVEL_WINDOW" 54 52 click 1
 xdotool type --delay 30 "w1aw"
 xdotool key Return
 e2e_wait_for DXCC K
-xdotool mousemove --window "$TARVEL_WINDOW" 326 253 click 1
+e2e_click_callbook "$E2E_ROOT/tessaly.txt" W1AW
 e2e_wait_for Location CT
 e2e_wait_for SelGrid FN31pq
 e2e_wait_for CQ 5

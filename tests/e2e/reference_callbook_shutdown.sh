@@ -1,7 +1,7 @@
 #!/bin/bash
 # A close or SIGTERM while a callbook lookup waits for a callbook program that
 # takes the request and never answers: the wait ends with the shutdown, and
-# the program exits (well before the wait's own 30 s end) with its settings
+# the program exits (before the wait runs out) with its settings
 # saved.
 source "$(dirname "$0")/lib.bash"
 TESSALY_PID=""
@@ -40,15 +40,19 @@ start_waiting_lookup() {
   e2e_until waiting_for_answer || fail "the program did not wait for the answer: $(cat "$E2E_ROOT/tessaly.txt")"
 }
 
-# Waits for the program to end, 15 s at most: half the callbook wait's own end.
+# Waits for the program to end (60 s at most, a limit for a hang). A shutdown
+# that only ran once the callbook wait had run out (30 s) leaves that wait's
+# message in the error log, however fast or slow the machine.
 running() { kill -0 "$TARVEL_PID" 2>/dev/null; }
 exits_with_the_shutdown() {
   local how=$1 start=$2 ended _
-  for _ in $(seq 150); do running || break; sleep 0.1; done
-  running && fail "$how during the callbook wait: still running after 15 s"
+  for _ in $(seq 600); do running || break; sleep 0.1; done
+  running && fail "$how during the callbook wait: still running after 60 s"
   ended=$(now_ms)
   e2e_wait_exit
   [ "$E2E_STATUS" = 0 ] || fail "$how: exit status $E2E_STATUS"
+  ! grep -q "No response from qrz.com internet callbook" "$TARVEL_HOME/ErrorLog.txt" 2>/dev/null ||
+    fail "$how: the program waited for the callbook's answer until its wait ran out"
   grep -qi '^PathStep=5' "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" || fail "$how: settings not saved"
   echo "$how: ended $((ended - start)) ms after"
 }

@@ -44,6 +44,7 @@ struct Silent {
 struct BusState {
     Hooks hooks;
     int timeoutMs = 5000;
+    int helloTimeoutMs = kHelloTimeoutMs;
     int expectedUid = -1;
     QHash<QString, Silent> silent;  // by socket path
     QHash<QLocalSocket*, int> delivering;  // sockets inside their readyRead, with depth
@@ -245,6 +246,8 @@ Hooks& GetHooks() { return state().hooks; }
 void Log(const QString& line) { state().hooks.log(line); }
 void SetTimeoutMs(int ms) { state().timeoutMs = ms > 0 ? ms : 5000; }
 int TimeoutMs() { return state().timeoutMs; }
+void SetHelloTimeoutMs(int ms) { state().helloTimeoutMs = ms > 0 ? ms : kHelloTimeoutMs; }
+int HelloTimeoutMs() { return std::min(state().helloTimeoutMs, state().timeoutMs); }
 void SetExpectedPeerUidForTests(int uid) { state().expectedUid = uid; }
 
 QString Printable(const QString& text, int maxLength) {
@@ -641,7 +644,7 @@ bool Link::Open(const QString& app, const QString& topic, QString* error) {
         if (error) *error = QStringLiteral("%1|%2 is not answering").arg(app, topic);
         return false;
     }
-    const int helloMs = std::min(TimeoutMs(), kHelloTimeoutMs);
+    const int helloMs = HelloTimeoutMs();
     socket_ = new QLocalSocket(this);
     socket_->connectToServer(path);
     // A local socket connects at once or not at all; the wait is a bound.

@@ -91,9 +91,13 @@ constexpr int kHelloTimeoutMs = 500;
 constexpr int kHelloDeadlineMs = 2 * kHelloTimeoutMs;
 constexpr int kSilentPeerHoldMs = 30000;
 
-// How long a client waits for an answer (default 5000 ms).
+// How long a client waits for an answer (default 5000 ms), and for the
+// answer to its HELLO (default kHelloTimeoutMs, never past TimeoutMs()). A
+// test's stand-in sibling may wait longer for either on a loaded machine.
 void SetTimeoutMs(int ms);
 int TimeoutMs();
+void SetHelloTimeoutMs(int ms);
+int HelloTimeoutMs();
 // The uid a peer must have; -1 (the default) means our own effective uid.
 void SetExpectedPeerUidForTests(int uid);
 

@@ -8,6 +8,8 @@
 //
 // execute and poke print "ACK", request the item's value, advise each new
 // value of the item on its own line (COUNT values, or until the peer ends).
+// --timeout bounds the wait for every answer, the HELLO's included (without
+// it, a suite program's waits: 5000 ms, 500 for the HELLO).
 // The exit status is 0 on success; otherwise one line on stderr and 1 for a
 // refusal, 2 when the peer cannot be reached or ends, 3 for a usage error.
 // serve listens on APP.TOPIC and prints every frame it receives, one line
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
         const int ms = args[1].toInt(&ok);
         if (!ok || ms <= 0) return usage();
         Bus::SetTimeoutMs(ms);
+        Bus::SetHelloTimeoutMs(ms);
         args = args.mid(2);
     }
     if (args.size() < 3) return usage();

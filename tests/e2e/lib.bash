@@ -41,18 +41,29 @@ e2e_until() {
   return 1
 }
 
+# Sends each PID given (empty ones are skipped) SIGTERM, or the signal named
+# first (-KILL). One that has already ended is no failure: under set -e a
+# failed kill would end the EXIT trap before the rest of its clean-up, and
+# what it left running would hold ctest's output open until the time-out.
+e2e_stop() {
+  local sig=-TERM p
+  case "${1:-}" in -*) sig=$1; shift ;; esac
+  for p in "$@"; do
+    [ -z "$p" ] || kill "$sig" "$p" 2>/dev/null || true
+  done
+}
+
 XVFB_PID=""
 TARVEL_PID=""
 SIBLING_PID=""
 e2e_cleanup() {
-  [ -n "$SIBLING_PID" ] && kill "$SIBLING_PID" 2>/dev/null || true
-  [ -n "$TARVEL_PID" ] && kill "$TARVEL_PID" 2>/dev/null || true
+  e2e_stop "$SIBLING_PID" "$TARVEL_PID"
   # The program's shutdown still writes its settings and log: let it end
   # (5 s at most) before its folders go.
   if [ -n "$TARVEL_PID" ]; then
     for _ in $(seq 50); do kill -0 "$TARVEL_PID" 2>/dev/null || break; sleep 0.1; done
   fi
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  e2e_stop "$XVFB_PID"
   rm -rf "$E2E_ROOT" 2>/dev/null || { sleep 0.5; rm -rf "$E2E_ROOT"; } || true
 }
 trap e2e_cleanup EXIT

@@ -4,7 +4,7 @@
 # read-only, and "shutdown" ends the program, which tells the launcher.
 source "$(dirname "$0")/lib.bash"
 LAUNCHER_PID="" ADVISE_PID=""
-trap '[ -n "$ADVISE_PID" ] && kill "$ADVISE_PID" 2>/dev/null; [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null; e2e_cleanup' EXIT
+trap 'e2e_stop "$ADVISE_PID" "$LAUNCHER_PID"; e2e_cleanup' EXIT
 
 # Waits up to 5 s for a line in a file.
 wait_line() {

@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.bash"
 # A program that failed the test may hang in an open: it gets SIGKILL at the end.
 cleanup() {
-  [ -n "$TARVEL_PID" ] && kill -KILL "$TARVEL_PID" 2>/dev/null
+  e2e_stop -KILL "$TARVEL_PID"
   e2e_cleanup
 }
 trap cleanup EXIT

@@ -7,8 +7,8 @@ source "$(dirname "$0")/lib.bash"
 TESSALY_PID=""
 # A program that failed the test may be spinning: it gets SIGKILL at the end.
 cleanup() {
-  [ -n "$TESSALY_PID" ] && kill "$TESSALY_PID" 2>/dev/null
-  [ -n "$TARVEL_PID" ] && kill -KILL "$TARVEL_PID" 2>/dev/null
+  e2e_stop "$TESSALY_PID"
+  e2e_stop -KILL "$TARVEL_PID"
   e2e_cleanup
 }
 trap cleanup EXIT

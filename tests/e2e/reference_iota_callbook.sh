@@ -16,7 +16,7 @@ ANSWER='<name>JOHN Q PUBLIC<addr1>225 MAIN ST<addr2>NEWINGTON, CT<state>Connecti
 "$TARVEL_OUTPUT_DIR/ostrin-dde" serve Tessaly DDEServer --item Version=500 --item CallbookResult= \
   --on-execute getcallbookinfo "CallbookResult=$ANSWER" >"$E2E_ROOT/tessaly.txt" 2>&1 &
 TESSALY_PID=$!
-trap 'kill $TESSALY_PID 2>/dev/null || true; e2e_cleanup' EXIT
+trap 'e2e_stop "$TESSALY_PID"; e2e_cleanup' EXIT
 e2e_wait_line "$E2E_ROOT/tessaly.txt" SERVING || fail "the callbook program did not start"
 
 e2e_start_tarvel

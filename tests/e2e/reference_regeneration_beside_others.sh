@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.bash"
 export TARVEL_UNATTENDED=1
 READER_PID=""
 POLLER_PID=""
-trap '[ -n "$READER_PID" ] && kill "$READER_PID" 2>/dev/null; [ -n "$POLLER_PID" ] && kill "$POLLER_PID" 2>/dev/null; e2e_cleanup' EXIT
+trap 'e2e_stop "$READER_PID" "$POLLER_PID"; e2e_cleanup' EXIT
 db=$TARVEL_HOME/Databases/DXCC.mdb
 log=$TARVEL_HOME/ErrorLog.txt
 
@@ -21,10 +21,11 @@ wait_journal() {
 quick_check() { [ "$(sqlite3 "$db" 'pragma quick_check')" = ok ] || fail "DXCC.mdb is damaged"; }
 
 # A sibling asks for an item every 50 ms: start_polling, then stop_polling
-# WHAT fails on any request left unanswered for 3 s meanwhile, the program
-# held up by the other program's lock. (A sibling gives up after 500 ms; the
-# longest stall beside a lock is measured in bench_reference, since a busy
-# machine alone can hold an answer that long.)
+# WHAT fails on any request (its HELLO included) left unanswered for 3 s
+# meanwhile, the program held up by the other program's lock. (A sibling
+# gives up on a HELLO after 500 ms; the longest stall beside a lock is
+# measured in bench_reference, since a busy machine alone can hold an
+# answer that long.)
 start_polling() {
   : >"$E2E_ROOT/asked"
   : >"$E2E_ROOT/unanswered"
@@ -52,7 +53,12 @@ stop_polling() {
 # Waits up to 10 s for the busy message to be in the log COUNT times.
 busy="The DXCC database is in use by another application; the tables were not rebuilt, and nothing was changed"
 wait_busy() {
-  for _ in $(seq 100); do [ "$(grep -cF "$busy" "$log" 2>/dev/null || true)" -ge "$1" ] && return 0; sleep 0.1; done
+  local n _
+  for _ in $(seq 100); do
+    n=$(grep -cF "$busy" "$log" 2>/dev/null || true)
+    [ "${n:-0}" -ge "$1" ] && return 0
+    sleep 0.1
+  done
   fail "no busy message ($1): $(cat "$log" 2>/dev/null)"
 }
 
@@ -72,6 +78,9 @@ xdotool type --delay 30 x
 xdotool key BackSpace
 e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
 xdotool mousemove --window "$editor" 51 209 click 1
+# reTable is offered from the first typed letter on; Save gives way once the
+# row is written, and only then may another program take the file.
+e2e_wait_for EditorSaveCmd disabled || fail "the edit was not saved: $(cat "$log" 2>/dev/null)"
 e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
 retable() { xdotool mousemove --window "$editor" 249 209 click 1; }
 

@@ -3,7 +3,7 @@
 # with that rotator enabled and its port open.
 source "$(dirname "$0")/lib.bash"
 PTY_PID=""
-trap '[ -n "$PTY_PID" ] && kill "$PTY_PID" 2>/dev/null; e2e_cleanup' EXIT
+trap 'e2e_stop "$PTY_PID"; e2e_cleanup' EXIT
 
 # Everything the rotator received so far, as one hex string.
 received() { tr -d '\n' <"$E2E_ROOT/capture.hex" 2>/dev/null; }

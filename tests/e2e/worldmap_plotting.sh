@@ -5,7 +5,7 @@
 # serve) record what arrives. With E2E_SHOT=<file> the map is saved there.
 source "$(dirname "$0")/lib.bash"
 PEERS=()
-trap 'for p in "${PEERS[@]}"; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
+trap 'e2e_stop "${PEERS[@]}"; e2e_cleanup' EXIT
 
 fail() {
   echo "$*" >&2

@@ -258,7 +258,6 @@ void reportLine(int32_t number, const QString& location, const QString& words, c
 }
 }  // namespace
 
-void ReportError(int32_t number, const QString& location) { reportLine(number, location, QString(), QString()); }
 void ReportError(int32_t number, const QString& location, const QString& words, const QString& detail) {
     reportLine(number, location, words, detail);
 }

@@ -44,10 +44,10 @@ Hooks& GetHooks();
 void Initialize();
 void Terminate();
 void ErrorLog(const QString& text);
-void ReportError(int32_t number, const QString& location);
-// The same line with the caller's own words for the failure ("" for the
-// number's) and its detail after " - " (none when "").
-void ReportError(int32_t number, const QString& location, const QString& words, const QString& detail = QString());
+// "program error N in module LOCATION: WORDS" in the log, with the number's
+// own words when WORDS is "" and the detail after " - " when there is one.
+void ReportError(int32_t number, const QString& location, const QString& words = QString(),
+                 const QString& detail = QString());
 // For use inside catch(...): reports the exception under way as
 // Platform::ReadError reads it: its number (5 for an exception without one),
 // its words, and after " - " the detail (a database error: SQLite's message).

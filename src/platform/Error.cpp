@@ -31,7 +31,8 @@ QString ErrorDescription(int32_t number) {
     return QStringLiteral("Application-defined or object-defined error");
 }
 
-int32_t SystemErrorNumber(int errnum) {
+namespace {
+int32_t systemErrorNumber(int errnum) {
     switch (errnum) {
         case ENOSPC:
         case EDQUOT: return kDiskFull;
@@ -42,9 +43,11 @@ int32_t SystemErrorNumber(int errnum) {
         default: return kPathAccessError;
     }
 }
+}  // namespace
 
 NumberedError SystemError(int errnum, const QString& path) {
-    return NumberedError(SystemErrorNumber(errnum), ErrorDescription(SystemErrorNumber(errnum)),
+    const int32_t number = systemErrorNumber(errnum);
+    return NumberedError(number, ErrorDescription(number),
                          path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errnum)));
 }
 

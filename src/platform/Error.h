@@ -35,11 +35,6 @@ enum ErrorNumber : int32_t {
 // the database's words for 3000..3999).
 QString ErrorDescription(int32_t number);
 
-// The number of a failed system call's errno: 61 for a full disk or quota,
-// 70 for a refused permission or a read-only file system, 57 for an I/O
-// error, 75 for any other.
-int32_t SystemErrorNumber(int errnum);
-
 // A failure with its number. what() is the description, followed by the
 // detail in brackets when there is one ("No current record. (Prefix)").
 struct NumberedError : std::runtime_error {
@@ -51,8 +46,10 @@ struct NumberedError : std::runtime_error {
     NumberedError(int32_t n, QString description, QString detail = QString());
 };
 
-// A failed system call on a file: its errno's number and words, the detail
-// "<path>: <the system's own words>" ("...: No space left on device").
+// A failed system call on a file: its errno's number (61 for a full disk or
+// quota, 70 for a refused permission or a read-only file system, 57 for an
+// I/O error, 75 for any other) and words, the detail "<path>: <the system's
+// own words>" ("...: No space left on device").
 NumberedError SystemError(int errnum, const QString& path);
 
 enum class ErrorKind {

@@ -57,12 +57,6 @@ void showLockedMessage() {
     Reference::GetHooks().shutdownProgram();
 }
 
-std::unique_ptr<Platform::Recordset> openIndexed(Platform::Database& db, const QString& table) {
-    auto rs = db.OpenTable(table);
-    rs->SetIndex(kPrimaryKey);
-    return rs;
-}
-
 std::shared_ptr<Platform::Recordset> cloneIndexed(const Platform::Recordset* source) {
     if (!source) throw DbError(Platform::kDbObjectClosed, QStringLiteral("table not open"));
     std::shared_ptr<Platform::Recordset> c = source->Clone();
@@ -71,6 +65,12 @@ std::shared_ptr<Platform::Recordset> cloneIndexed(const Platform::Recordset* sou
 }
 
 }  // namespace
+
+std::unique_ptr<Platform::Recordset> OpenIndexed(Platform::Database& db, const QString& table) {
+    auto rs = db.OpenTable(table);
+    rs->SetIndex(kPrimaryKey);
+    return rs;
+}
 
 State& GetState() {
     static State s;
@@ -192,11 +192,11 @@ Platform::Recordset* MasterRecordset() {
 void OpenTables() {
     Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenTables"), [] {
         State& s = GetState();
-        s.dxccTableRecordset = openIndexed(*s.database, QStringLiteral("DXCC"));
+        s.dxccTableRecordset = OpenIndexed(*s.database, QStringLiteral("DXCC"));
         s.editor.dxccCount = s.dxccTableRecordset->RecordCount();
-        s.prefixTableRecordset = openIndexed(*s.database, QStringLiteral("Prefix"));
+        s.prefixTableRecordset = OpenIndexed(*s.database, QStringLiteral("Prefix"));
         s.editor.prefixCount = s.prefixTableRecordset->RecordCount();
-        s.locationTableRecordset = openIndexed(*s.database, QStringLiteral("Location"));
+        s.locationTableRecordset = OpenIndexed(*s.database, QStringLiteral("Location"));
         s.editor.locationCount = s.locationTableRecordset->RecordCount();
         editorChanged();
         // No turn of the event loop here: a regeneration reopens the tables
@@ -452,7 +452,7 @@ void OpenLotWDatabase() {
     if (s.lotwPathname.isEmpty() || !QFileInfo(s.lotwPathname).isFile()) return;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenLotWDatabase"), [&s] {
         s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
-        s.callsignsRecordset = openIndexed(*s.lotwDatabase, QStringLiteral("Callsigns"));
+        s.callsignsRecordset = OpenIndexed(*s.lotwDatabase, QStringLiteral("Callsigns"));
         auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
         settings->FindFirst(QStringLiteral("Name"), CompareOp::Equal, QStringLiteral("LastUpdate"));
         if (!settings->NoMatch())

@@ -89,6 +89,8 @@ Platform::Recordset* MasterRecordset();
 void CloseDXCCDatabase();
 void OpenTables();
 void ClearTable(Platform::Recordset& recordset);
+// A table of the connection, on its index "PrimaryKey".
+std::unique_ptr<Platform::Recordset> OpenIndexed(Platform::Database& db, const QString& table);
 
 void InitializeDXCCRecordsets(DXCCRecordsets& group);
 void SynchronizeDXCCRecordsets(DXCCRecordsets& group);

@@ -226,12 +226,6 @@ void setCommittedCounts() {
     setCounts(s.dxccTableRecordset.get(), s.locationTableRecordset.get(), s.prefixTableRecordset.get());
 }
 
-std::unique_ptr<Recordset> openIndexed(Platform::Database& db, const char* table) {
-    auto rs = db.OpenTable(QString::fromLatin1(table));
-    rs->SetIndex(QStringLiteral("PrimaryKey"));
-    return rs;
-}
-
 // The run's own connection to the file and its views of the tables it writes.
 struct RunConnection {
     std::shared_ptr<Platform::Database> db;
@@ -356,9 +350,9 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         own.db = Reference::TestSeams().openRegeneration.Call(
             [](const QString& path) { return Platform::Database::Open(path, Platform::Database::Mode::Shared); },
             s.dxccPathname);
-        own.dxcc = openIndexed(*own.db, "DXCC");
-        own.location = openIndexed(*own.db, "Location");
-        own.prefix = openIndexed(*own.db, "Prefix");
+        own.dxcc = OpenIndexed(*own.db, QStringLiteral("DXCC"));
+        own.location = OpenIndexed(*own.db, QStringLiteral("Location"));
+        own.prefix = OpenIndexed(*own.db, QStringLiteral("Prefix"));
         if (s.settingsPresent) own.settings = own.db->OpenDynaset(QStringLiteral("Settings"));
         run.dxcc = own.dxcc.get();
         run.location = own.location.get();

@@ -10,6 +10,7 @@
 #include "worldmap/EntityLocation.h"
 #include "worldmap/LoggedQSOs.h"
 #include "worldmap/OuterMap.h"
+#include "worldmap/PaintPipeline.h"
 #include "worldmap/ProgressLog.h"
 #include "worldmap/ProgressPlot.h"
 #include "worldmap/SpotActivation.h"
@@ -71,12 +72,7 @@ QString spotBody(const MapCoord& point) {
     if (!s.InUse) return {};
     const TarvelConfig* config = TarvelConfig::Find();
     const bool country = config && checked(config->SpotCountryCheck);
-    QString split;
-    if (TarvelModule::FrequencyKHz(s.QSXFrequency) != 0) {
-        const double d = TarvelModule::FrequencyKHz(s.QSXFrequency) - TarvelModule::FrequencyKHz(s.Frequency);
-        split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
-                      : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
-    }
+    const QString split = TarvelModule::SplitText(s);
     QString time;
     if (!s.SpotTime.isEmpty()) {
         double when = 0;

@@ -412,14 +412,16 @@ void DrawSpotNow(const MapCoord& coord, quint32 color) {
     if (s.sceneChanged) s.sceneChanged();
 }
 
+QString SplitText(const SpotRecord& spot) {
+    const double qsx = FrequencyKHz(spot.QSXFrequency);
+    if (qsx == 0) return QString();
+    const double d = qsx - FrequencyKHz(spot.Frequency);
+    return d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
+                 : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
+}
+
 QString SpotLabel(const SpotRecord& spot) {
-    QString split;
-    if (FrequencyKHz(spot.QSXFrequency) != 0) {
-        const double d = FrequencyKHz(spot.QSXFrequency) - FrequencyKHz(spot.Frequency);
-        split = d > 0 ? QStringLiteral(" up ") + Platform::Vb::Format(d, QStringLiteral("##0.0"))
-                      : QStringLiteral(" down ") + Platform::Vb::Format(-d, QStringLiteral("##0.0"));
-    }
-    QString label = spot.SpotCall + QLatin1Char(' ') + spot.Frequency + split + QLatin1Char(' ') +
+    QString label = spot.SpotCall + QLatin1Char(' ') + spot.Frequency + SplitText(spot) + QLatin1Char(' ') +
                     GetModeString(spot.ModeIndex);
     // Only a QSO can hold a time that is not one; it shows none.
     if (spot.Dated) label += QLatin1Char(' ') + Platform::Vb::FormatDate(spot.SpotDate, QStringLiteral("hhnn")) + QLatin1Char('Z');

@@ -119,6 +119,9 @@ void DrawSpotNow(const MapCoord& coord, quint32 color);
 // The spot label the outside map shows: call, frequency, split, mode, time.
 // Throws when the split cannot be computed (frequency not a number).
 QString SpotLabel(const SpotRecord& spot);
+// Its split: " up 2.0" or " down 1.5" (kHz), "" without a split frequency;
+// throws as SpotLabel does.
+QString SplitText(const SpotRecord& spot);
 
 // A map coordinate as a point of the picture (map units from the top left).
 QPointF PicturePoint(const MapCoord& coord);

@@ -13,17 +13,20 @@ if(dxcc_country_file_size EQUAL 0)
   message(FATAL_ERROR "The DXCC seed ${DXCC_COUNTRY_FILE} is empty")
 endif()
 
-# Where a location that splits an entity by zones lies and its UTC offset:
-# the zone and country shapes here; the towns of Debian's libtimezonemap-data
-# and the zones' principal towns of tzdata, each with its time zone, whose
-# standard offset tzdata gives; the ISO 3166 table of iso-codes. The
-# locations whose offset differs from the country file's are printed and
-# listed in DXCC_CHANGED_OFFSETS.
+# Where a call district or a location that splits an entity by zones lies and
+# every location's UTC offset: the call-district tables under districts/, the
+# zone and country shapes here; the towns of Debian's libtimezonemap-data with
+# their admin-1 regions and the zones' principal towns of tzdata, each with
+# its time zone, whose standard offset tzdata gives; the ISO 3166 table of
+# iso-codes. The locations whose offset differs from the country file's are
+# printed and listed in DXCC_CHANGED_OFFSETS.
 set(DXCC_TOWNS /usr/share/libtimezonemap/ui/cities15000.txt)
+set(DXCC_REGIONS /usr/share/libtimezonemap/ui/admin1Codes.txt)
+file(GLOB DXCC_DISTRICT_TABLES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/districts/*.txt)
 set(DXCC_ZONE_TABLE /usr/share/zoneinfo/zone1970.tab)
 set(DXCC_ISO_CODES /usr/share/iso-codes/json/iso_3166-1.json)
 set(DXCC_CHANGED_OFFSETS ${CMAKE_BINARY_DIR}/dxcc-seed/ChangedOffsets.txt)
-foreach(pair "${DXCC_TOWNS}|libtimezonemap-data" "${DXCC_ZONE_TABLE}|tzdata" "${DXCC_ISO_CODES}|iso-codes")
+foreach(pair "${DXCC_TOWNS}|libtimezonemap-data" "${DXCC_REGIONS}|libtimezonemap-data" "${DXCC_ZONE_TABLE}|tzdata" "${DXCC_ISO_CODES}|iso-codes")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 f)
   list(GET pair 1 package)
@@ -38,8 +41,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dxcc-seed
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
           $<TARGET_FILE:tarvel-seedbuilder> ${DXCC_COUNTRY_FILE} ${DXCC_SEED} ${DXCC_VERSION}
-          ${CMAKE_CURRENT_SOURCE_DIR} ${DXCC_TOWNS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES} ${DXCC_CHANGED_OFFSETS}
-  DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE} ${DXCC_TOWNS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
+          ${CMAKE_CURRENT_SOURCE_DIR} ${DXCC_TOWNS} ${DXCC_REGIONS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES} ${DXCC_CHANGED_OFFSETS}
+  DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE} ${DXCC_TOWNS} ${DXCC_REGIONS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
+          ${DXCC_DISTRICT_TABLES}
           ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/countries-50m.json
           ${CMAKE_CURRENT_SOURCE_DIR}/zones/cqzones.geojson ${CMAKE_CURRENT_SOURCE_DIR}/zones/ituzones.geojson
   COMMENT "Building the DXCC seed from cty.csv"

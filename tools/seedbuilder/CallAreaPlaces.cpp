@@ -21,61 +21,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kShifts[] = {0.0, -360.0, 360.0};
 
-// Rings cut by one parallel: the longitudes where their edges cross it,
-// sorted, so a point of that parallel is inside when an odd number lie west
-// of it. The rings of one set never overlap (a zone's parts, one country's
-// islands), so odd-even over all of them is the set's inside.
-struct RingSet {
-    struct Ring {
-        const MapRender::Ring* points;
-        double minLat, maxLat;
-    };
-    std::vector<Ring> rings;
-    double minLon = 1e9, maxLon = -1e9, minLat = 1e9, maxLat = -1e9;
-    void Add(const MapRender::Ring& r) {
-        if (r.size() < 3) return;
-        Ring ring{&r, r.front().lat, r.front().lat};
-        for (const LonLat& p : r) {
-            ring.minLat = std::min(ring.minLat, p.lat);
-            ring.maxLat = std::max(ring.maxLat, p.lat);
-            minLon = std::min(minLon, p.lon);
-            maxLon = std::max(maxLon, p.lon);
-        }
-        minLat = std::min(minLat, ring.minLat);
-        maxLat = std::max(maxLat, ring.maxLat);
-        rings.push_back(ring);
-    }
-    std::vector<double> Cut(double lat) const {
-        std::vector<double> xs;
-        for (const Ring& ring : rings) {
-            if (lat < ring.minLat || lat > ring.maxLat) continue;
-            const MapRender::Ring& r = *ring.points;
-            for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
-                const LonLat& a = r[j];
-                const LonLat& b = r[i];
-                if ((a.lat > lat) != (b.lat > lat)) xs.push_back(a.lon + (lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat));
-            }
-        }
-        std::sort(xs.begin(), xs.end());
-        return xs;
-    }
-};
-
-bool inside(const std::vector<double>& cut, double lon) {
-    for (double s : {0.0, -360.0, 360.0})
-        if ((std::lower_bound(cut.begin(), cut.end(), lon + s) - cut.begin()) % 2 == 1) return true;
-    return false;
-}
-
-RingSet zoneSet(const std::vector<MapRender::Shape>& zones, int number) {
-    RingSet set;
-    for (const MapRender::Shape& z : zones)
-        if (z.number == number)
-            for (const MapRender::Polygon& p : z.polygons)
-                for (const MapRender::Ring& r : p.rings) set.Add(r);
-    return set;
-}
-
 double wrapLon(double lon) {
     while (lon > 180.0) lon -= 360.0;
     while (lon < -180.0) lon += 360.0;
@@ -94,15 +39,66 @@ bool parseIso6709(const QString& text, double& lat, double& lon) {
     return true;
 }
 
-// The centre of a set of points on the sphere: the point of the set nearest
-// their mean direction, so it always lies where they lie.
-LonLat centreOf(const std::vector<LonLat>& points) {
+}  // namespace
+
+void RingSet::Add(const MapRender::Ring& r) {
+    if (r.size() < 3) return;
+    Ring ring{&r, r.front().lat, r.front().lat};
+    for (const LonLat& p : r) {
+        ring.minLat = std::min(ring.minLat, p.lat);
+        ring.maxLat = std::max(ring.maxLat, p.lat);
+        minLon = std::min(minLon, p.lon);
+        maxLon = std::max(maxLon, p.lon);
+    }
+    minLat = std::min(minLat, ring.minLat);
+    maxLat = std::max(maxLat, ring.maxLat);
+    rings.push_back(ring);
+}
+
+std::vector<double> RingSet::Cut(double lat) const {
+    std::vector<double> xs;
+    for (const Ring& ring : rings) {
+        if (lat < ring.minLat || lat > ring.maxLat) continue;
+        const MapRender::Ring& r = *ring.points;
+        for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+            const LonLat& a = r[j];
+            const LonLat& b = r[i];
+            if ((a.lat > lat) != (b.lat > lat)) xs.push_back(a.lon + (lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat));
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+bool RingSet::Holds(LonLat p) const {
+    if (rings.empty() || p.lat < minLat || p.lat > maxLat) return false;
+    return Inside(Cut(p.lat), p.lon);
+}
+
+bool Inside(const std::vector<double>& cut, double lon) {
+    for (double s : kShifts)
+        if ((std::lower_bound(cut.begin(), cut.end(), lon + s) - cut.begin()) % 2 == 1) return true;
+    return false;
+}
+
+RingSet ZoneSet(const std::vector<MapRender::Shape>& zones, int number) {
+    RingSet set;
+    for (const MapRender::Shape& z : zones)
+        if (z.number == number)
+            for (const MapRender::Polygon& p : z.polygons)
+                for (const MapRender::Ring& r : p.rings) set.Add(r);
+    return set;
+}
+
+LonLat CentreOf(const std::vector<LonLat>& points, const std::vector<double>& weights) {
     double x = 0, y = 0, z = 0;
-    for (const LonLat& p : points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        const LonLat& p = points[i];
+        const double w = weights.empty() ? 1.0 : weights[i];
         const double la = p.lat * kPi / 180, lo = p.lon * kPi / 180;
-        x += std::cos(la) * std::cos(lo);
-        y += std::cos(la) * std::sin(lo);
-        z += std::sin(la);
+        x += w * std::cos(la) * std::cos(lo);
+        y += w * std::cos(la) * std::sin(lo);
+        z += w * std::sin(la);
     }
     const LonLat mean{std::atan2(y, x) * 180 / kPi, std::atan2(z, std::hypot(x, y)) * 180 / kPi};
     LonLat best = points.front();
@@ -117,7 +113,26 @@ LonLat centreOf(const std::vector<LonLat>& points) {
     return best;
 }
 
-}  // namespace
+bool MostPeoplesZone(const std::vector<const Town*>& towns, QString& zone, QString& town, bool principalCounts) {
+    QHash<QString, double> people;
+    QHash<QString, const Town*> largest;
+    for (const Town* t : towns) {
+        const double n = t->population > 0 ? t->population : (principalCounts ? 1.0 : 0.0);
+        if (n <= 0) continue;
+        people[t->zone] += n;
+        const Town*& l = largest[t->zone];
+        if (!l || t->population > l->population) l = t;
+    }
+    if (people.isEmpty()) return false;
+    // Ties go to the zone named first in the alphabet, so a build is repeatable.
+    QString best;
+    for (auto it = people.cbegin(); it != people.cend(); ++it)
+        if (best.isEmpty() || it.value() > people.value(best) || (it.value() == people.value(best) && it.key() < best))
+            best = it.key();
+    zone = best;
+    town = largest.value(best)->name;
+    return true;
+}
 
 bool ParseTowns(const QString& text, std::vector<Town>& out, int* badLine) {
     int number = 0;
@@ -133,6 +148,8 @@ bool ParseTowns(const QString& text, std::vector<Town>& out, int* badLine) {
             t.lon = f[5].toDouble(&lonOk);
             t.country = f[8].trimmed();
             t.zone = f[17].trimmed();
+            t.admin1 = f[10].trimmed();
+            t.population = f[14].toDouble();
         }
         if (!latOk || !lonOk || t.country.size() != 2 || t.zone.isEmpty()) {
             if (badLine) *badLine = number;
@@ -167,8 +184,11 @@ bool ParseZoneTable(const QString& text, std::vector<Town>& out, int* badLine) {
 bool StandardOffsetHours(const QString& zone, double& hoursEast) {
     const QTimeZone tz(zone.toUtf8());
     if (!tz.isValid()) return false;
-    // The standard offset in force now (Kazakhstan changed its own in 2024), not the summer one.
-    hoursEast = tz.standardTimeOffset(QDateTime::currentDateTimeUtc()) / 3600.0;
+    // The standard offset in force now (Kazakhstan changed its own in 2024),
+    // not the summer one: the lower of now's and half a year on, since
+    // tzdata writes Irish winter time as a negative summer time off UTC+1.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    hoursEast = std::min(tz.offsetFromUtc(now), tz.offsetFromUtc(now.addDays(182))) / 3600.0;
     return true;
 }
 
@@ -197,6 +217,17 @@ bool LoadPlaceSources(const QString& dataDir, const QString& townsTable, const Q
             if (p.country == t.country && std::abs(p.lat - t.lat) < 0.3 &&
                 MapRender::GroundKm({t.lon, t.lat}, {p.lon, p.lat}) < 25)
                 t.zone = p.zone;
+    // A principal town lies in the admin-1 region of the nearest town of its
+    // country (Anadyr in Chukotka's neighbour, Goose Bay in Newfoundland and
+    // Labrador): enough to tell which call district it may stand in for.
+    for (Town& p : principal) {
+        double best = 1e18;
+        for (const Town& t : out.towns) {
+            if (t.country != p.country || std::abs(t.lat - p.lat) * 111 > best) continue;
+            const double km = MapRender::GroundKm({t.lon, t.lat}, {p.lon, p.lat});
+            if (km < best) best = km, p.admin1 = t.admin1;
+        }
+    }
     out.towns.insert(out.towns.end(), principal.begin(), principal.end());
     QSet<QString> zones;
     for (const Town& t : out.towns) zones.insert(t.zone);
@@ -228,13 +259,14 @@ bool LoadPlaceSources(const QString& dataDir, const QString& townsTable, const Q
         return false;
     }
     for (const MapRender::TopoGeometry& g : it->second) out.countryCodes << alpha2.value(g.id);
+    for (const Town& t : out.towns) out.townsByCountry[t.country].push_back(&t);
     return true;
 }
 
 Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, int itu) {
     Placement result;
-    const RingSet cqSet = zoneSet(sources.map.cqZones, cq);
-    const RingSet ituSet = zoneSet(sources.map.ituZones, itu);
+    const RingSet cqSet = ZoneSet(sources.map.cqZones, cq);
+    const RingSet ituSet = ZoneSet(sources.map.ituZones, itu);
     if (cqSet.rings.empty() || ituSet.rings.empty()) return result;
     // An entity with no land in the data (a reef) still gets the zones' overlap.
     const MapRender::EntityLand land = MapRender::EntityLandAt(sources.rings, entityPoint);
@@ -262,19 +294,19 @@ Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, 
         const std::vector<double> cqCut = cqSet.Cut(lat), ituCut = ituSet.Cut(lat);
         const std::vector<double> entityCut = entitySet.Cut(lat), countryCut = countrySet.Cut(lat);
         for (double lon = lonMin + step / 2; lon < lonMax; lon += step) {
-            if (!inside(cqCut, lon) || !inside(ituCut, lon)) continue;
+            if (!Inside(cqCut, lon) || !Inside(ituCut, lon)) continue;
             const LonLat p{wrapLon(lon), lat};
             overlap.push_back(p);
-            if (inside(countryCut, lon)) {
+            if (Inside(countryCut, lon)) {
                 onCountry.push_back(p);
-                if (inside(entityCut, lon)) onEntity.push_back(p);
+                if (Inside(entityCut, lon)) onEntity.push_back(p);
             }
         }
     }
     if (overlap.empty()) return result;
     LonLat at;
     if (!onEntity.empty() || !onCountry.empty()) {
-        at = centreOf(onEntity.empty() ? onCountry : onEntity);
+        at = CentreOf(onEntity.empty() ? onCountry : onEntity);
         result.onLand = true;
     } else {
         // No land of the entity in these zones: a ship's call. The overlap at
@@ -291,32 +323,77 @@ Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, 
     result.lat = std::round(at.lat * 1e4) / 1e4;  // a coast sample stays on its side
     result.lon = std::round(at.lon * 1e4) / 1e4;
 
-    // The time zone of the nearest town of the place's country. A zone's own
-    // principal town alone can lie across a zone line (Boise for Nevada);
-    // the towns of 15,000 people alone can too, where they are few
-    // (Sept-Iles, on Eastern time, for Labrador, whose Goose Bay is smaller).
+    // The zone where most of the entity's people inside these zones live,
+    // else of the country's there, else that of the nearest town of the
+    // country: a zone's own principal town alone can lie across a zone line
+    // (Boise for Nevada); the towns of 15,000 people alone can too, where they
+    // are few (Sept-Iles, on Eastern time, for Labrador, whose Goose Bay is
+    // smaller).
     const QString code = land.country >= 0 ? sources.countryCodes.value(land.country) : QString();
-    const Town* nearest = nullptr;
-    double nearestKm = 1e18;
-    for (const Town& t : sources.towns) {
-        if (code.isEmpty() || t.country != code) continue;
-        const double km = MapRender::GroundKm({result.lon, result.lat}, {t.lon, t.lat});
-        if (km < nearestKm) {
-            nearestKm = km;
-            nearest = &t;
+    if (!result.onLand || code.isEmpty()) return result;
+    std::vector<const Town*> onLand, inCountry;
+    for (const Town* t : sources.townsByCountry.value(code)) {
+        const LonLat p{t->lon, t->lat};
+        if (t->population <= 0 || !cqSet.Holds(p) || !ituSet.Holds(p)) continue;
+        inCountry.push_back(t);
+        if (entitySet.Holds(p)) onLand.push_back(t);
+    }
+    QString zone, town;
+    if (!MostPeoplesZone(onLand, zone, town) && !MostPeoplesZone(inCountry, zone, town)) {
+        const Town* nearest = nullptr;
+        double nearestKm = 1e18;
+        for (const Town* t : sources.townsByCountry.value(code)) {
+            const double km = MapRender::GroundKm({result.lon, result.lat}, {t->lon, t->lat});
+            if (km < nearestKm) {
+                nearestKm = km;
+                nearest = t;
+            }
         }
+        if (nearest) zone = nearest->zone, town = nearest->name;
     }
     double east = 0;
-    if (nearest && StandardOffsetHours(nearest->zone, east)) {
-        result.timeZone = nearest->zone;
-        result.town = nearest->name;
+    if (!zone.isEmpty() && StandardOffsetHours(zone, east)) {
+        result.timeZone = zone;
+        result.town = town;
         result.offsetWest = east == 0 ? 0.0 : -east;
     }
     return result;
 }
 
-void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report,
-                    QStringList& changedOffsets) {
+std::vector<const Town*> TownsOnLand(const PlaceSources& sources, const MapRender::EntityLand& land) {
+    std::vector<const Town*> out;
+    const QString code = land.country >= 0 ? sources.countryCodes.value(land.country) : QString();
+    if (code.isEmpty()) return out;
+    RingSet set;
+    for (int p : land.parts) set.Add(sources.rings.parts[size_t(p)].ring);
+    for (const Town* t : sources.townsByCountry.value(code))
+        if (t->population > 0 && set.Holds({t->lon, t->lat})) out.push_back(t);
+    return out;
+}
+
+void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                     const QHash<QString, std::vector<const Town*>>& entityTowns) {
+    // Only land that holds the point: a reef or an island too small for the
+    // shapes must not take the people of the nearest coast (Market Reef
+    // beside Sweden's).
+    constexpr double kReachKm = 0.0;
+    for (MasterRow& r : rows) {
+        if (r.district || r.placeFromZones) continue;
+        const auto own = entityTowns.constFind(r.dxccPrefix);
+        const std::vector<const Town*> towns =
+            r.sort == 1 && own != entityTowns.constEnd()
+                ? *own
+                : TownsOnLand(sources, MapRender::EntityLandAt(sources.rings, {r.longitude, r.latitude}, kReachKm));
+        QString zone, town;
+        double east = 0;
+        if (!MostPeoplesZone(towns, zone, town) || !StandardOffsetHours(zone, east)) continue;
+        r.timeZone = east == 0 ? 0.0 : -east;
+        r.offsetTown = town;
+        r.offsetZone = zone;
+    }
+}
+
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report) {
     QHash<QString, const MasterRow*> entityRow;
     for (const MasterRow& r : rows)
         if (r.sort == 1) entityRow.insert(r.dxccPrefix, &r);
@@ -341,7 +418,17 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, Q
         const double oldLat = r.latitude, oldLon = r.longitude, oldTz = r.timeZone;
         r.latitude = p.lat;
         r.longitude = p.lon;
-        if (r.offsetFromZone && !p.timeZone.isEmpty()) r.timeZone = p.offsetWest;
+        const MasterRow* own = entityRow.value(r.dxccPrefix);
+        if (r.offsetFromZone && !p.timeZone.isEmpty()) {
+            r.timeZone = p.offsetWest;
+            r.offsetTown = p.town;
+            r.offsetZone = p.timeZone;
+        } else if (r.offsetFromZone && !p.onLand && own) {
+            // At sea (a ship's call): the entity's own time.
+            r.timeZone = own->timeZone;
+            r.offsetTown = own->offsetTown;
+            r.offsetZone = own->offsetZone;
+        }
         report << QStringLiteral("%1: %2 %3 UTC offset %4 -> %5 %6 UTC offset %7 (%8%9)")
                       .arg(r.location)
                       .arg(oldLat)
@@ -351,14 +438,20 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, Q
                       .arg(r.longitude)
                       .arg(r.timeZone)
                       .arg(p.onLand ? QStringLiteral("land") : QStringLiteral("sea"))
-                      .arg(p.timeZone.isEmpty() ? QString() : QStringLiteral(", ") + p.timeZone);
-        if (r.timeZone != oldTz)
-            changedOffsets << QStringLiteral("%1: %2 -> %3 (%4, %5)")
-                                  .arg(r.location)
-                                  .arg(oldTz)
-                                  .arg(r.timeZone)
-                                  .arg(p.town, p.timeZone);
+                      .arg(r.offsetZone.isEmpty() ? QString() : QStringLiteral(", ") + r.offsetZone);
     }
+}
+
+QStringList ChangedOffsets(const std::vector<MasterRow>& rows) {
+    QStringList out;
+    for (const MasterRow& r : rows)
+        if (r.timeZone != r.fileTimeZone)
+            out << QStringLiteral("%1: %2 -> %3 (%4, %5)")
+                       .arg(r.location)
+                       .arg(r.fileTimeZone)
+                       .arg(r.timeZone)
+                       .arg(r.offsetTown, r.offsetZone);
+    return out;
 }
 
 }  // namespace Seed

@@ -22,13 +22,45 @@ struct Town {
     QString country;  // ISO 3166 alpha-2 code
     double lat = 0, lon = 0;
     QString zone;     // "America/Los_Angeles"
+    QString admin1;   // the admin-1 region's code ("CT", "08"); a zone's principal town: its nearest town's
+    double population = 0;  // 0 for a zone's principal town
 };
+
+// Rings cut by one parallel: the longitudes where their edges cross it,
+// sorted, so a point of that parallel is inside when an odd number lie west
+// of it. The rings of one set never overlap (a zone's parts, one country's
+// islands), so odd-even over all of them is the set's inside.
+struct RingSet {
+    struct Ring {
+        const MapRender::Ring* points;
+        double minLat, maxLat;
+    };
+    std::vector<Ring> rings;
+    double minLon = 1e9, maxLon = -1e9, minLat = 1e9, maxLat = -1e9;
+    void Add(const MapRender::Ring& r);
+    std::vector<double> Cut(double lat) const;
+    bool Holds(MapRender::LonLat p) const;
+};
+// Whether a cut of a ring set holds the longitude (or it shifted by 360).
+bool Inside(const std::vector<double>& cut, double lon);
+// The parts of zone `number`.
+RingSet ZoneSet(const std::vector<MapRender::Shape>& zones, int number);
+
+// The centre of points on the sphere, each of its weight: the point of the
+// set nearest their weighted mean direction, so it always lies where they lie.
+MapRender::LonLat CentreOf(const std::vector<MapRender::LonLat>& points, const std::vector<double>& weights = {});
+
+// Of towns, the time zone where most of their people live and its largest
+// town; false when none has people (a zone's principal town counts only
+// when `principalCounts`).
+bool MostPeoplesZone(const std::vector<const Town*>& towns, QString& zone, QString& town, bool principalCounts = false);
 
 struct PlaceSources {
     MapRender::MapData map;
     MapRender::CountryRings rings;
     QStringList countryCodes;            // alpha-2 per country shape, "" when unknown
     std::vector<Town> towns;
+    QHash<QString, std::vector<const Town*>> townsByCountry;  // into towns
 };
 
 // The country and zone shapes under dataDir; the towns: those of the towns
@@ -63,10 +95,24 @@ struct Placement {
 // Where a location of the entity at `entityPoint` within zones cq and itu lies.
 Placement PlaceInZones(const PlaceSources& sources, MapRender::LonLat entityPoint, int cq, int itu);
 
-// Moves every row marked placeFromZones; one report line per row, and one
-// line in changedOffsets for each row whose UTC offset now differs from the
-// country file's.
-void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report,
-                    QStringList& changedOffsets);
+// The towns of 15,000 people or more on a land (of its country).
+std::vector<const Town*> TownsOnLand(const PlaceSources& sources, const MapRender::EntityLand& land);
+
+// A location that holds its own place (an entity's, a WAE-only row's) takes
+// the offset of the zone where most of its people live: the towns of the
+// land holding its point, or for an entity with call districts, of its
+// districts; with no town there it keeps the country file's.
+void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                     const QHash<QString, std::vector<const Town*>>& entityTowns);
+
+// Moves every row marked placeFromZones, with the offset of most of the
+// entity's towns inside its zones (else of the nearest town); one at sea
+// takes its entity's offset, so OffsetsOfPeople runs first. One report line
+// per row.
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report);
+
+// One line per row whose UTC offset differs from the country file's, with
+// the town and zone it came from.
+QStringList ChangedOffsets(const std::vector<MasterRow>& rows);
 
 }  // namespace Seed

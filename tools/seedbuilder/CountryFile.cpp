@@ -201,6 +201,7 @@ std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize
             row.cqZone = a.cq;
             row.ituZone = a.itu;
             row.timeZone = a.tz;
+            row.fileTimeZone = a.tz;
             row.latitude = a.lat;
             row.longitude = a.lon;
             row.placeFromZones = g > 0 && ownRow && a.lat == l.base.lat && a.lon == l.base.lon &&

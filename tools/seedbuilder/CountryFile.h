@@ -21,12 +21,15 @@ struct MasterRow {
     int cqZone = 0;
     int ituZone = 0;
     double timeZone = 0;   // hours, positive west
+    double fileTimeZone = 0;  // the country file's, for the list of changed offsets
+    QString offsetTown, offsetZone;  // where timeZone came from, when it was set here
     double latitude = 0;   // north positive
     double longitude = 0;  // east positive
     // A location that splits the entity by zones and took the entity's own
     // position (and UTC offset) from the file: it is placed in its zones.
     bool placeFromZones = false;
     bool offsetFromZone = false;
+    bool district = false;  // a call district's row, placed at its towns
 };
 
 struct Report {

@@ -1,12 +1,15 @@
-// tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA TOWNS ZONETABLE ISOCODES OFFSETLIST]
+// tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA TOWNS REGIONS ZONETABLE ISOCODES OFFSETLIST]
 // Writes a fresh DXCC database whose Master table holds the country file's
 // entities; the derived tables stay empty for the program's regeneration.
-// With the map data folder, the towns table (cities15000.txt), the time-zone
-// table (zone1970.tab) and the ISO 3166 table (iso_3166-1.json), the
-// locations that split an entity by zones are placed in their zones with the
-// offset of their nearest town's time zone; those whose offset differs from
-// the country file's are printed and listed in OFFSETLIST.
+// With the map data folder (and its call-district tables in districts/), the
+// towns table (cities15000.txt), its admin-1 regions (admin1Codes.txt), the
+// time-zone table (zone1970.tab) and the ISO 3166 table (iso_3166-1.json),
+// each call district gets a location at its towns, the locations that split
+// an entity by zones are placed in their zones, and every location takes the
+// offset of the zone where most of its people live; those whose offset
+// differs from the country file's are printed and listed in OFFSETLIST.
 #include "CallAreaPlaces.h"
+#include "CallDistricts.h"
 #include "CountryFile.h"
 
 #include "platform/Recordset.h"
@@ -26,9 +29,10 @@ int fail(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4 && args.size() != 9)
-        return fail(QStringLiteral(
-            "usage: tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION [MAPDATA TOWNS ZONETABLE ISOCODES OFFSETLIST]"));
+    const bool places = args.size() == 10;
+    if (args.size() != 4 && !places)
+        return fail(QStringLiteral("usage: tarvel-seedbuilder COUNTRYFILE OUTPUT.mdb VERSION "
+                                   "[MAPDATA TOWNS REGIONS ZONETABLE ISOCODES OFFSETLIST]"));
     QFile in(args[1]);
     if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read ") + args[1]);
     const QString text = QString::fromUtf8(in.readAll());
@@ -36,16 +40,22 @@ int main(int argc, char** argv) {
     auto rows = Seed::ParseCountryFile(text, DXCCdataModule::kPrefixFieldSize, report);
     for (const QString& l : report.badLines) std::printf("bad line: %s\n", qPrintable(l));
     if (report.entities == 0 || rows.empty()) return fail(QStringLiteral("no entities in ") + args[1]);
-    QStringList placed, changedOffsets;
-    if (args.size() == 9) {
+    QStringList districts, placed, changedOffsets;
+    if (places) {
         Seed::PlaceSources sources;
+        std::vector<Seed::DistrictTable> tables;
         QString error;
-        if (!Seed::LoadPlaceSources(args[4], args[5], args[6], args[7], sources, &error)) return fail(error);
-        Seed::PlaceCallAreas(rows, sources, placed, changedOffsets);
-        QFile list(args[8]);
+        if (!Seed::LoadPlaceSources(args[4], args[5], args[7], args[8], sources, &error)) return fail(error);
+        if (!Seed::LoadDistrictTables(args[4] + QStringLiteral("/districts"), args[6], tables, &error)) return fail(error);
+        QHash<QString, std::vector<const Seed::Town*>> entityTowns;
+        Seed::ApplyDistricts(rows, tables, sources, districts, entityTowns);
+        Seed::OffsetsOfPeople(rows, sources, entityTowns);
+        Seed::PlaceCallAreas(rows, sources, placed);
+        changedOffsets = Seed::ChangedOffsets(rows);
+        QFile list(args[9]);
         if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
             list.write((changedOffsets.join(u'\n') + u'\n').toUtf8()) < 0 || !list.flush())
-            return fail(QStringLiteral("cannot write ") + args[8]);
+            return fail(QStringLiteral("cannot write ") + args[9]);
     }
 
     const QString out = args[2];
@@ -91,10 +101,11 @@ int main(int argc, char** argv) {
                 report.entities, rows.size(), report.tokens, report.exactCalls, report.duplicates);
     for (const QString& j : report.joinedRows) std::printf("  WAE-only row %s\n", qPrintable(j));
     for (const QString& d : report.droppedRows) std::printf("  dropped WAE-only row %s\n", qPrintable(d));
+    for (const QString& d : districts) std::printf("  call districts: %s\n", qPrintable(d));
     for (const QString& p : placed) std::printf("  placed in its zones: %s\n", qPrintable(p));
-    if (args.size() == 9)
+    if (places)
         std::printf("  %lld UTC offsets differ from the country file's (listed in %s):\n",
-                    qlonglong(changedOffsets.size()), qPrintable(args[8]));
+                    qlonglong(changedOffsets.size()), qPrintable(args[9]));
     for (const QString& c : changedOffsets) std::printf("  UTC offset %s\n", qPrintable(c));
     if (report.unplaced.isEmpty()) std::printf("  every other token is in a prefix list\n");
     for (const QString& u : report.unplaced) std::printf("  token not placed: %s\n", qPrintable(u));

@@ -163,6 +163,9 @@ TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
     for (const auto& [name, r] : rows_) {
         const auto m = split.match(name);
         if (!m.hasMatch()) continue;
+        // A call district's zone pair ("Asiatic Russia UA0 (CQ 19, ITU 34)")
+        // lies at its district's towns instead (CallDistrictTest).
+        if (!rows_.count(m.captured(1)) && rows_.count(m.captured(1).section(u' ', 0, -2))) continue;
         ++areas;
         // The regeneration keeps what the Master row holds.
         EXPECT_EQ(r.lat, r.masterLat) << name.toStdString();
@@ -214,28 +217,32 @@ TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
         // Pacific time as the towns around it, though the Mountain zone's
         // principal town, Boise, is nearer than Los Angeles.
         {"United States (CQ 3, ITU 6)", 32, 49, -125, -110, 8},
-        {"United States (CQ 4, ITU 8)", 36, 47, -91, -80, 5},
+        // CQ 4 and ITU 8 meet east of the Mississippi: most of their people
+        // live around Chicago, on Central time.
+        {"United States (CQ 4, ITU 8)", 36, 47, -91, -80, 6},
         {"United States (CQ 4, ITU 7)", 30, 49, -110, -90, 6},  // W0, western Kansas: Central
         {"Australia (CQ 29, ITU 58)", -36, -13, 112, 129, -8},  // VK6, Perth
         {"Australia (CQ 30, ITU 55)", -29, -10, 138, 154, -10},  // VK4, Queensland
         {"Australia (CQ 29, ITU 55)", -26, -11, 129, 138, -9.5},  // VK8, Darwin
         {"Asiatic Russia (CQ 19, ITU 35)", 50, 65, 155, 165, -12},  // Kamchatka
-        // UA0K: Chukotka keeps UTC+12, but has no town of 15,000 and lies
-        // nearer Srednekolymsk (UTC+11) than Anadyr.
+        // Single calls of CQ 19 and ITU 25: the zones' land lies nearer
+        // Srednekolymsk (UTC+11) than Anadyr. UA0K's prefixes have Chukotka's
+        // own row (CallDistrictTest).
         {"Asiatic Russia (CQ 19, ITU 25)", 60, 72, 140, 180, -11},
         {"Asiatic Russia (CQ 19, ITU 34)", 46, 62, 130, 147, -10},  // UA0C, Khabarovsk Krai
         {"Asiatic Russia (CQ 18, ITU 31)", 50, 60, 75, 90, -7},  // Novosibirsk
         {"Asiatic Russia (CQ 16, ITU 30)", 51, 56.5, 53, 60, -5},  // UA9W, Bashkortostan
-        {"Canada (CQ 2, ITU 9)", 51, 61, -68, -55, 4},  // Labrador
         {"Canada (CQ 5, ITU 4)", 45, 63, -80, -57, 5},  // Quebec
         {"Canada (CQ 4, ITU 4)", 42, 57, -95, -74, 5},  // VE3, Ontario
         {"Canada (CQ 4, ITU 2)", 49, 60, -120, -110, 7},  // VE6, Alberta
         {"Canada (CQ 3, ITU 2)", 48, 60, -139, -114, 8},  // VE7, British Columbia
         {"China (CQ 24, ITU 43)", 20, 35, 97, 123, -8},
         {"Brazil (CQ 11, ITU 12)", -12, 5, -74, -56, 4},  // Amazonas
-        // The entity's own location keeps the country file's position.
+        // The entity's own location keeps the country file's position, with
+        // the offset of most of its districts' people: Eastern time, and
+        // Yekaterinburg's for Asiatic Russia (the Urals outnumber Siberia).
         {"United States", 37.6, 37.6, -91.87, -91.87, 5},
-        {"Asiatic Russia", 55.88, 55.88, 84.08, 84.08, -7},
+        {"Asiatic Russia", 55.88, 55.88, 84.08, 84.08, -5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);

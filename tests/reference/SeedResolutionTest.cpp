@@ -150,6 +150,115 @@ TEST_F(SeedTest, EveryExactCallOfTheCountryFileResolvesToItsEntity) {
     EXPECT_EQ(resolve("IT9ABC"), "I");  // and their prefixes
 }
 
+// Where a call lies and the time its operator keeps: its call district's
+// place (a box around the district's regions) and standard offset, stored
+// in hours west; a call signed "/digit" lies in that district.
+TEST_F(SeedTest, ACallLiesInItsDistrictWithItsLocalTime) {
+    const struct {
+        const char* call;
+        const char* where;
+        double minLat, maxLat, minLon, maxLon;
+        double hoursWest;
+    } cases[] = {
+        {"W1AW", "New England", 41.0, 47.5, -73.8, -66.9, 5},
+        {"K6ABC", "California", 32.5, 42.0, -124.5, -114.1, 8},
+        {"W1AW/6", "California, signed portable there", 32.5, 42.0, -124.5, -114.1, 8},
+        {"KA2XYZ", "New York or New Jersey", 38.9, 45.1, -79.8, -71.8, 5},
+        {"N9ABC", "Illinois, Indiana or Wisconsin", 36.9, 47.1, -91.6, -84.7, 6},
+        {"VE3ABC", "Ontario", 41.6, 57.0, -95.2, -74.3, 5},
+        {"VE7ABC", "British Columbia", 48.2, 60.0, -139.1, -114.0, 8},
+        {"VE3ABC/7", "British Columbia, signed portable there", 48.2, 60.0, -139.1, -114.0, 8},
+        {"VO1ABC", "the island of Newfoundland", 46.6, 51.7, -59.5, -52.6, 3.5},
+        {"VO2ABC", "Labrador", 51.5, 60.4, -67.8, -55.6, 4},
+        {"VK2ABC", "New South Wales", -37.6, -28.1, 140.9, 153.7, -10},
+        {"VK6ABC", "Western Australia", -35.2, -13.6, 112.9, 129.0, -8},
+        {"VK8ABC", "the Northern Territory", -26.0, -10.9, 129.0, 138.0, -9.5},
+        {"JA8ABC", "Hokkaido", 41.3, 45.6, 139.3, 146.0, -9},
+        {"ZL3ABC", "the South Island", -47.5, -40.4, 166.0, 174.5, -12},
+        {"UA3ABC", "central European Russia, on Moscow time", 50.0, 59.0, 30.0, 48.0, -3},
+        {"UA0KAB", "Chukotka", 62.0, 70.0, 160.0, 180.0, -12},
+        {"KL7ABC", "Alaska", 51.0, 72.0, -180.0, -129.0, 9},
+        {"BY1ABC", "Beijing", 39.4, 41.1, 115.4, 117.5, -8},
+        {"PY1ABC", "Rio de Janeiro", -23.4, -20.7, -44.9, -40.9, 3},
+        {"XE2ABC", "northern Mexico", 22.0, 32.8, -117.2, -97.1, 6},
+        {"ZS1ABC", "the Western Cape", -34.9, -30.4, 17.7, 24.3, -2},
+        // Indonesia (CQ 28, ITU 54) serves YB0..YB8: Java, on UTC+7.
+        {"YB1ABC", "Indonesia on Java's time", -11.0, 6.0, 95.0, 141.0, -7},
+        // San Andres (CQ 8, ITU 11) lies at sea off Nicaragua: the islands' time.
+        {"HK3JJH/0A", "San Andres, on Colombia's time", 10.0, 17.0, -84.0, -78.0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " in " + c.where);
+        ASSERT_FALSE(resolve(c.call).isEmpty());
+        SynchronizeDXCCRecordsets(group());
+        Platform::Recordset& at = *group().LocationRecordset;
+        const double lat = at.Field("Latitude").toDouble(), lon = at.Field("Longitude").toDouble();
+        SCOPED_TRACE(at.Text("Location").toStdString() + QStringLiteral(" %1 %2").arg(lat).arg(lon).toStdString());
+        EXPECT_TRUE(lat >= c.minLat && lat <= c.maxLat && lon >= c.minLon && lon <= c.maxLon);
+        EXPECT_EQ(at.Field("TimeZone").toDouble(), c.hoursWest);
+    }
+}
+
+// What peers and stored files rely on: every prefix of the database, the
+// call districts' added ones among them, gives the entity number and zones
+// of the country file's prefix it begins with (its longest).
+TEST_F(SeedTest, EveryPrefixKeepsTheEntityAndZonesOfTheCountryFile) {
+    QFile file(QStringLiteral(TARVEL_SOURCE_DIR "/data/cty.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    static const QRegularExpression token(QStringLiteral(R"(^([A-Z0-9/]+)((?:\(\d+\)|\[\d+\])*)$)"));
+    static const QRegularExpression cq(QStringLiteral(R"(\((\d+)\))")), itu(QStringLiteral(R"(\[(\d+)\])"));
+    struct Given {
+        int code, cq, itu;
+    };
+    QHash<QString, Given> given;
+    while (!file.atEnd()) {
+        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u',');
+        if (f.size() != 10) continue;
+        QString list = f[9];
+        for (const QString& t : list.remove(u';').split(u' ', Qt::SkipEmptyParts)) {
+            const auto m = token.match(t);
+            if (!m.hasMatch()) continue;  // exact calls: EveryExactCallOfTheCountryFileResolvesToItsEntity
+            Given g{f[2].toInt(), f[4].toInt(), f[5].toInt()};
+            const auto c = cq.match(m.captured(2)), i = itu.match(m.captured(2));
+            if (c.hasMatch()) g.cq = c.captured(1).toInt();
+            if (i.hasMatch()) g.itu = i.captured(1).toInt();
+            if (!given.contains(m.captured(1))) given.insert(m.captured(1), g);  // the first counts, as in the build
+        }
+    }
+    ASSERT_GT(given.size(), 7000);
+    QHash<QString, int> codes;
+    for (auto e = GetState().database->OpenDynaset("DXCC"); !e->Eof(); e->MoveNext())
+        codes.insert(e->Text("DXCCPrefix"), e->Field("CountryCode").toInt());
+    QHash<QString, std::pair<int, int>> zones;
+    for (auto l = GetState().database->OpenDynaset("Location"); !l->Eof(); l->MoveNext())
+        zones.insert(l->Text("Location").toLower(), {l->Field("CQZone").toInt(), l->Field("ITUZone").toInt()});
+    int checked = 0;
+    QStringList wrong;
+    for (auto p = GetState().database->OpenDynaset("Prefix"); !p->Eof(); p->MoveNext()) {
+        const QString prefix = p->Text("Prefix");
+        if (prefix.startsWith(u'=') || prefix.contains(u'-')) continue;  // exact calls, sub-entity keys
+        const Given* g = nullptr;
+        for (qsizetype n = prefix.size(); n >= 1 && !g; --n) {
+            const auto it = given.constFind(prefix.left(n));
+            if (it != given.constEnd()) g = &*it;
+        }
+        const auto z = zones.value(p->Text("Location").toLower(), {-1, -1});
+        ++checked;
+        if (!g) wrong << prefix + QStringLiteral(": begins with no prefix of the file");
+        else if (codes.value(p->Text("DXCCPrefix"), -1) != g->code || z != std::pair(g->cq, g->itu))
+            wrong << QStringLiteral("%1: entity %2, CQ %3, ITU %4 where the file gives %5, %6, %7")
+                         .arg(prefix)
+                         .arg(codes.value(p->Text("DXCCPrefix"), -1))
+                         .arg(z.first)
+                         .arg(z.second)
+                         .arg(g->code)
+                         .arg(g->cq)
+                         .arg(g->itu);
+    }
+    EXPECT_GT(checked, 8000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong, first: " << qPrintable(wrong.mid(0, 10).join("; "));
+}
+
 // SelectDXCCPrefix: the bypass when the entity and call are shown already,
 // the full lookup through the main window, and the seek of the entity.
 class SelectTest : public SeedTest {

@@ -72,7 +72,9 @@ std::vector<double> RingSet::Cut(double lat) const {
 
 bool RingSet::Holds(LonLat p) const {
     if (rings.empty() || p.lat < minLat || p.lat > maxLat) return false;
-    return Inside(Cut(p.lat), p.lon);
+    bool inBox = false;
+    for (double s : kShifts) inBox = inBox || (p.lon + s >= minLon && p.lon + s <= maxLon);
+    return inBox && Inside(Cut(p.lat), p.lon);
 }
 
 bool Inside(const std::vector<double>& cut, double lon) {

@@ -2,8 +2,8 @@
 // Positions and UTC offsets of the locations that split an entity by zones
 // ("United States (CQ 3, ITU 6)"): the country file gives them the entity's
 // own centre, so each is moved to the centre of the entity's land inside its
-// CQ and ITU zone, with the standard offset of the time zone of the nearest
-// town of the entity's country.
+// CQ and ITU zone. And every location's offset: the standard offset of the
+// time zone where most of its people live, by the towns of 15,000 people.
 #include "CountryFile.h"
 
 #include "CountryMap.h"
@@ -88,7 +88,7 @@ struct Placement {
     bool onLand = false;  // false: the zones' overlap nearest the entity (a ship's call)
     double lat = 0, lon = 0;
     QString timeZone;     // the zone whose offset was taken, "" when kept
-    QString town;         // the nearest town of the country, whose zone that is
+    QString town;         // the town it came from (the largest of its people, or the nearest)
     double offsetWest = 0;
 };
 

@@ -31,10 +31,7 @@ QStringList expandAll(const QString& pattern) {
     return done;
 }
 
-bool isDigits(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[0-9]$"));
-    return re.match(s).hasMatch();
-}
+bool isDigit(const QString& s) { return s.size() == 1 && s[0] >= u'0' && s[0] <= u'9'; }
 
 struct Centre {
     bool placed = false;
@@ -126,7 +123,7 @@ bool ParseDistrictTable(const QString& text, const QString& file,
     QSet<QString> written;
     for (const Line& l : lines)
         for (const QString& item : l.items)
-            if (!isDigits(item))
+            if (!isDigit(item))
                 for (const QString& p : expandAll(item.toUpper())) written.insert(p);
     QSet<QString> taken;
     for (const Line& l : lines) {
@@ -135,7 +132,7 @@ bool ParseDistrictTable(const QString& text, const QString& file,
         d.label = l.label;
         d.standIns = l.standIns;
         for (const QString& item : l.items) {
-            const bool digit = isDigits(item);
+            const bool digit = isDigit(item);
             if (digit && stems.isEmpty()) return fail(error, where + QStringLiteral("a digit without a \"stems\" line"));
             for (const QString& pattern : digit ? stems : QStringList{item.toUpper()})
                 for (const QString& p : expandAll(digit ? pattern.toUpper() + item : pattern)) {
@@ -378,7 +375,6 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
             for (const QString& p : r.prefixes)
                 if (!movedAway.contains(r.dxccPrefix + u'|' + p)) keep << p;
             r.prefixes = keep;
-            if (keep.isEmpty() && r.sort != 1) r.prefixes.clear();
         }
         if (!(r.prefixes.isEmpty() && r.sort != 1)) out.push_back(r);
         const bool lastOfEntity = i + 1 == rows.size() || rows[i + 1].dxccPrefix != r.dxccPrefix;

@@ -145,6 +145,16 @@ function(tarvel_test_folder name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tarvel_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+  # A test build of one library must not pass beside a call into a later
+  # layer: the library's own link check (and those of the libraries it
+  # names) is built before its tests.
+  if(TARVEL_LINK_CHECK)
+    foreach(lib tarvel_${dir} ${ARG_DEPS})
+      if(TARGET ${lib}_link_check)
+        add_dependencies(${name} ${lib}_link_check)
+      endif()
+    endforeach()
+  endif()
   target_compile_definitions(${name} PRIVATE
       TARVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       TARVEL_BUILD_DIR="${CMAKE_BINARY_DIR}"

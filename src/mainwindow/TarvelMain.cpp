@@ -210,11 +210,7 @@ void TarvelMain::Form_Load() {
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
-        // Made on first use: then it loads, and takes its first place beside this window.
-        SunriseSunset::WhenMade([](SunriseSunset* sun) {
-            sun->Form_Load();
-            MainWindow::PlaceBesideMainOnFirstShow(sun, TarvelMain::Find(), 1);
-        });
+        // The sunrise/sunset window is made and loaded on its first use.
         state = 100;
 
         if (!dxccData_) {

@@ -599,18 +599,32 @@ bool DXCCdata::writeBoxes(Write how) {
         if (i >= 0 && i < kFieldCount) focusBox(i);
         return false;
     }
+    // A save from the boxes marks the tables stale in the same transaction:
+    // the file never holds the new row without the mark, nor the mark alone.
+    DXCCdataModule::State& state = DXCCdataModule::GetState();
+    const bool markStale = how == Write::FromBoxes && state.database;
     try {
+        if (markStale) state.database->BeginTrans();
         model_->WriteRow(shownRow_, values);
+        if (markStale) {
+            DXCCdataModule::WriteDXCCDatabaseSetting(state.settingsRecordset.get(), QStringLiteral("Modified"),
+                                                     QStringLiteral("Y"));
+            state.database->CommitTrans();
+        }
     } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
         Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
-        Platform::MessageSink::Show(refusalText(std::current_exception(), QStringLiteral("saved")), baseCaption_);
+        if (markStale && state.database->InTransaction()) {
+            Common::IgnoreErrors(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
+                state.database->Rollback();
+            });
+            model_->ReloadRow(shownRow_);  // the row as the file holds it; the boxes keep the edit
+        }
+        Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);
         return false;
     }
     showRow(shownRow_);
-    if (how == Write::FromBoxes) {
-        DXCCdataModule::UpdateDXCCDatabaseSetting(QStringLiteral("Modified"), QStringLiteral("Y"));
-        TarvelModule::GetGeodesyHooks().updateCaption();
-    }
+    if (how == Write::FromBoxes) TarvelModule::GetGeodesyHooks().updateCaption();
     SetModified(false);
     return true;
 }

@@ -171,12 +171,9 @@ bool FindIOTATag(const QString& tag) {
 QString GetIOTAField(const QString& fieldName) {
     State& s = state();
     if (!s.open) return QString();
-    try {
-        return s.location.Text(fieldName);
-    } catch (...) {  // an unreadable field shows as empty
-        Common::TraceIgnoredException(QStringLiteral("DXIOTAModule.GetIOTAField, field ") + fieldName);
-        return QString();
-    }
+    // an unreadable field shows as empty
+    return Common::IgnoreOnly<Platform::DbError>(QStringLiteral("DXIOTAModule.GetIOTAField, field ") + fieldName,
+                                                 [&] { return s.location.Text(fieldName); });
 }
 
 void GetIOTAPosition(Position& position) {

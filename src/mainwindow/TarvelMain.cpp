@@ -17,6 +17,7 @@
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
 #include "platform/Controls.h"
+#include "platform/LoadTime.h"
 #include "platform/NativeWindow.h"
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
@@ -42,8 +43,9 @@
 namespace {
 
 Platform::WindowSlot<TarvelMain>& slot() {
-    static Platform::WindowSlot<TarvelMain> s{"TarvelMain"};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<TarvelMain>, [] {
+        return Platform::WindowSlot<TarvelMain>{"TarvelMain"};
+    }>::Get();
 }
 
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips

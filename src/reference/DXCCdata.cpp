@@ -5,6 +5,7 @@
 #include "core/GeodesyState.h"
 #include "core/SettingsLayout.h"
 #include "platform/Error.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/Twips.h"
@@ -79,8 +80,9 @@ constexpr std::array<FieldSpec, DXCCdata::kFieldCount> kFields = {{
 }};
 
 Platform::WindowSlot<DXCCdata>& slot() {
-    static Platform::WindowSlot<DXCCdata> s{"DXCCdata"};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<DXCCdata>, [] {
+        return Platform::WindowSlot<DXCCdata>{"DXCCdata"};
+    }>::Get();
 }
 
 template <class W>
@@ -114,13 +116,8 @@ QString refusalText(const std::exception_ptr& failure, const QString& done) {
 }  // namespace
 
 DXCCdata::Links& DXCCdata::GetLinks() {
-    static Links links;
-    return links;
+    return Platform::MadeAtLoad<Links>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] DXCCdata::Links& registeredLinks = DXCCdata::GetLinks();
-}  // namespace
 
 DXCCdata* DXCCdata::Find() { return slot().Find(); }
 

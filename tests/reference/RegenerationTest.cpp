@@ -166,14 +166,15 @@ TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWh
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    // Change Master, then let a write fail in the next run.
-    {
+    const auto setFrancePrefixes = [this](const char* list) {
         auto m = GetState().database->OpenDynaset("Master");
         m->FindFirst("Location", Platform::CompareOp::Equal, "France");
         m->Edit();
-        m->SetField("PrefixList", "F,TM,TK");
+        m->SetField("PrefixList", QString(list));
         m->Update();
-    }
+    };
+    // Change Master, then let a write fail in the next run.
+    setFrancePrefixes("F,TM,TK");
     for (const bool persistent : {false, true}) {
         RebuildResult r;
         int n = 1;
@@ -208,21 +209,9 @@ TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWh
         EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
         // Undo the change for the next sweep.
         Reference::TestSeams().openRegeneration = nullptr;
-        {
-            auto m = GetState().database->OpenDynaset("Master");
-            m->FindFirst("Location", Platform::CompareOp::Equal, "France");
-            m->Edit();
-            m->SetField("PrefixList", "F,TM");
-            m->Update();
-        }
+        setFrancePrefixes("F,TM");
         ASSERT_TRUE(RebuildTables("2.0").completed);
-        {
-            auto m = GetState().database->OpenDynaset("Master");
-            m->FindFirst("Location", Platform::CompareOp::Equal, "France");
-            m->Edit();
-            m->SetField("PrefixList", "F,TM,TK");
-            m->Update();
-        }
+        setFrancePrefixes("F,TM,TK");
     }
     Reference::TestSeams().openRegeneration = nullptr;
     ASSERT_TRUE(RebuildTables("3.0").completed);

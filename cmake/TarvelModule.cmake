@@ -3,7 +3,30 @@
 # before it here; the build enforces that by giving each library an include
 # root of its own (tarvel_layer_includes below).
 set(TARVEL_LAYERS platform core settings reference mainwindow worldmap messaging rotator app)
-set(TARVEL_INCLUDE_SCAN ${CMAKE_CURRENT_LIST_DIR}/TarvelIncludeScan.cmake)
+set(TARVEL_LAYER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/TarvelLayerLauncher.sh)
+
+# Compiles target through TarvelLayerLauncher.sh, which fails an object whose
+# dependency file names a header of a folder after folder in TARVEL_LAYERS:
+# the headers the compiler really read, whatever the include's text.
+function(tarvel_layer_launcher target folder)
+  list(FIND TARVEL_LAYERS ${folder} rank)
+  list(LENGTH TARVEL_LAYERS count)
+  set(later "")
+  math(EXPR next "${rank} + 1")
+  if(next LESS count)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${next} ${last})
+      list(GET TARVEL_LAYERS ${i} layer)
+      string(APPEND later " ${layer}")
+    endforeach()
+  endif()
+  if(NOT later)
+    return()  # the top layer may read every folder
+  endif()
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+               sh ${TARVEL_LAYER_LAUNCHER} ${PROJECT_SOURCE_DIR}/src ${folder} "later:${later}" --
+               ${CMAKE_CXX_COMPILER_LAUNCHER})
+endfunction()
 
 # Points target's include path at <build>/layers/<folder>, a folder of links
 # named after the layers folder may see, each to its src/ folder, so
@@ -73,23 +96,10 @@ function(tarvel_layer_includes target folder scope)
   add_library(${target}_layer_check OBJECT ${check})
   set_target_properties(${target}_layer_check PROPERTIES AUTOMOC OFF)
   target_link_libraries(${target}_layer_check PRIVATE ${target})
-
-  # The roots hold only includes by a folder's name: one by "..", or by an
-  # absolute path, would reach past them, so the folder's files are scanned
-  # for those before the library is built.
-  file(GLOB_RECURSE scanned CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
-       ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
-  if(scanned)
-    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_include_scan.stamp)
-    add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DFOLDER=${PROJECT_SOURCE_DIR}/src/${folder} -DROOT=${PROJECT_SOURCE_DIR}
-                -DSTAMP=${stamp} -P ${TARVEL_INCLUDE_SCAN}
-        DEPENDS ${scanned} ${TARVEL_INCLUDE_SCAN}
-        COMMENT "Checking the includes of src/${folder}"
-        VERBATIM)
-    add_custom_target(${target}_include_scan DEPENDS ${stamp})
-    add_dependencies(${target} ${target}_include_scan)
-  endif()
+  # The roots decide what an include by a folder's name finds; an include
+  # by "..", an absolute path or a macro's text reaches past them, so every
+  # object is also held to the headers its compile read.
+  tarvel_layer_launcher(${target}_layer_check ${folder})
 endfunction()
 
 # Links the static library alone into a throw-away shared object, with its
@@ -133,6 +143,7 @@ function(tarvel_module name)
   endif()
   add_library(${name} STATIC ${sources})
   tarvel_layer_includes(${name} ${folder} PUBLIC)
+  tarvel_layer_launcher(${name} ${folder})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   tarvel_link_check(${name})
 endfunction()
@@ -145,6 +156,16 @@ function(tarvel_test_folder name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tarvel_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+  # A test build of one library must not pass beside a call into a later
+  # layer: the library's own link check (and those of the libraries it
+  # names) is built before its tests.
+  if(TARVEL_LINK_CHECK)
+    foreach(lib tarvel_${dir} ${ARG_DEPS})
+      if(TARGET ${lib}_link_check)
+        add_dependencies(${name} ${lib}_link_check)
+      endif()
+    endforeach()
+  endif()
   target_compile_definitions(${name} PRIVATE
       TARVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       TARVEL_BUILD_DIR="${CMAKE_BINARY_DIR}"

@@ -3,6 +3,7 @@
 #include "core/CommonWindows.h"
 #include "core/LocaleInfo.h"
 #include "platform/Clock.h"
+#include "platform/LoadTime.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
 #include "platform/RepeatLimiter.h"
@@ -35,11 +36,8 @@ struct State {
     Hooks hooks;
 };
 State& state() {
-    static State s;
-    return s;
+    return Platform::MadeAtLoad<State>::Get();
 }
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] State& registered = state();
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -114,6 +114,21 @@ void IgnoreErrors(const QString& location, F&& body) {
         TraceIgnoredException(location);
     }
 }
+// Runs body; a failure of the one expected type E (a missing field's
+// DbError, a conversion's Vb::Error) is dropped on purpose with a trace line
+// and fallback returned. Any other failure is not the one foreseen: it is
+// reported as Guard reports it, and fallback returned.
+template <class E, class F, class R = std::invoke_result_t<F>>
+R IgnoreOnly(const QString& location, F&& body, R fallback = R{}) {
+    try {
+        return body();
+    } catch (const E&) {
+        TraceIgnoredException(location);
+    } catch (...) {
+        ReportCurrentException(location);
+    }
+    return fallback;
+}
 
 }  // namespace Common
 

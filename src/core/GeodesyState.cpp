@@ -1,5 +1,7 @@
 #include "core/GeodesyState.h"
 
+#include "platform/LoadTime.h"
+
 namespace TarvelModule {
 namespace {
 struct Module {
@@ -7,11 +9,8 @@ struct Module {
     GeodesyHooks hooks;
 };
 Module& module() {
-    static Module m;
-    return m;
+    return Platform::MadeAtLoad<Module>::Get();
 }
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] Module& registered = module();
 }  // namespace
 
 GeodesyState& Geodesy() { return module().state; }

@@ -130,7 +130,7 @@ bool TarvelMain::Prefix_KeyPress(int ch) {
         [&]() -> bool {
             TarvelModule::ResetLotW();
             if (ch == kEnter || ch == kCtrlEnter) {
-                doCallsignLookup(ch == kCtrlEnter);
+                lookUpTypedCall(ch == kCtrlEnter ? TypedLookup::CtrlEnter : TypedLookup::Enter, prefixShift_);
                 return false;
             }
             if (ch == '/' || ch == '-' || ch == kBackspace || ch == '~') {
@@ -157,18 +157,23 @@ bool TarvelMain::Prefix_KeyPress(int ch) {
         false);
 }
 
-void TarvelMain::doCallsignLookup(bool ctrlEnter) {
+// The one lookup of the callsign box's text. Enter and the Go button differ
+// only after it: Shift+Enter asks the online callbook instead of the QSL
+// route, Shift+Go asks for both; Ctrl+Enter and Ctrl+Go log the call.
+void TarvelMain::lookUpTypedCall(TypedLookup from, int shift) {
+    const bool fromGo = from == TypedLookup::GoButton;
     ControlColors::SetTextColor(c_.Prefix, ControlColors::kLookedUp);
     // Pasted text may carry blanks or small letters; the box shows what is looked up.
     const QString call = c_.Prefix->text().trimmed().toUpper();
     if (call != c_.Prefix->text()) c_.Prefix->setText(call);
     const QString found = TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
     if (found.isEmpty()) TarvelModule::ClearInfo();
-    else if (prefixShift_ == kShift) QRZLookupCmd_Click();
+    else if (!fromGo && shift == kShift) QRZLookupCmd_Click();
     else TarvelConfig::GetHooks().requestQSLInfo(c_.Prefix->text());
     // Let the panel paint; typed keys wait for the lookup to finish.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (ctrlEnter) LogThePrefix();
+    if (from == TypedLookup::CtrlEnter || (fromGo && shift == kCtrl)) LogThePrefix();
+    else if (fromGo && shift == kShift) QRZLookupCmd_Click();
     else c_.Prefix->setFocus();
 }
 
@@ -179,16 +184,7 @@ void TarvelMain::GoCmd_MouseDown(int shift) { goShift_ = shift; }
 void TarvelMain::GoCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.GoCmd_Click"), [this] {
         TarvelModule::ResetLotW();
-        ControlColors::SetTextColor(c_.Prefix, ControlColors::kLookedUp);
-        const QString call = c_.Prefix->text().trimmed().toUpper();
-        if (call != c_.Prefix->text()) c_.Prefix->setText(call);
-        const QString found = TarvelModule::GetCallInfo(call, TarvelModule::LookupRecordsets(), true);
-        if (found.isEmpty()) TarvelModule::ClearInfo();
-        else TarvelConfig::GetHooks().requestQSLInfo(c_.Prefix->text());
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (goShift_ == kCtrl) LogThePrefix();
-        else if (goShift_ == kShift) QRZLookupCmd_Click();
-        else c_.Prefix->setFocus();
+        lookUpTypedCall(TypedLookup::GoButton, goShift_);
     });
 }
 

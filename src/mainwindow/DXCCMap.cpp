@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
+#include "platform/LoadTime.h"
 #include "platform/RegularFile.h"
 #include "platform/Twips.h"
 
@@ -12,12 +13,11 @@
 #include <QPixmap>
 
 Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
-    static Platform::WindowSlot<DXCCMap> s{"DXCCMap", Steps(&DXCCMap::Form_Load, &DXCCMap::Form_Unload)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<DXCCMap>, [] {
+        return Platform::WindowSlot<DXCCMap>{"DXCCMap", Steps(&DXCCMap::Form_Load, &DXCCMap::Form_Unload)};
+    }>::Get();
 }
 
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const DXCCMap* const kSlotMade = DXCCMap::Find();
 void DXCCMap::DestroyForTests() {
     DXCCMap* w = Find();
     slot().Release(w);

@@ -32,13 +32,10 @@ constexpr quint32 kDefaultLotWBackground = 65535;       // yellow
 
 // A field as text; Null, a missing field or a closed cursor read as "".
 QString fieldText(const FieldReader& row, const QString& name) {
-    try {
+    return Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.UpdateInfo, field ") + name, [&] {
         const QVariant v = row(name);
         return v.isValid() && !v.isNull() ? v.toString() : QString();
-    } catch (...) {
-        Common::TraceIgnoredException(QStringLiteral("TarvelModule.UpdateInfo, field ") + name);
-        return {};
-    }
+    });
 }
 
 // Decimal degrees to an angle: whole degrees, minutes rounded half to even

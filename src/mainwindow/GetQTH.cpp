@@ -7,6 +7,7 @@
 #include "mainwindow/KeyCodes.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/Twips.h"
 #include "settings/KeyFilter.h"
@@ -71,12 +72,10 @@ bool passes(int ch, char upper, char other) {
 }  // namespace
 
 Platform::WindowSlot<GetQTH>& GetQTH::slot() {
-    static Platform::WindowSlot<GetQTH> s{"GetQTH", Steps(nullptr, nullptr)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<GetQTH>, [] {
+        return Platform::WindowSlot<GetQTH>{"GetQTH", Steps(nullptr, nullptr)};
+    }>::Get();
 }
-
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const GetQTH* const kSlotMade = GetQTH::Find();
 
 GetQTH::GetQTH()
     : QDialog(TarvelMain::Find(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

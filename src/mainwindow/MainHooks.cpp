@@ -1,13 +1,12 @@
 #include "mainwindow/MainHooks.h"
 
+#include "platform/LoadTime.h"
+
 namespace MainWindow {
 namespace {
 Hooks& storage() {
-    static Hooks hooks;
-    return hooks;
+    return Platform::MadeAtLoad<Hooks>::Get();
 }
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] Hooks& registered = storage();
 }  // namespace
 
 Hooks& GetHooks() { return storage(); }

@@ -160,7 +160,6 @@ void TarvelMain::SunCmd_Click() {
     Common::GuardVoid(QStringLiteral("TarvelMain.SunCmd_Click"), [this] {
         SafeFocus(c_.Prefix, true);
         SunriseSunset* sun = SunriseSunset::Load();
-        sun->Form_Load();
         sun->show();
         sun->setWindowState(Qt::WindowNoState);
         sun->raise();

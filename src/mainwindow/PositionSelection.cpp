@@ -7,6 +7,7 @@
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/LoadTime.h"
 #include "settings/TarvelConfig.h"
 #include "core/GeodesyState.h"
 
@@ -18,13 +19,8 @@
 
 namespace MainWindow {
 PositionSeams& GetPositionSeams() {
-    static PositionSeams seams;
-    return seams;
+    return Platform::MadeAtLoad<PositionSeams>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] PositionSeams& registered = GetPositionSeams();
-}  // namespace
 }  // namespace MainWindow
 
 namespace TarvelModule {

@@ -4,6 +4,9 @@
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/SolarPositionModule.h"
+#include "mainwindow/FirstRunPlacement.h"
+#include "mainwindow/TarvelMain.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
@@ -23,11 +26,6 @@
 namespace {
 
 using Platform::Twips::ToPixels;
-
-std::function<void(SunriseSunset*)>& whenMade() {
-    static std::function<void(SunriseSunset*)> made;
-    return made;
-}
 
 constexpr int kShownCount = int(SunriseSunset::Shown::Caption) + 1;
 std::array<std::optional<QString>, kShownCount>& shown() {
@@ -77,28 +75,23 @@ QString todayText() {
 }  // namespace
 
 Platform::WindowSlot<SunriseSunset>& SunriseSunset::slot() {
-    // Loading puts in what other windows showed here meanwhile.
-    const auto load = [](SunriseSunset& w) {
-        for (int i = 0; i < kShownCount; ++i)
-            if (shown()[size_t(i)]) w.apply(Shown(i), *shown()[size_t(i)]);
-        if (whenMade()) whenMade()(&w);
-    };
-    static Platform::WindowSlot<SunriseSunset> s{"SunriseSunset", Steps(load, &SunriseSunset::Form_Unload)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<SunriseSunset>, [] {
+        // Loading puts in what other windows showed here meanwhile, then loads
+        // the window and gives it its first place beside the main window.
+        const auto load = [](SunriseSunset& w) {
+            for (int i = 0; i < kShownCount; ++i)
+                if (shown()[size_t(i)]) w.apply(Shown(i), *shown()[size_t(i)]);
+            w.Form_Load();
+            MainWindow::PlaceBesideMainOnFirstShow(&w, TarvelMain::Find(), 1);
+        };
+        return Platform::WindowSlot<SunriseSunset>{"SunriseSunset", Steps(load, &SunriseSunset::Form_Unload)};
+    }>::Get();
 }
 
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const SunriseSunset* const kSlotMade = SunriseSunset::Find();
-
-void SunriseSunset::WhenMade(std::function<void(SunriseSunset*)> made) {
-    whenMade() = std::move(made);
-    if (SunriseSunset* w = Find(); w && whenMade()) whenMade()(w);
-}
 void SunriseSunset::DestroyForTests() {
     SunriseSunset* w = Find();
     slot().Release(w);
     delete w;
-    whenMade() = nullptr;
     shown() = {};
 }
 

@@ -19,10 +19,9 @@ class QTableWidget;
 class SunriseSunset : public QWidget, public Platform::SingleWindow<SunriseSunset> {
     Q_OBJECT
 public:
-    // The one window of the run, made on first use (Load()) and destroyed at
-    // the program's end (Unload()): the start only arranges what happens when
-    // it is made (its load, its first place).
-    static void WhenMade(std::function<void(SunriseSunset*)> made);
+    // The one window of the run, made and loaded on first use (Load(), which
+    // also gives it its first place beside the main window) and destroyed at
+    // the program's end (Unload()).
     static void DestroyForTests();
 
     // What other windows show here. Kept while the window is not made, and

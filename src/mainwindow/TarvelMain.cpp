@@ -17,6 +17,7 @@
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
 #include "platform/Controls.h"
+#include "platform/LoadTime.h"
 #include "platform/NativeWindow.h"
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
@@ -42,8 +43,9 @@
 namespace {
 
 Platform::WindowSlot<TarvelMain>& slot() {
-    static Platform::WindowSlot<TarvelMain> s{"TarvelMain"};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<TarvelMain>, [] {
+        return Platform::WindowSlot<TarvelMain>{"TarvelMain"};
+    }>::Get();
 }
 
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
@@ -210,11 +212,7 @@ void TarvelMain::Form_Load() {
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
-        // Made on first use: then it loads, and takes its first place beside this window.
-        SunriseSunset::WhenMade([](SunriseSunset* sun) {
-            sun->Form_Load();
-            MainWindow::PlaceBesideMainOnFirstShow(sun, TarvelMain::Find(), 1);
-        });
+        // The sunrise/sunset window is made and loaded on its first use.
         state = 100;
 
         if (!dxccData_) {

@@ -249,7 +249,9 @@ private:
     void measureTitleHeight();
     void Form_Resize();
     void Form_Activate();
-    void doCallsignLookup(bool ctrlEnter);
+    // Where a lookup of the callsign box's text was asked for.
+    enum class TypedLookup { Enter, CtrlEnter, GoButton };
+    void lookUpTypedCall(TypedLookup from, int shift);
     void stopAllTimers();
     static int shiftState(Qt::KeyboardModifiers modifiers);
 

@@ -1,4 +1,5 @@
 #include "messaging/DDEClient.h"
+#include "platform/LoadTime.h"
 #include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
@@ -105,12 +106,10 @@ QWidget* mainControl(const char* name) {
 }  // namespace
 
 Platform::WindowSlot<DDEClient>& DDEClient::slot() {
-    static Platform::WindowSlot<DDEClient> s{"DDEClient", Steps(nullptr, nullptr)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<DDEClient>, [] {
+        return Platform::WindowSlot<DDEClient>{"DDEClient", Steps(nullptr, nullptr)};
+    }>::Get();
 }
-
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const DDEClient* const kSlotMade = DDEClient::Find();
 
 DDEClient::DDEClient() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEClient"));

@@ -1,4 +1,5 @@
 #include "messaging/DDEServer.h"
+#include "platform/LoadTime.h"
 #include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
@@ -38,12 +39,10 @@ struct Refused {
 }  // namespace
 
 Platform::WindowSlot<DDEServer>& DDEServer::slot() {
-    static Platform::WindowSlot<DDEServer> s{"DDEServer", Steps(nullptr, nullptr)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<DDEServer>, [] {
+        return Platform::WindowSlot<DDEServer>{"DDEServer", Steps(nullptr, nullptr)};
+    }>::Get();
 }
-
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const DDEServer* const kSlotMade = DDEServer::Find();
 
 DDEServer::DDEServer() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEServer"));

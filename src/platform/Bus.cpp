@@ -1,6 +1,7 @@
 #include "platform/Bus.h"
 
 #include "platform/Error.h"
+#include "platform/LoadTime.h"
 #include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
@@ -51,8 +52,7 @@ struct BusState {
     QSet<QLocalSocket*> released;          // of those, the ones done with
 };
 BusState& state() {
-    static BusState s;
-    return s;
+    return Platform::MadeAtLoad<BusState>::Get();
 }
 
 // A socket done with is deleted once it no longer delivers its readyRead or
@@ -79,8 +79,6 @@ public:
 private:
     QLocalSocket* socket_;
 };
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] BusState& registered = state();
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 

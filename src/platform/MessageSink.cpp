@@ -1,5 +1,6 @@
 #include "platform/MessageSink.h"
 
+#include "platform/LoadTime.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -12,11 +13,8 @@ struct State {
     std::function<void(const QString&, const QString&)> recorder;
 };
 State& state() {
-    static State s;
-    return s;
+    return Platform::MadeAtLoad<State>::Get();
 }
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] State& registered = state();
 
 QMessageBox::StandardButton toQt(Answer a) {
     switch (a) {

@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "core/DXGridModule.h"
 #include "platform/Error.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 
 #include <QCoreApplication>
@@ -98,13 +99,8 @@ QString reduceCallsign(const QString& callsign) {
 }  // namespace
 
 Links& GetLinks() {
-    static Links links;
-    return links;
+    return Platform::MadeAtLoad<Links>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] Links& registered = GetLinks();
-}  // namespace
 
 const QString& NoResponseMessage() {
     static const QString text = QStringLiteral("No response from qrz.com internet callbook");

@@ -5,6 +5,7 @@
 #include "core/GeodesyState.h"
 #include "core/SettingsLayout.h"
 #include "platform/Error.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/Twips.h"
@@ -79,8 +80,9 @@ constexpr std::array<FieldSpec, DXCCdata::kFieldCount> kFields = {{
 }};
 
 Platform::WindowSlot<DXCCdata>& slot() {
-    static Platform::WindowSlot<DXCCdata> s{"DXCCdata"};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<DXCCdata>, [] {
+        return Platform::WindowSlot<DXCCdata>{"DXCCdata"};
+    }>::Get();
 }
 
 template <class W>
@@ -114,13 +116,8 @@ QString refusalText(const std::exception_ptr& failure, const QString& done) {
 }  // namespace
 
 DXCCdata::Links& DXCCdata::GetLinks() {
-    static Links links;
-    return links;
+    return Platform::MadeAtLoad<Links>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] DXCCdata::Links& registeredLinks = DXCCdata::GetLinks();
-}  // namespace
 
 DXCCdata* DXCCdata::Find() { return slot().Find(); }
 
@@ -599,18 +596,32 @@ bool DXCCdata::writeBoxes(Write how) {
         if (i >= 0 && i < kFieldCount) focusBox(i);
         return false;
     }
+    // A save from the boxes marks the tables stale in the same transaction:
+    // the file never holds the new row without the mark, nor the mark alone.
+    DXCCdataModule::State& state = DXCCdataModule::GetState();
+    const bool markStale = how == Write::FromBoxes && state.database;
     try {
+        if (markStale) state.database->BeginTrans();
         model_->WriteRow(shownRow_, values);
+        if (markStale) {
+            DXCCdataModule::WriteDXCCDatabaseSetting(state.settingsRecordset.get(), QStringLiteral("Modified"),
+                                                     QStringLiteral("Y"));
+            state.database->CommitTrans();
+        }
     } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
         Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
-        Platform::MessageSink::Show(refusalText(std::current_exception(), QStringLiteral("saved")), baseCaption_);
+        if (markStale && state.database->InTransaction()) {
+            Common::IgnoreErrors(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
+                state.database->Rollback();
+            });
+            model_->ReloadRow(shownRow_);  // the row as the file holds it; the boxes keep the edit
+        }
+        Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);
         return false;
     }
     showRow(shownRow_);
-    if (how == Write::FromBoxes) {
-        DXCCdataModule::UpdateDXCCDatabaseSetting(QStringLiteral("Modified"), QStringLiteral("Y"));
-        TarvelModule::GetGeodesyHooks().updateCaption();
-    }
+    if (how == Write::FromBoxes) TarvelModule::GetGeodesyHooks().updateCaption();
     SetModified(false);
     return true;
 }

@@ -373,7 +373,8 @@ QString GetDXCCDatabaseSetting(const QString& name) {
         if (n == u"modified") return QStringLiteral("N");
         return QString();
     }
-    try {
+    // A failing search yields "", as a missing setting does.
+    return Common::IgnoreOnly<Platform::DbError>(QStringLiteral("DXCCdataModule.GetDXCCDatabaseSetting, ") + name, [&] {
         if (!s.settingsRecordset) return QString();
         s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
         if (s.settingsRecordset->NoMatch()) {
@@ -382,11 +383,7 @@ QString GetDXCCDatabaseSetting(const QString& name) {
             return QString();
         }
         return s.settingsRecordset->Text(s.settingsColumnNames[1]);
-    } catch (...) {
-        // A failing search yields "", as a missing setting does.
-        Common::TraceIgnoredException(QStringLiteral("DXCCdataModule.GetDXCCDatabaseSetting, ") + name);
-        return QString();
-    }
+    });
 }
 
 bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
@@ -394,25 +391,29 @@ bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value) {
 }
 
 bool UpdateDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value) {
+    return Common::Guard(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting: ") + name,
+                         [&] { return WriteDXCCDatabaseSetting(settings, name, value); });
+}
+
+bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value) {
     const State& s = GetState();
     if (!s.settingsPresent || !settings || s.settingsColumnNames.size() < 2) return false;
-    try {
-        settings->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
-    } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting: ") + name);
-        return false;
-    }
+    settings->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, name);
     if (settings->NoMatch()) {
         Common::DebugLog(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting") +
                          QStringLiteral(": attempt to update ") + name + QStringLiteral(" with ") + value);
         return false;
     }
-    return Common::Guard(QStringLiteral("DXCCdataModule.UpdateDXCCDatabaseSetting"), [&] {
-        settings->Edit();
+    settings->Edit();
+    try {
         settings->SetField(s.settingsColumnNames[1], value);
         settings->Update();
-        return true;
-    });
+    } catch (...) {
+        // An edit left open would show the unwritten value to every later read.
+        if (settings->EditInProgress()) settings->CancelUpdate();
+        throw;
+    }
+    return true;
 }
 
 Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.get(); }
@@ -420,13 +421,11 @@ Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.g
 QString EntityNameOfPrefix(const QString& prefix) {
     Platform::Recordset* rs = GetDXCCRecordset();
     if (!rs || prefix.isEmpty()) return {};
-    try {
+    // no name to show beside the prefix
+    return Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelMain.entityNameOfPrefix"), [&] {
         rs->Seek(Platform::SeekOp::Equal, prefix);
         return rs->NoMatch() ? QString() : rs->Text(QStringLiteral("DXCCName"));
-    } catch (...) {  // no name to show beside the prefix
-        Common::TraceIgnoredException(QStringLiteral("TarvelMain.entityNameOfPrefix"));
-        return {};
-    }
+    });
 }
 
 std::vector<OverideEntity> DXCCEntities() {

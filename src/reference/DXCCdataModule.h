@@ -111,6 +111,9 @@ bool UpdateDXCCDatabaseSetting(const QString& name, const QString& value);
 // The same through another view of the Settings table (the regeneration's
 // own connection); false without one.
 bool UpdateDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value);
+// The write itself: false, with nothing written, when there is no such
+// setting; a failing write throws and leaves the setting as it was.
+bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value);
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
 // The DXCCName of the entity with that DXCCPrefix on DXCCTableRecordset, ""

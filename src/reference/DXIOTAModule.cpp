@@ -3,6 +3,7 @@
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "core/CommonText.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
@@ -72,13 +73,8 @@ void setLongitude(Angle& angle, float a, float b) {
 }  // namespace
 
 Links& GetLinks() {
-    static Links links;
-    return links;
+    return Platform::MadeAtLoad<Links>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] Links& registered = GetLinks();
-}  // namespace
 
 void ResetForTests() {
     CloseIOTADatabase();
@@ -171,12 +167,9 @@ bool FindIOTATag(const QString& tag) {
 QString GetIOTAField(const QString& fieldName) {
     State& s = state();
     if (!s.open) return QString();
-    try {
-        return s.location.Text(fieldName);
-    } catch (...) {  // an unreadable field shows as empty
-        Common::TraceIgnoredException(QStringLiteral("DXIOTAModule.GetIOTAField, field ") + fieldName);
-        return QString();
-    }
+    // an unreadable field shows as empty
+    return Common::IgnoreOnly<Platform::DbError>(QStringLiteral("DXIOTAModule.GetIOTAField, field ") + fieldName,
+                                                 [&] { return s.location.Text(fieldName); });
 }
 
 void GetIOTAPosition(Position& position) {

@@ -1,5 +1,6 @@
 #include "reference/ReferenceHooks.h"
 
+#include "platform/LoadTime.h"
 #include "settings/TarvelConfig.h"
 
 #include <QLabel>
@@ -7,13 +8,8 @@
 namespace Reference {
 
 Hooks& GetHooks() {
-    static Hooks hooks;
-    return hooks;
+    return Platform::MadeAtLoad<Hooks>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] Hooks& registered = GetHooks();
-}  // namespace
 
 void ResetHooks() {
     GetHooks() = Hooks{};

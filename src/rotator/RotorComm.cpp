@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/SettingsLayout.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/SerialPort.h"
 
@@ -17,12 +18,10 @@ bool RotorSettingsUsable(const QString& settings, QString* reason) {
 }
 
 Platform::WindowSlot<RotorComm>& RotorComm::slot() {
-    static Platform::WindowSlot<RotorComm> s{"RotorComm", Steps(&RotorComm::InitializePort, &RotorComm::ClosePort)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<RotorComm>, [] {
+        return Platform::WindowSlot<RotorComm>{"RotorComm", Steps(&RotorComm::InitializePort, &RotorComm::ClosePort)};
+    }>::Get();
 }
-
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const RotorComm* const kSlotMade = RotorComm::Find();
 
 RotorComm::RotorComm() {
     setObjectName(QStringLiteral("RotorComm"));

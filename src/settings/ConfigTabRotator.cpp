@@ -3,6 +3,7 @@
 // keys here.
 #include "core/Common.h"
 #include "core/SettingsLayout.h"
+#include "platform/LoadTime.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "settings/RotorTabSeams.h"
@@ -37,13 +38,8 @@ bool ignoring() { return RotorTab::GetSeams().ignoreRotorControls(); }
 
 namespace RotorTab {
 Seams& GetSeams() {
-    static Seams s;
-    return s;
+    return Platform::MadeAtLoad<Seams>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] Seams& registered = GetSeams();
-}  // namespace
 }  // namespace RotorTab
 
 void TarvelConfig::buildRotatorTab(QWidget* tab) {

@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/LocaleInfo.h"
+#include "platform/LoadTime.h"
 #include "settings/ColorSwatch.h"
 #include "core/SettingsLayout.h"
 #include "platform/Controls.h"
@@ -23,11 +24,8 @@ struct State {
     TarvelConfigHooks hooks;
 };
 State& state() {
-    static State s;
-    return s;
+    return Platform::MadeAtLoad<State>::Get();
 }
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] State& registered = state();
 
 // The window's design size in twips; twips become pixels at 15 a pixel.
 constexpr int kWidthTwips = 7350;
@@ -37,13 +35,10 @@ int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 }  // namespace
 
 Platform::WindowSlot<TarvelConfig>& TarvelConfig::slot() {
-    static Platform::WindowSlot<TarvelConfig> s{"TarvelConfig",
-                                                Steps(&TarvelConfig::formLoad, &TarvelConfig::formUnload)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<TarvelConfig>, [] {
+        return Platform::WindowSlot<TarvelConfig>{"TarvelConfig", Steps(&TarvelConfig::formLoad, &TarvelConfig::formUnload)};
+    }>::Get();
 }
-
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const TarvelConfig* const kSlotMade = TarvelConfig::Find();
 
 TarvelConfigHooks& TarvelConfig::GetHooks() { return state().hooks; }
 void TarvelConfig::ResetHooksForTests() { state().hooks = TarvelConfigHooks{}; }

@@ -106,14 +106,13 @@ QTimer* PopupTimer() {
 
 void Form_Load() {
     Unload();
-    try {
+    const bool bound = Common::IgnoreOnly<Atlas::CannotCreate>(QStringLiteral("DXAtlasForm.Form_Load"), [] {
         eventObject() = Atlas::Create();
         eventObject()->BindEvents({[](float lat, float lon) { Atlas_MapClicked(lat, lon); },
                                    [](float lat, float lon) { Atlas_mousemoved(lat, lon); }});
-    } catch (...) {
-        Common::TraceIgnoredException(QStringLiteral("DXAtlasForm.Form_Load"));
-        eventObject().reset();
-    }
+        return true;
+    }, false);
+    if (!bound) eventObject().reset();
 }
 
 void Unload() {

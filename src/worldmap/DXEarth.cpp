@@ -5,6 +5,7 @@
 #include "core/Common.h"
 #include "core/SettingsLayout.h"
 #include "core/CommonWindows.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
@@ -147,12 +148,10 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
 }  // namespace
 
 Platform::WindowSlot<DXEarth>& DXEarth::slot() {
-    static Platform::WindowSlot<DXEarth> s{"DXEarth", Steps(&DXEarth::Form_Load, &DXEarth::Form_Unload)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<DXEarth>, [] {
+        return Platform::WindowSlot<DXEarth>{"DXEarth", Steps(&DXEarth::Form_Load, &DXEarth::Form_Unload)};
+    }>::Get();
 }
-
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const DXEarth* const kSlotMade = DXEarth::Find();
 
 DXEarth::DXEarth() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {

@@ -9,14 +9,12 @@ namespace TarvelModule {
 namespace {
 
 double degreesOr0(const Platform::Recordset& rs, const QString& field) {
-    try {
+    // an unreadable position places the entity at 0
+    return Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.EntityPrimeLocation, field ") + field, [&] {
         bool ok = false;
         const double v = rs.Field(field).toDouble(&ok);
-        return ok && std::isfinite(v) ? v : 0;
-    } catch (...) {  // an unreadable position places the entity at 0
-        Common::TraceIgnoredException(QStringLiteral("TarvelModule.EntityPrimeLocation, field ") + field);
-        return 0;
-    }
+        return ok && std::isfinite(v) ? v : 0.0;
+    }, 0.0);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ constexpr quint32 kBlack = 0;
 constexpr quint32 kWhite = 16777215;
 constexpr quint32 kPathBlue = 16711680;
 
-QString at(const char* name) { return QStringLiteral("DXAtlasModule.") + QLatin1String(name); }
+// The location text of a procedure, as error reports and trace lines name it.
+QString procedure(const char* name) { return QStringLiteral("DXAtlasModule.") + QLatin1String(name); }
 
 bool boxChecked(QCheckBox* TarvelConfig::*box) {
     const TarvelConfig* config = TarvelConfig::Find();
@@ -42,7 +43,8 @@ void mapBusy(bool busy) {
     else map->unsetCursor();
 }
 
-void setFont(Atlas::Layer& layer) {
+// The outside map's label font, as the labels and the pop-up use it.
+void setLabelFont(Atlas::Layer& layer) {
     Atlas::LayerFont& f = layer.Font();
     f.SetBold(false);
     f.SetName(QStringLiteral("Ariel"));
@@ -67,7 +69,7 @@ T& slotOf(std::vector<T>& slots, int i) {
 }  // namespace
 
 void OuterMap::Initialize() {
-    Common::DebugLog(at("Initialize"));
+    Common::DebugLog(procedure("Initialize"));
     DXAtlasForm::Unload();
     shown_ = false;
     installed_ = false;
@@ -75,12 +77,15 @@ void OuterMap::Initialize() {
     object_.reset();
     try {
         object_ = Atlas::Create();
-    } catch (const std::exception& e) {
-        Common::DebugLog(at("Initialize: DX Atlas not installed, response = ") + QString::fromUtf8(e.what()));
+    } catch (const Atlas::CannotCreate&) {
+        Common::DebugLog(procedure("Initialize: DX Atlas not installed, response = ") + Platform::ReadError().Text());
+        return;
+    } catch (...) {
+        Common::ReportCurrentException(procedure("Initialize"));
         return;
     }
     installed_ = true;
-    Common::GuardVoid(at("Initialize"), [this] {
+    Common::GuardVoid(procedure("Initialize"), [this] {
         DXAtlasForm::Form_Load();
         Atlas::Map& map = object_->map();
         pathLayer_ = &map.AddCustomLayer(Atlas::kPathLayer);
@@ -95,11 +100,11 @@ void OuterMap::Initialize() {
         spotLayer_->SetFirstColor(swatch->ColorValue());
         labelLayer_->SetLabelFlag(true);
         labelLayer_->SetFirstColor(kBlack);
-        setFont(*labelLayer_);
+        setLabelFont(*labelLayer_);
         popupLayer_->SetLabelFlag(false);
         popupLayer_->SetFirstColor(kBlack);
         popupLayer_->SetSecondColor(kWhite);
-        setFont(*popupLayer_);
+        setLabelFont(*popupLayer_);
         pathLayer_->SetVisible(true);
         spotLayer_->SetVisible(true);
         labelLayer_->SetVisible(boxChecked(&TarvelConfig::DXAtlasDisplayLabelsCheck));
@@ -111,19 +116,19 @@ void OuterMap::Initialize() {
 }
 
 void OuterMap::Finalize() {
-    if (installed_) Common::IgnoreErrors(at("Finalize"), [this] { object_->SaveSettings(QString()); });
-    Common::IgnoreErrors(at("Finalize"), [] { DXAtlasForm::Unload(); });
+    if (installed_) Common::IgnoreErrors(procedure("Finalize"), [this] { object_->SaveSettings(QString()); });
+    Common::IgnoreErrors(procedure("Finalize"), [] { DXAtlasForm::Unload(); });
 }
 
 bool OuterMap::Enabled() const {
     if (!installed_) return false;
-    return Common::Guard(at("Enabled"), [this] { return object_->Visible(); }, false);
+    return Common::Guard(procedure("Enabled"), [this] { return object_->Visible(); }, false);
 }
 
 bool OuterMap::Shown() const { return shown_ && object_ && object_->Visible(); }
 
 void OuterMap::Show(bool visible) {
-    Common::GuardVoid(at("Show"), [&] {
+    Common::GuardVoid(procedure("Show"), [&] {
         if (!installed_) {
             shown_ = false;
             return;
@@ -148,13 +153,13 @@ void OuterMap::Show(bool visible) {
 }
 
 void OuterMap::LoadSettings() {
-    Common::GuardVoid(at("LoadSettings"), [this] {
+    Common::GuardVoid(procedure("LoadSettings"), [this] {
         if (installed_) object_->LoadSettings(QString());
     });
 }
 
 void OuterMap::SaveSettings() {
-    Common::GuardVoid(at("SaveSettings"), [this] {
+    Common::GuardVoid(procedure("SaveSettings"), [this] {
         if (installed_ && object_->Visible()) object_->SaveSettings(QString());
     });
 }
@@ -171,15 +176,15 @@ void OuterMap::StartDisplay() {
         previousSpotCount_ = spotCount_;
         spotCount_ = 0;
     } catch (...) {
-        Common::ReportCurrentException(at("StartDisplay"));
+        Common::ReportCurrentException(procedure("StartDisplay"));
         configBusy(false);
         mapBusy(false);
     }
 }
 
 void OuterMap::SetSpot(const MapCoord& coord, const QString& call, const QString& label, bool details) {
-    Common::GuardVoid(at("SetSpot"), [&] {
-        Common::DebugLog(at("SetSpot, theCall = ") + call);
+    Common::GuardVoid(procedure("SetSpot"), [&] {
+        Common::DebugLog(procedure("SetSpot, theCall = ") + call);
         if (!Shown() || spotCount_ >= kSlots) return;  // a full batch ignores the rest silently
         Position p;
         TarvelModule::GetPosition(coord, p);
@@ -206,14 +211,14 @@ void OuterMap::EndDisplay() {
         made(labelLayer_).SetData(spotLabels_);  // also while labels are hidden
         object_->map().EndUpdate();
     } catch (...) {
-        Common::ReportCurrentException(at("EndDisplay"));
+        Common::ReportCurrentException(procedure("EndDisplay"));
         configBusy(false);
         mapBusy(false);
     }
 }
 
 void OuterMap::SetQTH(const Position& qth) {
-    Common::GuardVoid(at("SetQTH"), [&] {
+    Common::GuardVoid(procedure("SetQTH"), [&] {
         if (!Shown()) return;
         Atlas::Map& map = object_->map();
         map.BeginUpdate();
@@ -224,7 +229,7 @@ void OuterMap::SetQTH(const Position& qth) {
 }
 
 void OuterMap::SetDX(const Position& dx) {
-    Common::GuardVoid(at("SetDX"), [&] {
+    Common::GuardVoid(procedure("SetDX"), [&] {
         if (!Shown()) return;
         Atlas::Map& map = object_->map();
         map.BeginUpdate();
@@ -235,13 +240,13 @@ void OuterMap::SetDX(const Position& dx) {
 }
 
 void OuterMap::SetDXVisible(bool visible) {
-    Common::GuardVoid(at("SetDXVisible"), [&] {
+    Common::GuardVoid(procedure("SetDXVisible"), [&] {
         if (Shown()) object_->map().SetDxVisible(visible);
     });
 }
 
 void OuterMap::SetPath(const Position& from, const Position& to) {
-    Common::GuardVoid(at("SetPath"), [&] {
+    Common::GuardVoid(procedure("SetPath"), [&] {
         if (!Shown()) return;
         const std::vector<Atlas::Segment> path{{pointOf(from), pointOf(to)}};
         Atlas::Map& map = object_->map();
@@ -255,7 +260,7 @@ void OuterMap::SetPath(const Position& from, const Position& to) {
 }
 
 void OuterMap::SetPointColor(quint32 color) {
-    Common::GuardVoid(at("SetPointColor"), [&] {
+    Common::GuardVoid(procedure("SetPointColor"), [&] {
         if (!Shown()) return;
         made(spotLayer_).SetSecondColor(color);
         spotLayer_->SetFirstColor(color);
@@ -263,7 +268,7 @@ void OuterMap::SetPointColor(quint32 color) {
 }
 
 void OuterMap::SetLabelVisibility(bool visible) {
-    Common::GuardVoid(at("SetLabelVisibility"), [&] {
+    Common::GuardVoid(procedure("SetLabelVisibility"), [&] {
         if (!Shown()) return;
         Atlas::Layer& layer = made(labelLayer_);
         object_->map().BeginUpdate();
@@ -273,7 +278,7 @@ void OuterMap::SetLabelVisibility(bool visible) {
 }
 
 void OuterMap::SetPopupVisibility(bool visible) {
-    Common::GuardVoid(at("SetPopupVisibility"), [&] {
+    Common::GuardVoid(procedure("SetPopupVisibility"), [&] {
         if (!Shown()) return;
         Atlas::Layer& layer = made(popupLayer_);
         object_->map().BeginUpdate();
@@ -283,7 +288,7 @@ void OuterMap::SetPopupVisibility(bool visible) {
 }
 
 void OuterMap::SetPopupData(float latitude, float longitude, const QString& text) {
-    Common::GuardVoid(at("SetPopupData"), [&] {
+    Common::GuardVoid(procedure("SetPopupData"), [&] {
         if (!Shown()) return;
         const Atlas::Map& map = object_->map();
         const double width = map.Width(), zoom = map.Zoom();

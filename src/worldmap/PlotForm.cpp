@@ -5,6 +5,7 @@
 #include "core/DXQTHModule.h"
 #include "mainwindow/FirstRunPlacement.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
@@ -37,12 +38,10 @@ QString timeText(double dateValue) {
 }  // namespace
 
 Platform::WindowSlot<PlotForm>& PlotForm::slot() {
-    static Platform::WindowSlot<PlotForm> s{"PlotForm", Steps(&PlotForm::Form_Load, &PlotForm::Form_Unload)};
-    return s;
+    return Platform::MadeAtLoad<Platform::WindowSlot<PlotForm>, [] {
+        return Platform::WindowSlot<PlotForm>{"PlotForm", Steps(&PlotForm::Form_Load, &PlotForm::Form_Unload)};
+    }>::Get();
 }
-
-// The slot is made at load time, so the window owner sees it.
-[[maybe_unused]] const PlotForm* const kSlotMade = PlotForm::Find();
 
 PlotForm::PlotForm()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

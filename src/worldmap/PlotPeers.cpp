@@ -1,14 +1,11 @@
 #include "worldmap/PlotPeers.h"
 
+#include "platform/LoadTime.h"
+
 namespace WorldMap {
 
 PlotPeers& GetPlotPeers() {
-    static PlotPeers peers;
-    return peers;
+    return Platform::MadeAtLoad<PlotPeers>::Get();
 }
-namespace {
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] PlotPeers& registered = GetPlotPeers();
-}  // namespace
 
 }  // namespace WorldMap

@@ -37,12 +37,9 @@ void setMapTip(const QString& tip) {
 int headingOf(QLineEdit* box) {
     const QString text = box ? box->text().trimmed() : QString();
     if (!Platform::Vb::IsNumeric(text)) return 0;
-    try {
-        return Platform::Vb::CInt(text);
-    } catch (...) {  // beyond 16 bits: no heading
-        Common::TraceIgnoredException(QStringLiteral("TarvelModule.ActivateSpot, heading ") + text);
-        return 0;
-    }
+    // beyond 16 bits: no heading
+    return Common::IgnoreOnly<Platform::Vb::Error>(QStringLiteral("TarvelModule.ActivateSpot, heading ") + text,
+                                                   [&] { return int(Platform::Vb::CInt(text)); }, 0);
 }
 
 // The spot's station as the main window's subject.

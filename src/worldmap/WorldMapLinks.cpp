@@ -1,6 +1,7 @@
 #include "worldmap/WorldMapLinks.h"
 
 #include "mainwindow/TarvelMain.h"
+#include "platform/LoadTime.h"
 
 #include <QTimer>
 
@@ -8,11 +9,8 @@ namespace WorldMap {
 namespace {
 
 Links& storage() {
-    static Links links;
-    return links;
+    return Platform::MadeAtLoad<Links>::Get();
 }
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] Links& registered = storage();
 
 QTimer* mainTimer(QTimer* TarvelMainControls::*member) {
     TarvelMain* w = TarvelMain::Find();

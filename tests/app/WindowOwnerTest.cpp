@@ -9,6 +9,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "messaging/DDEClient.h"
 #include "messaging/DDEServer.h"
+#include "platform/LoadTime.h"
 #include "platform/WindowSlot.h"
 #include "rotator/RotorComm.h"
 #include "settings/TarvelConfig.h"
@@ -32,6 +33,18 @@ TEST(WindowOwnerTest, EveryOwnedWindowIsNamedOnceAndEveryNameIsAnOwnedWindow) {
     EXPECT_TRUE(notNamed.isEmpty()) << "not in the teardown order: " << notNamed.join(u' ').toStdString();
     EXPECT_TRUE(notOwned.isEmpty()) << "no owned window of that name: " << notOwned.join(u' ').toStdString();
     EXPECT_EQ(order.size(), QSet<QString>(order.begin(), order.end()).size()) << "a window named twice";
+}
+
+// A slot kept anywhere but in storage made at load (Platform::MadeAtLoad)
+// would exist only once its window was first asked for, and the test above
+// would not see it.
+TEST(WindowOwnerTest, EverySlotLivesInStorageMadeAtLoad) {
+    QStringList elsewhere;
+    for (const Platform::WindowSlotBase* s : Platform::WindowSlots::All())
+        if (!Platform::LoadTime::Holds(s)) elsewhere << QLatin1String(s->Name());
+    EXPECT_TRUE(elsewhere.isEmpty()) << "not in storage made at load: " << elsewhere.join(u' ').toStdString();
+    for (const char* name : {"TarvelMain", "DXCCdata"})
+        EXPECT_NE(Platform::WindowSlots::Find(QLatin1String(name)), nullptr) << name << ", a borrowed slot, exists at load";
 }
 
 TEST(WindowOwnerTest, UnloadAllDestroysTheLoadedWindowsInTheStatedOrderAndLeavesTheMainWindow) {

@@ -3,21 +3,9 @@
 #include "TempHome.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
-#include "core/GeodesyState.h"
-#include "mainwindow/MainHooks.h"
-#include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
-#include "platform/Bus.h"
-#include "platform/MessageSink.h"
+#include "platform/LoadTime.h"
 #include "platform/Seam.h"
-#include "reference/CallbookAccess.h"
-#include "reference/DXCCdata.h"
-#include "reference/DXIOTAModule.h"
-#include "reference/ReferenceHooks.h"
-#include "settings/RotorTabSeams.h"
-#include "settings/TarvelConfig.h"
-#include "worldmap/PlotPeers.h"
-#include "worldmap/WorldMapLinks.h"
 
 #include <QFile>
 #include <QSet>
@@ -73,18 +61,22 @@ TEST(WiringTest, EverySeamIsFilledExceptTheDeliberateGaps) {
 
 // A struct of seams made on first use would register its seams only when
 // the wiring (or a later call) first reached it, and one the wiring never
-// reaches would go unseen by the test above.
-TEST(WiringTest, EverySeamExistsBeforeTheWiringRuns) {
+// reaches would go unseen by the test above. Storage made through
+// Platform::MadeAtLoad exists before main(); a seam that lives anywhere else
+// (a struct kept in a plain function-local static) is named here, and one
+// that appears only with the wiring too. A struct the wiring never reaches
+// holds only gaps, whose names SeamGaps.cpp lists: the first test fails on a
+// listed name that does not exist.
+TEST(WiringTest, EverySeamLivesInStorageMadeAtLoad) {
+    QStringList elsewhere;
+    for (const Platform::SeamBase* s : Platform::Seams::All())
+        if (!Platform::LoadTime::Holds(s)) elsewhere << QLatin1String(s->Name());
+    elsewhere.sort();
+    EXPECT_TRUE(elsewhere.isEmpty()) << "not in storage made at load: " << elsewhere.join(u' ').toStdString();
+
     TempHome home;
     TarvelMain window;
     Wiring::WireAll(window);
-    // Every struct's accessor reached, as the program reaches them later.
-    for (const void* hooks : std::initializer_list<const void*>{
-             &Platform::MessageSink::GetHooks(), &Platform::Bus::GetHooks(),
-             &Common::GetHooks(), &TarvelModule::GetGeodesyHooks(), &TarvelConfig::GetHooks(), &RotorTab::GetSeams(),
-             &Reference::GetHooks(), &DXCCdata::GetLinks(), &DXIOTAModule::GetLinks(), &CallbookAccess::GetLinks(),
-             &MainWindow::GetHooks(), &MainWindow::GetPositionSeams(), &WorldMap::GetPlotPeers(), &WorldMap::GetLinks()})
-        ASSERT_NE(hooks, nullptr);
     QStringList late;
     for (const QString& name : seamNames())
         if (!loadedSeams().contains(name)) late << name;

@@ -404,6 +404,22 @@ TEST_F(CommonLog, GuardReportsTheNumberAndTheDetailOfWhatWasThrown) {
         << lines[12].toStdString();
 }
 
+// A failure of the expected type is dropped (a trace line only); any other
+// is not the one foreseen and is reported as a guard reports it.
+TEST_F(CommonLog, IgnoreOnlyDropsTheExpectedTypeAndReportsTheRest) {
+    EXPECT_EQ(Common::IgnoreOnly<Platform::Vb::Error>("A.Heading", [] { return int(Platform::Vb::CInt(99999.0)); }, -1),
+              -1);
+    EXPECT_EQ(logLines().size(), 0) << "the expected failure leaves no error line";
+    EXPECT_EQ(Common::IgnoreOnly<Platform::Vb::Error>("A.Heading", []() -> int { throw std::logic_error("y"); }, -1),
+              -1);
+    EXPECT_EQ(Common::IgnoreOnly<Platform::DbError>("A.Field", []() -> QString { Common::Raise(94); }), QString());
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_TRUE(lines[8].endsWith("program error 5 in module A.Heading: Invalid procedure call or argument - y"))
+        << lines[8].toStdString();
+    EXPECT_TRUE(lines[9].endsWith("program error 94 in module A.Field: Invalid use of Null")) << lines[9].toStdString();
+}
+
 TEST_F(CommonLog, MonthNames) {
     EXPECT_EQ(Common::MonthName(1), "Jan");
     EXPECT_EQ(Common::MonthName(12), "Dec");

@@ -579,3 +579,20 @@ TEST_F(PositionTest, TheCountryMapMadeAnewLoadsItsPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Made by whoever needs it first (the Sun button, the bus's "resetwindows"),
+// the sunrise/sunset window is loaded too: its place and today's date.
+TEST_F(PositionTest, TheSunriseSunsetWindowMadeAnewIsLoaded) {
+    SunriseSunset::DestroyForTests();
+    Store(QStringLiteral("Windows"), QStringLiteral("SunriseSunsetLeft"), QStringLiteral("1500"));
+    Store(QStringLiteral("Windows"), QStringLiteral("SunriseSunsetTop"), QStringLiteral("750"));
+    SunriseSunset* sun = SunriseSunset::Load();
+    EXPECT_EQ(sun->geometry().topLeft(), QPoint(100, 50));
+    EXPECT_TRUE(Common::PlaceRestored(sun));
+    EXPECT_FALSE(sun->UTCDate->text().isEmpty());
+    SunriseSunset::DestroyForTests();
+}
+
+}  // namespace

@@ -194,16 +194,23 @@ TEST_F(SettingsStoreTest, ASaveOfTheStoredValueLeavesTheFileAlone) {
     EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\nj=three\n");
 }
 
-// Every step of the write path failing in turn, as an error and as a crash,
-// leaves the old file byte for byte; the step after the last one succeeds.
-TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFile) {
-    for (const bool crash : {false, true}) {
+// Every step of the write path failing in turn, as an error (once and from
+// then on) and as a crash, leaves the old file byte for byte and says why;
+// the step after the last one succeeds.
+TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFileAndSaysWhy) {
+    struct Mode {
+        bool persistent, crash;
+    };
+    for (const Mode mode : {Mode{false, false}, Mode{true, false}, Mode{false, true}}) {
+        SCOPED_TRACE(mode.persistent ? "from then on" : mode.crash ? "crash" : "once");
         ASSERT_TRUE(SettingsStore::Save("Tarvel", "QTH", "LatDeg", "41"));
         const QByteArray old = readAll(tarvelIni());
         bool succeeded = false;
         for (int n = 1; !succeeded && n <= SettingsStore::kWriteSteps + 1; ++n) {
-            SettingsStore::FailWriteStepForTests(n, false, crash);
+            SCOPED_TRACE(n);
+            SettingsStore::FailWriteStepForTests(n, mode.persistent, mode.crash);
             succeeded = SettingsStore::SaveMany("Tarvel", "QTH", {{"LatDeg", "50"}, {"LonDeg", "8"}});
+            const Platform::NumberedError why = SettingsStore::LastSaveFailure();
             SettingsStore::FailWriteStepForTests(0);
             SettingsStore::DropCache();
             if (succeeded) {
@@ -212,10 +219,12 @@ TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFile) {
                 EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "8");
                 break;
             }
-            EXPECT_EQ(readAll(tarvelIni()), old) << "step " << n << (crash ? " crash" : " error");
+            EXPECT_EQ(readAll(tarvelIni()), old);
             EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "41");
             EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "d");
-            if (!crash) {
+            EXPECT_EQ(why.number, 57) << "a device error, as EIO is";
+            EXPECT_TRUE(QString::fromUtf8(why.what()).contains(home.configFolder())) << why.what();
+            if (!mode.crash) {
                 EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"}) << "temp file removed";
             }
         }

@@ -313,6 +313,59 @@ TEST_F(EditorTest, ASaveRefusedByALockSaysSoAndKeepsTheEdit) {
     EXPECT_EQ(masterValue("F", "Location"), "France Metro");
 }
 
+// Every write of a save and of a delete failing in turn, once and from then
+// on, until the operation gets through: the file keeps the row as it was,
+// the editor keeps the row and its edit, and the operator is told why.
+TEST_F(EditorTest, AWriteFailingAnywhereInASaveOrDeleteLeavesTheRowAndSaysWhy) {
+    for (const bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "from then on" : "once");
+        const QString prefix = persistent ? "DL" : "F";
+        const QString before = masterValue(qPrintable(prefix), "Location");
+        ASSERT_TRUE(UpdateDXCCDatabaseSetting("Modified", "N"));
+        pickRow(prefix);
+        type(box(kLocation), " N");
+        int n = 1;
+        for (; n < 100 && window.RecordModified(); ++n) {
+            SCOPED_TRACE(testing::Message() << "save, write " << n);
+            messages.clear();
+            GetState().database->FailWriteAfter(n, persistent);
+            window.SaveCmd_Click();
+            GetState().database->FailWriteAfter(0);
+            if (!window.RecordModified()) break;
+            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before);
+            EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
+            EXPECT_EQ(Platform::Database::Open(dxccPath())->ReadRow("Settings", "Name", "Modified").Text("Value"), "N");
+            EXPECT_EQ(box(kLocation)->text(), before + " N");
+            EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
+            ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
+            EXPECT_TRUE(messages[0].startsWith("The record was not saved: ")) << qPrintable(messages[0]);
+        }
+        EXPECT_GT(n, 1) << "the fault fired";
+        EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
+        EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y") << "the tables are marked stale with the row";
+        EXPECT_EQ(Platform::Database::Open(dxccPath())->ReadRow("Settings", "Name", "Modified").Text("Value"), "Y")
+            << "in the file too";
+
+        const int rows = window.model()->rowCount();
+        for (n = 1; n < 100 && window.model()->rowCount() == rows; ++n) {
+            SCOPED_TRACE(testing::Message() << "delete, write " << n);
+            pickRow(prefix);
+            messages.clear();
+            GetState().database->FailWriteAfter(n, persistent);
+            window.DeleteCmd_click();
+            GetState().database->FailWriteAfter(0);
+            if (window.model()->rowCount() != rows) break;
+            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
+            EXPECT_EQ(box(kEntityPrefix)->text(), prefix);
+            ASSERT_EQ(messages.size(), 2);
+            EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ")) << qPrintable(messages[1]);
+        }
+        EXPECT_GT(n, 1) << "the fault fired";
+        EXPECT_EQ(window.model()->rowCount(), rows - 1);
+        EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), "<none>");
+    }
+}
+
 // A cell typed in the grid, as the grid's editor commits it.
 class EditorGridTest : public EditorTest {
 protected:

@@ -159,31 +159,59 @@ TEST_F(RegenerationTest, ExactCallsAreKeyedWithTheirMarker) {
         EXPECT_EQ(TarvelModule::GetCallInfo(c.call, TarvelModule::LookupRecordsets(), false), c.prefix) << c.call;
 }
 
-TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {
+// Every row write of the run failing in turn, once and from then on, until
+// the run gets through: a run that stops leaves the old tables and version
+// and logs why; one that commits with its stamp refused says so.
+TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWhy) {
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    // Change Master, then let a write fail in the middle of the next run.
-    {
+    const auto setFrancePrefixes = [this](const char* list) {
         auto m = GetState().database->OpenDynaset("Master");
         m->FindFirst("Location", Platform::CompareOp::Equal, "France");
         m->Edit();
-        m->SetField("PrefixList", "F,TM,TK");
+        m->SetField("PrefixList", QString(list));
         m->Update();
-    }
-    for (int n : {1, 30, 60}) {
-        SCOPED_TRACE(n);
-        Reference::TestSeams().openRegeneration = [n](const QString& path) {
-            auto db = Platform::Database::Open(path);
-            db->FailWriteAfter(n);
-            return db;
-        };
-        const RebuildResult r = RebuildTables("3.0");
-        EXPECT_FALSE(r.completed);
+    };
+    // Change Master, then let a write fail in the next run.
+    setFrancePrefixes("F,TM,TK");
+    for (const bool persistent : {false, true}) {
+        RebuildResult r;
+        int n = 1;
+        for (; n < 10000; ++n) {
+            SCOPED_TRACE(testing::Message() << "write " << n << (persistent ? ", from then on" : ", once"));
+            Reference::TestSeams().openRegeneration = [n, persistent](const QString& path) {
+                auto db = Platform::Database::Open(path);
+                db->FailWriteAfter(n, persistent);
+                return db;
+            };
+            const qsizetype logStart = errorLog().size();
+            messages.clear();
+            r = RebuildTables("3.0");
+            if (r.completed) break;
+            const QString logged = errorLog().mid(logStart);
+            EXPECT_EQ(r.message, "The DXCC tables were not rebuilt; they are as they were");
+            EXPECT_TRUE(logged.contains("Disk or network error.") && logged.contains("injected")) << qPrintable(logged);
+            EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+            EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "<none>");
+            EXPECT_EQ(derived("Prefix", "DBZ", "DXCCPrefix").toString(), "DL");
+            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
+        }
+        ASSERT_TRUE(r.completed) << "the run never got through";
+        EXPECT_GT(n, 40) << "the faults fired";
+        // Past the walk only the version's stamp writes: refused, the new
+        // tables stand and the operator is told.
+        EXPECT_TRUE(r.versionLost);
+        EXPECT_EQ(messages.filter("the new version could not be stamped on the database").size(), 1)
+            << qPrintable(messages.join('|'));
+        EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "F");
         EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
-        EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "<none>");
-        EXPECT_EQ(derived("Prefix", "DBZ", "DXCCPrefix").toString(), "DL");
-        EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+        // Undo the change for the next sweep.
+        Reference::TestSeams().openRegeneration = nullptr;
+        setFrancePrefixes("F,TM");
+        ASSERT_TRUE(RebuildTables("2.0").completed);
+        setFrancePrefixes("F,TM,TK");
     }
     Reference::TestSeams().openRegeneration = nullptr;
     ASSERT_TRUE(RebuildTables("3.0").completed);

@@ -1,6 +1,7 @@
 // Tarvel: where is this station, and how do I reach it from here?
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
+#include "platform/AbruptExit.h"
 #include "platform/ProgramFolder.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Signals.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     window.Form_Load();
     int exitCode = window.ExitCode();
     if (!window.ProcessEnded()) {
+        // The display's connection broken, Qt ends the process from inside
+        // the event loop: the close path runs then, without the display.
+        const Platform::AbruptExit::Guard abrupt([&window] { window.Form_Unload(1); });
         window.show();
         exitCode = app.exec();
     }

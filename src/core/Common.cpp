@@ -219,6 +219,8 @@ void Initialize() {
 }
 
 void Terminate() {
+    // The counts of repeated lines belong before the last line.
+    Platform::RepeatLimiter::FlushAll();
     if (state().errorLogStarted) ErrorLog(QStringLiteral("Tarvel shutdown"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/Common.h"
 #include "core/CommonText.h"
+#include "platform/AbruptExit.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Shell.h"
@@ -258,6 +259,8 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
         if (!WasShown(w)) return;
         const int code = stateCode(w);
         QRect g = code == 0 ? w->geometry() : w->normalGeometry();
+        // Ending without the display, no event may be processed: the place it has is kept.
+        if (code != 0 && !g.isValid() && Platform::AbruptExit::Running()) g = w->geometry();
         if (code != 0 && !g.isValid()) {
             // No normal place known yet: show it normal once to learn it.
             const Qt::WindowStates remembered = w->windowState();

@@ -16,6 +16,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/SecondTicker.h"
 #include "mainwindow/SunriseSunset.h"
+#include "platform/AbruptExit.h"
 #include "platform/Controls.h"
 #include "platform/LoadTime.h"
 #include "platform/NativeWindow.h"
@@ -56,7 +57,7 @@ template <class Window>
 void unloadAndHide() {
     if (Window* w = Window::Find()) {
         w->Form_Unload();
-        w->close();
+        if (!Platform::AbruptExit::Running()) w->close();
     }
 }
 
@@ -340,7 +341,9 @@ void TarvelMain::Form_Unload(int exitCode) {
     // loop has been told to end, its wait would never end otherwise.
     CallbookAccess::EndWaitForShutdown();
     if (shuttingDown_) return;  // a second request while shutting down
-    if (workDepth_ > 0) {
+    // Ending abruptly, the work under way never resumes: the shutdown runs now.
+    const bool abrupt = Platform::AbruptExit::Running();
+    if (workDepth_ > 0 && !abrupt) {
         if (unloadAfterFinish_ < 0) unloadAfterFinish_ = exitCode;
         return;
     }
@@ -349,6 +352,7 @@ void TarvelMain::Form_Unload(int exitCode) {
     MainWindow::Hooks& hooks = MainWindow::GetHooks();
     // Each step's failure neither stops the shutdown nor shows.
     const QString location = QStringLiteral("TarvelMain.Form_Unload");
+    if (abrupt) Common::ErrorLog(QStringLiteral("Tarvel ends: ") + Platform::AbruptExit::Reason());
 
     Common::IgnoreErrors(location, [&] { hooks.terminateWorldMaps(); });
     Common::IgnoreErrors(location, [&] {
@@ -378,7 +382,7 @@ void TarvelMain::EndProcess(int exitCode) {
     if (exitCode_ >= 0) return;
     exitCode_ = exitCode;
     stopAllTimers();
-    hide();
+    if (!Platform::AbruptExit::Running()) hide();
     // The last step of shutdown: the event loop ends.
     MainWindow::TestSeams().endProcess.Call(QCoreApplication::exit, exitCode);
 }

@@ -42,6 +42,7 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
         line("SelectedLongitude", c.SelectedLongitude->text());
         line("SelGrid", c.SelGrid->text());
         line("LoadState", QString::number(window->LoadState()));
+        line("Place", QStringLiteral("%1 %2").arg(window->x()).arg(window->y()));
         // Off while a lookup or the callbook program's link is busy: a click then is lost.
         line("CallbookCmd", QLatin1String(c.QRZLookupCmd->isEnabled() ? "enabled" : "disabled"));
         // Which window and control take the keyboard, so a script types only once they do.

@@ -1,11 +1,13 @@
 #include "platform/Bus.h"
 
+#include "platform/AbruptExit.h"
 #include "platform/Error.h"
 #include "platform/LoadTime.h"
 #include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -702,7 +704,14 @@ std::optional<Frame> Link::transact(Frame frame, QString* error, int timeoutMs) 
     // the length of the time-out.
     if (!waiter.reply && IsOpen()) {
         const Waiting waiting;
-        waiter.loop.exec(QEventLoop::AllEvents);
+        if (AbruptExit::Running()) {
+            // No event loop may turn: the answer is read here, or the time runs out.
+            const QDeadlineTimer deadline(timeoutMs);
+            while (!waiter.reply && IsOpen() && socket_->waitForReadyRead(int(deadline.remainingTime()))) {
+            }
+        } else {
+            waiter.loop.exec(QEventLoop::AllEvents);
+        }
     }
     if (!self) return std::nullopt;  // destroyed by a handler while waiting
     waiters_.erase(serial);

@@ -1,5 +1,6 @@
 #include "platform/MessageSink.h"
 
+#include "platform/AbruptExit.h"
 #include "platform/LoadTime.h"
 #include "platform/ProgramFolder.h"
 
@@ -41,7 +42,7 @@ Answer fromQt(int b, Answer fallback) {
 
 Answer Show(const QString& text, const QString& title, Buttons buttons, Icon icon, Answer defaultAnswer) {
     if (state().recorder) state().recorder(text, title);
-    if (Unattended() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (Unattended() || AbruptExit::Running() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         state().hooks.log(QStringLiteral("message box \"%1\": %2").arg(title, text));
         return defaultAnswer;
     }

@@ -1,15 +1,30 @@
 #include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QTimer>
 #include <utility>
 
 namespace Platform {
+namespace {
+QSet<RepeatLimiter*>& limiters() {
+    static auto* all = new QSet<RepeatLimiter*>;  // never destroyed: limiters may outlive the statics
+    return *all;
+}
+}  // namespace
 
 RepeatLimiter::RepeatLimiter(int windowMs, QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(windowMs);
     connect(timer_, &QTimer::timeout, this, &RepeatLimiter::Flush);
+    limiters().insert(this);
+}
+
+RepeatLimiter::~RepeatLimiter() { limiters().remove(this); }
+
+void RepeatLimiter::FlushAll() {
+    for (RepeatLimiter* limiter : QSet<RepeatLimiter*>(limiters())) limiter->Flush();
 }
 
 void RepeatLimiter::Log(const QString& kind, const QString& line, const Writer& write) {
@@ -17,13 +32,20 @@ void RepeatLimiter::Log(const QString& kind, const QString& line, const Writer& 
 }
 
 void RepeatLimiter::Log(const QString& kind, const std::function<void()>& first, const Writer& write) {
+    if (writingFirst_) {
+        first();
+        return;
+    }
     auto it = runs_.find(kind);
     if (it != runs_.end()) {
         ++it->suppressed;
         return;
     }
     runs_.insert(kind, Run{0, write});
-    first();
+    {
+        const QScopedValueRollback<bool> writing(writingFirst_, true);
+        first();
+    }
     // Without an event loop (command line tools) nothing would close the window.
     if (QCoreApplication::instance() && !timer_->isActive()) timer_->start();
     else if (!QCoreApplication::instance()) runs_.remove(kind);

@@ -15,14 +15,18 @@ class RepeatLimiter : public QObject {
 public:
     using Writer = std::function<void(const QString& line)>;
     explicit RepeatLimiter(int windowMs = 60000, QObject* parent = nullptr);
+    ~RepeatLimiter() override;
 
     // kind groups like lines ("plot queue full"); line is what is written.
     void Log(const QString& kind, const QString& line, const Writer& write);
     // As Log, with the first line of the kind written by first (an error
-    // report that makes its own line); the count goes to write.
+    // report that makes its own line); the count goes to write. What first
+    // logs through this limiter is part of that line and written whole.
     void Log(const QString& kind, const std::function<void()>& first, const Writer& write);
     // Writes the counts of the open window now and closes it.
     void Flush();
+    // Flush for every limiter there is: at the end of the program, before its last line.
+    static void FlushAll();
 
 private:
     struct Run {
@@ -31,6 +35,7 @@ private:
     };
     QHash<QString, Run> runs_;
     QTimer* timer_;
+    bool writingFirst_ = false;
 };
 
 // The limiter of every log line that a peer's input causes (a bad command,

@@ -255,10 +255,10 @@ void OpenProgressTable(const QString& pathname) {
             s.LastFailure = reason;
         }
         // The pathname may be a peer's ("newlog"): one printable line, and a
-        // run of refusals counted rather than written.
+        // run of refusals for one reason counted rather than written.
         const QString shown = Platform::Bus::Printable(pathname, 400);
         Platform::PeerInputLimiter().Log(
-            QStringLiteral("TarvelModule.OpenProgressTable: logs that cannot be opened"),
+            QStringLiteral("TarvelModule.OpenProgressTable: logs that cannot be opened (%1)").arg(reason),
             [&] {
                 // One line, with the one reason.
                 const QString location = QStringLiteral("TarvelModule.OpenProgressTable, state = ") + QString::number(state);

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/Recordset.h"
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
@@ -140,6 +141,24 @@ TEST_F(CommonLog, ShutdownLineOnlyInARunThatLogged) {
     Common::ErrorLog("something");
     Common::Terminate();
     EXPECT_TRUE(logLines().back().endsWith("> Tarvel shutdown"));
+}
+
+TEST_F(CommonLog, RepeatCountsAreWrittenBeforeTheShutdownLine) {
+    Platform::PeerInputLimiter().Flush();
+    {
+        const Platform::PeerInputScope peer;  // a peer's ten bad commands
+        for (int n = 0; n < 10; ++n) Common::ReportError(13, "DDEServerModule.DoPlotGrid");
+    }
+    Platform::RepeatLimiter own;  // a limiter of a module's own, as the plot queue's
+    for (int n = 0; n < 3; ++n) own.Log("plot queue full", "plot queue full, refused", Common::ErrorLog);
+    Common::Terminate();
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.back().endsWith("> Tarvel shutdown"));
+    const QStringList counts = (lines.mid(lines.size() - 3, 2));
+    EXPECT_TRUE(counts.filter("> program error 13 in module DDEServerModule.DoPlotGrid: 9 more in the last 60 s").size() == 1 &&
+                counts.filter("> plot queue full: 2 more in the last 60 s").size() == 1)
+        << lines.join('\n').toStdString();
 }
 
 TEST_F(CommonLog, ExistsOnlyAfterAWriteAndTheHookRunsOnce) {

@@ -259,8 +259,11 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
     };
     showEntity(QStringLiteral("K"), QStringLiteral("291"));
     Common::ErrorLog(QStringLiteral("the refusals follow"));  // the run's header before them
+    // All within one window of the peer input limiter, as a peer's newlog
+    // commands in a row: each new reason is written.
+    const Platform::PeerInputScope peer;
+    Platform::PeerInputLimiter().Flush();
     for (const Case& c : cases) {
-        Platform::PeerInputLimiter().Flush();  // each refusal's first line is written
         OpenProgressTable(good);
         ASSERT_TRUE(LogOpen()) << c.name;
         std::shared_ptr<Platform::Database> previous = ProgressLog().ProgressDatabase;
@@ -283,6 +286,15 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         EXPECT_EQ(digest(c.path), was) << c.name;
         UpdateProgressGrid();  // reads nothing once no log is open
     }
+    // A reason met again is counted, not written.
+    const qsizetype logged = errorLog().size();
+    OpenProgressTable(logs + QStringLiteral("/missing.mdb"));
+    OpenProgressTable(logs + QStringLiteral("/also-missing.mdb"));
+    EXPECT_EQ(errorLog().mid(logged), "") << "a repeated reason was written again";
+    Platform::PeerInputLimiter().Flush();
+    EXPECT_TRUE(errorLog().mid(logged).contains(
+        "TarvelModule.OpenProgressTable: logs that cannot be opened (no such file): 2 more in the last 60 s"))
+        << errorLog().mid(logged).toStdString();
     holder->Close();
     EXPECT_EQ(QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before)
         << "nothing was created beside the logs";

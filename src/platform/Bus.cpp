@@ -1,6 +1,7 @@
 #include "platform/Bus.h"
 
 #include "platform/Error.h"
+#include "platform/MessageSink.h"
 #include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,6 @@ struct Silent {
 };
 
 struct BusState {
-    Hooks hooks;
     int timeoutMs = 5000;
     int helloTimeoutMs = kHelloTimeoutMs;
     int expectedUid = -1;
@@ -79,8 +79,6 @@ public:
 private:
     QLocalSocket* socket_;
 };
-// Made at load time, so its seams are registered before the wiring runs.
-[[maybe_unused]] BusState& registered = state();
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -242,8 +240,7 @@ public:
 bool ValidName(const QString& name) { return validChars(name, false); }
 bool ValidItemName(const QString& name) { return validChars(name, true); }
 
-Hooks& GetHooks() { return state().hooks; }
-void Log(const QString& line) { state().hooks.log(line); }
+void Log(const QString& line) { MessageSink::Log(Printable(line, 400)); }
 void SetTimeoutMs(int ms) { state().timeoutMs = ms > 0 ? ms : 5000; }
 int TimeoutMs() { return state().timeoutMs; }
 void SetHelloTimeoutMs(int ms) { state().helloTimeoutMs = ms > 0 ? ms : kHelloTimeoutMs; }

@@ -7,7 +7,6 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
-#include "platform/Bus.h"
 #include "platform/MessageSink.h"
 #include "platform/Seam.h"
 #include "reference/CallbookAccess.h"
@@ -80,8 +79,7 @@ TEST(WiringTest, EverySeamExistsBeforeTheWiringRuns) {
     Wiring::WireAll(window);
     // Every struct's accessor reached, as the program reaches them later.
     for (const void* hooks : std::initializer_list<const void*>{
-             &Platform::MessageSink::GetHooks(), &Platform::Bus::GetHooks(),
-             &Common::GetHooks(), &TarvelModule::GetGeodesyHooks(), &TarvelConfig::GetHooks(), &RotorTab::GetSeams(),
+             &Platform::MessageSink::GetHooks(), &Common::GetHooks(), &TarvelModule::GetGeodesyHooks(), &TarvelConfig::GetHooks(), &RotorTab::GetSeams(),
              &Reference::GetHooks(), &DXCCdata::GetLinks(), &DXIOTAModule::GetLinks(), &CallbookAccess::GetLinks(),
              &MainWindow::GetHooks(), &MainWindow::GetPositionSeams(), &WorldMap::GetPlotPeers(), &WorldMap::GetLinks()})
         ASSERT_NE(hooks, nullptr);

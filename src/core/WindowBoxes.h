@@ -1,8 +1,8 @@
 #pragma once
 // The boxes and labels of the windows built above core that core reads and
 // writes through its seams (and the world map through WorldMap::MainText),
-// by handle: a misspelt handle stops the build. The one table in
-// WindowBoxes.cpp gives each its objectName in its window.
+// by handle: a misspelt handle stops the build. WindowBoxes.cpp has one
+// table per window giving each box its objectName there.
 #include <QString>
 
 #include <cstdint>

@@ -466,9 +466,9 @@ void DXEarth::UpdateMap() {
 void DXEarth::SetInhibitPlotControlPropagation(bool flag) { InhibitPlotControlPropagation = flag; }
 
 namespace {
-// Pushes a change into the other window's twin, this one's or the
-// configuration window's, with that window's flag held, so its handling
-// does not push it back.
+// Sets a twin in the window given (the configuration window from here, this
+// one from there) with that window's flag held, so the twin's click handling
+// does not push the change back.
 template <class Window, class F>
 void pushHeld(Window* w, F&& change) {
     if (!w) return;

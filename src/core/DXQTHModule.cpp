@@ -217,8 +217,8 @@ void UpdateQTHDialog() {
     Common::GuardVoid(QStringLiteral("DXQTHModule.UpdateQTHDialog"), [&] {
         const Position& p = TarvelModule::Geodesy().QTHPosition;
         s.QTHGrid = DXGridModule::GetGridSquare(p);
-        TarvelModule::GetGeodesyHooks().setConfigText(QStringLiteral("Latitude"), TarvelModule::LatitudeString(p));
-        TarvelModule::GetGeodesyHooks().setConfigText(QStringLiteral("Longitude"), TarvelModule::LongitudeString(p));
+        TarvelModule::GetGeodesyHooks().setConfigText(ConfigBoxes::Latitude, TarvelModule::LatitudeString(p));
+        TarvelModule::GetGeodesyHooks().setConfigText(ConfigBoxes::Longitude, TarvelModule::LongitudeString(p));
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
         s.QTHSpecified = true;
     });

@@ -5,7 +5,7 @@
 //
 // Sign convention of every Angle here: -1 north and west, +1 south and
 // east, 0 in a zero angle (behaves as +1).
-#include "core/MainBoxes.h"
+#include "core/WindowBoxes.h"
 #include "core/Position.h"
 
 #include <QString>
@@ -42,10 +42,9 @@ struct GeodesyState {
 GeodesyState& Geodesy();
 void ResetGeodesyForTests();
 
-// Controls of windows built by later subsystems: the main window's by
-// handle, the configuration window's by objectName. The wiring
-// (src/app/wiring/) fills them at start-up; empty, reads give "" and the unit
-// reads as kilometres.
+// Controls of windows built by later subsystems, by handle (WindowBoxes.h).
+// The wiring (src/app/wiring/) fills them at start-up; empty, reads give ""
+// and the unit reads as kilometres.
 struct GeodesyHooks {
     // TarvelMain: text of a box or caption of a label; its tooltip; visibility.
     Platform::Seam<void(MainBoxes::Id box, const QString& text)> setMainText{"TarvelModule.setMainText"};
@@ -55,8 +54,8 @@ struct GeodesyHooks {
     // TarvelConfig: text of a box, caption of a label or frame. Writing a box
     // runs its change handling there. Reading gives the fallback while the
     // window does not exist.
-    Platform::Seam<void(const QString& control, const QString& text)> setConfigText{"TarvelModule.setConfigText"};
-    Platform::Seam<QString(const QString& control, const QString& fallback)> configText{"TarvelModule.configText"};
+    Platform::Seam<void(ConfigBoxes::Id box, const QString& text)> setConfigText{"TarvelModule.setConfigText"};
+    Platform::Seam<QString(ConfigBoxes::Id box, const QString& fallback)> configText{"TarvelModule.configText"};
     // Item 0 ("Miles") of TarvelConfig.DistanceUnitsButton is selected.
     Platform::Seam<bool()> distanceInMiles{"TarvelModule.distanceInMiles"};
     // TarvelModule.SelectLocation, UpdateCaption (main window).

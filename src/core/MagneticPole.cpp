@@ -12,8 +12,8 @@ QString stored(SettingsKeys::Id key) { return SettingsLayout::Read(SettingsLayou
 
 void SetMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetMagneticPolePosition"), [] {
-        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLatitude"), stored(SettingsKeys::MagneticPoleLatitude));
-        GetGeodesyHooks().setConfigText(QStringLiteral("MagPoleLongitude"), stored(SettingsKeys::MagneticPoleLongitude));
+        GetGeodesyHooks().setConfigText(ConfigBoxes::MagPoleLatitude, stored(SettingsKeys::MagneticPoleLatitude));
+        GetGeodesyHooks().setConfigText(ConfigBoxes::MagPoleLongitude, stored(SettingsKeys::MagneticPoleLongitude));
         UpdateMagneticPolePosition();
     });
 }
@@ -21,8 +21,8 @@ void SetMagneticPolePosition() {
 void UpdateMagneticPolePosition() {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateMagneticPolePosition"), [] {
         // Until the configuration window is there, its boxes hold the settings.
-        const QString lat = GetGeodesyHooks().configText(QStringLiteral("MagPoleLatitude"), stored(SettingsKeys::MagneticPoleLatitude));
-        const QString lon = GetGeodesyHooks().configText(QStringLiteral("MagPoleLongitude"), stored(SettingsKeys::MagneticPoleLongitude));
+        const QString lat = GetGeodesyHooks().configText(ConfigBoxes::MagPoleLatitude, stored(SettingsKeys::MagneticPoleLatitude));
+        const QString lon = GetGeodesyHooks().configText(ConfigBoxes::MagPoleLongitude, stored(SettingsKeys::MagneticPoleLongitude));
         Position& pole = Geodesy().MagneticPolePosition;
         pole.Latitude = ParseAngle(lat);
         pole.Longitude = ParseAngle(lon);

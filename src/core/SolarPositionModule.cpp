@@ -234,12 +234,12 @@ void ComputeSolarPosition(double utc) {
         Common::DebugLog(QStringLiteral("TarvelModule.ComputeSolarPosition: latitude = ") +
                          LatitudeString(st.SunPosition) + QStringLiteral(", longitude = ") +
                          LongitudeString(st.SunPosition));
-        GetGeodesyHooks().setConfigText(QStringLiteral("SolarFrame"), QStringLiteral("Solar position: ") + text);
+        GetGeodesyHooks().setConfigText(ConfigBoxes::SolarFrame, QStringLiteral("Solar position: ") + text);
         GetCoordinates(st.SunPosition, st.SunCoord);
 
         double offset = std::remainder(st.SolarLongitude - st.QTHLongitudeDegrees, 360.0);
         if (std::fabs(offset) < 0.005) offset = 0;  // never "-0.00"
-        GetGeodesyHooks().setConfigText(QStringLiteral("SolarOffset"), Platform::Vb::Format(offset, QStringLiteral("0.00")));
+        GetGeodesyHooks().setConfigText(ConfigBoxes::SolarOffset, Platform::Vb::Format(offset, QStringLiteral("0.00")));
     });
 }
 

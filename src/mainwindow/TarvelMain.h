@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "core/MainBoxes.h"
+#include "core/WindowBoxes.h"
 #include "core/Position.h"
 #include "reference/ReferenceHooks.h"
 

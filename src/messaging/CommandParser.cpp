@@ -1,20 +1,52 @@
 #include "messaging/CommandParser.h"
 
 #include "core/RecordCodec.h"
+#include "platform/HandleTable.h"
 
 #include <cmath>
+#include <utility>
 
 namespace DDEServerCommands {
 namespace {
 
-constexpr std::array<const char16_t*, kWordCount> kWords = {
-    u"test", u"shutdown", u"iconify", u"activate", u"resetwindows", u"log", u"lookup", u"prefixlookup",
-    u"spotlookup", u"getprefix", u"clearspots", u"plotprefix", u"plotfullprefix", u"plotfullcall", u"plotcall",
-    u"plotgrid", u"plotloggedqso", u"clearloggedqsos", u"displayloggedqsos", u"completeloggedqsos",
-    u"selectposition", u"showgrid", u"updatewithgrid", u"newlog", u"updateprogress", u"updatestatus",
-    u"updatelogfilter", u"beaconlookup", u"selectbearing", u"rotatesp", u"rotatelp", u"updateoveridecall",
-    u"updateoverideentity", u"newawards",
-};
+// One row per word, in the order of Word.
+constexpr std::array<std::pair<Word, const char16_t*>, kWordCount> kWords{{
+    {Word::Test, u"test"},
+    {Word::Shutdown, u"shutdown"},
+    {Word::Iconify, u"iconify"},
+    {Word::Activate, u"activate"},
+    {Word::ResetWindows, u"resetwindows"},
+    {Word::Log, u"log"},
+    {Word::Lookup, u"lookup"},
+    {Word::PrefixLookup, u"prefixlookup"},
+    {Word::SpotLookup, u"spotlookup"},
+    {Word::GetPrefix, u"getprefix"},
+    {Word::ClearSpots, u"clearspots"},
+    {Word::PlotPrefix, u"plotprefix"},
+    {Word::PlotFullPrefix, u"plotfullprefix"},
+    {Word::PlotFullCall, u"plotfullcall"},
+    {Word::PlotCall, u"plotcall"},
+    {Word::PlotGrid, u"plotgrid"},
+    {Word::PlotLoggedQSO, u"plotloggedqso"},
+    {Word::ClearLoggedQSOs, u"clearloggedqsos"},
+    {Word::DisplayLoggedQSOs, u"displayloggedqsos"},
+    {Word::CompleteLoggedQSOs, u"completeloggedqsos"},
+    {Word::SelectPosition, u"selectposition"},
+    {Word::ShowGrid, u"showgrid"},
+    {Word::UpdateWithGrid, u"updatewithgrid"},
+    {Word::NewLog, u"newlog"},
+    {Word::UpdateProgress, u"updateprogress"},
+    {Word::UpdateStatus, u"updatestatus"},
+    {Word::UpdateLogFilter, u"updatelogfilter"},
+    {Word::BeaconLookup, u"beaconlookup"},
+    {Word::SelectBearing, u"selectbearing"},
+    {Word::RotateSP, u"rotatesp"},
+    {Word::RotateLP, u"rotatelp"},
+    {Word::UpdateOverideCall, u"updateoveridecall"},
+    {Word::UpdateOverideEntity, u"updateoverideentity"},
+    {Word::NewAwards, u"newawards"},
+}};
+static_assert(Platform::InHandleOrder(kWords), "one row per word, in the order of DDEServerCommands::Word");
 
 // A word left without its text, or one that would hide a later word behind
 // it in the first-match walk, stops the build.
@@ -25,9 +57,9 @@ constexpr bool startsWith(const char16_t* text, const char16_t* head) {
 }
 constexpr bool wordsAreWellFormed() {
     for (size_t i = 0; i < kWords.size(); ++i) {
-        if (kWords[i] == nullptr || *kWords[i] == u'\0') return false;
+        if (*kWords[i].second == u'\0') return false;
         for (size_t j = i + 1; j < kWords.size(); ++j)
-            if (startsWith(kWords[j], kWords[i])) return false;
+            if (startsWith(kWords[j].second, kWords[i].second)) return false;
     }
     return true;
 }
@@ -35,7 +67,7 @@ static_assert(wordsAreWellFormed(), "every command word needs a text, and no wor
 
 }  // namespace
 
-QString WordText(Word w) { return QString::fromUtf16(kWords[size_t(w)]); }
+QString WordText(Word w) { return QString::fromUtf16(kWords[size_t(w)].second); }
 
 ParsedCommand ParseCommand(QStringView command) {
     ParsedCommand p;
@@ -45,7 +77,7 @@ ParsedCommand ParseCommand(QStringView command) {
     p.programIndex = index;
     const QStringView rest = command.size() > 3 ? command.mid(3) : QStringView();
     for (int i = 0; i < kWordCount; ++i) {
-        const QStringView word(kWords[size_t(i)]);
+        const QStringView word(kWords[size_t(i)].second);
         if (rest.size() < word.size()) continue;
         if (rest.left(word.size()).compare(word, Qt::CaseInsensitive) != 0) continue;
         p.matched = true;

@@ -9,7 +9,6 @@
 #include "messaging/CommandParser.h"
 #include "messaging/DDECommon.h"
 #include "platform/Bus.h"
-#include "platform/Controls.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/Vb.h"
 #include "reference/CallbookAccess.h"
@@ -97,11 +96,6 @@ bool ClientLink::Poke(const QString& value) { return link_ && link_->Poke(item_,
 namespace {
 
 TarvelMain* mainWindow() { return TarvelMain::Find(); }
-
-QWidget* mainControl(const char* name) {
-    TarvelMain* m = mainWindow();
-    return m ? Platform::Controls::Find(m, QString::fromLatin1(name)) : nullptr;
-}
 
 }  // namespace
 
@@ -245,11 +239,12 @@ void DDEClient::UpdateAntPath() {
 
 void DDEClient::Freq_Change() {
     Common::GuardVoid(QStringLiteral("DDEClient.Freq_Change"), [this] {
-        QWidget* antPath = mainControl("AntPath");
-        auto* antPathLabel = qobject_cast<QLabel*>(mainControl("AntPathlabel"));
-        QWidget* rotorHeading = mainControl("RotorHeading");
+        TarvelMain* m = mainWindow();
+        QLineEdit* antPath = m ? m->controls().AntPath : nullptr;
+        QLabel* antPathLabel = m ? m->controls().AntPathlabel : nullptr;
+        QLineEdit* rotorHeading = m ? m->controls().RotorHeading : nullptr;
         const auto setAntPath = [&](const QString& t) {
-            if (auto* e = qobject_cast<QLineEdit*>(antPath)) e->setText(t);
+            if (antPath) antPath->setText(t);
         };
         const auto colour = [&](const QColor& c) {
             if (antPathLabel) ControlColors::SetTextColor(antPathLabel, c);

@@ -15,7 +15,6 @@
 #include "messaging/DDECommon.h"
 #include "messaging/DDEServer.h"
 #include "platform/Bus.h"
-#include "platform/Controls.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
 #include "platform/RegularFile.h"
@@ -73,7 +72,7 @@ DXCCRecordsets& ddeGroup() {
 TarvelMain* mainWindow() { return TarvelMain::Find(); }
 // Every window lives for the run: a map the operator closed is loaded
 // again (hidden) for the handlers that set its controls.
-QWidget* worldMap() { return DXEarth::Load(); }
+DXEarth* worldMap() { return DXEarth::Load(); }
 
 // The prime location of the entity with that prefix in the server's group,
 // "" when the entity table does not hold it.
@@ -92,25 +91,34 @@ QString simpleName(const QString& pathname) {
     return cut < 0 ? pathname : pathname.mid(cut + 1);
 }
 
-// The twin controls of the configuration and world-map windows.
-QList<QWidget*> twins(const QString& name, int index) {
-    QList<QWidget*> out;
-    if (QWidget* c = Platform::Controls::Find(TarvelConfig::Load(), name, index)) out << c;
-    if (QWidget* map = worldMap())
-        if (QWidget* c = Platform::Controls::Find(map, name, index)) out << c;
+// A plot control of the configuration window and its twin in the world
+// map, picked by the member both windows hold.
+template <class Pick>
+auto twins(Pick pick) {
+    using Control = decltype(pick(*TarvelConfig::Load()));
+    QList<Control> out;
+    if (Control c = pick(*TarvelConfig::Load())) out << c;
+    if (DXEarth* map = worldMap())
+        if (Control c = pick(*map)) out << c;
     return out;
 }
+auto plotKindTwins(int index) {
+    return twins([index](auto& w) { return w.PlotKind[size_t(index)]; });
+}
 
-void setTwinsEnabled(const QString& name, int index, bool enabled) {
-    for (QWidget* w : twins(name, index)) w->setEnabled(enabled);
+void setPlotKindEnabled(int index, bool enabled) {
+    for (QWidget* w : plotKindTwins(index)) w->setEnabled(enabled);
+}
+void setProgressFiltersEnabled(bool enabled) {
+    for (int n = 1; n <= 4; ++n)
+        for (QWidget* w : twins([n](auto& window) { return window.ProgressFilter[size_t(n)]; })) w->setEnabled(enabled);
 }
 
 void setLogLabels(const QString& text) {
-    for (QWidget* w : twins(QStringLiteral("LogLabel"), 1))
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            l->setTextFormat(Qt::PlainText);
-            l->setText(text);
-        }
+    for (QLabel* l : twins([](auto& w) { return w.LogLabel[1]; })) {
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
+    }
 }
 
 // A map window loaded again after the operator closed it holds its design
@@ -124,9 +132,8 @@ void showWorldMap() {
 }
 
 bool worldMapShowsPlotKind(int index) {
-    QWidget* map = worldMap();
-    auto* option = map ? qobject_cast<QRadioButton*>(Platform::Controls::Find(map, QStringLiteral("PlotKind"), index))
-                       : nullptr;
+    DXEarth* map = worldMap();
+    QRadioButton* option = map ? map->PlotKind[size_t(index)] : nullptr;
     return option && option->isChecked();
 }
 
@@ -529,10 +536,8 @@ void DoDisplayLoggedQSOs(const QString& filter) {
         } else if (grid) {
             DXAtlasModule::ClearGrid();
         }
-        setTwinsEnabled(QStringLiteral("PlotKind"), 1, true);
-        for (QWidget* w : twins(QStringLiteral("PlotKind"), 1)) {
-            auto* option = qobject_cast<QRadioButton*>(w);
-            if (!option) continue;
+        setPlotKindEnabled(1, true);
+        for (QRadioButton* option : plotKindTwins(1)) {
             if (!filter.isEmpty()) {
                 option->setText(QStringLiteral("Filtered QSOs"));
                 option->setToolTip(PlainToolTip(QStringLiteral("display QSOs in log matching ") + filter));
@@ -564,9 +569,9 @@ void leaveNoLog() {
     TestSeams().closeLog.Call(TarvelModule::CloseLog);
     TarvelModule::SetLogOpen(false);
     setLogLabels(QStringLiteral("Log"));
-    for (int n = 1; n <= 4; ++n) setTwinsEnabled(QStringLiteral("ProgressFilter"), n, false);
-    setTwinsEnabled(QStringLiteral("PlotKind"), 2, false);
-    setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
+    setProgressFiltersEnabled(false);
+    setPlotKindEnabled(2, false);
+    setPlotKindEnabled(1, false);
 }
 
 }  // namespace
@@ -577,9 +582,9 @@ void NewLog(const QString& pathname) {
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: ") + shown);
         const bool withLog = !pathname.isEmpty();
         setLogLabels(withLog ? QStringLiteral("Log: ") + simpleName(pathname) : QStringLiteral("Log"));
-        for (int n = 1; n <= 4; ++n) setTwinsEnabled(QStringLiteral("ProgressFilter"), n, withLog);
-        setTwinsEnabled(QStringLiteral("PlotKind"), 2, withLog);
-        setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
+        setProgressFiltersEnabled(withLog);
+        setPlotKindEnabled(2, withLog);
+        setPlotKindEnabled(1, false);
 
         // The open checks the file (only an existing database, only to
         // read it) and says why it refuses one; the refused name is then
@@ -612,7 +617,7 @@ void ClearLogPlots() {
         TarvelConfig* config = TarvelConfig::Load();
         if (config->PlotKind[1] && config->PlotKind[1]->isEnabled()) {
             TarvelModule::InitializeLoggedQSOTables();
-            setTwinsEnabled(QStringLiteral("PlotKind"), 1, false);
+            setPlotKindEnabled(1, false);
         }
         if (config->PlotKind[0]) config->PlotKind[0]->setChecked(true);
     });

@@ -3,6 +3,7 @@
 #include "platform/AbruptExit.h"
 #include "platform/Error.h"
 #include "platform/LoadTime.h"
+#include "platform/MessageSink.h"
 #include "platform/RepeatLimiter.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,6 @@ struct Silent {
 };
 
 struct BusState {
-    Hooks hooks;
     int timeoutMs = 5000;
     int helloTimeoutMs = kHelloTimeoutMs;
     int expectedUid = -1;
@@ -242,8 +242,7 @@ public:
 bool ValidName(const QString& name) { return validChars(name, false); }
 bool ValidItemName(const QString& name) { return validChars(name, true); }
 
-Hooks& GetHooks() { return state().hooks; }
-void Log(const QString& line) { state().hooks.log(line); }
+void Log(const QString& line) { MessageSink::Log(Printable(line, 400)); }
 void SetTimeoutMs(int ms) { state().timeoutMs = ms > 0 ? ms : 5000; }
 int TimeoutMs() { return state().timeoutMs; }
 void SetHelloTimeoutMs(int ms) { state().helloTimeoutMs = ms > 0 ? ms : kHelloTimeoutMs; }

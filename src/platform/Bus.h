@@ -41,7 +41,6 @@
 // requests queued meanwhile are served in that wait. A topic's observer
 // counts as a handler: what arrives while it runs waits for it.
 #include "platform/BusFrame.h"
-#include "platform/Seam.h"
 
 #include <QObject>
 #include <QPointer>
@@ -75,11 +74,8 @@ QString SocketPath(const QString& app, const QString& topic, QString* error = nu
 // maxLength characters with "..." appended.
 QString Printable(const QString& text, int maxLength = 200);
 
-struct Hooks {
-    // Refused peers, malformed frames (the wiring sends them to the error log).
-    Platform::Seam<void(const QString& line)> log{"Bus.log"};
-};
-Hooks& GetHooks();
+// Refused peers, malformed frames: the line, Printable and cut to 400
+// characters, goes to the program's log through MessageSink::Log.
 void Log(const QString& line);
 
 constexpr int kMaxConnections = 32;

@@ -17,9 +17,10 @@ Answer Show(const QString& text, const QString& title, Buttons buttons = Buttons
             Answer defaultAnswer = Answer::Ok);
 
 struct Hooks {
-    // Where unattended boxes and Log lines are written (the wiring sends them
-    // to the error log). Until it is filled, and in tools without that log,
-    // the empty-seam handler gets each line (by default a warning on stderr).
+    // Where unattended boxes, Log lines and the bus's lines (Bus::Log) are
+    // written (the wiring sends them to the error log). Until it is filled,
+    // and in tools without that log, the empty-seam handler gets each line
+    // (by default a warning on stderr).
     Platform::Seam<void(const QString& line)> log{"MessageSink.log"};
 };
 Hooks& GetHooks();

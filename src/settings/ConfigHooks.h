@@ -11,20 +11,6 @@
 
 class QWidget;
 
-// The world-map window's twins of the plot controls (PlotKind, ProgressFilter,
-// QSOsCheck). The world map implements this; plotMirror gives it while the
-// world-map window exists. Each setter runs the twin's own click handling,
-// as a click there would.
-class PlotControlMirror {
-public:
-    virtual ~PlotControlMirror() = default;
-    // DXEarth.SetInhibitPlotControlPropagation
-    virtual void SetInhibitPlotControlPropagation(bool flag) = 0;
-    virtual void SelectPlotKind(int index) = 0;                 // DXEarth.PlotKind(index) selected
-    virtual void SetProgressFilter(int n, bool checked) = 0;    // DXEarth.ProgressFilter(n), n = 1..4
-    virtual void SetQSOsCheck(bool checked) = 0;                // DXEarth.QSOsCheck
-};
-
 // One row of the DXCC table as the override lists need it.
 struct OverideEntity {
     QString name;         // DXCCName
@@ -39,7 +25,13 @@ struct TarvelConfigHooks {
     Platform::Seam<void()> updateMap{"TarvelConfig.updateMap"};                    // DXEarth.UpdateMap (Include Antarctica)
     Platform::Seam<void()> openPrevLog{"TarvelConfig.openPrevLog"};                  // TarvelModule.OpenPrevLog
     Platform::Seam<void(bool bold)> formatProgressGrid{"TarvelConfig.formatProgressGrid"};  // StatusString.FormatGrid on TarvelMain.ProgressGrid
-    Platform::Seam<PlotControlMirror*()> plotMirror{"TarvelConfig.plotMirror"};  // DXEarth's twins, nullptr without it
+    // The world-map window's twins of the plot controls, set while that
+    // window exists (DXEarth::MirrorPlotKind, MirrorProgressFilter,
+    // MirrorQSOsCheck): each runs the twin's own click handling, as a click
+    // there would, but does not push the change back here.
+    Platform::Seam<void(int index)> mirrorPlotKind{"TarvelConfig.mirrorPlotKind"};  // PlotKind(index) selected
+    Platform::Seam<void(int n, bool checked)> mirrorProgressFilter{"TarvelConfig.mirrorProgressFilter"};  // n = 1..4
+    Platform::Seam<void(bool checked)> mirrorQSOsCheck{"TarvelConfig.mirrorQSOsCheck"};
 
     // Main window.
     Platform::Seam<void()> resetLotW{"TarvelConfig.resetLotW"};                    // TarvelModule.ResetLotW

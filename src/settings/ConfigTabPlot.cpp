@@ -209,24 +209,10 @@ void TarvelConfig::groupCommand(const QString& handler, const std::vector<QCheck
     });
 }
 
-// Pushes one change into the world map's twin with that window's own flag
-// held, so the twin's handling does not push it back here.
-namespace {
-template <class F>
-void pushToWorldMap(F&& change) {
-    PlotControlMirror* mirror = TarvelConfig::GetHooks().plotMirror();
-    if (!mirror) return;
-    mirror->SetInhibitPlotControlPropagation(true);
-    ScopeExit release([mirror] { mirror->SetInhibitPlotControlPropagation(false); });
-    change(*mirror);
-    QCoreApplication::processEvents();
-}
-}  // namespace
-
 void TarvelConfig::plotKindClick(int index) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.PlotKind_Click"), [&] {
         if (InhibitPlotControlPropagation) return;
-        pushToWorldMap([index](PlotControlMirror& m) { m.SelectPlotKind(index); });
+        GetHooks().mirrorPlotKind(index);
     });
 }
 
@@ -235,7 +221,7 @@ void TarvelConfig::progressFilterClick(int n) {
         const bool on = ProgressFilter[n]->isChecked();
         saveOnChange(SettingsLayout::Get(SettingsKeys::ProgressFilter, n), on ? QStringLiteral("1") : QStringLiteral("0"));
         if (InhibitPlotControlPropagation) return;
-        pushToWorldMap([n, on](PlotControlMirror& m) { m.SetProgressFilter(n, on); });
+        GetHooks().mirrorProgressFilter(n, on);
     });
 }
 
@@ -243,7 +229,7 @@ void TarvelConfig::qsosCheckClick() {
     Common::GuardVoid(QStringLiteral("TarvelConfig.QSOsCheck_Click"), [&] {
         if (InhibitPlotControlPropagation) return;
         const bool on = QSOsCheck->isChecked();
-        pushToWorldMap([on](PlotControlMirror& m) { m.SetQSOsCheck(on); });
+        GetHooks().mirrorQSOsCheck(on);
     });
 }
 

@@ -152,13 +152,17 @@ QChar TarvelConfig::decimalSeparator() const {
     return p.isEmpty() ? QLatin1Char('.') : p.at(0);
 }
 
-QString TarvelConfig::ControlText(const QString& name, const QString& fallback) {
+QWidget* TarvelConfig::Box(ConfigBoxes::Id box) {
     const TarvelConfig* config = Find();
-    return config ? Platform::Controls::ShownText(Platform::Controls::Find(config, name)) : fallback;
+    return config ? Platform::Controls::Find(config, ConfigBoxes::ObjectName(box)) : nullptr;
 }
 
-void TarvelConfig::SetControlText(const QString& name, const QString& text) {
-    if (const TarvelConfig* config = Find()) Platform::Controls::SetShownText(Platform::Controls::Find(config, name), text);
+QString TarvelConfig::ControlText(ConfigBoxes::Id box, const QString& fallback) {
+    return Find() ? Platform::Controls::ShownText(Box(box)) : fallback;
+}
+
+void TarvelConfig::SetControlText(ConfigBoxes::Id box, const QString& text) {
+    Platform::Controls::SetShownText(Box(box), text);
 }
 
 bool TarvelConfig::DistanceInMiles() {

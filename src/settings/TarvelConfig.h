@@ -9,6 +9,7 @@
 // The window is created and loaded on first use (Load()), stays loaded
 // for the whole run (closing it only hides it) and is destroyed last at
 // shutdown (Unload()), saving once what it loaded.
+#include "core/WindowBoxes.h"
 #include "platform/WindowSlot.h"
 #include "settings/ConfigHooks.h"
 
@@ -106,11 +107,12 @@ public:
     // 9 plus a month; a month step keeps the day, cut to the month's end).
     static double StepSolarDateTime(double dateValue, int index);
 
-    // The loaded window's control of that name, read and written as other
-    // subsystems see it (Platform::Controls::ShownText); no window: fallback,
-    // or nothing written.
-    static QString ControlText(const QString& name, const QString& fallback);
-    static void SetControlText(const QString& name, const QString& text);
+    // A box of the loaded window by its handle, as other subsystems reach it
+    // and read and write it (Platform::Controls::ShownText); no window:
+    // nullptr, the fallback, or nothing written.
+    static QWidget* Box(ConfigBoxes::Id box);
+    static QString ControlText(ConfigBoxes::Id box, const QString& fallback);
+    static void SetControlText(ConfigBoxes::Id box, const QString& text);
     // Distances in miles: the loaded window's first unit option is chosen.
     static bool DistanceInMiles();
 

@@ -464,27 +464,37 @@ void DXEarth::UpdateMap() {
 
 void DXEarth::SetInhibitPlotControlPropagation(bool flag) { InhibitPlotControlPropagation = flag; }
 
-void DXEarth::SelectPlotKind(int index) {
-    if (index >= 0 && index < 3) PlotKind[std::size_t(index)]->setChecked(true);
-}
-void DXEarth::SetProgressFilter(int n, bool checked) {
-    if (n >= 1 && n <= 4) ProgressFilter[std::size_t(n)]->setChecked(checked);
-}
-void DXEarth::SetQSOsCheck(bool checked) { QSOsCheck->setChecked(checked); }
-
 namespace {
-// Pushes a change into the configuration window's twin with its flag held,
-// so its handling does not push it back here.
-template <class F>
-void pushToConfig(F&& change) {
-    TarvelConfig* c = config();
-    if (!c) return;
-    c->SetInhibitPlotControlPropagation(true);
-    ScopeExit release([c] { c->SetInhibitPlotControlPropagation(false); });
-    change(*c);
+// Sets a twin in the window given (the configuration window from here, this
+// one from there) with that window's flag held, so the twin's click handling
+// does not push the change back.
+template <class Window, class F>
+void pushHeld(Window* w, F&& change) {
+    if (!w) return;
+    w->SetInhibitPlotControlPropagation(true);
+    ScopeExit release([w] { w->SetInhibitPlotControlPropagation(false); });
+    change(*w);
     QCoreApplication::processEvents();
 }
+template <class F>
+void pushToConfig(F&& change) {
+    pushHeld(config(), std::forward<F>(change));
+}
 }  // namespace
+
+void DXEarth::MirrorPlotKind(int index) {
+    pushHeld(Find(), [index](DXEarth& m) {
+        if (index >= 0 && index < 3) m.PlotKind[std::size_t(index)]->setChecked(true);
+    });
+}
+void DXEarth::MirrorProgressFilter(int n, bool checked) {
+    pushHeld(Find(), [n, checked](DXEarth& m) {
+        if (n >= 1 && n <= 4) m.ProgressFilter[std::size_t(n)]->setChecked(checked);
+    });
+}
+void DXEarth::MirrorQSOsCheck(bool checked) {
+    pushHeld(Find(), [checked](DXEarth& m) { m.QSOsCheck->setChecked(checked); });
+}
 
 void DXEarth::PlotKind_Click(int index) {
     Common::GuardVoid(QStringLiteral("DXEarth.PlotKind_Click"), [&] {

@@ -30,7 +30,7 @@ namespace WorldMap {
 class EarthMapPicture;
 }
 
-class DXEarth : public QDialog, public PlotControlMirror, public Platform::SingleWindow<DXEarth> {
+class DXEarth : public QDialog, public Platform::SingleWindow<DXEarth> {
     Q_OBJECT
 public:
     static constexpr int kMapKinds = 6;
@@ -39,15 +39,17 @@ public:
 
     // Public operations.
     void Do_Earthmap_Click();
-    void SetInhibitPlotControlPropagation(bool flag) override;
+    void SetInhibitPlotControlPropagation(bool flag);
     void Initialize();
     bool DisplayMap(int16_t kind);
     void UpdateMap();
 
-    // The mirror the configuration window pushes into.
-    void SelectPlotKind(int index) override;
-    void SetProgressFilter(int n, bool checked) override;
-    void SetQSOsCheck(bool checked) override;
+    // The configuration window's plot controls set into their twins here
+    // while this window exists, with its flag held so that the twins' click
+    // handling runs but does not push the change back.
+    static void MirrorPlotKind(int index);                // PlotKind(index) selected
+    static void MirrorProgressFilter(int n, bool checked);  // ProgressFilter(n), n = 1..4
+    static void MirrorQSOsCheck(bool checked);
 
     // Pointer gestures in map units (0..21600, 0..10800); shift 1 Shift,
     // 2 Ctrl, 4 Alt, added together.

@@ -5,7 +5,7 @@
 // them freely. Everything else it needs of the main window and of its own
 // folder it calls plainly; the main window's timers and state go through
 // the functions below, so that a test can stand in for them.
-#include "core/MainBoxes.h"
+#include "core/WindowBoxes.h"
 #include "core/Position.h"
 #include "platform/Seam.h"
 #include "platform/TestSeam.h"

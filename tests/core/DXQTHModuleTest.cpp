@@ -133,7 +133,7 @@ TEST_F(QthTest, LoadRepairsDamagedValues) {
             EXPECT_TRUE(log().isEmpty()) << log().toStdString();
         }
         if (r.specified) {
-            EXPECT_EQ(w.config["Latitude"], LatitudeString(QTHPosition()));
+            EXPECT_EQ(w.config[ConfigBoxes::Latitude], LatitudeString(QTHPosition()));
             EXPECT_EQ(QTHCoord().Xoffset, GetCoordinates(QTHPosition()).Xoffset);
             EXPECT_EQ(DXQTHModule::GetQTHGrid().size(), 6);
         }
@@ -235,7 +235,7 @@ TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     EXPECT_EQ(QTHCoord().Yoffset, -2502);  // not yet
     // The boxes' change handling calls back while they are rewritten.
     int reentries = 0;
-    TarvelModule::GetGeodesyHooks().setConfigText = [&](const QString& c, const QString& t) {
+    TarvelModule::GetGeodesyHooks().setConfigText = [&](ConfigBoxes::Id c, const QString& t) {
         w.config[c] = t;
         ++reentries;
         DXQTHModule::UpdateQTHPosition();
@@ -244,7 +244,7 @@ TEST_F(QthTest, EditIsAppliedOnlyByUpdateAndIgnoredDuringTheRewrite) {
     EXPECT_EQ(QTHCoord().Yoffset, 600);
     EXPECT_FALSE(CurrentLocationSelected());
     EXPECT_EQ(w.main[MainBoxes::SelectedLatitude], "");
-    EXPECT_EQ(w.config["Latitude"], " 10  0' S");
+    EXPECT_EQ(w.config[ConfigBoxes::Latitude], " 10  0' S");
     EXPECT_EQ(reentries, 2);
     EXPECT_EQ(w.captions, 1);
     EXPECT_EQ(w.refreshes, 1);
@@ -274,7 +274,7 @@ TEST_F(QthTest, DesignatedPositionAndQthTradePlaces) {
     ASSERT_EQ(w.selected.size(), 1);
     EXPECT_EQ(w.selected[0].Xoffset, oldCoord.Xoffset);
     EXPECT_EQ(w.selected[0].Yoffset, oldCoord.Yoffset);
-    EXPECT_EQ(w.config["Longitude"], " 151  12' E");
+    EXPECT_EQ(w.config[ConfigBoxes::Longitude], " 151  12' E");
     EXPECT_EQ(w.refreshes, 1);
     EXPECT_EQ(stored("LatDeg"), "<absent>");  // nothing saved
 }

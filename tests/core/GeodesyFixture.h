@@ -33,11 +33,10 @@ inline Position PosOf(double latNorth, double lonEast) {
     return p;
 }
 
-// The boxes of the main window by handle, the configuration window's by
-// objectName.
+// The boxes of the main and configuration windows by handle.
 struct FakeWindows {
     QMap<MainBoxes::Id, QString> main, tips;
-    QMap<QString, QString> config;
+    QMap<ConfigBoxes::Id, QString> config;
     QMap<MainBoxes::Id, bool> visible;
     bool miles = false;
     int captions = 0, refreshes = 0;
@@ -54,8 +53,8 @@ protected:
         h.mainText = [this](MainBoxes::Id c) { return w.main.value(c); };
         h.setMainToolTip = [this](MainBoxes::Id c, const QString& t) { w.tips[c] = t; };
         h.setMainVisible = [this](MainBoxes::Id c, bool v) { w.visible[c] = v; };
-        h.setConfigText = [this](const QString& c, const QString& t) { w.config[c] = t; };
-        h.configText = [this](const QString& c, const QString&) { return w.config.value(c); };
+        h.setConfigText = [this](ConfigBoxes::Id c, const QString& t) { w.config[c] = t; };
+        h.configText = [this](ConfigBoxes::Id c, const QString&) { return w.config.value(c); };
         h.distanceInMiles = [this] { return w.miles; };
         h.selectLocation = [this](const MapCoord& c) { w.selected.append(c); };
         h.updateCaption = [this] { ++w.captions; };

@@ -125,9 +125,9 @@ TEST_F(SolarTest, SubsolarPointAndItsCaptions) {
     for (const Row& r : rows) {
         QTHLongitudeDegrees() = r.qthEast;
         ComputeSolarPosition(r.utc);
-        EXPECT_EQ(w.config["SolarFrame"], r.frame);
+        EXPECT_EQ(w.config[ConfigBoxes::SolarFrame], r.frame);
         // A caption: the operator's decimal separator.
-        EXPECT_EQ(w.config["SolarOffset"], QString::fromLatin1(r.offset).replace(u'.', Platform::Locale::Current().decimal));
+        EXPECT_EQ(w.config[ConfigBoxes::SolarOffset], QString::fromLatin1(r.offset).replace(u'.', Platform::Locale::Current().decimal));
         const GeodesyState& st = Geodesy();
         EXPECT_TRUE(st.SolarTimeValid);
         EXPECT_EQ(st.SolarTime, r.utc);
@@ -366,21 +366,21 @@ TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
     TempHome home;
     Platform::SettingsStore::DropCache();
     SetMagneticPolePosition();
-    EXPECT_EQ(w.config["MagPoleLatitude"], "82 18' N");
-    EXPECT_EQ(w.config["MagPoleLongitude"], "113 24' W");
+    EXPECT_EQ(w.config[ConfigBoxes::MagPoleLatitude], "82 18' N");
+    EXPECT_EQ(w.config[ConfigBoxes::MagPoleLongitude], "113 24' W");
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(82, 18, -1)));
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
 
-    w.config["MagPoleLatitude"] = "";
+    w.config[ConfigBoxes::MagPoleLatitude] = "";
     UpdateMagneticPolePosition();
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(0, 0, 1)));
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
-    w.config["MagPoleLatitude"] = "80 30' N";
+    w.config[ConfigBoxes::MagPoleLatitude] = "80 30' N";
     UpdateMagneticPolePosition();
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(80, 30, -1)));
 
     // Without the configuration window the stored texts are the boxes.
-    TarvelModule::GetGeodesyHooks().configText = [](const QString&, const QString& fallback) { return fallback; };
+    TarvelModule::GetGeodesyHooks().configText = [](ConfigBoxes::Id, const QString& fallback) { return fallback; };
     ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "MagneticPoleLatitude", "86 N"));
     UpdateMagneticPolePosition();
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(86, 0, -1)));

@@ -2,6 +2,7 @@
 // longitude, grid squares, bare bearings, map clicks with each modifier,
 // the key filters of the typed fields (which must never block editing keys)
 // and the web-map addresses built from the designated position.
+#include "BoxHandles.h"
 #include "MainWindowFixture.h"
 
 #include "core/Angles.h"
@@ -147,17 +148,8 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
 // The lower layers reach these boxes by handle only: each handle's name
 // must be that of one control of the window.
 TEST_F(PositionTest, EveryBoxHandleReachesItsOwnControl) {
-    QSet<QWidget*> seen;
-    for (int i = 0; i < int(MainBoxes::IdCount); ++i) {
-        const auto box = MainBoxes::Id(i);
-        SCOPED_TRACE(MainBoxes::ObjectName(box).toStdString());
-        QWidget* control = TarvelMain::Box(box);
-        ASSERT_NE(control, nullptr);
-        EXPECT_FALSE(seen.contains(control));
-        seen.insert(control);
-        TarvelMain::SetShownText(box, QStringLiteral("7"));
-        EXPECT_EQ(TarvelMain::ShownText(box), QStringLiteral("7"));
-    }
+    ExpectEveryBoxHandleReachesItsOwnControl<MainBoxes::Id>(TarvelMain::Box, TarvelMain::SetShownText,
+                                                            TarvelMain::ShownText);
 }
 
 TEST_F(PositionTest, EditingKeysWorkInFilteredBoxes) {

@@ -2,6 +2,7 @@
 #include "WaitFor.h"
 
 #include "mainwindow/DisplayModule.h"
+#include "platform/MessageSink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -155,7 +156,7 @@ TEST_F(DDEClientTest, AnnouncementConnectsAndCloseNoticeEarnsOneRetry) {
 TEST_F(DDEClientTest, SilentSiblingHoldsNeitherTheBusNorTheAnnouncer) {
     using namespace Platform::Bus;
     SetTimeoutMs(5000);
-    GetHooks().log = [](const QString& line) { Common::ErrorLog(line); };  // as the program logs the bus
+    Platform::MessageSink::GetHooks().log = [](const QString& line) { Common::ErrorLog(line); };  // as the program logs the bus
     QLocalServer silent;  // the callbook program's topic; nothing is ever read
     ASSERT_TRUE(silent.listen(SocketPath("Tessaly", "DDEServer")));
     struct Client {
@@ -198,7 +199,7 @@ TEST_F(DDEClientTest, SilentSiblingHoldsNeitherTheBusNorTheAnnouncer) {
     ASSERT_TRUE(peer.Open("Tarvel", "DDEClient"));
     EXPECT_TRUE(peer.Execute("002start"));
     EXPECT_EQ(count("Tessaly.DDEServer is not answering"), 1);
-    GetHooks().log = nullptr;
+    Platform::MessageSink::GetHooks().log = nullptr;
 }
 
 TEST_F(DDEClientTest, CallbookVersionGatesTheQrzButton) {

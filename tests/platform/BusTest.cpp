@@ -1,5 +1,6 @@
 #include "platform/Bus.h"
 #include "platform/BusWindowTopic.h"
+#include "platform/MessageSink.h"
 #include "platform/RepeatLimiter.h"
 
 #include "TempHome.h"
@@ -87,12 +88,12 @@ protected:
         // A kind of line another test logged first would only be counted here.
         Platform::PeerInputLimiter().Flush();
         logged.clear();
-        GetHooks().log = [this](const QString& line) { logged << line; };
+        Platform::MessageSink::GetHooks().log = [this](const QString& line) { logged << line; };
         SetTimeoutMs(2000);
     }
     void TearDown() override {
         Platform::PeerInputLimiter().Flush();
-        GetHooks().log = nullptr;
+        Platform::MessageSink::GetHooks().log = nullptr;
         SetExpectedPeerUidForTests(-1);
         SetTimeoutMs(5000);
     }
@@ -153,6 +154,16 @@ TEST(BusNames, PrintableEscapesControlCharacters) {
     EXPECT_EQ(Printable("a\nb\x1b[31m"), "a\\x0ab\\x1b[31m");
     EXPECT_EQ(Printable("back\\slash"), "back\\\\slash");
     EXPECT_EQ(Printable("abcdef", 3), "abc...");
+}
+
+// The bus's own lines share the message log's one seam, made safe there.
+TEST_F(BusTest, ALogLineReachesTheMessageLogPrintableAndCut) {
+    const QString line = "bus: peer said \x01" + QString(500, u'x');
+    Log(line);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], Printable(line, 400));
+    EXPECT_TRUE(logged[0].startsWith("bus: peer said \\x01x")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].endsWith("x..."));  // cut at 400 characters of the line
 }
 
 TEST_F(BusTest, SocketFolderIsPrivate) {

@@ -1,5 +1,6 @@
 // The configuration window as a window: its controls' names, tab captions
 // and mnemonics, and that nothing is clipped at normal and large fonts.
+#include "BoxHandles.h"
 #include "ConfigTestSupport.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,16 @@ QStringList clippedWidgets(QWidget* page) {
 }
 
 }  // namespace
+
+// The boxes core reaches by handle (ConfigBoxes), with the window loaded;
+// without it a read gives the fallback.
+TEST_F(ConfigTest, EveryBoxHandleReachesItsOwnControl) {
+    EXPECT_EQ(TarvelConfig::ControlText(ConfigBoxes::Latitude, QStringLiteral("none")), QStringLiteral("none"));
+    TarvelConfig::Load();
+    ExpectEveryBoxHandleReachesItsOwnControl<ConfigBoxes::Id>(
+        TarvelConfig::Box, TarvelConfig::SetControlText,
+        [](ConfigBoxes::Id box) { return TarvelConfig::ControlText(box, QStringLiteral("none")); });
+}
 
 TEST_F(ConfigTest, EveryKeysControlExistsUnderItsName) {
     TarvelConfig* c = TarvelConfig::Load();

@@ -1,6 +1,7 @@
 // Spot filters and plot selection: group commands, one repaint per change,
 // the lifetime box's keys, and the mirror with the world map's plot controls.
 #include "ConfigTestSupport.h"
+#include "settings/ScopedFlag.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -9,28 +10,35 @@
 
 namespace {
 
-// The world-map window's side of the mirror, as that window behaves: a twin
-// changed while its own flag is clear pushes the change into the
-// configuration window under that window's flag, then does its own work.
-class FakeWorldMap : public PlotControlMirror {
+// The world-map window's side of the mirror, as that window behaves: it
+// fills the mirror seams, setting its twin with its own flag held; a twin
+// changed while its flag is clear pushes the change into the configuration
+// window under that window's flag, then does its own work.
+class FakeWorldMap {
 public:
-    explicit FakeWorldMap(int& paints) : paints_(paints) {}
-    void SetInhibitPlotControlPropagation(bool flag) override { inhibit = flag; }
-    void SelectPlotKind(int index) override {
-        if (throwOnSelect) Common::Raise(Common::kInvalidPropertyValue);
-        ++setFromConfig;
-        plotKind = index;
-        plotKindClick(index);
-    }
-    void SetProgressFilter(int n, bool checked) override {
-        ++setFromConfig;
-        progress[n] = checked;
-        if (!inhibit) push([&](TarvelConfig* c) { c->ProgressFilter[n]->setChecked(checked); });
-    }
-    void SetQSOsCheck(bool checked) override {
-        ++setFromConfig;
-        qsos = checked;
-        if (!inhibit) push([&](TarvelConfig* c) { c->QSOsCheck->setChecked(checked); });
+    explicit FakeWorldMap(int& paints) : paints_(paints) {
+        TarvelConfigHooks& h = TarvelConfig::GetHooks();
+        h.mirrorPlotKind = [this](int index) {
+            held([&] {
+                if (throwOnSelect) Common::Raise(Common::kInvalidPropertyValue);
+                ++setFromConfig;
+                plotKind = index;
+                plotKindClick(index);
+            });
+        };
+        h.mirrorProgressFilter = [this](int n, bool checked) {
+            held([&] {
+                ++setFromConfig;
+                OperatorSetsProgressFilter(n, checked);
+            });
+        };
+        h.mirrorQSOsCheck = [this](bool checked) {
+            held([&] {
+                ++setFromConfig;
+                qsos = checked;
+                if (!inhibit) push([&](TarvelConfig* c) { c->QSOsCheck->setChecked(checked); });
+            });
+        };
     }
 
     // The operator clicks in the world-map window.
@@ -52,6 +60,12 @@ public:
     int pushedBack = 0;     // changes this window pushed into the configuration window
 
 private:
+    template <class F>
+    void held(F&& change) {
+        inhibit = true;
+        ScopeExit release([this] { inhibit = false; });
+        change();
+    }
     template <class F>
     void push(F&& change) {
         ++pushedBack;
@@ -159,7 +173,6 @@ TEST_F(ConfigTest, AFailedRepaintNeverLeavesAFilterDeaf) {
 
 TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
     FakeWorldMap map(paints);
-    TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
     TarvelConfig* c = TarvelConfig::Load();
     paints = 0;
     c->PlotKind[2]->setChecked(true);
@@ -183,7 +196,6 @@ TEST_F(ConfigTest, PlotKindMirrorsIntoTheWorldMapWithoutComingBack) {
 
 TEST_F(ConfigTest, AProgressFilterClearedInTheWorldMapIsSavedHereAndNotPushedBack) {
     FakeWorldMap map(paints);
-    TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
     TarvelConfig* c = TarvelConfig::Load();
     ASSERT_TRUE(c->ProgressFilter[3]->isChecked());
     map.OperatorSetsProgressFilter(3, false);
@@ -202,15 +214,18 @@ TEST_F(ConfigTest, AProgressFilterClearedInTheWorldMapIsSavedHereAndNotPushedBac
     EXPECT_EQ(map.setFromConfig, 2);
 }
 
-TEST_F(ConfigTest, TheWorldMapsFlagIsReleasedWhenItsTwinFails) {
+TEST_F(ConfigTest, ATwinThatFailsIsReportedHereAndLeavesNoFlagHeld) {
     FakeWorldMap map(paints);
     map.throwOnSelect = true;
-    TarvelConfig::GetHooks().plotMirror = [&map]() -> PlotControlMirror* { return &map; };
     TarvelConfig* c = TarvelConfig::Load();
     paints = 0;
     c->PlotKind[2]->setChecked(true);
     EXPECT_FALSE(map.inhibit);
+    EXPECT_FALSE(c->InhibitPlotControlPropagation);
     EXPECT_EQ(LogLinesWith("TarvelConfig.PlotKind_Click"), 1);
+    map.throwOnSelect = false;
+    c->PlotKind[1]->setChecked(true);
+    EXPECT_EQ(map.plotKind, 1);
 }
 
 TEST_F(ConfigTest, TheLifetimeBoxTakesDigitsAndOneLocaleSeparator) {

@@ -19,6 +19,7 @@
 // scripts a reply: an accepted execute whose string contains TEXT sets the
 // item to VALUE afterwards and pushes it, as a peer answering a request would.
 #include "platform/Bus.h"
+#include "platform/MessageSink.h"
 #include "platform/Signals.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,7 @@ int serve(const QString& app, const QString& topicName, const QStringList& optio
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    Bus::GetHooks().log = [](const QString& line) { std::fprintf(stderr, "ostrin-dde: %s\n", qPrintable(line)); };
+    Platform::MessageSink::GetHooks().log = [](const QString& line) { std::fprintf(stderr, "ostrin-dde: %s\n", qPrintable(line)); };
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args[0] == QLatin1String("--timeout")) {
         bool ok = false;

@@ -61,8 +61,8 @@ void fillGeodesyHooks() {
     h.setMainVisible = [](MainBoxes::Id box, bool visible) {
         if (QWidget* c = TarvelMain::Box(box)) c->setVisible(visible);
     };
-    h.setConfigText = [](const QString& name, const QString& text) { TarvelConfig::SetControlText(name, text); };
-    h.configText = [](const QString& name, const QString& fallback) { return TarvelConfig::ControlText(name, fallback); };
+    h.setConfigText = [](ConfigBoxes::Id box, const QString& text) { TarvelConfig::SetControlText(box, text); };
+    h.configText = [](ConfigBoxes::Id box, const QString& fallback) { return TarvelConfig::ControlText(box, fallback); };
     h.distanceInMiles = [] { return TarvelConfig::DistanceInMiles(); };
     h.updateCaption = [] { TarvelModule::UpdateCaption(); };
 }

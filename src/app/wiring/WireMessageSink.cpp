@@ -6,7 +6,8 @@
 namespace Wiring {
 
 void WireMessageSink() {
-    // Boxes nobody can answer (unattended runs) are kept in the error log.
+    // Boxes nobody can answer (unattended runs) and the bus's refusals are
+    // kept in the error log.
     Platform::MessageSink::GetHooks().log = [](const QString& text) { Common::ErrorLog(text); };
 }
 

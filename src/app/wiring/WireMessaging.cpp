@@ -7,7 +7,6 @@
 #include "messaging/DDEServer.h"
 #include "messaging/DDEServerModule.h"
 #include "messaging/Messaging.h"
-#include "platform/Bus.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/WorldMapLinks.h"
@@ -17,8 +16,6 @@
 namespace Wiring {
 
 void WireMessaging() {
-    Platform::Bus::GetHooks().log = [](const QString& line) { Common::ErrorLog(Platform::Bus::Printable(line, 400)); };
-
     MainWindow::Hooks& h = MainWindow::GetHooks();
     h.initializeLogIntake = [] { ADIF::Initialize(); };
     h.loadDDEServer = [] {

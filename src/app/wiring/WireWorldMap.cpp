@@ -32,7 +32,9 @@ void WireWorldMap() {
     c.updateMap = [] {
         if (DXEarth* map = DXEarth::Find()) map->UpdateMap();
     };
-    c.plotMirror = []() -> PlotControlMirror* { return DXEarth::Find(); };
+    c.mirrorPlotKind = [](int index) { DXEarth::MirrorPlotKind(index); };
+    c.mirrorProgressFilter = [](int n, bool checked) { DXEarth::MirrorProgressFilter(n, checked); };
+    c.mirrorQSOsCheck = [](bool checked) { DXEarth::MirrorQSOsCheck(checked); };
 
     TarvelModule::GetGeodesyHooks().refreshEarthMap = [] { TarvelModule::RefreshEarthMap(); };
 }

@@ -221,6 +221,7 @@ void Initialize() {
 }
 
 void Terminate() {
+    TerminateTooltips();
     if (state().errorLogStarted) ErrorLog(QStringLiteral("Tarvel shutdown"));
 }
 

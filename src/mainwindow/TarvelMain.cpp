@@ -210,7 +210,9 @@ void TarvelMain::Form_Load() {
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
-        // Made on first use: then it loads, and takes its first place beside this window.
+        // Made on first use: then it loads, and takes its first place beside
+        // this window. Its tooltips follow the switch as if it were made here.
+        Common::NoteWindowLoadDeferred(QStringLiteral("SunriseSunset"));
         SunriseSunset::WhenMade([](SunriseSunset* sun) {
             sun->Form_Load();
             MainWindow::PlaceBesideMainOnFirstShow(sun, TarvelMain::Find(), 1);

@@ -4,8 +4,10 @@
 // a picture of each window is left there.
 #include "MainWindowFixture.h"
 
+#include "mainwindow/ControlColors.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/GetQTH.h"
+#include "mainwindow/IotaSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "reference/DXCCdata.h"
 #include "worldmap/DXEarth.h"
@@ -271,6 +273,40 @@ TEST_F(DarkPaletteTest, EveryControlReadsOnItsBackground) {
     const QStringList promptBad = unreadable(prompt);
     EXPECT_TRUE(promptBad.isEmpty()) << promptBad.join(QStringLiteral("\n")).toStdString();
     prompt->close();
+}
+
+// A caption on a frame takes no ground of its own: the IOTA caption, plain
+// and in the colour of a group with notes, shows on the frame's ground.
+TEST_F(DarkPaletteTest, TheIotaCaptionShowsOnItsFramesGround) {
+    window_->show();
+    LookUp(QStringLiteral("JA1XYZ"));
+    const auto commonest = [](const QImage& image) {
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(most)) most = it.key();
+        return QColor(most);
+    };
+    QLineEdit* caption = c().IOTAStatus;
+    QWidget* frame = c().LocationFrame;
+    const struct {
+        const char* state;
+        std::function<void()> show;
+    } states[] = {{"plain", [] { TarvelModule::ResetIotaStatus(); }},
+                  {"notes", [caption] { ControlColors::SetTextColor(caption, QColor(192, 0, 192)); }}};
+    for (const auto& s : states) {
+        s.show();
+        QCoreApplication::processEvents();
+        const QImage shot = window_->grab().toImage();
+        const QColor ground = commonest(shot.copy(QRect(frame->mapTo(window_.get(), QPoint()), frame->size())));
+        const QColor under = commonest(shot.copy(QRect(caption->mapTo(window_.get(), QPoint()), caption->size())));
+        EXPECT_EQ(under.name().toStdString(), ground.name().toStdString()) << s.state;
+        EXPECT_GE(ControlColors::Contrast(caption->palette().color(QPalette::Text), ground), 3.0) << s.state;
+    }
+    const QStringList bad = unreadable(window_.get());
+    EXPECT_TRUE(bad.isEmpty()) << bad.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(DarkPaletteTest, TheWorldMapsControlsReadOnTheirPanels) {

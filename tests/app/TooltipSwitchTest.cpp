@@ -60,6 +60,7 @@ protected:
     }
     void TearDown() override {
         stop();
+        SunriseSunset::DestroyForTests();  // its start-up load rule goes with the run
         Platform::MessageSink::SetRecorderForTests({});
         MainWindow::TestSeams().endProcess = nullptr;
     }

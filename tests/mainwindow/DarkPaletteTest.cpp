@@ -67,16 +67,11 @@ QPalette darkPalette() {
     return p;
 }
 
-// The contrast of a text on its ground, from a picture of it and one of the
-// same place with the texts blanked. The text's own pixels are those that
-// the blanking changes visibly: a frame, a caret left in place or a stray
-// pixel do not count. The ground is the commonest colour; as antialiasing
-// only adds shades between the two, the text's colour is the one of its
-// pixels farthest from the ground. 1 when no pixel of the text shows.
-double textContrast(const QImage& withText, const QImage& withoutText) {
+// The colour most pixels of the picture have (opaque).
+QRgb commonestColour(const QImage& image) {
     QHash<QRgb, int> counts;
-    for (int y = 0; y < withText.height(); ++y)
-        for (int x = 0; x < withText.width(); ++x) ++counts[withText.pixel(x, y) | 0xFF000000u];
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
     QRgb ground = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -84,6 +79,17 @@ double textContrast(const QImage& withText, const QImage& withoutText) {
             most = it.value();
             ground = it.key();
         }
+    return ground;
+}
+
+// The contrast of a text on its ground, from a picture of it and one of the
+// same place with the texts blanked. The text's own pixels are those that
+// the blanking changes visibly: a frame, a caret left in place or a stray
+// pixel do not count. The ground is the commonest colour; as antialiasing
+// only adds shades between the two, the text's colour is the one of its
+// pixels farthest from the ground. 1 when no pixel of the text shows.
+double textContrast(const QImage& withText, const QImage& withoutText) {
+    const QRgb ground = commonestColour(withText);
     double best = 1.0;
     for (int y = 0; y < withText.height(); ++y)
         for (int x = 0; x < withText.width(); ++x) {
@@ -280,15 +286,7 @@ TEST_F(DarkPaletteTest, EveryControlReadsOnItsBackground) {
 TEST_F(DarkPaletteTest, TheIotaCaptionShowsOnItsFramesGround) {
     window_->show();
     LookUp(QStringLiteral("JA1XYZ"));
-    const auto commonest = [](const QImage& image) {
-        QHash<QRgb, int> counts;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-        QRgb most = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > counts.value(most)) most = it.key();
-        return QColor(most);
-    };
+    const auto commonest = [](const QImage& image) { return QColor(commonestColour(image)); };
     QLineEdit* caption = c().IOTAStatus;
     QWidget* frame = c().LocationFrame;
     const struct {

@@ -140,7 +140,8 @@ TEST_F(TooltipSwitchTest, OffHidesEveryControlsTooltipInThisRunAndTheNextAndOnGi
         int shown = 0;
         for (auto it = designed.cbegin(); it != designed.cend(); ++it)
             if (it.key().section(u'/', 0, 0) == window && !it.value().isEmpty()) ++shown;
-        if (window != QLatin1String("DXCCMap")) EXPECT_GT(shown, 0) << window.toStdString() << " has no tooltips to test";
+        if (window == QLatin1String("DXCCMap")) continue;  // a map and no control with a tooltip
+        EXPECT_GT(shown, 0) << window.toStdString() << " has no tooltips to test";
     }
 
     setSwitch(false);

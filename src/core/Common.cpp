@@ -219,6 +219,7 @@ void Initialize() {
 }
 
 void Terminate() {
+    TerminateTooltips();
     // The counts of repeated lines belong before the last line.
     Platform::RepeatLimiter::FlushAll();
     if (state().errorLogStarted) ErrorLog(QStringLiteral("Tarvel shutdown"));

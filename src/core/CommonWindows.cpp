@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSet>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -31,22 +32,18 @@ using Platform::Twips::ToPixels;
 
 QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
-struct TooltipControl {
-    QPointer<QWidget> control;
-    QString text;
-};
-struct TooltipWindow {
-    QPointer<QWidget> window;
-    std::vector<TooltipControl> controls;
-};
-
 struct State {
     bool dualMonitor = false;
     int32_t startupScreenWidth = 0;   // twips
     int32_t startupScreenHeight = 0;  // twips
     QString browserPathname;
-    std::vector<TooltipWindow> tooltips;
+    // The tooltip store: the windows it covers, by name, so that one made
+    // again (the world map after a close) or made at its first use is covered
+    // too, and whether the explanations are off.
+    QSet<QString> tooltipWindows;
+    QSet<QString> deferredWindows;  // loaded at a start-up step, made later
     bool tooltipsHidden = false;
+    bool settingTooltip = false;  // the store itself is setting one
 };
 State& state() {
     static State s;
@@ -98,14 +95,91 @@ bool onSomeScreen(const QRect& r) {
     return false;
 }
 
-void forEachStoredControl(const std::function<void(QWidget*, QString&)>& action) {
-    for (TooltipWindow& tw : state().tooltips) {
-        if (!tw.window) continue;
-        for (TooltipControl& c : tw.controls) {
-            if (!c.control) continue;
-            GuardVoid(QStringLiteral("Common.Tooltips"), [&] { action(c.control, c.text); });
-        }
+// A control's own tooltip while the explanations are off; it shows again
+// when they are on.
+constexpr char kOwnTooltipProperty[] = "tarvelOwnToolTip";
+
+bool coveredWindow(const QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+    const QString name = window->objectName();
+    return !name.isEmpty() && state().tooltipWindows.contains(name);
+}
+
+void setShownTooltip(QWidget* control, const QString& text) {
+    if (control->toolTip() == text) return;
+    State& s = state();
+    const bool outer = !s.settingTooltip;
+    s.settingTooltip = true;
+    GuardVoid(QStringLiteral("Common.Tooltips"), [&] { control->setToolTip(text); });
+    if (outer) s.settingTooltip = false;
+}
+
+// While the explanations are off, a control of a covered window keeps what
+// it is given as its own and shows nothing.
+void hideOwnTooltip(QWidget* control) {
+    const QString own = control->toolTip();
+    if (own.isEmpty()) return;
+    control->setProperty(kOwnTooltipProperty, own);
+    setShownTooltip(control, QString());
+}
+
+void forEachCoveredControl(const std::function<void(QWidget*)>& action) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!coveredWindow(top)) continue;
+        action(top);
+        for (QWidget* c : top->findChildren<QWidget*>())
+            if (c->window() == top) action(c);
     }
+}
+
+// The switch while the explanations are off: whatever tooltip a control of a
+// covered window is given (when it is built, later by the program, or before
+// it joined the window) is kept as its own and not shown.
+class TooltipSwitch : public QObject {
+public:
+    static TooltipSwitch& instance() {
+        static TooltipSwitch filter;
+        return filter;
+    }
+    void watch(bool on) {
+        auto* app = QCoreApplication::instance();
+        if (!app || on == watching_) return;
+        if (on) app->installEventFilter(this);
+        else app->removeEventFilter(this);
+        watching_ = on;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ToolTipChange && type != QEvent::Show && type != QEvent::ParentChange) return false;
+        if (!watched->isWidgetType() || state().settingTooltip || !state().tooltipsHidden) return false;
+        auto* control = static_cast<QWidget*>(watched);
+        if (!coveredWindow(control->window())) return false;
+        if (type == QEvent::ToolTipChange) {
+            // Emptied by the program: the control has no explanation now.
+            if (control->toolTip().isEmpty()) control->setProperty(kOwnTooltipProperty, QString());
+            hideOwnTooltip(control);
+        } else if (type == QEvent::Show) {
+            hideOwnTooltip(control);
+        } else {
+            hideOwnTooltip(control);
+            for (QWidget* c : control->findChildren<QWidget*>()) hideOwnTooltip(c);
+        }
+        return false;
+    }
+
+private:
+    bool watching_ = false;
+};
+
+void resetTooltipStore() {
+    State& s = state();
+    s.tooltipWindows.clear();
+    s.deferredWindows.clear();
+    s.tooltipsHidden = false;
+    TooltipSwitch::instance().watch(false);
 }
 
 }  // namespace
@@ -117,6 +191,7 @@ void InitializeWindowServices() {
         s.startupScreenWidth = FromPixels(px.width());
         s.startupScreenHeight = FromPixels(px.height());
         s.browserPathname.clear();
+        resetTooltipStore();
         s.dualMonitor = SettingsLayout::ReadBool(SettingsLayout::Get(SettingsKeys::DualMonitor), QStringLiteral("Common.InitializeWindowServices"));
     });
 }
@@ -284,53 +359,37 @@ bool InitializeTooltips() {
         QStringLiteral("Common.InitializeTooltips"),
         [] {
             State& s = state();
-            s.tooltips.clear();
-            s.tooltipsHidden = false;
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                const Qt::WindowType type = top->windowType();
-                if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
-                TooltipWindow tw{top, {}};
-                for (QWidget* c : top->findChildren<QWidget*>()) {
-                    if (c->window() == top) tw.controls.push_back({c, QString()});
-                }
-                s.tooltips.push_back(std::move(tw));
-            }
+            if (s.tooltipsHidden) RestoreTooltips();
+            s.tooltipWindows = s.deferredWindows;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!top->objectName().isEmpty()) s.tooltipWindows.insert(top->objectName());
             SaveTooltips();
             return SettingsLayout::ReadBool(SettingsLayout::Get(SettingsKeys::ShowToolTips));
         },
         false);
 }
 
+void NoteWindowLoadDeferred(const QString& windowName) { state().deferredWindows.insert(windowName); }
+
+void TerminateTooltips() { resetTooltipStore(); }
+
 void SaveTooltips() {
-    forEachStoredControl([](QWidget* c, QString& text) { text = c->toolTip(); });
+    if (state().tooltipsHidden) return;  // what they show now is nothing, not their own
+    forEachCoveredControl([](QWidget* c) { c->setProperty(kOwnTooltipProperty, c->toolTip()); });
 }
 void HideTooltips() {
+    SaveTooltips();
     state().tooltipsHidden = true;
-    forEachStoredControl([](QWidget* c, QString&) { c->setToolTip(QString()); });
+    TooltipSwitch::instance().watch(true);
+    forEachCoveredControl([](QWidget* c) { setShownTooltip(c, QString()); });
 }
 void RestoreTooltips() {
-    state().tooltipsHidden = false;
-    forEachStoredControl([](QWidget* c, QString& text) { c->setToolTip(text); });
-}
-
-void JoinTooltips(QWidget* part) {
-    GuardVoid(QStringLiteral("Common.JoinTooltips"), [&] {
-        if (!part) return;
-        State& s = state();
-        QWidget* top = part->window();
-        const auto tw = std::find_if(s.tooltips.begin(), s.tooltips.end(),
-                                     [&](const TooltipWindow& w) { return w.window == top; });
-        if (tw == s.tooltips.end()) return;  // a window loaded after the store keeps its own
-        QList<QWidget*> controls = part->findChildren<QWidget*>();
-        controls.prepend(part);
-        for (QWidget* c : controls) {
-            if (c->window() != top) continue;
-            const bool known = std::any_of(tw->controls.begin(), tw->controls.end(),
-                                           [&](const TooltipControl& k) { return k.control == c; });
-            if (known) continue;
-            tw->controls.push_back({c, c->toolTip()});
-            if (s.tooltipsHidden) c->setToolTip(QString());
-        }
+    State& s = state();
+    s.tooltipsHidden = false;
+    TooltipSwitch::instance().watch(false);
+    forEachCoveredControl([](QWidget* c) {
+        const QVariant own = c->property(kOwnTooltipProperty);
+        if (own.isValid()) setShownTooltip(c, own.toString());
     });
 }
 
@@ -415,6 +474,7 @@ void MakeTopMostZOrder(QWidget* w) {
 }
 
 void ResetWindowServicesForTests() {
+    resetTooltipStore();
     state() = State{};
     loadedWindows().clear();
 }

@@ -49,19 +49,23 @@ bool PlaceRestored(const QWidget* window);
 void SaveWindowPosition(QWidget* window);
 void SaveWindowPosition(QWidget* window, const QString& name);
 
-// Tooltips: the store is built over the windows open now, remembering each
-// control (by object, so windows and controls created in another order keep
-// their own texts). Returns General\ShowToolTips (default True); an
-// unreadable value is reported and counts as False.
+// Tooltips: the store covers the windows open when it is built, by name (a
+// window of that name made again later is covered too), and the windows
+// whose load a start-up step before it deferred. Returns General\ShowToolTips
+// (default True); an unreadable value is reported and counts as False.
+// While the explanations are off, every control of a covered window shows
+// no tooltip: one it is given later (built at the window's first use, set by
+// the program, or brought in from elsewhere) is kept as its own and shown
+// when they are on again. Windows outside the store keep their own.
 bool InitializeTooltips();
 void SaveTooltips();
 void HideTooltips();
 void RestoreTooltips();
 void SaveTooltipSetting(bool shown);
-// Controls built later inside a window of the store (part and everything in
-// it) join it with their designed texts, hidden at once while the
-// explanations are off. Controls of a window outside the store are left alone.
-void JoinTooltips(QWidget* part);
+// The window of this name, made only at its first use, counts as loaded now.
+void NoteWindowLoadDeferred(const QString& windowName);
+// The run's store ends (Terminate): windows made after it are not covered.
+void TerminateTooltips();
 
 void SetBrowserPathname(const QString& pathname);
 QString GetBrowserPathname();

@@ -1,5 +1,6 @@
 #include "mainwindow/ControlColors.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
@@ -50,6 +51,23 @@ void setInk(QPalette& p, const QColor& ink) {
     p.setColor(QPalette::WindowText, ink);  // what a label draws its text with
 }
 
+// A caption paints no ground of its own: a label that does not fill its
+// background, or a box whose ground is see-through. Its text is read on what
+// lies behind it.
+bool seeThrough(const QWidget* control) {
+    if (control->autoFillBackground()) return false;
+    return qobject_cast<const QLabel*>(control) || control->palette().color(QPalette::Base).alpha() == 0;
+}
+QColor groundBehind(const QWidget* control) {
+    for (const QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+        if (p->autoFillBackground() || p->isWindow()) return p->palette().color(p->backgroundRole());
+    return control->palette().color(QPalette::Window);
+}
+
+bool inkIs(const QPalette& p, const QColor& ink) {
+    return p.color(QPalette::Text) == ink && p.color(QPalette::ButtonText) == ink && p.color(QPalette::WindowText) == ink;
+}
+
 }  // namespace
 
 double Luminance(const QColor& c) {
@@ -72,6 +90,15 @@ void SetTextColor(QWidget* control, const QColor& color) {
         const QColor ink = readableOn(color, back.value<QColor>());
         if (p.color(QPalette::Text) == ink && p.color(QPalette::ButtonText) == ink && p.color(QPalette::WindowText) == ink)
             return;
+        setInk(p, ink);
+        control->setPalette(p);
+        return;
+    }
+    // A caption takes no patch of ground: its text takes a shade that reads
+    // on what is behind it.
+    if (seeThrough(control)) {
+        const QColor ink = readableOn(color, groundBehind(control));
+        if (inkIs(p, ink)) return;
         setInk(p, ink);
         control->setPalette(p);
         return;

@@ -20,7 +20,9 @@ double Contrast(const QColor& a, const QColor& b);
 // background. A background set here is the operator's and stays: the text
 // colour last asked for (red edited, blue looked up) is drawn in a lighter or
 // darker shade of itself that reads on it, so the state still shows; text
-// with no colour asked for becomes black or white.
+// with no colour asked for becomes black or white. A caption (a label that
+// does not fill its ground, a box whose ground is see-through) never gets a
+// ground: its text takes a shade of the colour that reads on what is behind it.
 void SetTextColor(QWidget* control, const QColor& color);
 QColor TextColor(const QWidget* control);
 void SetBackColor(QWidget* control, const QColor& color);

@@ -36,14 +36,15 @@ QList<QRect> takenFrames(const QWidget* window, bool reserved) {
 
 // Run when the window is shown, after its own show handling, so its real
 // size is measured.
-void place(QWidget* window, QWidget* main, int row) {
+void place(QWidget* window, QWidget* main, int row, MainWindow::Reach reach) {
     const QRect m(main->frameGeometry().topLeft(), Common::FrameSize(main));
     const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
     const QSize size = Common::FrameSize(window);
     const QPoint beside(m.right() + 1, m.top());
-    std::optional<QPoint> at = MainWindow::FreePlace(size, avail, takenFrames(window, true), beside);
-    if (!at) at = MainWindow::FreePlace(size, avail, takenFrames(window, false), beside);
+    const QRect touching = reach == MainWindow::Reach::BesideMain ? m : QRect();
+    std::optional<QPoint> at = MainWindow::FreePlace(size, avail, takenFrames(window, true), beside, touching);
+    if (!at) at = MainWindow::FreePlace(size, avail, takenFrames(window, false), beside, touching);
     if (!at) {
         // No room: the cascade beside the main window, held on the screen.
         int x = beside.x();
@@ -60,7 +61,8 @@ void place(QWidget* window, QWidget* main, int row) {
 
 namespace MainWindow {
 
-std::optional<QPoint> FreePlace(QSize size, const QRect& screen, const QList<QRect>& taken, QPoint near) {
+std::optional<QPoint> FreePlace(QSize size, const QRect& screen, const QList<QRect>& taken, QPoint near,
+                                const QRect& touching) {
     QList<int> xs{near.x(), screen.left(), screen.right() + 1 - size.width()};
     QList<int> ys{near.y(), screen.top(), screen.bottom() + 1 - size.height()};
     for (const QRect& r : taken) {
@@ -75,17 +77,18 @@ std::optional<QPoint> FreePlace(QSize size, const QRect& screen, const QList<QRe
         for (int x : xs) {
             const QRect frame(QPoint(x, y), size);
             if (!screen.contains(frame)) continue;
+            if (!touching.isNull() && !frame.intersects(touching.adjusted(-1, -1, 1, 1))) continue;
             if (std::any_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(frame); })) continue;
             if (!best || key(frame.topLeft()) < key(*best)) best = frame.topLeft();
         }
     return best;
 }
 
-void PlaceBesideMainOnFirstShow(QWidget* window, QWidget* main, int row) {
+void PlaceBesideMainOnFirstShow(QWidget* window, QWidget* main, int row, Reach reach) {
     if (!window || !main) return;
     // Asked at the show, so the window's restore may come before or after this call.
-    Common::PlaceOnFirstShow(window, [window = QPointer<QWidget>(window), main = QPointer<QWidget>(main), row] {
-        if (window && main && !Common::PlaceRestored(window)) place(window, main, row);
+    Common::PlaceOnFirstShow(window, [window = QPointer<QWidget>(window), main = QPointer<QWidget>(main), row, reach] {
+        if (window && main && !Common::PlaceRestored(window)) place(window, main, row, reach);
     });
 }
 

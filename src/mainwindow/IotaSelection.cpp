@@ -46,7 +46,8 @@ void ResetIotaStatus() {
     QLineEdit* s = w->controls().IOTAStatus;
     s->setText(QStringLiteral("IOTA"));
     s->setToolTip(DXIOTAModule::GetIOTAToolTip());
-    ControlColors::SetTextColor(s, Qt::black);
+    // The plain caption: its frame's text colour (black on a light palette).
+    ControlColors::SetTextColor(s, s->parentWidget()->palette().color(QPalette::WindowText));
 }
 
 void SelectIOTATag(QString& reference) {

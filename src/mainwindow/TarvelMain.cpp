@@ -213,7 +213,9 @@ void TarvelMain::Form_Load() {
         state = 4;
         if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
             config->LogDebugInfo->setChecked(diagMode);
-        // The sunrise/sunset window is made and loaded on its first use.
+        // The sunrise/sunset window is made and loaded on its first use; its
+        // tooltips follow the switch as if it were made here.
+        Common::NoteWindowLoadDeferred(QStringLiteral("SunriseSunset"));
         state = 100;
 
         if (!dxccData_) {

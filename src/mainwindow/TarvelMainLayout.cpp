@@ -197,8 +197,11 @@ void TarvelMain::buildControls() {
     c.IOTAStatus->setFrame(false);
     c.IOTAStatus->setReadOnly(true);
     c.IOTAStatus->setFocusPolicy(Qt::NoFocus);
+    // A caption on the frame: no ground of its own.
     c.IOTAStatus->setAutoFillBackground(false);
-    c.IOTAStatus->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    QPalette seeThrough = c.IOTAStatus->palette();
+    seeThrough.setColor(QPalette::Base, Qt::transparent);
+    c.IOTAStatus->setPalette(seeThrough);
     Place(c.IOTAStatus, 2580, r2l, 900, kLabelHeight);
     c.IOTA = box(c.LocationFrame, "IOTA", 2580, r2b, 900,
                  QStringLiteral("IOTA tag for the selected location; enter an IOTA tag and strike the enter key to "

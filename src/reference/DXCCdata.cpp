@@ -217,11 +217,14 @@ void DXCCdata::buildMasterTab(QWidget* tab) {
         connect(box, &QLineEdit::textChanged, box, fit);
         fit();
     }
+    // The boxes under each other: side by side, two whole identifiers and
+    // their captions do not fit beside the buttons at a large font or scale.
+    vg->setHorizontalSpacing(QFontMetrics(plain).horizontalAdvance(QLatin1Char('x')));
     vg->addWidget(caption("Current"), 0, 0);
     vg->addWidget(currentVersion_, 0, 1);
-    vg->addWidget(caption("New"), 0, 2);
-    vg->addWidget(newVersion_, 0, 3);
-    vg->addWidget(versionModifiedCheck_, 1, 0, 1, 4, Qt::AlignRight);
+    vg->addWidget(caption("New"), 1, 0);
+    vg->addWidget(newVersion_, 1, 1);
+    vg->addWidget(versionModifiedCheck_, 2, 0, 1, 2, Qt::AlignRight);
     buttons->addWidget(version, 1);
 
     const auto arrow = [tab](const char* name, Qt::ArrowType type, const char* tip) {

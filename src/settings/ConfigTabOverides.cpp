@@ -64,7 +64,6 @@ void TarvelConfig::ensureOveridesTab() {
     if (SpecialCall[0] || !overidesPage_) return;
     buildOveridesTab(overidesPage_);
     connectOverideHandlers();
-    Common::JoinTooltips(overidesPage_);  // built after the tooltip store, the rows follow its switch too
     controlsByName_.clear();  // the table of controls by name is made anew with them
 }
 

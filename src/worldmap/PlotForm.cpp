@@ -90,7 +90,9 @@ PlotForm::~PlotForm() {
 void PlotForm::Form_Load() {
     Common::GuardVoid(QStringLiteral("PlotForm.Form_Load"), [this] {
         Common::RestoreWindowPosition(this);
-        if (TarvelMain* main = TarvelMain::Find()) MainWindow::PlaceBesideMainOnFirstShow(this, main, 4);
+        // Opened from the main window's Plot button: it opens beside it.
+        if (TarvelMain* main = TarvelMain::Find())
+            MainWindow::PlaceBesideMainOnFirstShow(this, main, 4, MainWindow::Reach::BesideMain);
         PlotCmdShift = 0;
         ModeCombo->clear();
         for (const char* mode : kModes) ModeCombo->addItem(QString::fromLatin1(mode));

@@ -4,8 +4,10 @@
 // a picture of each window is left there.
 #include "MainWindowFixture.h"
 
+#include "mainwindow/ControlColors.h"
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/GetQTH.h"
+#include "mainwindow/IotaSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "reference/DXCCdata.h"
 #include "worldmap/DXEarth.h"
@@ -65,16 +67,11 @@ QPalette darkPalette() {
     return p;
 }
 
-// The contrast of a text on its ground, from a picture of it and one of the
-// same place with the texts blanked. The text's own pixels are those that
-// the blanking changes visibly: a frame, a caret left in place or a stray
-// pixel do not count. The ground is the commonest colour; as antialiasing
-// only adds shades between the two, the text's colour is the one of its
-// pixels farthest from the ground. 1 when no pixel of the text shows.
-double textContrast(const QImage& withText, const QImage& withoutText) {
+// The colour most pixels of the picture have (opaque).
+QRgb commonestColour(const QImage& image) {
     QHash<QRgb, int> counts;
-    for (int y = 0; y < withText.height(); ++y)
-        for (int x = 0; x < withText.width(); ++x) ++counts[withText.pixel(x, y) | 0xFF000000u];
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
     QRgb ground = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -82,6 +79,17 @@ double textContrast(const QImage& withText, const QImage& withoutText) {
             most = it.value();
             ground = it.key();
         }
+    return ground;
+}
+
+// The contrast of a text on its ground, from a picture of it and one of the
+// same place with the texts blanked. The text's own pixels are those that
+// the blanking changes visibly: a frame, a caret left in place or a stray
+// pixel do not count. The ground is the commonest colour; as antialiasing
+// only adds shades between the two, the text's colour is the one of its
+// pixels farthest from the ground. 1 when no pixel of the text shows.
+double textContrast(const QImage& withText, const QImage& withoutText) {
+    const QRgb ground = commonestColour(withText);
     double best = 1.0;
     for (int y = 0; y < withText.height(); ++y)
         for (int x = 0; x < withText.width(); ++x) {
@@ -271,6 +279,32 @@ TEST_F(DarkPaletteTest, EveryControlReadsOnItsBackground) {
     const QStringList promptBad = unreadable(prompt);
     EXPECT_TRUE(promptBad.isEmpty()) << promptBad.join(QStringLiteral("\n")).toStdString();
     prompt->close();
+}
+
+// A caption on a frame takes no ground of its own: the IOTA caption, plain
+// and in the colour of a group with notes, shows on the frame's ground.
+TEST_F(DarkPaletteTest, TheIotaCaptionShowsOnItsFramesGround) {
+    window_->show();
+    LookUp(QStringLiteral("JA1XYZ"));
+    const auto commonest = [](const QImage& image) { return QColor(commonestColour(image)); };
+    QLineEdit* caption = c().IOTAStatus;
+    QWidget* frame = c().LocationFrame;
+    const struct {
+        const char* state;
+        std::function<void()> show;
+    } states[] = {{"plain", [] { TarvelModule::ResetIotaStatus(); }},
+                  {"notes", [caption] { ControlColors::SetTextColor(caption, QColor(192, 0, 192)); }}};
+    for (const auto& s : states) {
+        s.show();
+        QCoreApplication::processEvents();
+        const QImage shot = window_->grab().toImage();
+        const QColor ground = commonest(shot.copy(QRect(frame->mapTo(window_.get(), QPoint()), frame->size())));
+        const QColor under = commonest(shot.copy(QRect(caption->mapTo(window_.get(), QPoint()), caption->size())));
+        EXPECT_EQ(under.name().toStdString(), ground.name().toStdString()) << s.state;
+        EXPECT_GE(ControlColors::Contrast(caption->palette().color(QPalette::Text), ground), 3.0) << s.state;
+    }
+    const QStringList bad = unreadable(window_.get());
+    EXPECT_TRUE(bad.isEmpty()) << bad.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(DarkPaletteTest, TheWorldMapsControlsReadOnTheirPanels) {

@@ -69,12 +69,13 @@ protected:
         Platform::SettingsStore::DropCache();
     }
     static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-    std::unique_ptr<QWidget> window(const char* name, QSize size, int row) {
+    std::unique_ptr<QWidget> window(const char* name, QSize size, int row,
+                                    MainWindow::Reach reach = MainWindow::Reach::AnywhereOnTheScreen) {
         auto w = std::make_unique<QWidget>();
         w->setObjectName(QLatin1String(name));
         w->resize(size);
         w->move(main.pos() + QPoint(5, 5));  // over the main window
-        MainWindow::PlaceBesideMainOnFirstShow(w.get(), &main, row);
+        MainWindow::PlaceBesideMainOnFirstShow(w.get(), &main, row, reach);
         return w;
     }
     TempHome home;
@@ -129,6 +130,44 @@ TEST_F(ShownWindows, WindowsOpenedInTurnDoNotCoverEachOther) {
         EXPECT_FALSE(w->frameGeometry().intersects(main.frameGeometry())) << w->objectName().toStdString();
     }
     EXPECT_FALSE(first->frameGeometry().intersects(second->frameGeometry()));
+}
+
+// The defect: with the room beside the main window taken, the plot dialog
+// opened at the screen's far corner. A dialog for the main window's work
+// opens touching it (over another window where need be); a window of its own
+// still takes the free room wherever it is.
+TEST_F(ShownWindows, ADialogForTheMainWindowOpensBesideItWhereTheRoomBesideIsTaken) {
+    const QRect s = screen();
+    const QRect m = main.frameGeometry();
+    const QSize size(200, 100);
+    ASSERT_GE(s.right() - m.right(), 200 + size.width() + 10) << "the screen is too small for this test";
+    QWidget right, below;  // the room to the right of and below the main window
+    right.setObjectName("RightWindow");
+    right.setGeometry(m.right() + 1, s.top(), 200, s.height());
+    below.setObjectName("BelowWindow");
+    below.setGeometry(s.left(), m.bottom() + 1, m.right() + 1 - s.left(), s.bottom() - m.bottom());
+    right.show();
+    below.show();
+    const QRect besideMain = m.adjusted(-1, -1, 1, 1);
+    struct Row {
+        const char* what;
+        MainWindow::Reach reach;
+        bool touchesMain;
+    } const rows[] = {
+        {"the plot dialog", MainWindow::Reach::BesideMain, true},
+        {"a window of its own", MainWindow::Reach::AnywhereOnTheScreen, false},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto w = window(QStringLiteral("Dialog%1").arg(++n).toLatin1().constData(), size, 4, r.reach);
+        w->show();
+        const QRect f = w->frameGeometry();
+        EXPECT_EQ(f.intersects(besideMain), r.touchesMain) << f.x() << "," << f.y();
+        EXPECT_FALSE(f.intersects(m)) << "over the main window";
+        EXPECT_TRUE(s.contains(f));
+        w->hide();
+    }
 }
 
 TEST_F(ShownWindows, WithoutRoomTheWindowCascadesBesideTheMainWindowOnTheScreen) {

@@ -21,6 +21,7 @@
 #include "platform/Locale.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/Vb.h"
+#include "rotator/RotorBands.h"
 #include "settings/RotorTabSeams.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/PlotCommands.h"
@@ -75,9 +76,10 @@ protected:
         h.executeOnLogger = [this](const QString& command) { sent_ << QStringLiteral("logger ") + command; };
         WorldMap::PlotPeers& p = WorldMap::GetPlotPeers();
         p.transceiverConnected = [this] { return xcvrConnected_; };
-        p.transceiverFrequency = [] { return QStringLiteral("14000"); };
+        p.transceiverFrequency = [this] { return xcvrFrequency_; };
         p.transceiverMode = [] { return QStringLiteral("CW"); };
-        p.rotorBandIndex = [](const QString& f) { return f.startsWith(QLatin1String("14")) ? 5 : 0; };
+        // The program's own band rule: the band assertions below check it, not a stand-in.
+        p.rotorBandIndex = [](const QString& f) { return TarvelModule::RotorBandIndex(f); };
         p.sendSoundcardNewEntry = [this](const QString& freq, const QString& qsx, const QString& mode,
                                          const QString& call, const QString& logMode, int, const QString& prefix,
                                          const QString& grid) {
@@ -130,6 +132,7 @@ protected:
 
     QDateTime now_;
     bool xcvrConnected_ = false;
+    QString xcvrFrequency_ = QStringLiteral("14000");
     bool faldricTakes_ = false;
     QStringList sent_;
 };
@@ -394,12 +397,20 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
     EXPECT_EQ(newest()->Frequency, QString());
     EXPECT_EQ(newest()->BandIndex, 0);
     EXPECT_TRUE(newest()->Dated);
-    // Connected at 14000 kHz in CW: band 20m, mode CW.
+    // Connected in CW: the transceiver's frequency gives the band, mode CW.
     xcvrConnected_ = true;
-    window_->SpotCmd_Click();
-    EXPECT_EQ(newest()->Frequency, QStringLiteral("14000"));
-    EXPECT_EQ(newest()->BandIndex, 5);
-    EXPECT_EQ(newest()->ModeIndex, TarvelModule::GetModeIndex(QStringLiteral("CW")));
+    const struct {
+        const char* kHz;
+        const char* band;
+    } bands[] = {{"14000", "20m"}, {"7050", "40m"}, {"144300", "2m"}};
+    for (const auto& b : bands) {
+        xcvrFrequency_ = QLatin1String(b.kHz);
+        window_->SpotCmd_Click();
+        EXPECT_EQ(newest()->Frequency, xcvrFrequency_);
+        EXPECT_EQ(newest()->BandIndex, TarvelModule::GetBandIndex(QLatin1String(b.band))) << b.kHz;
+        EXPECT_EQ(newest()->ModeIndex, TarvelModule::GetModeIndex(QStringLiteral("CW")));
+    }
+    xcvrFrequency_ = QStringLiteral("14000");
 
     // Ctrl: the dialog instead.
     window_->SpotCmd_MouseDown(2);
@@ -415,18 +426,19 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
     EXPECT_TRUE(messages_.last().startsWith(QStringLiteral("you must first select your QTH's location")));
     EXPECT_TRUE(dialog->isVisible());
     TarvelModule::SetQTHLocation(5);
-    dialog->Freq->setText(QStringLiteral("14000"));
+    dialog->Freq->setText(QStringLiteral("144300"));
     dialog->ModeCombo->setCurrentIndex(0);  // "": mode 0
     dialog->PlotCmd_MouseDown(2);           // Ctrl: stays for the next plot
     dialog->PlotCmd_Click();
     EXPECT_EQ(stored(), before + 1);
+    EXPECT_EQ(newest()->BandIndex, TarvelModule::GetBandIndex(QStringLiteral("2m")));
     EXPECT_EQ(newest()->ModeIndex, 0);
     EXPECT_EQ(newest()->OriginIndex, 5);
     EXPECT_TRUE(dialog->isVisible());
     dialog->PlotCmd_MouseDown(0);
     dialog->PlotCmd_Click();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(dialog->Freq->text(), QStringLiteral("14000"));  // kept for the next use
+    EXPECT_EQ(dialog->Freq->text(), QStringLiteral("144300"));  // kept for the next use
 }
 
 // A frequency is a finite positive number of kHz in the range a radio can

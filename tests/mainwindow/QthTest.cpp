@@ -9,6 +9,7 @@
 #include "core/GeodesyState.h"
 #include "core/SolarPositionModule.h"
 #include "SunAltitudeOracle.h"
+#include "WaitFor.h"
 #include "mainwindow/GetQTH.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <libnova/julian_day.h>
 #include <libnova/precession.h>
@@ -181,11 +183,16 @@ TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
     EXPECT_EQ(StoredQth(), kNone);
 }
 
+// The start arms a one-second timer; its tick opens the prompt, on top, once.
 TEST_F(QthTest, PromptOpensOnceWhenNoQthIsStored) {
-    window_->GetQTHTimer_Timer();  // the start-up timer's tick; its hook is the wiring's
-    MainWindow::ShowQTHPrompt();
+    ASSERT_EQ(window_->LoadState(), 21);
+    QTimer* timer = c().GetQTHTimer;
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_EQ(GetQTH::Find(), nullptr) << "not before the tick";
+    ASSERT_TRUE(WaitFor([timer] { return !timer->isActive(); })) << "the tick never came";
     GetQTH* d = GetQTH::Find();
-    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d, nullptr) << "the tick opened no prompt";
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Tarvel: specify your QTH location"));
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -193,6 +200,24 @@ TEST_F(QthTest, PromptOpensOnceWhenNoQthIsStored) {
     EXPECT_EQ(GetQTH::Find(), d);
     d->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GetQTH::Find(), nullptr);
+    EXPECT_FALSE(timer->isActive()) << "nothing opens it again";
+}
+
+class QthStoredTest : public QthTest {
+protected:
+    void BeforeStart() override {
+        QthTest::BeforeStart();
+        const char* const values[] = {"41", "42", "1", "72", "45", "-1"};
+        for (int i = 0; i < 6; ++i) Store(QStringLiteral("QTH"), QLatin1String(kKeys[i]), QLatin1String(values[i]));
+    }
+};
+
+TEST_F(QthStoredTest, TheStartUpTickOpensNoPrompt) {
+    ASSERT_TRUE(DXQTHModule::QTHSpecified());
+    QTimer* timer = c().GetQTHTimer;
+    ASSERT_TRUE(timer->isActive());
+    ASSERT_TRUE(WaitFor([timer] { return !timer->isActive(); })) << "the tick never came";
     EXPECT_EQ(GetQTH::Find(), nullptr);
 }
 

@@ -89,31 +89,35 @@ TEST_F(SeedTest, CallsResolveByTheRules) {
     for (const Case& c : cases) EXPECT_EQ(resolve(c.call), c.prefix) << c.call << " " << c.note;
 }
 
-// Each rule on a call where it changes the answer: without the rule the call
-// would resolve as the third column says.
+// Each rule on a call where it changes the answer. Without the rule the call
+// would be read as the third column (a sub-entity key, a place, the call's
+// own part), and the database gives that reading the fourth column: a row
+// whose reading gave the rule's answer too would not show the rule at all.
 TEST_F(SeedTest, EachRuleChangesTheAnswerOfItsCall) {
     struct Case {
         const char* call;
         const char* prefix;
+        const char* readWithoutTheRule;
         const char* withoutTheRule;
         const char* rule;
     } cases[] = {
-        {"3Y0J/P", "3Y-B", "3Y-P", "portable: Bouvet's exact call stays on Bouvet, not Peter 1"},
-        {"JD1ABC/M", "JD-O", "JD-M", "mobile: Ogasawara, not Minami Torishima"},
-        {"SV1ABC/A", "SV", "SV-A", "alternative address: Greece, not Mount Athos"},
-        {"3Y0X/B", "3Y-P", "3Y-B", "beacon: Peter 1, not Bouvet"},
-        {"W1AW/MM", "K", "GM", "maritime mobile: not the prefix MM of Scotland"},
-        {"W1AW/QRP", "K", "", "QRP: not a prefix of its own"},
-        {"KP4ABC/2", "KP2", "KP4", "call area: the digit replaces the call's own"},
-        {"3D2ABC/R", "3D2-R", "3D2", "one letter: a sub-entity of the call's entity"},
-        {"FO5ABC/C", "FO-C", "FO", "one letter: Clipperton of French Polynesia"},
-        {"E51ABC/N", "E5-N", "E5-S", "one letter: replaces the letter of a sub-entity"},
-        {"SV1ABC/Z", "SV", "", "one letter naming no sub-entity: the entity itself"},
-        {"F/DL1ABC", "F", "DL", "prefix before"},
-        {"DL1ABC/VE3", "VE", "DL", "prefix after"},
+        {"3Y0J/P", "3Y-B", "3Y-P", "3Y-P", "portable: Bouvet's exact call stays on Bouvet, not Peter 1"},
+        {"JD1ABC/M", "JD-O", "JD-M", "JD-M", "mobile: Ogasawara, not Minami Torishima"},
+        {"SV1ABC/A", "SV", "SV-A", "SV-A", "alternative address: Greece, not Mount Athos"},
+        {"3Y0X/B", "3Y-P", "3Y-B", "3Y-B", "beacon: Peter 1, not Bouvet"},
+        {"W1AW/MM", "K", "MM", "GM", "maritime mobile: not the prefix MM of Scotland"},
+        {"W1AW/QRP", "K", "QRP", "", "QRP: not a prefix of its own"},
+        {"KP4ABC/2", "KP2", "KP4ABC", "KP4", "call area: the digit replaces the call's own"},
+        {"3D2ABC/R", "3D2-R", "3D2ABC", "3D2", "one letter: a sub-entity of the call's entity"},
+        {"FO5ABC/C", "FO-C", "FO5ABC", "FO", "one letter: Clipperton of French Polynesia"},
+        {"E51ABC/N", "E5-N", "E51ABC", "E5-S", "one letter: replaces the letter of a sub-entity"},
+        {"SV1ABC/Z", "SV", "Z", "", "one letter naming no sub-entity: the entity itself, not the letter as a place"},
+        {"F/DL1ABC", "F", "DL1ABC", "DL", "prefix before"},
+        {"DL1ABC/VE3", "VE", "DL1ABC", "DL", "prefix after"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resolve(c.call), c.prefix) << c.call << ": " << c.rule;
+        EXPECT_EQ(resolve(c.readWithoutTheRule), QString::fromLatin1(c.withoutTheRule)) << c.call << " read as " << c.readWithoutTheRule;
         EXPECT_NE(QString::fromLatin1(c.prefix), QString::fromLatin1(c.withoutTheRule)) << c.call;
     }
 }

@@ -51,7 +51,6 @@ TEST(StatusStringTest, PositionsAndDamagedStrings) {
         {"a short string is no status", QStringLiteral("W  R"), 6, 14, ""},
         {"nor its first letter", QStringLiteral("W  R"), 3, 14, ""},
         {"a long string is no status", full + QStringLiteral("WWWW"), 13, 17, ""},
-        {"a blob's three bytes show no letter", QString::fromLatin1("\x00\xFFW", 3), 5, 14, ""},
         {"negative column", full, -1, 14, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(StatusString::GetProgress(c.status, c.band, c.mode), c.want) << c.name;
@@ -114,6 +113,26 @@ TEST_F(AwardProgressTest, BlankOrUnreadableStatusShowsEveryCellBlankAndWhite) {
                 EXPECT_TRUE(white(r, c)) << code;
             }
     }
+}
+
+// A log whose status field holds a blob, not a text: its three bytes, the
+// last a W where 40M phone is, show no letter; the grid reads it from the file
+// as it reads any status.
+TEST_F(AwardProgressTest, AStatusStoredAsABlobShowsNoLetter) {
+    const QString path = writeLog(QStringLiteral("blob.mdb"), {row("291", "K", StatusString::Initialize())});
+    {
+        auto db = Platform::Database::Open(path, Platform::Database::Mode::Exclusive);
+        db->ExecuteScript(QStringLiteral("UPDATE Progress SET BANDMODES = X'00FF57' WHERE CountryCode = '291';"));
+        db->Close();
+    }
+    ASSERT_EQ(StatusPosition(k40, kPhone), 3);
+    onlyGoals({});
+    OpenProgressTable(path);
+    ASSERT_TRUE(LogOpen());
+    showEntity(QStringLiteral("K"), QStringLiteral("291"));
+    UpdateProgressGrid();
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 11; ++c) EXPECT_EQ(cellText(r, c).trimmed(), "") << r << "," << c;
 }
 
 TEST_F(AwardProgressTest, EntityMissingFromTheLogShowsTheMessageAndABlankGrid) {

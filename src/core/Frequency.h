@@ -8,8 +8,8 @@
 
 namespace TarvelModule {
 
-// A frequency a radio can have: from 1 kHz (no radio works lower) up to
-// 3000 GHz, where radio waves end.
+// A frequency a radio can have: from 1 kHz, far below any band a
+// transceiver tunes, up to 3000 GHz, where radio waves end.
 constexpr double kMinFrequencyKHz = 1;
 constexpr double kMaxFrequencyKHz = 3e9;
 // No frequency needs a longer text: "3,000,000,000.000001" has 20 characters.

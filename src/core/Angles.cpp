@@ -105,21 +105,20 @@ Angle ParseAngle(const QString& text) {
     }
     s = s.trimmed();
 
+    // Degrees before the first blank, minutes up to the apostrophe; what
+    // follows them (seconds, a second number, a word) is ignored.
     const qsizetype b = s.indexOf(u' ');
     const qsizetype ap = s.indexOf(u'\'');
     int16_t deg = 0, min = 0;
     if (b < 0 && ap < 0) {
         if (!toInt16(s, deg)) return failed();
     } else if (b < 0) {
-        if (!toInt16(s.left(ap), min) || !s.mid(ap + 1).isEmpty()) return failed();
+        if (!toInt16(s.left(ap), min)) return failed();  // "30'", "30'5"
     } else if (ap < 0) {
-        // Whatever follows the blank is ignored, but it must at least read.
-        int16_t ignored = 0;
-        if (!toInt16(s.left(b), deg) || !toInt16(s.mid(b + 1), ignored)) return failed();
+        if (!toInt16(s.left(b), deg)) return failed();  // "41 30", "41 x"
     } else {
         if (ap < b) return failed();  // "30' 5": the degrees would hold an apostrophe
         if (!toInt16(s.left(b), deg) || !toInt16(s.mid(b + 1, ap - b - 1), min)) return failed();
-        if (!s.mid(ap + 1).trimmed().isEmpty()) return failed();
     }
     // No range check: each caller applies its own limits (the main window
     // repairs minutes of 60 or more, the QTH boxes refuse them).
@@ -128,6 +127,11 @@ Angle ParseAngle(const QString& text) {
 }
 
 bool GetAngleError() { return Geodesy().AngleError; }
+
+QString NotAnAngleMessage(const QString& text, bool latitude) {
+    return text + (latitude ? QStringLiteral(" is not a valid latitude; a correct example is 30 14' S")
+                            : QStringLiteral(" is not a valid longitude; a correct example is 151 27' E"));
+}
 
 bool IsQthAxisText(const QString& text, bool latitude) {
     const Angle a = ParseAngle(text);

@@ -16,14 +16,20 @@ namespace TarvelModule {
 inline constexpr double kDegreesPerRadian = 57.295827908797776;
 
 // Reads "41 30' N", "41 30'", "30' W", "41", "41 N" (letter anywhere, any
-// case), nothing but blanks after the apostrophe; a blank without an
-// apostrophe ends the text (what follows must be a number and is ignored).
-// No range is checked: negative degrees, degrees beyond the axis and minutes
-// of 60 or more come back as typed, for the caller to judge. A part that is
-// no number gives 0 degrees, 0 minutes, Sign +1 and sets the error flag;
-// nothing is reported.
+// case): the degrees are the text before the first blank, the minutes the
+// text from there up to the apostrophe, and what follows is ignored
+// ("40 14' 20\" N" is 40 14' N, "40 30 15 N" 40 N). No range is checked:
+// negative degrees, degrees beyond the axis and minutes of 60 or more come
+// back as typed, for the caller to judge. A part that is no number (an
+// apostrophe before the first blank included) gives 0 degrees, 0 minutes,
+// Sign +1 and sets the error flag; nothing is reported.
 Angle ParseAngle(const QString& text);
 bool GetAngleError();
+
+// What the operator is told of a text that is no angle of the axis:
+// "<text> is not a valid latitude; a correct example is 30 14' S" (or
+// "... longitude; a correct example is 151 27' E").
+QString NotAnAngleMessage(const QString& text, bool latitude);
 
 // Whether a QTH box may take this text: it parses, holds no hemisphere letter
 // of the other axis, and gives 0..90 degrees (latitude) or 0..180 with

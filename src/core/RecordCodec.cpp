@@ -25,6 +25,32 @@ bool ParseInt16(QStringView text, int& out) {
     return true;
 }
 
+qsizetype CharacterCount(QStringView text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); i = AfterCharacters(text, i, 1)) ++n;
+    return n;
+}
+
+qsizetype AfterCharacters(QStringView text, qsizetype from, qsizetype count) {
+    qsizetype i = from;
+    for (; count > 0; --count) {
+        if (i >= text.size()) return -1;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        i += pair ? 2 : 1;
+    }
+    return i;
+}
+
+namespace {
+
+// Whether the characters from `from` up to `end` (exclusive) reach beyond the
+// 16-bit positions; units are counted first, as no text has more characters.
+bool beyondPositions(QStringView text, qsizetype from, qsizetype end) {
+    return end - from > kMaxPosition && CharacterCount(text.mid(from, end - from)) > kMaxPosition;
+}
+
+}  // namespace
+
 ParsedRecord ParseTaggedRecord(QStringView text) {
     ParsedRecord result;
     const qsizetype n = text.size();
@@ -36,11 +62,11 @@ ParsedRecord ParseTaggedRecord(QStringView text) {
     while (pos < n) {
         const qsizetype lt = text.indexOf(u'<', pos);
         if (lt < 0) break;
-        if (lt - pos + 1 > kMaxPosition) return fail(ParseFailure::BeyondPositions);
+        if (beyondPositions(text, pos, lt + 1)) return fail(ParseFailure::BeyondPositions);
         if (text.mid(lt, 5).compare(u"<eor>", Qt::CaseInsensitive) == 0) break;
         const qsizetype gt = text.indexOf(u'>', lt + 1);
         if (gt < 0) break;
-        if (gt - pos + 1 > kMaxPosition) return fail(ParseFailure::BeyondPositions);
+        if (beyondPositions(text, pos, gt + 1)) return fail(ParseFailure::BeyondPositions);
         const QStringView tag = text.mid(lt + 1, gt - lt - 1);
         const qsizetype colon = tag.indexOf(u':');
         if (colon < 0) break;
@@ -48,11 +74,12 @@ ParsedRecord ParseTaggedRecord(QStringView text) {
         if (!ParseInt16(tag.mid(colon + 1), length)) length = 0;  // unreadable counts as 0
         if (length < 0) return fail(ParseFailure::NegativeLength);
         const qsizetype valueStart = gt + 1;
-        if (valueStart + length > n) return fail(ParseFailure::LengthPastEnd);
-        if (valueStart + length - pos > kMaxPosition) return fail(ParseFailure::BeyondPositions);
+        const qsizetype valueEnd = AfterCharacters(text, valueStart, length);
+        if (valueEnd < 0) return fail(ParseFailure::LengthPastEnd);
+        if (beyondPositions(text, pos, valueEnd)) return fail(ParseFailure::BeyondPositions);
         if (int(result.fields.size()) == kMaxTokens) return fail(ParseFailure::TooManyFields);
-        result.fields.push_back({tag.left(colon).toString(), text.mid(valueStart, length).toString()});
-        pos = valueStart + length;
+        result.fields.push_back({tag.left(colon).toString(), text.mid(valueStart, valueEnd - valueStart).toString()});
+        pos = valueEnd;
     }
     return result;
 }
@@ -60,11 +87,12 @@ ParsedRecord ParseTaggedRecord(QStringView text) {
 QString EncodeTaggedField(const QString& name, const QString& value, bool* tooLong) {
     if (tooLong) *tooLong = false;
     if (name.isEmpty()) return {};
-    if (value.size() > kMaxPosition) {
+    const qsizetype length = CharacterCount(value);
+    if (length > kMaxPosition) {
         if (tooLong) *tooLong = true;
         return {};
     }
-    return u'<' + name + u':' + QString::number(value.size()) + u'>' + value;
+    return u'<' + name + u':' + QString::number(length) + u'>' + value;
 }
 
 }  // namespace DDECommon

@@ -1,10 +1,13 @@
 #pragma once
 // The suite's tagged field record, without module state: "<name:length>value"
 // fields one after the other, read by position and ended by "<eor>" in any
-// letter case. Lengths count characters (UTF-16 code units of the QString).
-// The reader never reads outside the text: a negative length, a length past
-// the end, a tag or value beyond the 16-bit positions and a 101st field end
-// the parse with a failure, keeping the fields read before it.
+// letter case. Lengths and positions count characters, Unicode code points
+// (a character outside the basic plane is one, though a QString holds it in
+// two units; a lone surrogate unit also counts as one), so a value never ends
+// inside a surrogate pair. The reader never reads outside the text: a
+// negative length, a length past the end, a tag or value beyond the 16-bit
+// positions and a 101st field end the parse with a failure, keeping the
+// fields read before it.
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -35,6 +38,12 @@ QString EncodeTaggedField(const QString& name, const QString& value, bool* tooLo
 // The same, reporting a value too long as error 6 (RecordField.cpp: this
 // file's own .cpp stands alone, without the error log).
 QString EncodeField(const QString& name, const QString& value);
+
+// The characters (code points) of a text.
+qsizetype CharacterCount(QStringView text);
+// The index in text just past `count` characters from index `from`; -1 when
+// the text ends before them.
+qsizetype AfterCharacters(QStringView text, qsizetype from, qsizetype count);
 
 // A signed 16-bit number from text: optional blanks, an optional sign and
 // decimal digits, optional blanks; false for anything else or out of range.

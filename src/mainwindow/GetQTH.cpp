@@ -144,11 +144,11 @@ void GetQTH::LatLogSetCmd_Click() {
     Common::GuardVoid(QStringLiteral("GetQTH.LatLogSetCmd_Click"), [this] {
         const QString lat = Latitude->text(), lon = Longitude->text();
         if (!TarvelModule::IsQthAxisText(lat, true)) {
-            say(lat + QStringLiteral(" is not a valid latitude; a correct example is 30 14' S"));
+            say(TarvelModule::NotAnAngleMessage(lat, true));
             return;
         }
         if (!TarvelModule::IsQthAxisText(lon, false)) {
-            say(lon + QStringLiteral(" is not a valid longitude; a correct example is 151 27' E"));
+            say(TarvelModule::NotAnAngleMessage(lon, false));
             return;
         }
         TarvelMain* w = TarvelMain::Find();

@@ -13,6 +13,7 @@
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
+#include "platform/MessageSink.h"
 #include "platform/Vb.h"
 #include "settings/KeyFilter.h"
 #include "settings/RotorTabSeams.h"
@@ -141,8 +142,10 @@ bool TarvelMain::PositionBox_KeyPress(QLineEdit* box, int ch) {
         [&]() -> bool {
             if (box == c_.SelectedLatitude || box == c_.SelectedLongitude) {
                 if (ch == kEnter) {
-                    TarvelModule::SelectLatLong();
-                    SafeFocus(c_.Prefix, false);
+                    const QString refused = TarvelModule::SelectLatLong();
+                    // Refused, the typed text stays in its box for the operator to mend.
+                    if (!refused.isEmpty()) Platform::MessageSink::Show(refused, QStringLiteral("Tarvel"));
+                    else SafeFocus(c_.Prefix, false);
                     return false;
                 }
                 const bool latitude = box == c_.SelectedLatitude;

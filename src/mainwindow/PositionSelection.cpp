@@ -107,11 +107,14 @@ Angle angleOfDegrees(double value) {
     return MinutesAngle(int16_t(deg), int16_t(min), int16_t(v > 0 ? 1 : (v < 0 ? -1 : 0)));
 }
 
-void latLong(const QString& latText, const QString& longText) {
-    Position& p = TarvelModule::CurrentPosition();
-    p.Latitude = repaired(ParseAngle(latText), 90);
-    p.Longitude = repaired(ParseAngle(longText), 180);
-    designate();
+// The typed position, or why the texts give none.
+QString readLatLong(const QString& latText, const QString& longText, Position& out) {
+    const Angle lat = ParseAngle(latText);
+    if (GetAngleError()) return NotAnAngleMessage(latText, true);
+    const Angle lon = ParseAngle(longText);
+    if (GetAngleError()) return NotAnAngleMessage(longText, false);
+    out = Position{repaired(lat, 90), repaired(lon, 180)};
+    return {};
 }
 
 }  // namespace
@@ -128,20 +131,36 @@ Position PositionOfDegrees(double latitude, double longitude) {
     return Position{angleOfDegrees(-latitude), angleOfDegrees(longitude)};
 }
 
-void SelectLatLong() {
-    Common::GuardVoid(QStringLiteral("TarvelModule.SelectLatLong"), [] {
+QString LatLongRefusal(const QString& latText, const QString& longText) {
+    Position unused;
+    return readLatLong(latText, longText, unused);
+}
+
+QString SelectLatLong() {
+    return Common::Guard(QStringLiteral("TarvelModule.SelectLatLong"), []() -> QString {
         TarvelMain* w = TarvelMain::Find();
-        if (!w) return;
-        const QString lat = w->controls().SelectedLatitude->text();
-        const QString lon = w->controls().SelectedLongitude->text();
+        if (!w) return {};
+        Position typed;
+        const QString refused =
+            readLatLong(w->controls().SelectedLatitude->text(), w->controls().SelectedLongitude->text(), typed);
+        if (!refused.isEmpty()) return refused;
         selectionClear(Writer::LatLong);
-        latLong(lat, lon);
+        TarvelModule::CurrentPosition() = typed;
+        designate();
         focusCallsign();
+        return {};
     });
 }
 
-void ShowLatLong(const QString& latText, const QString& longText) {
-    Common::GuardVoid(QStringLiteral("TarvelModule.ShowLatLong"), [&] { latLong(latText, longText); });
+QString ShowLatLong(const QString& latText, const QString& longText) {
+    return Common::Guard(QStringLiteral("TarvelModule.ShowLatLong"), [&]() -> QString {
+        Position shown;
+        const QString refused = readLatLong(latText, longText, shown);
+        if (!refused.isEmpty()) return refused;
+        TarvelModule::CurrentPosition() = shown;
+        designate();
+        return {};
+    });
 }
 
 void SelectGridSquare(const QString& theSquare) {

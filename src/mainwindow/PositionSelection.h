@@ -19,8 +19,15 @@ void SetEarthMouse(double x, double y);
 int16_t EarthMouseX();
 int16_t EarthMouseY();
 
-void SelectLatLong();
-void ShowLatLong(const QString& latText, const QString& longText);
+// Designate a typed position: the main window's latitude and longitude
+// boxes, or the texts given (a beacon's). Texts that do not read as angles
+// (ParseAngle) designate nothing: the position, the panel and the boxes stay
+// as they were, and what the operator or the peer is told comes back
+// (NotAnAngleMessage of the first such text); "" once designated.
+QString SelectLatLong();
+QString ShowLatLong(const QString& latText, const QString& longText);
+// The same test alone: "" when both texts read.
+QString LatLongRefusal(const QString& latText, const QString& longText);
 void SelectGridSquare(const QString& theSquare);
 void SelectBearing();
 void SelectMouseLocation(bool setFocus);

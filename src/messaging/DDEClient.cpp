@@ -3,6 +3,7 @@
 #include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
+#include "core/Frequency.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/TarvelMain.h"
@@ -10,7 +11,6 @@
 #include "messaging/DDECommon.h"
 #include "platform/Bus.h"
 #include "platform/RepeatLimiter.h"
-#include "platform/Vb.h"
 #include "reference/CallbookAccess.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/PlotPeers.h"
@@ -251,7 +251,7 @@ void DDEClient::Freq_Change() {
             if (rotorHeading) ControlColors::SetTextColor(rotorHeading, c);
         };
         if (DDEClientModule::ServerConnected(0)) {
-            const std::optional<double> khz = Platform::Vb::ReadMachineNumber(Freq->text());
+            const std::optional<double> khz = TarvelModule::ReadFrequencyNumber(Freq->text());
             int mhz = -1;
             if (khz && std::fabs(*khz) < 2.1e9) mhz = int(std::lround(*khz) / 1000);
             if (mhz >= 0) {

@@ -1,6 +1,7 @@
 #include "messaging/DDECommon.h"
 
 #include "core/Common.h"
+#include "platform/Bus.h"
 #include "platform/RepeatLimiter.h"
 
 #include <QApplication>
@@ -21,9 +22,9 @@ QString BuildCommand(int index, const QString& word, const QString& argument) {
     return FormatIndex(index) + word + argument;
 }
 
-void ReportPeerError(int32_t number, const QString& location) {
+void ReportPeerError(int32_t number, const QString& location, const QString& detail) {
     const Platform::PeerInputScope peer;
-    Common::ReportError(number, location);
+    Common::ReportError(number, location, QString(), detail.isEmpty() ? detail : Platform::Bus::Printable(detail));
 }
 
 void ParseRecord(const QString& text) {

@@ -39,8 +39,9 @@ State& GetState();
 void ResetForTests();
 
 // An error that a peer's command or record caused: reported as ReportError
-// does, and counted rather than written again while a peer repeats it.
-void ReportPeerError(int32_t number, const QString& location);
+// does (the detail, made printable, after the number's words), and counted
+// rather than written again while a peer repeats it.
+void ReportPeerError(int32_t number, const QString& location, const QString& detail = QString());
 
 void ParseRecord(const QString& text);
 TaggedField GetToken(int position);

@@ -3,6 +3,7 @@
 #include "platform/ProgramFolder.h"
 
 #include "core/Common.h"
+#include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
 #include "messaging/ADIF.h"
 #include "messaging/CommandParser.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -31,10 +33,19 @@ QTimer* oneShot(QWidget* owner, const char* name) {
     return t;
 }
 
-// A refusal that the dispatcher reports, as its own steps' errors are.
+// A refusal that the dispatcher reports, as its own steps' errors are, with
+// what was wrong when the number alone does not say it.
 struct Refused {
+    explicit Refused(int32_t n, QString d = {}) : number(n), detail(std::move(d)) {}
     int32_t number;
+    QString detail;
 };
+
+// A position a peer names is designated only when its texts read as angles.
+void refuseUnreadPosition(const QString& latitude, const QString& longitude) {
+    const QString refused = TarvelModule::LatLongRefusal(latitude, longitude);
+    if (!refused.isEmpty()) throw Refused{Common::kInvalidPropertyValue, refused};
+}
 
 }  // namespace
 
@@ -154,7 +165,7 @@ bool DDEServer::Form_LinkExecute(const QString& command) {
     try {
         return dispatch(command);
     } catch (const Refused& r) {
-        DDECommon::ReportPeerError(r.number, QStringLiteral("DDEServer.LinkExecute"));
+        DDECommon::ReportPeerError(r.number, QStringLiteral("DDEServer.LinkExecute"), r.detail);
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DDEServer.LinkExecute"));
     }
@@ -235,6 +246,7 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::SelectPosition: {
         DDECommon::ParseRecord(arg);
         const QString lat = field(1), lon = field(2);
+        refuseUnreadPosition(lat, lon);
         DDEServerModule::doSelectPosition(lat, lon);
         break;
     }
@@ -255,6 +267,7 @@ bool DDEServer::dispatch(const QString& command) {
         DDECommon::ParseRecord(arg);
         QStringList f;
         for (int n = 1; n <= 10; ++n) f << field(n);
+        refuseUnreadPosition(f[1], f[2]);
         // Handler order: callsign, prefix, latitude, longitude, location,
         // entity name, continent, CQ, ITU, time zone.
         DDEServerModule::DoShowBeacon(f[0], f[4], f[1], f[2], f[3], f[5], f[6], f[7], f[8], f[9]);

@@ -10,7 +10,10 @@ ParsedLogRecord ParseLogRecordText(QStringView record) {
         out.result = r;
         return out;
     };
-    if (record.size() > kMaxLogRecord) return finish(LogParseResult::ParseFailed);
+    // Lengths and positions count characters (code points), as the tagged
+    // record does.
+    if (record.size() > kMaxLogRecord && DDECommon::CharacterCount(record) > kMaxLogRecord)
+        return finish(LogParseResult::ParseFailed);
     enum class State { Between, Name, Length } state = State::Between;
     QString name, lengthText;
     qsizetype i = 0;
@@ -41,8 +44,10 @@ ParsedLogRecord ParseLogRecordText(QStringView record) {
             if (!DDECommon::ParseInt16(lengthText, n)) return finish(LogParseResult::BadLength);
             if (n < 0 || int(out.fields.size()) == kMaxLogFields) return finish(LogParseResult::ParseFailed);
             ++i;  // past ">"
-            out.fields.push_back({name, n, record.mid(i, n).toString()});
-            i = std::min<qsizetype>(record.size(), i + n);
+            qsizetype end = DDECommon::AfterCharacters(record, i, n);
+            if (end < 0) end = record.size();  // fewer when the record ends sooner
+            out.fields.push_back({name, n, record.mid(i, end - i).toString()});
+            i = end;
             name.clear();
             lengthText.clear();
             state = State::Between;

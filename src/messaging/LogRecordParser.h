@@ -3,7 +3,8 @@
 // machine: fields "<name:length>value" with anything between them skipped,
 // ended by the tag "<EOR>" in any letter case. It differs from the tagged
 // record reader: a tag without a length runs on into the next name, and a
-// length that is no number ends the parse.
+// length that is no number ends the parse. Lengths count characters (code
+// points), as the tagged record's do.
 #include <QString>
 #include <QStringView>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "rotator/RotorBands.h"
 
-#include "platform/Vb.h"
+#include "core/Frequency.h"
 
 namespace TarvelModule {
 namespace {
@@ -21,7 +21,7 @@ constexpr BandRange kBands[] = {
 }  // namespace
 
 int RotorBandIndex(const QString& frequencyKHz) {
-    const double f = Platform::Vb::ReadMachineNumber(frequencyKHz).value_or(0);
+    const double f = ReadFrequencyNumber(frequencyKHz).value_or(0);
     if (f == 0) return 0;
     if (f < 1800) return 12;
     for (const BandRange& b : kBands)

@@ -5,8 +5,8 @@
 
 namespace TarvelModule {
 
-// A frequency in kHz as a peer writes it (Platform::Vb::ReadMachineNumber:
-// "." the decimal point in every locale) to the BandIndex 0..16:
+// A frequency in kHz as a peer writes it (ReadFrequencyNumber: a plain
+// decimal, "." the decimal point in every locale) to the BandIndex 0..16:
 // 0 for no frequency, a text that is no number, or one between the bands;
 // 12 below 1800 kHz (negative values too); 16 above 450000 kHz; otherwise the
 // band whose range holds it, both ends included. Never fails.

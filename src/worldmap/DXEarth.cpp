@@ -3,6 +3,7 @@
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/PositionSelection.h"
 #include "core/Common.h"
+#include "core/Frequency.h"
 #include "core/SettingsLayout.h"
 #include "core/CommonWindows.h"
 #include "platform/LoadTime.h"

@@ -2,6 +2,7 @@
 
 #include "core/Angles.h"
 #include "core/Common.h"
+#include "core/Frequency.h"
 #include "core/GeodesyState.h"
 #include "core/LocaleInfo.h"
 #include "core/SettingsLayout.h"

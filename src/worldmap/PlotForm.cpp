@@ -1,6 +1,7 @@
 #include "worldmap/PlotForm.h"
 
 #include "core/Common.h"
+#include "core/Frequency.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
 #include "mainwindow/FirstRunPlacement.h"
@@ -134,7 +135,7 @@ void PlotForm::PlotCmd_Click() {
         // What the spot table would refuse is said here, and the dialog stays
         // open for the operator to mend it.
         if (!TarvelModule::FrequencyReads(v.Frequency)) {
-            sayRefused(QStringLiteral("Not plotted: the frequency \"%1\" is not a number of kHz").arg(v.Frequency));
+            sayRefused(QStringLiteral("Not plotted: the frequency ") + TarvelModule::NotAFrequency(v.Frequency));
             return;
         }
         if (!TarvelModule::PositionOnMap(at)) {

@@ -1,6 +1,7 @@
 #include "worldmap/SpotActivation.h"
 
 #include "core/Common.h"
+#include "core/Frequency.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
@@ -69,10 +70,10 @@ QString activationTip(const SpotRecord& s, const QString& mode) {
 // program when Faldric did not take it.
 void retune(const SpotRecord& s, const QString& mode, TarvelConfig* c) {
     WorldMap::PlotPeers& peers = WorldMap::GetPlotPeers();
-    // The peers get the kHz as machine text: "." before the decimals, no grouping.
-    const std::optional<double> kHz = Platform::Vb::ReadMachineNumber(s.Frequency);
-    const QString freq = Platform::Vb::MachineNumberText(s.Frequency);
-    const QString qsx = Platform::Vb::MachineNumberText(s.QSXFrequency);
+    // The peers get the kHz as plain decimal text: "." before the decimals, no grouping.
+    const std::optional<double> kHz = ReadFrequencyKHz(s.Frequency);
+    const QString freq = FrequencyPeerText(s.Frequency);
+    const QString qsx = FrequencyPeerText(s.QSXFrequency);
     QString xcvrMode = mode;
     QString logMode = mode;
     bool handed = false;

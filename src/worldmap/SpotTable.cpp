@@ -2,6 +2,7 @@
 
 #include "core/Angles.h"
 #include "core/Common.h"
+#include "core/Frequency.h"
 #include "core/DXGridModule.h"
 #include "core/GreatCircle.h"
 #include "core/LocaleInfo.h"
@@ -104,10 +105,10 @@ bool textsRead(const SpotValues& v, bool timeRequired, const QString& procedure)
     double when = 0;
     if (!FrequencyReads(v.Frequency)) {
         what = QStringLiteral("frequency");
-        problem = QStringLiteral("frequency \"%1\" is not a number").arg(v.Frequency);
+        problem = QStringLiteral("frequency ") + NotAFrequency(v.Frequency);
     } else if (!FrequencyReads(v.QSXFrequency, true)) {
         what = QStringLiteral("split frequency");
-        problem = QStringLiteral("split frequency \"%1\" is not a number").arg(v.QSXFrequency);
+        problem = QStringLiteral("split frequency ") + NotAFrequency(v.QSXFrequency);
     } else if ((timeRequired || !v.SpotTime.isEmpty()) && !ParseSpotTime(v.SpotTime, when)) {
         what = QStringLiteral("time");
         problem = QStringLiteral("time \"%1\" is not a date and time").arg(v.SpotTime);
@@ -206,16 +207,6 @@ bool SpotDateExpired(double spotDate, double lifetimeHours, double now) {
     const int64_t age = wholeMinutes(now) - wholeMinutes(spotDate);
     return double(age) > lifetimeHours * 60;
 }
-
-bool FrequencyReads(const QString& text, bool zeroMeansNone) {
-    if (text.trimmed().isEmpty()) return true;
-    const std::optional<double> kHz = Platform::Vb::ReadMachineNumber(text);
-    if (!kHz) return false;
-    if (*kHz == 0) return zeroMeansNone;
-    return *kHz > 0 && *kHz <= kMaxFrequencyKHz;
-}
-
-double FrequencyKHz(const QString& text) { return Platform::Vb::ReadMachineNumber(text).value_or(0); }
 
 double SpotLifetime() {
     return Common::Guard(

@@ -98,15 +98,6 @@ bool SpotDateExpired(double spotDate, double lifetimeHours, double now);
 // A date-time text as the spots carry it, to a date value; false when it is
 // none of the forms below.
 bool ParseSpotTime(const QString& text, double& dateValue);
-// Spot frequencies in kHz, as peers send them and the plot dialog takes
-// them, read by Platform::Vb::ReadMachineNumber ("." is the decimal point in
-// every locale). A frequency is one a radio can have: above 0 and at most
-// kMaxFrequencyKHz, 3000 GHz, where radio waves end.
-constexpr double kMaxFrequencyKHz = 3e9;
-// "" or such a frequency; with zeroMeansNone also 0 (a split frequency's none).
-bool FrequencyReads(const QString& text, bool zeroMeansNone = false);
-// The kHz of a frequency text; 0 when it is empty or not a number.
-double FrequencyKHz(const QString& text);
 // The configured spot lifetime in hours (1 when it cannot be read).
 double SpotLifetime();
 

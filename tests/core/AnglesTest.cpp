@@ -33,6 +33,14 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
         {"180 W", 180, 0, -1},
         {"0 0' S", 0, 0, 1},
         {"  7 N  ", 7, 0, -1},
+        // What follows the degrees' blank or the minutes' apostrophe is ignored.
+        {"40 14' 20\" N", 40, 14, -1},  // seconds
+        {"40 30 15 N", 40, 0, -1},       // three numbers, no apostrophe
+        {"41 x", 41, 0, 1},
+        {"41 30'5", 41, 30, 1},
+        {"41 30' X", 41, 30, 1},
+        {"30'5", 0, 30, 1},
+        {"N 41 N", 41, 0, -1},           // one letter is the hemisphere, the second is ignored
     };
     // These forms are written with a point: read them under a point locale
     // (the comma locale's forms are the next test's).
@@ -87,9 +95,8 @@ TEST_F(AnglesTest, QthAxisTextRefusesWhatTheAxisCannotTake) {
 TEST_F(AnglesTest, ParseAngleRejectsMalformedText) {
     const char* rows[] = {
         "",            "   ",          "41 30' N 10 W",  // two hemisphere letters
-        "N 41 N",                                        // the letter twice
-        "41 30' X",    "4l 30'",       "41 30'5",        // stray characters
-        "30' 41",      "41 3O'",       "41 x",           // apostrophe first, letter O, text after the blank
+        "4l 30'",      "41 3O'",       "x 41",           // a letter in the degrees or minutes
+        "30' 41",      "30' 20\"",                       // apostrophe before the first blank
         "99999",       "'",            "41 '",           // beyond 16 bits, no number
     };
     for (const char* text : rows) {

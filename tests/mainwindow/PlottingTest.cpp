@@ -441,39 +441,47 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
     EXPECT_EQ(dialog->Freq->text(), QStringLiteral("144300"));  // kept for the next use
 }
 
-// A frequency is a finite positive number of kHz in the range a radio can
-// have: the plot command leaves any other out with its log line, and the
-// plot dialog refuses it with its note. A split frequency may also be 0.
+// A frequency is a plain decimal number of kHz in the range a radio can
+// have, from 1 kHz to 3000 GHz: the plot command leaves any other out with
+// its log line, and the plot dialog refuses it with its note, so no peer is
+// ever sent an exponent, a hexadecimal number or a text of hundreds of
+// characters. A split frequency may also be 0.
 TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByTheDialog) {
     PlotForm* dialog = openPlotDialog();
     struct Row {
-        const char* freq;
-        const char* qsx;
+        std::string freq;
+        std::string qsx;
         bool plotted;
     } const rows[] = {
         {"1e999", "", false},          {"-14025", "", false},    {"99999999999999999999", "", false},
         {"0", "", false},              {"14O25", "", false},     {"14025", "-14030", false},
         {"14025", "1e999", false},     {"14025", "0", true},     {"14025.5", "", true},
-        {"3000000000", "", true},      {"3000000000.1", "", false}, {"0.5", "", true},
+        {"3000000000", "", true},      {"3000000000.1", "", false}, {"0.5", "", false},
+        {"1", "", true},               {"1e-300", "", false},    {"&H36C9", "", false},
+        {"1.4025E4", "", false},       {"14025", "1e-300", false}, {"14,025.5", "", true},
+        {"0." + std::string(293, '0') + "14025", "", false},       // 300 characters, almost 0
+        {std::string(40, '0') + "14025", "", false},               // 45 characters
     };
     for (const Row& r : rows) {
-        const QString what = QStringLiteral("%1 / %2").arg(QLatin1String(r.freq), QLatin1String(r.qsx));
+        const QString freq = QString::fromStdString(r.freq), qsx = QString::fromStdString(r.qsx);
+        const std::string what = r.freq + " / " + r.qsx;
         Platform::PeerInputLimiter().Flush();
         const int before = stored();
-        execute("003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1ABC", r.freq, "2024-06-21 11:59", "",
-                                              "PM95", "", r.qsx}));
-        EXPECT_EQ(stored(), before + (r.plotted ? 1 : 0)) << what.toStdString();
-        const QString bad = QLatin1String(*r.qsx && !r.plotted ? r.qsx : r.freq);
-        EXPECT_EQ(ErrorLogText().contains("JA1ABC left out, " + QString::fromLatin1(*r.qsx && !r.plotted ? "split " : "") +
-                                          "frequency \"" + bad + "\" is not a number"),
+        execute("003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1ABC", r.freq.c_str(), "2024-06-21 11:59", "",
+                                              "PM95", "", r.qsx.c_str()}));
+        EXPECT_EQ(stored(), before + (r.plotted ? 1 : 0)) << what;
+        const bool splitBad = !qsx.isEmpty() && !r.plotted;
+        EXPECT_EQ(ErrorLogText().contains("JA1ABC left out, " + QString::fromLatin1(splitBad ? "split " : "") +
+                                          "frequency \"" + (splitBad ? qsx : freq) +
+                                          "\" is not a number of kHz from 1 to 3000000000"),
                   !r.plotted)
-            << what.toStdString();
-        if (*r.qsx) continue;  // the dialog has no split frequency
-        dialog->Freq->setText(QLatin1String(r.freq));
+            << what;
+        if (!qsx.isEmpty()) continue;  // the dialog has no split frequency
+        dialog->Freq->setText(freq);
         dialog->PlotCmd_MouseDown(2);
         dialog->PlotCmd_Click();
-        EXPECT_EQ(stored(), before + (r.plotted ? 2 : 0)) << "dialog " << what.toStdString();
-        EXPECT_EQ(dialog->PlotNote->isVisible(), !r.plotted) << "dialog " << what.toStdString();
+        EXPECT_EQ(stored(), before + (r.plotted ? 2 : 0)) << "dialog " << what;
+        EXPECT_EQ(dialog->PlotNote->isVisible(), !r.plotted) << "dialog " << what;
     }
 }
 

@@ -74,6 +74,7 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         const char* lon;
         Angle wantLat, wantLon;
         const char* why;
+        const char* refused = nullptr;  // the message, when nothing is designated
     };
     const Row rows[] = {
         {"41 30' N", "74 0' W", A(41, 30, -1), A(74, 0, -1), "plain"},
@@ -83,15 +84,32 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         {"90 1' N", "180 1' W", A(0, 0, 1), A(0, 0, 1), "beyond the bounds: 0"},
         {"45 75' N", "10 60' E", A(45, 0, -1), A(10, 0, 1), "minutes beyond 59 drop, the degrees stay"},
         {"-5", "200", A(0, 0, 1), A(0, 0, 1), "negative or beyond the axis: 0"},
-        {"xyz", "10 5' e", A(0, 0, 1), A(10, 5, 1), "text that is no angle"},
+        {"40 14' 20\" N", "10 0' 30\" E", A(40, 14, -1), A(10, 0, 1), "seconds are ignored"},
+        {"40 30 15 N", "74 0' W", A(40, 0, -1), A(74, 0, -1), "numbers after the degrees' blank are ignored"},
+        // Text that is no angle designates nothing: the last position stays.
+        {"xyz", "10 5' e", A(40, 0, -1), A(74, 0, -1), "a latitude that is no angle",
+         "xyz is not a valid latitude; a correct example is 30 14' S"},
+        {"41 N", "74 '", A(40, 0, -1), A(74, 0, -1), "a longitude with no minutes before its apostrophe",
+         "74 ' is not a valid longitude; a correct example is 151 27' E"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         c().SelectedLatitude->setText(QString::fromLatin1(r.lat));
         c().SelectedLongitude->setText(QString::fromLatin1(r.lon));
         const int before = paints_;
+        const QString shortPath = c().ShortPath->text();
+        messages_.clear();
         Enter(c().SelectedLatitude);
         EXPECT_TRUE(Same(Current().Latitude, r.wantLat)) << Current().Latitude.Degrees << " " << Current().Latitude.Minutes;
+        if (r.refused) {
+            EXPECT_TRUE(Same(Current().Longitude, r.wantLon));
+            EXPECT_EQ(messages_, QStringList{QString::fromUtf8(r.refused)});
+            EXPECT_EQ(c().SelectedLatitude->text(), QString::fromLatin1(r.lat)) << "kept for the operator to mend";
+            EXPECT_EQ(c().ShortPath->text(), shortPath);
+            EXPECT_EQ(paints_, before);
+            continue;
+        }
+        EXPECT_TRUE(messages_.isEmpty());
         EXPECT_TRUE(Same(Current().Longitude, r.wantLon)) << Current().Longitude.Degrees << " " << Current().Longitude.Minutes;
         EXPECT_EQ(c().SelectedLatitude->text(), TarvelModule::LatitudeString(Current()));
         EXPECT_TRUE(TarvelModule::CurrentLocationSelected());

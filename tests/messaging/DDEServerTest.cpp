@@ -76,7 +76,8 @@ TEST_F(DDEServerTest, EveryWordIsAccepted) {
     // command is still accepted.
     TarvelConfig::Load()->EnsureEntityOverides();
     TarvelConfig::Load()->EntityOverideCombo[0]->addItem(QString());  // the blank entry
-    const QStringList arguments = {"resetwindows0", "updateoveridecall<s:1>0<c:4>W1AW", "updateoverideentity<s:1>0<p:1>0"};
+    const QStringList arguments = {"resetwindows0", "updateoveridecall<s:1>0<c:4>W1AW", "updateoverideentity<s:1>0<p:1>0",
+                                   "selectposition<la:4>41 N<lo:4>74 W", "beaconlookup<c:4>W1AW<la:4>41 N<lo:4>74 W"};
     for (int i = 0; i < DDEServerCommands::kWordCount; ++i) {
         const QString word = DDEServerCommands::WordText(DDEServerCommands::Word(i));
         QString command = "003" + word;
@@ -339,6 +340,55 @@ TEST_F(DDEServerTest, AShutdownAskedForDuringTheDrainStopsItAndRunsAfterIt) {
     EXPECT_EQ(DDEServer::Find(), nullptr);
     MainWindow::TestSeams().endProcess = {};
     MainWindow::GetHooks().terminateDDEServer = {};
+}
+
+// A peer's position is read as typed angle text is: degrees and minutes,
+// whatever follows them ignored. Text that is no angle is refused, says why
+// in the error log, and leaves the position and the panel as they were.
+TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
+    const TarvelMainControls& c = main->controls();
+    const auto beacon = [](const char* lat, const char* lon) {
+        return QStringLiteral("003beaconlookup<c:4>4U1I<la:%1>%2<lo:%3>%4<l:6>Geneva<p:2>HB")
+            .arg(qstrlen(lat))
+            .arg(QLatin1String(lat))
+            .arg(qstrlen(lon))
+            .arg(QLatin1String(lon));
+    };
+    struct Row {
+        QString command;
+        bool accepted;
+        const char* lat;
+        const char* lon;
+        const char* location;  // the region box: only a beacon writes one
+        const char* logged;    // the reason in the error log, when refused
+    };
+    const Row rows[] = {
+        {"003selectposition<la:4>30 N<lo:4>20 E", true, " 30  0' N", " 20  0' E", "", nullptr},
+        {"003selectposition<la:12>40 14' 20\" N<lo:7>10 0' E", true, " 40  14' N", " 10  0' E", "", nullptr},
+        {"003selectposition<la:10>40 30 15 N<lo:4>10 E", true, " 40  0' N", " 10  0' E", "", nullptr},
+        {"003selectposition<la:4>41 x<lo:6>5 7' W", true, " 41  0' S", " 5  7' W", "", nullptr},
+        {"003selectposition<a:3>abc<b:3>xyz", false, " 41  0' S", " 5  7' W", "",
+         "abc is not a valid latitude; a correct example is 30 14' S"},
+        {"003selectposition<la:4>30 N", false, " 41  0' S", " 5  7' W", "",
+         " is not a valid longitude; a correct example is 151 27' E"},
+        {beacon("46 13' N", "6 8' E"), true, " 46  13' N", " 6  8' E", "Geneva (beacon)", nullptr},
+        {beacon("46 13' N", "'"), false, " 46  13' N", " 6  8' E", "",
+         "' is not a valid longitude; a correct example is 151 27' E"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command.toStdString());
+        Platform::PeerInputLimiter().Flush();
+        const int before = reports();
+        c.Location->setText(QString());
+        EXPECT_EQ(execute(r.command), r.accepted);
+        EXPECT_EQ(reports() > before, !r.accepted);
+        if (r.logged) {
+            EXPECT_TRUE(errorLog().contains("Invalid property value - " + QString::fromUtf8(r.logged)));
+        }
+        EXPECT_EQ(c.SelectedLatitude->text().toStdString(), r.lat);
+        EXPECT_EQ(c.SelectedLongitude->text().toStdString(), r.lon);
+        EXPECT_EQ(c.Location->text().toStdString(), r.location);
+    }
 }
 
 TEST_F(DDEServerTest, SelectBearingTable) {

@@ -7,14 +7,32 @@
 using DDECommon::ParseFailure;
 using DDECommon::TaggedField;
 
+namespace DDECommon {
+void PrintTo(const TaggedField& f, std::ostream* os) { *os << f.Name.toStdString() << '=' << f.Value.toStdString(); }
+}  // namespace DDECommon
+
+// Lengths count characters: one outside the basic plane (an emoji, a rare
+// CJK ideograph) is one, though a QString holds it in two units.
 TEST(TaggedRecord, EncodeField) {
-    EXPECT_EQ(DDECommon::EncodeField("call", "abcd"), "<call:4>abcd");
-    EXPECT_EQ(DDECommon::EncodeField("call", ""), "<call:0>");
+    const std::pair<const char*, const char*> rows[] = {
+        {"abcd", "<v:4>abcd"},
+        {"", "<v:0>"},
+        {"Zürich", "<v:6>Zürich"},
+        {"😀", "<v:1>😀"},
+        {"Zürich 日本😀", "<v:10>Zürich 日本😀"},
+        {"𠀋𠀋x", "<v:3>𠀋𠀋x"},
+    };
+    for (auto [value, field] : rows)
+        EXPECT_EQ(DDECommon::EncodeField("v", QString::fromUtf8(value)).toStdString(), field) << value;
     EXPECT_EQ(DDECommon::EncodeField("", "abcd"), "");
-    EXPECT_EQ(DDECommon::EncodeField("v", QString::fromUtf8("Zürich")), QString::fromUtf8("<v:6>Zürich"));
     bool tooLong = false;
     EXPECT_EQ(DDECommon::EncodeTaggedField("v", QString(32768, u'x'), &tooLong), "");
     EXPECT_TRUE(tooLong);
+    // 32767 characters in 65534 units still fit.
+    QString emoji;
+    for (int i = 0; i < 32767; ++i) emoji += QString::fromUtf8("😀");
+    EXPECT_TRUE(DDECommon::EncodeTaggedField("v", emoji, &tooLong).startsWith("<v:32767>"));
+    EXPECT_FALSE(tooLong);
 }
 
 TEST(TaggedRecord, ParseTable) {
@@ -41,6 +59,11 @@ TEST(TaggedRecord, ParseTable) {
         {"<a:-1>b", {}, ParseFailure::NegativeLength},
         {"<a:32767>b", {}, ParseFailure::LengthPastEnd},
         {"<:1>x", {{"", "x"}}, ParseFailure::None},
+        // Characters outside the basic plane count one each.
+        {"<loc:10>Zürich 日本😀<p:2>HB", {{"loc", "Zürich 日本😀"}, {"p", "HB"}}, ParseFailure::None},
+        {"<a:1>😀<b:2>😀x", {{"a", "😀"}, {"b", "😀x"}}, ParseFailure::None},
+        {"<a:2>😀", {}, ParseFailure::LengthPastEnd},  // one character, not two
+        {"<a:1>😀😀", {{"a", "😀"}}, ParseFailure::None},
     };
     for (const Case& c : cases) {
         const DDECommon::ParsedRecord r = DDECommon::ParseTaggedRecord(QString::fromUtf8(c.text));
@@ -60,6 +83,23 @@ TEST(TaggedRecord, LimitsOfFieldsAndPositions) {
     r = DDECommon::ParseTaggedRecord(QString(40000, u' ') + "<a:1>b");
     EXPECT_TRUE(r.fields.empty());
     EXPECT_EQ(r.failure, ParseFailure::BeyondPositions);
+
+    // 20000 characters in 40000 units are within the positions, and read whole.
+    QString emoji;
+    for (int i = 0; i < 20000; ++i) emoji += QString::fromUtf8("😀");
+    r = DDECommon::ParseTaggedRecord("<a:20000>" + emoji + "<b:1>c");
+    ASSERT_EQ(r.fields.size(), 2u);
+    EXPECT_EQ(r.fields[0].Value, emoji);
+    EXPECT_EQ(r.failure, ParseFailure::None);
+
+    // A lone surrogate unit is one character; at the end of the text the
+    // length cannot run past it.
+    const QString lone(QChar(0xD83D));
+    r = DDECommon::ParseTaggedRecord("<a:1>" + lone);
+    EXPECT_EQ(r.fields, (std::vector<TaggedField>{{"a", lone}}));
+    r = DDECommon::ParseTaggedRecord("<a:2>" + lone);
+    EXPECT_EQ(r.failure, ParseFailure::LengthPastEnd);
+    EXPECT_EQ(ADIF::ParseLogRecordText("<CALL:3>x" + lone).fields.front().value, "x" + lone);
 }
 
 TEST(TaggedRecord, TokenTableFollowsTheLastParse) {
@@ -105,6 +145,9 @@ TEST(LogRecord, ParseTable) {
         {"<CALL:10>ABCD<EOR>", LogParseResult::NoEOR, "ABCD<EOR>"},
         {"<CALL:4>ABCD<CALL:4>WXYZ<EOR>", LogParseResult::EndedWithEOR, "ABCD"},
         {"", LogParseResult::NoEOR, nullptr},
+        {"<CALL:4>JA1😀<EOR>", LogParseResult::EndedWithEOR, "JA1😀"},  // a character outside the basic plane is one
+        {"<CALL:2>😀<EOR>", LogParseResult::NoEOR, "😀<"},
+        {"<CALL:3>x😀", LogParseResult::NoEOR, "x😀"},  // fewer when the record ends sooner
     };
     for (const Case& c : cases) {
         const ADIF::ParsedLogRecord r = ADIF::ParseLogRecordText(QString::fromUtf8(c.record));
@@ -117,7 +160,7 @@ TEST(LogRecord, ParseTable) {
             }
         if (c.call) {
             ASSERT_NE(call, nullptr) << c.record;
-            EXPECT_EQ(call->value, c.call) << c.record;
+            EXPECT_EQ(call->value.toStdString(), c.call) << c.record;
         } else {
             EXPECT_EQ(call, nullptr) << c.record;
         }

@@ -23,6 +23,7 @@ TEST(RotorBandIndex, FrequencyToBand) {
         {"24890", 8},   {"28000", 9},    {"29700", 9},    {"50313", 10},    {"70200", 14},
         {"144174", 11}, {"420000", 15},  {"1296000", 16}, {" 14074 ", 5},   {"14350.1", 0},
         {"1e999", 0},   {"14025.5.5", 0},
+        {"&H36C9", 0},  {"1.4025E4", 0},  // a frequency is written in plain decimals
     };
     for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
         Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));

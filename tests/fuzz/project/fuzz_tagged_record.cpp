@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ADIF::ParsedLogRecord log = ADIF::ParseLogRecordText(text);
     if (log.fields.size() > size_t(ADIF::kMaxLogFields)) std::abort();
     for (const ADIF::LogField& f : log.fields)
-        if (f.length < 0 || f.value.size() > f.length || !text.contains(f.value)) std::abort();
+        if (f.length < 0 || DDECommon::CharacterCount(f.value) > f.length || !text.contains(f.value)) std::abort();
 
     // Round trip: the fields read, written again, read the same.
     QString again;

@@ -1,0 +1,40 @@
+#pragma once
+// Frequencies in kHz as peers send them and the operator types them: the one
+// reader of such a text, the range a radio can have, and the text peers are
+// sent. Every frequency from outside (a peer's plot, the plot dialog, the
+// transceiver's own) is read here.
+#include <QString>
+#include <optional>
+
+namespace TarvelModule {
+
+// A frequency a radio can have: from 1 kHz, far below any band a
+// transceiver tunes, up to 3000 GHz, where radio waves end.
+constexpr double kMinFrequencyKHz = 1;
+constexpr double kMaxFrequencyKHz = 3e9;
+// No frequency needs a longer text: "3,000,000,000.000001" has 20 characters.
+constexpr int kMaxFrequencyTextLength = 32;
+
+// The number of a frequency text: blanks around it, an optional sign,
+// decimal digits with the locale's grouping symbol between them, and "." or
+// the locale's decimal symbol before the decimals, as
+// Platform::Vb::ReadMachineNumber reads them ("." is the decimal point in
+// every locale); at most kMaxFrequencyTextLength characters without the
+// blanks. nullopt for anything else: an exponent ("1e-300"), a "&H" or "&O"
+// number, an empty text. No range is checked.
+std::optional<double> ReadFrequencyNumber(const QString& text);
+// Such a number when it is a frequency a radio can have; nullopt otherwise.
+std::optional<double> ReadFrequencyKHz(const QString& text);
+// "" or such a frequency; with zeroMeansNone also 0 (a split frequency's none).
+bool FrequencyReads(const QString& text, bool zeroMeansNone = false);
+// The kHz of a frequency text; 0 when it is no frequency a radio can have.
+double FrequencyKHz(const QString& text);
+// The text a peer is sent for a frequency text: its digits as written, "."
+// before the decimals, no grouping symbol ("14025,5" under a comma locale
+// gives "14025.5"); "" for a text that is no frequency number.
+QString FrequencyPeerText(const QString& text);
+// Why a frequency text is refused, after the word naming it:
+// "\"1e-300\" is not a number of kHz from 1 to 3000000000".
+QString NotAFrequency(const QString& text);
+
+}  // namespace TarvelModule

@@ -31,7 +31,8 @@ enum Box {
     kCQZone = 9,
     kTimeZone = 12,
     kLatitude = 13,
-    kLongitude = 14
+    kLongitude = 14,
+    kEndDate = 16
 };
 
 class EditorTest : public ReferenceTest {
@@ -352,6 +353,20 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
          "The Longitude field holds a value the tables cannot be rebuilt from (longitude out of range); the record "
          "was not saved",
          "Longitude", "2"},
+        // A zone counts; a fraction of one was saved and shown.
+        {kCQZone, "5.5",
+         "The CQ Zone field holds a value the tables cannot be rebuilt from (CQ zone not a whole number); the record "
+         "was not saved",
+         "CQZone", "14"},
+        // Any text in End Date listed the entity as deleted.
+        {kEndDate, "abc",
+         "The End Date field holds a value the tables cannot be rebuilt from (EndDate \"abc\" not a date "
+         "DD-MMM-YYYY); the record was not saved",
+         "EndDate", ""},
+        {kEndDate, "31-Feb-2001",
+         "The End Date field holds a value the tables cannot be rebuilt from (EndDate \"31-Feb-2001\" not a date "
+         "DD-MMM-YYYY); the record was not saved",
+         "EndDate", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -370,6 +385,11 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
     control<QLineEdit>("NewVersion")->setText("2.0");
     window.RegenerateCmd_Click();
     EXPECT_EQ(TarvelModule::GetCallInfo("TM1A", TarvelModule::LookupRecordsets(), false), "F");
+    // Dates as the field's tooltip asks for them are taken, in either case.
+    messages.clear();
+    EXPECT_TRUE(typeCell("F", kEndDate, "17-SEP-1945"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(masterValue("F", "EndDate"), "17-SEP-1945");
 }
 
 // A cell the grid writes marks the tables stale, as an edit in a box does,

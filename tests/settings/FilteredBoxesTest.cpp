@@ -103,13 +103,18 @@ TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) 
     struct Row {
         QLineEdit* box;
         const char* key;
-        const char* pasted;
+        QString pasted;
         const char* shown;
         const char* stored;
     };
     const Row rows[] = {
         {c->DXSpotDiameter, "DXSpotDiameter", "99999999", "500", "500"},
         {c->DXSpotDiameter, "DXSpotDiameter", "99999999999999999999999", "500", "500"},
+        // Too many digits for any number: the reader overflowed on the box.
+        {c->LoggedEntityDiameter, "LoggedEntityDiameter", QString(400, QLatin1Char('9')), "500", "500"},
+        // Leading zeros add no size: kept as pasted.
+        {c->QSOLineWidth, "QSOLineWidth", "00000000000000000000000000000099", "00000000000000000000000000000099",
+         "00000000000000000000000000000099"},
         {c->QSOLineWidth, "QSOLineWidth", "101", "100", "100"},
         // Below the range the readers raise it; the text stays while the operator types on.
         {c->LoggedEntityDiameter, "LoggedEntityDiameter", "7", "7", "7"},
@@ -119,7 +124,7 @@ TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) 
         SCOPED_TRACE(r.key);
         r.box->setText(QStringLiteral("60"));
         r.box->selectAll();
-        pasteText(r.box, QString::fromLatin1(r.pasted));
+        pasteText(r.box, r.pasted);
         EXPECT_EQ(r.box->text(), QString::fromLatin1(r.shown));
         EXPECT_EQ(Stored(QStringLiteral("Configuration"), QLatin1String(r.key)), QString::fromLatin1(r.stored));
     }

@@ -70,7 +70,9 @@ bool above(const QString& digits, int highest) {
 
 QValidator::State KeyFilter::validate(QString& input, int& pos) const {
     if (!AcceptsText(kind_, input, separator())) return Invalid;
-    if (kind_ == Kind::Digits && highest_ >= 0 && above(input, highest_)) {
+    if (highest_ < 0 || (kind_ != Kind::Digits && kind_ != Kind::Lifetime)) return Acceptable;
+    const QString whole = kind_ == Kind::Lifetime ? input.section(separator(), 0, 0) : input;
+    if (above(whole, highest_)) {
         input = QString::number(highest_);
         pos = int(input.size());
     }

@@ -20,9 +20,10 @@ public:
     };
     // Installs itself on box; separator() gives the decimal separator (Lifetime).
     static KeyFilter* Install(QLineEdit* box, Kind kind, std::function<QChar()> separator = {});
-    // A Digits box whose number exceeds highest shows highest instead, however
-    // the text came (typed, pasted, dropped or set by code): a run of digits
-    // too long for any reader never stands in the box.
+    // A Digits box whose number (a Lifetime box whose whole part) exceeds
+    // highest shows highest instead, however the text came (typed, pasted,
+    // dropped or set by code): a run of digits too long for any reader never
+    // stands in the box.
     void LimitTo(int highest);
     // Only the rule on the box's text, for a box whose keys are handled by its
     // own window (the main window's position and K boxes).

@@ -37,7 +37,7 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
     struct Row {
         QLineEdit* box;
         const char* before;
-        const char* offered;
+        QString offered;
         const char* after;  // what the box holds after the paste or drop
     };
     const Row rows[] = {
@@ -46,6 +46,9 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
         {c->SpotLifetime, "1", "x2", "1"},
         {c->SpotLifetime, "1,5", ",5", "1,5"},  // a second separator
         {c->SpotLifetime, "", "2,5", "2,5"},
+        // Hours beyond any spot's age: each read of the box overflowed.
+        {c->SpotLifetime, "", QString(400, QLatin1Char('9')) + ",5", "99999999"},
+        {c->SpotLifetime, "", "0099999999,5", "0099999999,5"},
         {c->DXSpotDiameter, "100", "1e2", "100"},
         {c->QSOLineWidth, "2", " 3", "2"},
         {c->OriginSpotDiameter, "60", "2", "260"},
@@ -57,13 +60,13 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
     };
     for (bool drop : {false, true}) {
         for (const Row& r : rows) {
-            SCOPED_TRACE((r.box->objectName() + QLatin1String(drop ? " drop " : " paste ") + QLatin1String(r.offered))
+            SCOPED_TRACE((r.box->objectName() + QLatin1String(drop ? " drop " : " paste ") + r.offered.left(20))
                              .toStdString());
             r.box->setText(QString::fromLatin1(r.before));
             r.box->setFocus();
             r.box->setCursorPosition(0);
-            if (drop) dropText(r.box, QString::fromLatin1(r.offered));
-            else pasteText(r.box, QString::fromLatin1(r.offered));
+            if (drop) dropText(r.box, r.offered);
+            else pasteText(r.box, r.offered);
             EXPECT_EQ(r.box->text(), QString::fromLatin1(r.after));
         }
     }

@@ -139,9 +139,10 @@ QVariant HandleNull(const QVariant& value);
 // fraction, a CQ zone outside 1..40, an ITU zone outside 1..90, a UTC offset
 // outside -14..12 hours west, a latitude or longitude beyond +-90 or +-180,
 // an entity number outside 0..1023, a start or end date that is not
-// DD-MMM-YYYY, no prefix list or a malformed prefix in it. The editor refuses to save the
-// same values. value gives a field by name (Null or an invalid QVariant for
-// none), declaredSize a text field's size; an empty reason when the row is sound.
+// DD-MMM-YYYY, no prefix list or a malformed prefix in it. The editor refuses
+// to save the same values. value gives a field by name (Null or an invalid
+// QVariant for none), declaredSize a text field's size; an empty reason when
+// the row is sound.
 struct MasterFault {
     QString field;   // the Master field at fault
     QString reason;  // "CQ zone out of range"

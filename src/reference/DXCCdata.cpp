@@ -757,11 +757,12 @@ bool DXCCdata::eventFilter(QObject* watched, QEvent* event) {
     auto* k = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == Qt::AltModifier) {
-        if (!AltNavigate(k->key())) SetModified(true);
+        AltNavigate(k->key());
         return true;  // Alt combinations type nothing
     }
-    // Moving about the grid edits nothing; a key in a box marks the record.
-    if (index >= 0) SetModified(true);
+    // A key that changes no text (Escape, Tab, a move) edits nothing: a box
+    // marks the record when its text is edited (textEdited), the grid when a
+    // cell is written.
     return false;
 }
 

@@ -138,12 +138,14 @@ QVariant HandleNull(const QVariant& value);
 
 // The first value of a Master row that the regeneration cannot use, which
 // makes it skip the row: a text longer than its field, an empty DXCCPrefix
-// or Location, an unknown continent, a CQ zone outside 1..40, an ITU zone
-// outside 1..90, a UTC offset outside -14..12 hours west, a latitude or
-// longitude beyond +-90 or +-180, an entity number outside 0..1023, no
-// prefix list or a malformed prefix in it. The editor refuses to save the
-// same values. value gives a field by name (Null or an invalid QVariant for
-// none), declaredSize a text field's size; an empty reason when the row is sound.
+// or Location, an unknown continent, a sort, entity number or zone with a
+// fraction, a CQ zone outside 1..40, an ITU zone outside 1..90, a UTC offset
+// outside -14..12 hours west, a latitude or longitude beyond +-90 or +-180,
+// an entity number outside 0..1023, a start or end date that is not
+// DD-MMM-YYYY, no prefix list or a malformed prefix in it. The editor refuses
+// to save the same values. value gives a field by name (Null or an invalid
+// QVariant for none), declaredSize a text field's size; an empty reason when
+// the row is sound.
 struct MasterFault {
     QString field;   // the Master field at fault
     QString reason;  // "CQ zone out of range"

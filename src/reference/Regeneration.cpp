@@ -22,10 +22,12 @@
 #include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -57,6 +59,18 @@ QString text(const Recordset& rs, const char* field) { return rs.Text(QString::f
 bool isContinent(const QString& c) {
     static const QStringList known = {"NA", "SA", "EU", "AF", "AS", "OC", "AN"};
     return known.contains(c);
+}
+
+// "01-Jan-1945": a day of that month, an English month abbreviation in any
+// case and a four-digit year.
+bool isMasterDate(const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("^(\\d\\d)-([A-Za-z]{3})-(\\d{4})$"));
+    static const QStringList months = {"jan", "feb", "mar", "apr", "may", "jun",
+                                       "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch()) return false;
+    const qsizetype month = months.indexOf(m.captured(2).toLower());
+    return month >= 0 && QDate(m.captured(3).toInt(), int(month) + 1, m.captured(1).toInt()).isValid();
 }
 
 [[noreturn]] void invalidValue(const QString& what, const QString& value) {
@@ -287,14 +301,24 @@ struct BusyGuard {
 MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
                            const std::function<int(const QString&)>& declaredSize) {
     const auto textOf = [&](const char* f) { return value(QString::fromLatin1(f)).toString(); };
+    const auto absent = [](const QVariant& v) {
+        return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+    };
     // A zone, coordinate, offset or number: Null or empty passes; else a number in range.
     const auto inRange = [&](const char* f, double lo, double hi) {
         const QVariant v = value(QString::fromLatin1(f));
-        if (v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
-            return true;
+        if (absent(v)) return true;
         bool ok = false;
         const double d = v.toDouble(&ok);
         return ok && d >= lo && d <= hi;
+    };
+    // A sort, entity number or zone counts: Null or empty passes; else no fraction.
+    const auto whole = [&](const char* f) {
+        const QVariant v = value(QString::fromLatin1(f));
+        if (absent(v)) return true;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && std::isfinite(d) && std::floor(d) == d;
     };
     const auto fault = [](const char* f, const QString& reason) { return MasterFault{QString::fromLatin1(f), reason}; };
 
@@ -310,6 +334,9 @@ MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
     if (textOf("Location").trimmed().isEmpty()) return fault("Location", QStringLiteral("empty Location"));
     const QString cont = textOf("Continent").toUpper();
     if (!cont.isEmpty() && !isContinent(cont)) return fault("Continent", QStringLiteral("unknown continent ") + cont);
+    for (const auto& [f, what] : {std::pair{"DXCCSort", "sort"}, std::pair{"CountryCode", "entity number"},
+                                  std::pair{"CQZone", "CQ zone"}, std::pair{"ITUZone", "ITU zone"}})
+        if (!whole(f)) return fault(f, QString::fromLatin1(what) + QStringLiteral(" not a whole number"));
     if (!inRange("CQZone", 1, 40)) return fault("CQZone", QStringLiteral("CQ zone out of range"));
     if (!inRange("ITUZone", 1, 90)) return fault("ITUZone", QStringLiteral("ITU zone out of range"));
     // Hours west of UTC: from UTC+14 (-14) to UTC-12 (12).
@@ -318,6 +345,15 @@ MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
     if (!inRange("Longitude", -180, 180)) return fault("Longitude", QStringLiteral("longitude out of range"));
     if (!inRange("CountryCode", 0, kCountryCodes - 1))
         return fault("CountryCode", QStringLiteral("entity number out of range"));
+    // A date is empty or DD-MMM-YYYY: any other text in EndDate would list
+    // the entity as deleted.
+    for (const char* f : {"StartDate", "EndDate"}) {
+        const QVariant v = value(QString::fromLatin1(f));
+        const QString date = v.isNull() || !v.isValid() ? QString() : v.toString();
+        if (!date.isEmpty() && !isMasterDate(date))
+            return fault(f, QString::fromLatin1(f) + QStringLiteral(" \"") + date +
+                                QStringLiteral("\" not a date DD-MMM-YYYY"));
+    }
     const QVariant list = value(QStringLiteral("PrefixList"));
     if (list.isNull() || !list.isValid()) return fault("PrefixList", QStringLiteral("no prefix list"));
     // A pattern, or "=" and a whole callsign (no wildcards, no empty part).

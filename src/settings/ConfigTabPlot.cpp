@@ -289,7 +289,12 @@ void TarvelConfig::connectPlotHandlers() {
                 });
     }
 
-    KeyFilter::Install(SpotLifetime, KeyFilter::Kind::Lifetime, [this] { return decimalSeparator(); });
+    // Longer than any spot's age the program's dates can hold (years 100 to
+    // 9999, under 87 million hours): a longer lifetime would change nothing,
+    // and a few hundred digits would overflow every read of the box.
+    constexpr int kLongestSpotLifetimeHours = 99999999;
+    KeyFilter::Install(SpotLifetime, KeyFilter::Kind::Lifetime, [this] { return decimalSeparator(); })
+        ->LimitTo(kLongestSpotLifetimeHours);
     SpotLifetime->installEventFilter(new KeyReleaseWatcher(SpotLifetime, [this] {
         Common::GuardVoid(QStringLiteral("TarvelConfig.SpotLifetime_KeyUp"), [&] { repaintEarthMap(); });
     }));

@@ -238,18 +238,13 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     grid->setRowStretch(4, 1);
 }
 
-// A size above its range becomes the highest size at once, as the map's
-// readers clamp it (a digit box only grows past it, and a huge text would
-// overflow them). One below the range is kept as typed: the readers raise it,
-// and the origin spot's own default (40) lies below its range.
+// The box holds no size above its range (its key filter makes one the
+// highest size, as the map's readers clamp it). One below the range is kept
+// as typed: the readers raise it, and the origin spot's own default (40)
+// lies below its range.
 void TarvelConfig::dxSizeChange(SettingsKeys::Id key, QLineEdit* box) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(box->objectName()), [&] {
         const SettingsLayout::Key& k = SettingsLayout::Get(key);
-        const double size = Platform::Vb::Val(box->text());
-        if (size > k.maxValue) {
-            box->setText(QString::number(k.maxValue));  // runs this handler once more
-            return;
-        }
         saveOnChange(k, box->text());
         if (WorldMapNativeButton->isChecked()) repaintEarthMap();
     });
@@ -263,8 +258,8 @@ void TarvelConfig::connectWorldMapHandlers() {
         {OriginSpotDiameter, SettingsKeys::OriginSpotDiameter}, {LoggedQSODiameter, SettingsKeys::LoggedQSODiameter},
         {LoggedEntityDiameter, SettingsKeys::LoggedEntityDiameter}};
     for (const auto& [box, key] : sizes) {
+        KeyFilter::Install(box, KeyFilter::Kind::Digits)->LimitTo(int(SettingsLayout::Get(key).maxValue));
         connect(box, &QLineEdit::textChanged, this, [this, box = box, key = key] { dxSizeChange(key, box); });
-        KeyFilter::Install(box, KeyFilter::Kind::Digits);
     }
     for (int i = 0; i < 2; ++i)
         connect(DXSwatch[i], &ColorSwatch::clicked, this, [this, i] { DXSwatch_Click(i); });

@@ -48,8 +48,35 @@ bool KeyFilter::AcceptsText(Kind kind, const QString& text, QChar separator) {
 
 QChar KeyFilter::separator() const { return separator_ ? separator_() : QLatin1Char('.'); }
 
-QValidator::State KeyFilter::validate(QString& input, int&) const {
-    return AcceptsText(kind_, input, separator()) ? Acceptable : Invalid;
+void KeyFilter::LimitTo(int highest) {
+    highest_ = highest;
+    QString text = box_->text();
+    int pos = box_->cursorPosition();
+    if (validate(text, pos) == Acceptable && text != box_->text()) box_->setText(text);
+}
+
+namespace {
+// Whether a run of digits stands for a number above highest, read without
+// converting it (a hundred digits are no double).
+bool above(const QString& digits, int highest) {
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == u'0') ++first;
+    const QString limit = QString::number(highest);
+    const qsizetype length = digits.size() - first;
+    if (length != limit.size()) return length > limit.size();
+    return QStringView(digits).mid(first).compare(limit) > 0;
+}
+}  // namespace
+
+QValidator::State KeyFilter::validate(QString& input, int& pos) const {
+    if (!AcceptsText(kind_, input, separator())) return Invalid;
+    if (highest_ < 0 || (kind_ != Kind::Digits && kind_ != Kind::Lifetime)) return Acceptable;
+    const QString whole = kind_ == Kind::Lifetime ? input.section(separator(), 0, 0) : input;
+    if (above(whole, highest_)) {
+        input = QString::number(highest_);
+        pos = int(input.size());
+    }
+    return Acceptable;
 }
 
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {

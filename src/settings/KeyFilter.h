@@ -20,6 +20,11 @@ public:
     };
     // Installs itself on box; separator() gives the decimal separator (Lifetime).
     static KeyFilter* Install(QLineEdit* box, Kind kind, std::function<QChar()> separator = {});
+    // A Digits box whose number (a Lifetime box whose whole part) exceeds
+    // highest shows highest instead, however the text came (typed, pasted,
+    // dropped or set by code): a run of digits too long for any reader never
+    // stands in the box.
+    void LimitTo(int highest);
     // Only the rule on the box's text, for a box whose keys are handled by its
     // own window (the main window's position and K boxes).
     static KeyFilter* InstallTextRule(QLineEdit* box, Kind kind);
@@ -31,7 +36,8 @@ public:
     static bool AcceptsText(Kind kind, const QString& text, QChar separator);
 
     // A change that would make the box's text unacceptable (a paste of
-    // "12JA1XYZ" into a digit box) is refused whole and the box keeps its text.
+    // "12JA1XYZ" into a digit box) is refused whole and the box keeps its text;
+    // a number above the limit becomes the limit.
     State validate(QString& input, int& pos) const override;
 
 protected:
@@ -43,4 +49,5 @@ private:
     QLineEdit* box_;
     Kind kind_;
     std::function<QChar()> separator_;
+    int highest_ = -1;  // none
 };

@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -262,10 +263,18 @@ void DXEarth::buildControls() {
 }
 
 void DXEarth::connectControls() {
-    for (int k = 0; k < kMapKinds; ++k)
-        connect(MapSelect[std::size_t(k)], &QRadioButton::toggled, this, [this, k](bool on) {
+    for (int k = 0; k < kMapKinds; ++k) {
+        QRadioButton* option = MapSelect[std::size_t(k)];
+        connect(option, &QRadioButton::toggled, this, [this, k](bool on) {
             if (on) MapSelect_Click(k);
         });
+        // A click on the marked option toggles nothing, yet is a choice of its
+        // map: one whose bitmap was missing is tried (and told) again.
+        connect(option, &QRadioButton::pressed, this, [this, option] { mapOptionWasMarked_ = option->isChecked(); });
+        connect(option, &QRadioButton::clicked, this, [this, k] {
+            if (std::exchange(mapOptionWasMarked_, false)) MapSelect_Click(k);
+        });
+    }
     connect(AuroraEnabledCheck, &QCheckBox::toggled, this, [this] { AuroraEnabledCheck_Click(); });
     connect(ConfigCmd, &QPushButton::clicked, this, [this] { ConfigCmd_Click(); });
     for (int k = 0; k < 3; ++k)

@@ -128,4 +128,7 @@ private:
     bool placementQueued_ = false;
     bool unloaded_ = false;
     bool suppressNextRelease_ = false;
+    // The map option pressed was marked already: its click changes nothing,
+    // so only the click itself can ask for the map again.
+    bool mapOptionWasMarked_ = false;
 };

@@ -55,6 +55,20 @@ double numberField(const Platform::Recordset& rs, const char* name) {
     return ok && std::isfinite(v) ? double(float(v)) : 0.0;
 }
 
+// A grid a peer sent that is not a grid square: the spot is left out and the
+// error log says which grid and why, as for any bad text of a spot.
+bool gridRefused(const QString& callsign, const QString& which, const QString& grid) {
+    if (DXGridModule::IsGridSquare(grid)) return false;
+    Platform::PeerInputLimiter().Log(
+        QStringLiteral("TarvelModule.PlotFullCall: spots left out for %1 %2 that is not a grid square")
+            .arg(which.startsWith(u'o') ? QStringLiteral("an") : QStringLiteral("a"), which),
+        Platform::Bus::Printable(QStringLiteral("TarvelModule.PlotFullCall: %1 left out, %2 \"%3\" is not a grid square")
+                                     .arg(callsign, which, grid),
+                                 400),
+        Common::ErrorLog);
+    return true;
+}
+
 // Seeks a key in a recordset of the group; false when it is not there.
 bool seek(const std::shared_ptr<Platform::Recordset>& rs, const QString& key) {
     if (!rs || key.isEmpty()) return false;
@@ -170,6 +184,7 @@ void PlotFullCall(const QString& locationName, const QString& band, const QStrin
         }
         Position dx = LocationRowPosition(group);
         if (!dxGrid.isEmpty()) {
+            if (gridRefused(callsign, QStringLiteral("DX grid"), dxGrid)) return;
             dx = Position{};
             DXGridModule::GetGridLocation(dxGrid, dx);
         }
@@ -187,18 +202,9 @@ void PlotFullCall(const QString& locationName, const QString& band, const QStrin
         v.Grid = dxGrid;
         v.QSXFrequency = qsxFrequency;
         if (!dxGrid.isEmpty() && !otherGrid.isEmpty()) {
+            if (gridRefused(callsign, QStringLiteral("other grid"), otherGrid)) return;
             Position other;
             DXGridModule::GetGridLocation(otherGrid, other);
-            if (!DXGridModule::IsGridSquare(otherGrid)) {
-                Platform::PeerInputLimiter().Log(
-                    QStringLiteral("TarvelModule.PlotFullCall: spots left out for an other grid that is not a grid square"),
-                    Platform::Bus::Printable(
-                        QStringLiteral("TarvelModule.PlotFullCall: %1 left out, other grid \"%2\" is not a grid square")
-                            .arg(callsign, otherGrid),
-                        400),
-                    Common::ErrorLog);
-                return;
-            }
             AddContact(dx, other, v);
         } else {
             AddSpot(dx, v);

@@ -111,16 +111,19 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
         qint64 afterRowid = 0;
         state = 3;
         bool walking = true;
-        while (walking && n <= count) {
+        while (walking) {
             const std::vector<Platform::DirectRow> page = log->ReadRowsAfter(table, key, after, afterRowid, kWalkPage);
-            if (page.empty()) break;
+            if (page.empty()) {
+                // An empty table has no first row to move to.
+                if (n == 1) throw Platform::DbError(Platform::kDbNoCurrentRecord, table);
+                break;
+            }
             after = page.back().Field(key);
             afterRowid = page.back().rowid;
             for (const Platform::DirectRow& row : page) {
-                if (n > count) {
-                    walking = false;
-                    break;
-                }
+                state = 3;
+                // A row added since the log was opened has no entry to plot into.
+                if (n > count) Common::Raise(Common::kSubscriptOutOfRange);
                 locations().plotted.erase(n);
                 state = 4;
                 bool qualifies = false;
@@ -145,7 +148,11 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayProgress, state = ") +
                                        QString::number(state) + QStringLiteral(", I = ") + QString::number(column));
-        Common::ErrorLog(QStringLiteral("RecordSet length ") + QString::number(count));
+        int rows = count;  // the table's own count, when it can still be read
+        Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, RecordCount"), [&] {
+            if (ProgressLog().ProgressRecordset) rows = ProgressLog().ProgressRecordset->RecordCount();
+        });
+        Common::ErrorLog(QStringLiteral("RecordSet length ") + QString::number(rows));
         Common::ErrorLog(QStringLiteral("I ") + QString::number(column));
     }
 }

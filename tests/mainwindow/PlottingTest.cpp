@@ -172,6 +172,12 @@ TEST_F(PlottingTest, EachPlotCommandStoresItsRecord) {
          "003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1BAD", "14O25", recent, "", "", "", ""}), 0, "", false, {}},
         {"plotfullcall with a time that is no date",
          "003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1BAD", "14025", "noon", "", "", "", ""}), 0, "", false, {}},
+        {"plotfullcall with a DX grid that is no grid square: logged as the other grid is",
+         "003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1DXG", "14025", recent, "", "PM95ZZ", "", ""}), 0, "",
+         false, {}},
+        {"plotfullcall with an other grid that is no grid square",
+         "003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1OTG", "14025", recent, "", "PM95", "JO01ZZ", ""}), 0,
+         "", false, {}},
     };
     for (const Row& r : rows) {
         TarvelModule::InitializeSpotTable();
@@ -191,8 +197,10 @@ TEST_F(PlottingTest, EachPlotCommandStoresItsRecord) {
             EXPECT_EQ(s.DXCoord.Yoffset, r.at.Yoffset) << r.note;
         }
     }
-    EXPECT_EQ(ErrorLogText().count(QStringLiteral("left out")), 2);
+    EXPECT_EQ(ErrorLogText().count(QStringLiteral("left out")), 4);
     EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("\"XX\" is not a grid square")));
+    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("JA1DXG left out, DX grid \"PM95ZZ\" is not a grid square")));
+    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("JA1OTG left out, other grid \"JO01ZZ\" is not a grid square")));
     EXPECT_FALSE(ErrorLogText().contains(QStringLiteral("program error")));
 }
 

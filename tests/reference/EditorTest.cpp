@@ -31,7 +31,8 @@ enum Box {
     kCQZone = 9,
     kTimeZone = 12,
     kLatitude = 13,
-    kLongitude = 14
+    kLongitude = 14,
+    kEndDate = 16
 };
 
 class EditorTest : public ReferenceTest {
@@ -405,6 +406,20 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
          "The Longitude field holds a value the tables cannot be rebuilt from (longitude out of range); the record "
          "was not saved",
          "Longitude", "2"},
+        // A zone counts; a fraction of one was saved and shown.
+        {kCQZone, "5.5",
+         "The CQ Zone field holds a value the tables cannot be rebuilt from (CQ zone not a whole number); the record "
+         "was not saved",
+         "CQZone", "14"},
+        // Any text in End Date listed the entity as deleted.
+        {kEndDate, "abc",
+         "The End Date field holds a value the tables cannot be rebuilt from (EndDate \"abc\" not a date "
+         "DD-MMM-YYYY); the record was not saved",
+         "EndDate", ""},
+        {kEndDate, "31-Feb-2001",
+         "The End Date field holds a value the tables cannot be rebuilt from (EndDate \"31-Feb-2001\" not a date "
+         "DD-MMM-YYYY); the record was not saved",
+         "EndDate", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -423,6 +438,11 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
     control<QLineEdit>("NewVersion")->setText("2.0");
     window.RegenerateCmd_Click();
     EXPECT_EQ(TarvelModule::GetCallInfo("TM1A", TarvelModule::LookupRecordsets(), false), "F");
+    // Dates as the field's tooltip asks for them are taken, in either case.
+    messages.clear();
+    EXPECT_TRUE(typeCell("F", kEndDate, "17-SEP-1945"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(masterValue("F", "EndDate"), "17-SEP-1945");
 }
 
 // A cell the grid writes marks the tables stale, as an edit in a box does,
@@ -447,7 +467,57 @@ TEST_F(EditorGridTest, AWrittenCellMarksTheTablesStale) {
     EXPECT_FALSE(typeCell("F", kCQZone, "15"));
 }
 
-TEST_F(EditorTest, AltLettersMoveFocusOrActAndOthersMarkTheRecord) {
+// Only a key that changes a box's text marks the record: Escape, Tab, moves,
+// a copy and an Alt key of no shortcut leave Save, Undo, reTable and the
+// caption as they were.
+TEST_F(EditorTest, OnlyAKeyThatChangesABoxsTextMarksTheRecord) {
+    struct Row {
+        const char* note;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        bool marks;
+    };
+    const Row rows[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", false},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "", false},
+        {"Left", Qt::Key_Left, Qt::NoModifier, "", false},
+        {"End", Qt::Key_End, Qt::NoModifier, "", false},
+        {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, "", false},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, "\x03", false},
+        {"Backspace at the start", Qt::Key_Backspace, Qt::NoModifier, "\b", false},
+        {"Alt alone", Qt::Key_Alt, Qt::AltModifier, "", false},
+        {"Alt and a letter of no shortcut", Qt::Key_V, Qt::AltModifier, "v", false},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", false},
+        {"a letter", Qt::Key_X, Qt::NoModifier, "x", true},
+        {"Delete at the start", Qt::Key_Delete, Qt::NoModifier, "\x7f", true},
+    };
+    pickRow("F");
+    const QString title = window.windowTitle();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        window.show();
+        box(kLocation)->setFocus();
+        box(kLocation)->setCursorPosition(0);
+        QKeyEvent press(QEvent::KeyPress, r.key, r.modifiers, QString::fromLatin1(r.text));
+        QApplication::sendEvent(box(kLocation), &press);
+        EXPECT_EQ(window.RecordModified(), r.marks);
+        EXPECT_EQ(control<QPushButton>("SaveCmd")->isEnabled(), r.marks);
+        EXPECT_EQ(control<QPushButton>("RevertCmd")->isEnabled(), r.marks);
+        if (r.marks) {
+            EXPECT_NE(box(kLocation)->text(), "France");
+            EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
+            window.RevertCmd_click();
+            continue;
+        }
+        EXPECT_EQ(box(kLocation)->text(), "France");
+        EXPECT_FALSE(window.TablesStale());
+        EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+        EXPECT_EQ(window.windowTitle(), title);
+    }
+}
+
+TEST_F(EditorTest, AltLettersMoveFocusOrAct) {
     window.activateWindow();
     box(kEntityName)->setFocus();
     EXPECT_TRUE(window.AltNavigate(Qt::Key_L));
@@ -455,10 +525,8 @@ TEST_F(EditorTest, AltLettersMoveFocusOrActAndOthersMarkTheRecord) {
     EXPECT_FALSE(window.AltNavigate(Qt::Key_V));
     EXPECT_FALSE(window.AltNavigate(Qt::Key_Alt));
     EXPECT_FALSE(window.RecordModified());
-    altKey(box(kEntityName), Qt::Key_Alt);  // the Alt key alone
-    EXPECT_TRUE(window.RecordModified());
-    EXPECT_TRUE(window.TablesStale());
-    EXPECT_EQ(box(kEntityName)->text(), "Germany");
+    type(box(kEntityName), "y");
+    ASSERT_TRUE(window.RecordModified());
     altKey(box(kEntityName), Qt::Key_Z);  // Undo
     EXPECT_FALSE(window.RecordModified());
     altKey(box(kEntityName), Qt::Key_D);  // two questions, then the row goes

@@ -37,7 +37,7 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
     struct Row {
         QLineEdit* box;
         const char* before;
-        const char* offered;
+        QString offered;
         const char* after;  // what the box holds after the paste or drop
     };
     const Row rows[] = {
@@ -46,6 +46,9 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
         {c->SpotLifetime, "1", "x2", "1"},
         {c->SpotLifetime, "1,5", ",5", "1,5"},  // a second separator
         {c->SpotLifetime, "", "2,5", "2,5"},
+        // Hours beyond any spot's age: each read of the box overflowed.
+        {c->SpotLifetime, "", QString(400, QLatin1Char('9')) + ",5", "99999999"},
+        {c->SpotLifetime, "", "0099999999,5", "0099999999,5"},
         {c->DXSpotDiameter, "100", "1e2", "100"},
         {c->QSOLineWidth, "2", " 3", "2"},
         {c->OriginSpotDiameter, "60", "2", "260"},
@@ -57,13 +60,13 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
     };
     for (bool drop : {false, true}) {
         for (const Row& r : rows) {
-            SCOPED_TRACE((r.box->objectName() + QLatin1String(drop ? " drop " : " paste ") + QLatin1String(r.offered))
+            SCOPED_TRACE((r.box->objectName() + QLatin1String(drop ? " drop " : " paste ") + r.offered.left(20))
                              .toStdString());
             r.box->setText(QString::fromLatin1(r.before));
             r.box->setFocus();
             r.box->setCursorPosition(0);
-            if (drop) dropText(r.box, QString::fromLatin1(r.offered));
-            else pasteText(r.box, QString::fromLatin1(r.offered));
+            if (drop) dropText(r.box, r.offered);
+            else pasteText(r.box, r.offered);
             EXPECT_EQ(r.box->text(), QString::fromLatin1(r.after));
         }
     }
@@ -103,13 +106,18 @@ TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) 
     struct Row {
         QLineEdit* box;
         const char* key;
-        const char* pasted;
+        QString pasted;
         const char* shown;
         const char* stored;
     };
     const Row rows[] = {
         {c->DXSpotDiameter, "DXSpotDiameter", "99999999", "500", "500"},
         {c->DXSpotDiameter, "DXSpotDiameter", "99999999999999999999999", "500", "500"},
+        // Too many digits for any number: the reader overflowed on the box.
+        {c->LoggedEntityDiameter, "LoggedEntityDiameter", QString(400, QLatin1Char('9')), "500", "500"},
+        // Leading zeros add no size: kept as pasted.
+        {c->QSOLineWidth, "QSOLineWidth", "00000000000000000000000000000099", "00000000000000000000000000000099",
+         "00000000000000000000000000000099"},
         {c->QSOLineWidth, "QSOLineWidth", "101", "100", "100"},
         // Below the range the readers raise it; the text stays while the operator types on.
         {c->LoggedEntityDiameter, "LoggedEntityDiameter", "7", "7", "7"},
@@ -119,7 +127,7 @@ TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) 
         SCOPED_TRACE(r.key);
         r.box->setText(QStringLiteral("60"));
         r.box->selectAll();
-        pasteText(r.box, QString::fromLatin1(r.pasted));
+        pasteText(r.box, r.pasted);
         EXPECT_EQ(r.box->text(), QString::fromLatin1(r.shown));
         EXPECT_EQ(Stored(QStringLiteral("Configuration"), QLatin1String(r.key)), QString::fromLatin1(r.stored));
     }

@@ -87,6 +87,17 @@ TEST_F(DXEarthTest, AMissingBitmapKeepsTheOldMapAndSaysSoEachTime) {
     m->MapSelect[2]->setChecked(true);
     m->MapSelect[3]->setChecked(true);
     EXPECT_EQ(messages.size(), 2);
+    // A click on the option marked already asks for its map again.
+    m->MapSelect[3]->click();
+    EXPECT_EQ(messages.size(), 3);
+    EXPECT_EQ(m->CurrentMap, 2);
+    EXPECT_TRUE(m->MapSelect[3]->isChecked());
+    // A click that moves the mark is one choice, one message.
+    m->MapSelect[2]->click();
+    EXPECT_EQ(m->CurrentMap, 2);
+    m->MapSelect[2]->click();  // the map on show: nothing
+    m->MapSelect[3]->click();
+    EXPECT_EQ(messages.size(), 4);
 }
 
 TEST_F(DXEarthTest, AMapChosenAgainIsReadAgainWhenItsFileChanged) {

@@ -192,3 +192,58 @@ TEST_F(ProgressPlotTest, AClosedLogLeavesNothingOfItsPlot) {
     EXPECT_EQ(ProgressLocationCount(), 0);
     EXPECT_EQ(ProgressTip(p), "");
 }
+
+// A walk that cannot go on says where it stopped: an empty table has no first
+// row, and a row added since the log was opened has no entry to plot into. A
+// table that lost rows since is walked to its end without a word.
+TEST_F(ProgressPlotTest, AWalkThatMeetsAnEmptyTableOrRowsBeyondItsEntriesIsReported) {
+    struct Row {
+        const char* note;
+        std::vector<ProgressRowFixture> atOpen;
+        const char* changeAfterOpen;  // SQL run on the log once it is open
+        QStringList report;           // the error log's lines, in order; none when the walk ends quietly
+        QStringList plotted;
+    };
+    const Row rows[] = {
+        {"an empty table",
+         {},
+         "",
+         {"TarvelModule.DisplayProgress, state = 3, I = 0: No current record", "RecordSet length 0", "I 0"},
+         {}},
+        {"a row added since the open",
+         {entity("230", "DL", k20, "W")},
+         "INSERT INTO Progress (CountryCode, Prefix, Valid, M20) VALUES ('291', 'K', -1, 'W');",
+         {"TarvelModule.DisplayProgress, state = 3, I = 8: Subscript out of range", "RecordSet length 2", "I 8"},
+         {"DL"}},
+        {"a row removed since the open",
+         {entity("230", "DL", k20, "W"), entity("291", "K", k20, "W")},
+         "DELETE FROM Progress WHERE Prefix = 'DL';",
+         {},
+         {"K"}},
+    };
+    filters({5}, {}, {2});
+    int logNumber = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        const QString path = writeLog(QStringLiteral("walk%1.mdb").arg(++logNumber), r.atOpen);
+        OpenProgressTable(path);
+        ASSERT_TRUE(LogOpen());
+        if (*r.changeAfterOpen) {
+            auto writer = Platform::Database::Open(path, Platform::Database::Mode::Shared);
+            writer->ExecuteScript(QString::fromLatin1(r.changeAfterOpen));
+            writer->Close();
+        }
+        const qsizetype before = errorLog().size();
+        EXPECT_EQ(plotted(), r.plotted);
+        const QString written = errorLog().mid(before);
+        qsizetype at = 0;
+        for (const QString& part : r.report) {
+            at = written.indexOf(part, at);
+            EXPECT_GE(at, 0) << part.toStdString() << " not in order in: " << written.toStdString();
+            if (at < 0) break;
+        }
+        if (r.report.isEmpty()) {
+            EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+        }
+    }
+}

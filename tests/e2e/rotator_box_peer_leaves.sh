@@ -17,6 +17,8 @@ e2e_start_tarvel
 e2e_wait_for LoadState 21
 [ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
 e2e_wait_for DXCC JA
+HEADING=$("$DDE" request Tarvel TarvelMain ShortPath)
+[ -n "$HEADING" ] || fail "no short path after the lookup"
 
 if "$DDE" --timeout 1000 execute Tarvel DDEServer 003rotatesp >"$E2E_ROOT/first.txt" 2>&1; then
   fail "rotatesp answered while the message box is open: $(cat "$E2E_ROOT/first.txt")"
@@ -64,7 +66,7 @@ xdotool key Return
 wait "$SECOND" || fail "the waiting peer got no answer: $(cat "$E2E_ROOT/second.txt")"
 [ "$(cat "$E2E_ROOT/second.txt")" = ACK ] || fail "the waiting peer got '$(cat "$E2E_ROOT/second.txt")'"
 kill -0 "$TARVEL_PID" 2>/dev/null || fail "the program ended when the box closed"
-[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = 32 ] || fail "the program does not answer"
+[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = "$HEADING" ] || fail "the program does not answer"
 
 [ "$("$DDE" execute Tarvel DDEServer 003shutdown)" = ACK ] || fail "shutdown refused"
 e2e_wait_exit

@@ -40,7 +40,20 @@ struct Home {
         Platform::MessageSink::SetRecorderForTests([](const QString&, const QString&) {});
     }
     QString database() const { return temp.programFolder() + "/Databases/DXCC.mdb"; }
+    // Nothing open, and the seed copied afresh.
+    void freshSeed() const {
+        DXCCdataModule::ResetForTests();
+        QFile::remove(database());
+        QFile::copy(kSeed, database());
+    }
 };
+
+// The program's four cursor groups on the open database.
+void registerGroups() {
+    for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                              &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+        DXCCdataModule::InitializeDXCCRecordsets(*g);
+}
 
 std::vector<QString> prefixKeys(size_t n) {
     auto db = Platform::Database::Open(kSeed, Platform::Database::Mode::ReadOnly);
@@ -94,9 +107,7 @@ void regenerateSeed(benchmark::State& state, bool withReader) {
     int completed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DXCCdataModule::ResetForTests();
-        QFile::remove(home.database());
-        QFile::copy(kSeed, home.database());
+        home.freshSeed();
         if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
         std::unique_ptr<OtherProgram> reader;
         if (withReader) reader = std::make_unique<OtherProgram>(home.database(), OtherProgram::Hold::ReadTransaction);
@@ -164,14 +175,10 @@ void reTableInTheEditor(benchmark::State& state, Beside beside) {
     qint64 longest = 0, longestClick = 0, longestTick = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DXCCdataModule::ResetForTests();
-        QFile::remove(home.database());
-        QFile::copy(kSeed, home.database());
+        home.freshSeed();
         auto editor = std::make_unique<DXCCdata>();
         if (editor->Load() != DXCCdata::LoadResult::Ok) state.SkipWithError("cannot open the seed");
-        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
-                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
-            DXCCdataModule::InitializeDXCCRecordsets(*g);
+        registerGroups();
         std::unique_ptr<OtherProgram> reader;
         std::unique_ptr<ExclusiveShell> shell;
         if (beside == Beside::Reader) {
@@ -281,13 +288,9 @@ void BM_RegenerateSeedBesideEightPeers(benchmark::State& state) {
     qint64 longest = 0, closing = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DXCCdataModule::ResetForTests();
-        QFile::remove(home.database());
-        QFile::copy(kSeed, home.database());
+        home.freshSeed();
         if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
-        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
-                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
-            DXCCdataModule::InitializeDXCCRecordsets(*g);
+        registerGroups();
         TarvelModule::GetCallInfo(QStringLiteral("DL1ABC"), ADIF::DDERecordsets(), false);
         QElapsedTimer run, sinceTurn;
         qint64 closingFrom = -1;
@@ -365,9 +368,7 @@ void BM_OpenDXCCDatabase(benchmark::State& state) {
     for (auto _ : state) {
         DXCCdataModule::OpenDXCCDatabase();
         DXCCdataModule::InitializeCountryCodePrefixArray();
-        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
-                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
-            DXCCdataModule::InitializeDXCCRecordsets(*g);
+        registerGroups();
         DXCCdataModule::CloseDXCCDatabase();
     }
     DXCCdataModule::ResetForTests();

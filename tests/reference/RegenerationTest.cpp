@@ -39,6 +39,14 @@ protected:
                                   &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
             InitializeDXCCRecordsets(*g);
     }
+    // A Master change the next run takes up: TK becomes a prefix of France.
+    void giveFranceTK() {
+        auto m = GetState().database->OpenDynaset("Master");
+        m->FindFirst("Location", Platform::CompareOp::Equal, "France");
+        m->Edit();
+        m->SetField("PrefixList", "F,TM,TK");
+        m->Update();
+    }
     QVariant derived(const char* table, const QString& key, const char* field) {
         auto rs = GetState().database->OpenTable(table);
         rs->SetIndex("PrimaryKey");
@@ -132,13 +140,7 @@ TEST_F(RegenerationTest, AFileTakenBeforeTheReopeningLeavesTheTablesAsTheyWere) 
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    {
-        auto m = GetState().database->OpenDynaset("Master");
-        m->FindFirst("Location", Platform::CompareOp::Equal, "France");
-        m->Edit();
-        m->SetField("PrefixList", "F,TM,TK");
-        m->Update();
-    }
+    giveFranceTK();
     std::unique_ptr<OtherProgram> other;
     int opened = 0;
     Reference::TestSeams().openRegeneration = [&](const QString& path) {
@@ -278,13 +280,7 @@ TEST_F(RegenerationTest, FailureMidwayLeavesOldTablesAndVersion) {
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
     // Change Master, then let a write fail in the middle of the next run.
-    {
-        auto m = GetState().database->OpenDynaset("Master");
-        m->FindFirst("Location", Platform::CompareOp::Equal, "France");
-        m->Edit();
-        m->SetField("PrefixList", "F,TM,TK");
-        m->Update();
-    }
+    giveFranceTK();
     for (int n : {1, 30, 60}) {
         SCOPED_TRACE(n);
         Reference::TestSeams().openRegeneration = [n](const QString& path) {

@@ -298,15 +298,17 @@ struct BusyGuard {
 
 // The program's connection answers from its copies of the tables, as read
 // when the run began, until the reopened one takes its place (Keep: also
-// afterwards, when none could be read).
+// afterwards, when none could be read). One held since an earlier run
+// stays held.
 class HeldTables {
 public:
-    explicit HeldTables(std::shared_ptr<Platform::Database> db) : db_(std::move(db)) {
+    explicit HeldTables(std::shared_ptr<Platform::Database> db)
+        : db_(std::move(db)), heldBefore_(db_->CopiesHeld()) {
         ReadDXCCTables(*db_);
         db_->HoldCopies(true);
     }
     ~HeldTables() {
-        if (db_ && db_->IsOpen()) db_->HoldCopies(false);
+        if (db_ && db_->IsOpen()) db_->HoldCopies(heldBefore_);
     }
     HeldTables(const HeldTables&) = delete;
     HeldTables& operator=(const HeldTables&) = delete;
@@ -314,6 +316,7 @@ public:
 
 private:
     std::shared_ptr<Platform::Database> db_;
+    const bool heldBefore_;
 };
 
 // A connection of the run's own (its writes, then the reopening).

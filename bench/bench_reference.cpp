@@ -2,16 +2,19 @@
 // table against a plain std::map of the same keys, and callsign resolution
 // without display through the program's own code.
 #include "core/Common.h"
+#include "platform/Bus.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
+#include "reference/ReferenceHooks.h"
 
 #include "OtherProgram.h"
 #include "TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -36,7 +40,20 @@ struct Home {
         Platform::MessageSink::SetRecorderForTests([](const QString&, const QString&) {});
     }
     QString database() const { return temp.programFolder() + "/Databases/DXCC.mdb"; }
+    // Nothing open, and the seed copied afresh.
+    void freshSeed() const {
+        DXCCdataModule::ResetForTests();
+        QFile::remove(database());
+        QFile::copy(kSeed, database());
+    }
 };
+
+// The program's four cursor groups on the open database.
+void registerGroups() {
+    for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                              &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+        DXCCdataModule::InitializeDXCCRecordsets(*g);
+}
 
 std::vector<QString> prefixKeys(size_t n) {
     auto db = Platform::Database::Open(kSeed, Platform::Database::Mode::ReadOnly);
@@ -90,9 +107,7 @@ void regenerateSeed(benchmark::State& state, bool withReader) {
     int completed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DXCCdataModule::ResetForTests();
-        QFile::remove(home.database());
-        QFile::copy(kSeed, home.database());
+        home.freshSeed();
         if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
         std::unique_ptr<OtherProgram> reader;
         if (withReader) reader = std::make_unique<OtherProgram>(home.database(), OtherProgram::Hold::ReadTransaction);
@@ -160,14 +175,10 @@ void reTableInTheEditor(benchmark::State& state, Beside beside) {
     qint64 longest = 0, longestClick = 0, longestTick = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DXCCdataModule::ResetForTests();
-        QFile::remove(home.database());
-        QFile::copy(kSeed, home.database());
+        home.freshSeed();
         auto editor = std::make_unique<DXCCdata>();
         if (editor->Load() != DXCCdata::LoadResult::Ok) state.SkipWithError("cannot open the seed");
-        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
-                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
-            DXCCdataModule::InitializeDXCCRecordsets(*g);
+        registerGroups();
         std::unique_ptr<OtherProgram> reader;
         std::unique_ptr<ExclusiveShell> shell;
         if (beside == Beside::Reader) {
@@ -228,6 +239,114 @@ void BM_ReTableInTheEditorBesideAnExclusiveLock(benchmark::State& state) {
 BENCHMARK(BM_ReTableInTheEditorBesideAReader)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReTableInTheEditorBesideAnExclusiveLock)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The regeneration of the seed beside 8 peers, each asking for a lookup over
+// the bus as fast as it can (a process of ostrin-dde a request, as the
+// suite's programs would), with HELLO's 500 ms. The closing steps (commit,
+// compaction, reopening) ran as one stall of ~300 ms here, idle, and of
+// more than 500 ms at a load of 28. longest_stall_ms: the longest time the
+// event loop did not turn in a run; closing_stall_ms: the same from the
+// commit on; peer_requests and peer_unanswered: the requests begun during
+// the runs, and those not answered; closed_group_lookups: lookups during a
+// run that found the DDE group closed.
+void BM_RegenerateSeedBesideEightPeers(benchmark::State& state) {
+    constexpr int kPeers = 8;
+    Home home;
+    QString last;
+    bool running = false;
+    int closedGroups = 0;  // lookups during a run that found the group closed
+    Platform::Bus::Topic topic(QStringLiteral("Tarvel"), QStringLiteral("DDEServer"));
+    topic.SetExecuteHandler([&](const QString& command, QString*) {
+        if (!command.startsWith(u"003lookup")) return false;
+        // The set-up between runs turns the event loop with no group open.
+        if (!ADIF::DDERecordsets().IsOpen()) {
+            closedGroups += running ? 1 : 0;
+            last.clear();
+            return true;
+        }
+        last = TarvelModule::GetCallInfo(command.mid(9), ADIF::DDERecordsets(), false);
+        return true;
+    });
+    topic.SetRequestHandler([&last](const QString& item) -> std::optional<QString> {
+        if (item.compare(u"DXCCPrefix", Qt::CaseInsensitive) == 0) return last;
+        return std::nullopt;
+    });
+    QString error;
+    if (!topic.Listen(&error)) state.SkipWithError(qPrintable(error));
+    const QString stop = home.temp.root() + "/stop";
+    std::vector<std::unique_ptr<QProcess>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        auto peer = std::make_unique<QProcess>();
+        // One line a request: when it began (ms since the epoch) and "ok" or the tool's words.
+        const QString script = QStringLiteral(
+            "while [ ! -e '%1' ]; do t=$(date +%s%3N); "
+            "if out=$('%2' execute Tarvel DDEServer 003lookupDL1ABC 2>&1); then echo \"$t ok\"; "
+            "else echo \"$t $out\"; fi; done").arg(stop, QStringLiteral(TARVEL_OUTPUT_DIR "/ostrin-dde"));
+        peer->start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        peers.push_back(std::move(peer));
+    }
+    std::vector<std::pair<qint64, qint64>> runs;  // begin and end, ms since the epoch
+    qint64 longest = 0, closing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        home.freshSeed();
+        if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
+        registerGroups();
+        TarvelModule::GetCallInfo(QStringLiteral("DL1ABC"), ADIF::DDERecordsets(), false);
+        QElapsedTimer run, sinceTurn;
+        qint64 closingFrom = -1;
+        Reference::GetHooks().closeLog = [&] { closingFrom = run.elapsed(); };
+        const auto turned = [&] {
+            const qint64 gap = sinceTurn.restart();
+            longest = std::max(longest, gap);
+            if (closingFrom >= 0) closing = std::max(closing, gap);
+        };
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, turned);
+        ticker.start();
+        run.start();
+        sinceTurn.start();
+        const qint64 begun = QDateTime::currentMSecsSinceEpoch();
+        state.ResumeTiming();
+        running = true;
+        const auto r = DXCCdataModule::RebuildTables(QStringLiteral("bench"));
+        running = false;
+        state.PauseTiming();
+        turned();
+        ticker.stop();
+        runs.emplace_back(begun, QDateTime::currentMSecsSinceEpoch());
+        Reference::GetHooks().closeLog = {};
+        if (!r.completed) state.SkipWithError("regeneration failed");
+        // The requests begun during the run are answered before the next set-up stalls the loop.
+        QEventLoop drain;
+        QTimer::singleShot(1500, &drain, &QEventLoop::quit);
+        drain.exec();
+        state.ResumeTiming();
+    }
+    QFile(stop).open(QIODevice::WriteOnly);
+    int asked = 0, unanswered = 0;
+    for (auto& peer : peers) {
+        peer->waitForFinished(10000);
+        for (const QByteArray& line : peer->readAllStandardOutput().split('\n')) {
+            const qint64 t = line.left(line.indexOf(' ')).toLongLong();
+            const bool inRun = std::any_of(runs.begin(), runs.end(), [t](const auto& w) {
+                return t >= w.first && t <= w.second;
+            });
+            if (!inRun) continue;
+            ++asked;
+            if (!line.endsWith(" ok")) ++unanswered;
+        }
+    }
+    state.counters["longest_stall_ms"] = double(longest);
+    state.counters["closing_stall_ms"] = double(closing);
+    state.counters["peer_requests"] = double(asked);
+    state.counters["peer_unanswered"] = double(unanswered);
+    state.counters["closed_group_lookups"] = double(closedGroups);
+    DXCCdataModule::ResetForTests();
+}
+BENCHMARK(BM_RegenerateSeedBesideEightPeers)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The start's quick check of the seed's pages (it runs before the first paint).
 void BM_QuickCheckSeed(benchmark::State& state) {
     Home home;
@@ -249,9 +368,7 @@ void BM_OpenDXCCDatabase(benchmark::State& state) {
     for (auto _ : state) {
         DXCCdataModule::OpenDXCCDatabase();
         DXCCdataModule::InitializeCountryCodePrefixArray();
-        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
-                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
-            DXCCdataModule::InitializeDXCCRecordsets(*g);
+        registerGroups();
         DXCCdataModule::CloseDXCCDatabase();
     }
     DXCCdataModule::ResetForTests();

@@ -207,7 +207,7 @@ std::chrono::steady_clock::time_point coarseNow() {
 }  // namespace
 
 void DatabaseImpl::EnsureFresh() {
-    if (inTransaction) return;
+    if (inTransaction || copiesHeld) return;
     const auto now = coarseNow();
     if (now - lastFreshCheck < std::chrono::milliseconds(Database::kFreshnessCheckMs)) return;
     lastFreshCheck = now;
@@ -293,7 +293,8 @@ void DatabaseImpl::Load(TableCache& cache) {
     if (cache.loaded) return;
     // A lock met before may have gone since: look once more (without a
     // second wait, see waitOutLock).
-    if (*lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
+    // (Not while the copies are held: a new commit seen would drop them.)
+    if (*lockMet && !copiesHeld && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -370,6 +371,8 @@ int DatabaseImpl::CountRows(const TableCache& cache) {
 void DatabaseImpl::BeforeWrite() {
     ThrowIfClosed();
     if (mode == Database::Mode::ReadOnly) throw DbError(kDbCannotUpdate, path);
+    // The copies may no longer be the file's rows (a compaction renumbers them).
+    if (copiesHeld) throw DbError(kDbCannotUpdate, path + QStringLiteral(": its tables are held as they were read"));
     if (failWriteTripped && failWritePersistent) throw DbError(kDbDiskIO, QStringLiteral("injected"));
     if (failWriteCountdown > 0 && --failWriteCountdown == 0) {
         failWriteTripped = true;
@@ -414,6 +417,10 @@ void TableCache::Erase(qint64 rowid) {
 // --- Database -------------------------------------------------------------
 
 namespace {
+
+// The page cache of every connection (128 KiB): the rows live in the table
+// copies, so SQLite's cache would only hold them twice.
+const char* const kSmallPageCache = "PRAGMA cache_size = -128";
 
 // SQLite's own pauses between looks at a locked file, in milliseconds; the
 // last one repeats.
@@ -491,7 +498,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     sqlite3_extended_result_codes(m.db, 0);
     // The rows live in the table caches here; SQLite's own cache of the
     // file's pages would only hold them twice (a count alone fills 0.5 MB).
-    m.Exec(QStringLiteral("PRAGMA cache_size = -128"));
+    m.Exec(QString::fromLatin1(kSmallPageCache));
     if (mode == Mode::Exclusive) {
         m.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
     }
@@ -621,6 +628,18 @@ void Database::Rollback() {
 
 bool Database::InTransaction() const { return impl_ && impl_->inTransaction; }
 
+void Database::ReadTables(const QStringList& tables) {
+    impl_->ThrowIfClosed();
+    for (const QString& t : tables) impl_->Load(*impl_->Table(t));
+}
+
+void Database::HoldCopies(bool hold) {
+    impl_->ThrowIfClosed();
+    impl_->copiesHeld = hold;
+}
+
+bool Database::CopiesHeld() const { return impl_ && impl_->copiesHeld; }
+
 QString Database::QuickCheck() {
     impl_->ThrowIfClosed();
     sqlite3_stmt* st = impl_->Prepare(QStringLiteral("PRAGMA quick_check(1)"));
@@ -655,7 +674,15 @@ void Database::Compact() {
     if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("compact inside a transaction"));
     // VACUUM refuses to run beside statements of this connection still stepping.
     for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);
+    // With the connection's small page cache VACUUM reads the file's pages
+    // many times over: 180 ms for the bundled 1.7 MB DXCC.mdb against 50 ms
+    // with its pages held, all the while the file locked and the windows
+    // still. The cache covers the file (up to 64 MiB) for the compaction only.
+    const QFileInfo file(impl_->path);
+    const qint64 kib = std::clamp<qint64>(file.size() / 1024 + 256, 2048, 64 * 1024);
+    impl_->Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
     const int rc = sqlite3_exec(impl_->db, "VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_exec(impl_->db, kSmallPageCache, nullptr, nullptr, nullptr);
     impl_->InvalidateCaches();
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("compact"));
 }

@@ -172,6 +172,19 @@ public:
     void Rollback();
     bool InTransaction() const;
 
+    // Reads the in-memory copies of these tables now, those not read yet,
+    // as their first use would; throws as that read does (kDbTableLocked
+    // while another connection holds the file exclusively, 3078).
+    void ReadTables(const QStringList& tables);
+    // While held, the connection answers from the copies it has read and
+    // never looks at the file for other connections' commits, so what it
+    // reads stays as it was whatever happens to the file meanwhile (a
+    // rewrite, a compaction, another program's lock). A table not read
+    // before is read from the file at its first use. Writes are refused
+    // (kDbCannotUpdate): the copies may no longer be the file's rows.
+    void HoldCopies(bool hold);
+    bool CopiesHeld() const;
+
     // SQLite's quick check of the file's pages: "" when they are sound, else
     // its first finding. Throws kDbTableLocked while another connection
     // holds the file exclusively.

@@ -143,6 +143,7 @@ struct DatabaseImpl {
     Database::Mode mode = Database::Mode::Shared;
     bool open = false;
     bool inTransaction = false;
+    bool copiesHeld = false;  // Database::HoldCopies
     QHash<QString, sqlite3_stmt*> statements;
     QHash<QString, std::shared_ptr<TableCache>> tables;  // by lower-case name
     std::set<RecordsetImpl*> recordsets;

@@ -231,14 +231,19 @@ SerialErrorCounts SerialPort::counts() const {
     return c;
 }
 
-bool SerialPort::Write(const QByteArray& bytes) {
+bool SerialPort::Write(const QByteArray& bytes) { return Write(std::vector<QByteArray>{bytes}); }
+
+bool SerialPort::Write(const std::vector<QByteArray>& writes) {
     if (fd_ < 0) return false;
-    if (outgoing_.size() + bytes.size() > kWriteQueueLimit) {
+    qsizetype total = 0;
+    for (const QByteArray& w : writes) total += w.size();
+    if (outgoing_.size() + total > kWriteQueueLimit) {
         reportStall();
         return false;
     }
-    outgoing_.append(bytes);
-    if (outgoing_.size() == bytes.size()) sendOutgoing();  // else the notifier is already waiting
+    const bool idle = outgoing_.isEmpty();
+    for (const QByteArray& w : writes) outgoing_.append(w);
+    if (idle && !outgoing_.isEmpty()) sendOutgoing();  // else the notifier is already waiting
     return fd_ >= 0;
 }
 

@@ -82,6 +82,10 @@ public:
     // kept for kStallReportMs without any going out, or dropped, are reported
     // once as TxFull until the device takes bytes again.
     bool Write(const QByteArray& bytes);
+    // The same for a command of several writes, kept in order: all of them
+    // are kept or, past kWriteQueueLimit, all dropped, so a stalled line
+    // never ends with half a command.
+    bool Write(const std::vector<QByteArray>& writes);
     // Bytes accepted by Write that the device has not taken yet.
     qsizetype PendingWrite() const { return outgoing_.size(); }
     static constexpr qsizetype kWriteQueueLimit = 1024;

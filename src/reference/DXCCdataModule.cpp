@@ -151,12 +151,24 @@ void Terminate() {
     CloseDXCCDatabase();
 }
 
-void OpenDXCCDatabase() {
+void ReadDXCCTables(Platform::Database& db, const std::function<void()>& afterEach) {
+    for (const char* t : {"Master", "DXCC", "Location", "Prefix", "Settings"}) {
+        if (!db.TableExists(QString::fromLatin1(t))) continue;
+        db.ReadTables({QString::fromLatin1(t)});
+        if (afterEach) afterEach();
+    }
+}
+
+void OpenDXCCDatabase() { OpenDXCCDatabase(nullptr); }
+
+void OpenDXCCDatabase(std::shared_ptr<Platform::Database> opened) {
     State& s = GetState();
+    const bool adopted = opened != nullptr;
     int state = 3;
     try {
         try {
-            s.database = Platform::Database::Open(s.dxccPathname, Platform::Database::Mode::Shared);
+            s.database = adopted ? std::move(opened)
+                                 : Platform::Database::Open(s.dxccPathname, Platform::Database::Mode::Shared);
             state = 4;
             // Counting reads the table as a copy of it would, and so meets
             // another program's lock here; the sorted copy (a fifth of the
@@ -164,7 +176,8 @@ void OpenDXCCDatabase() {
             s.editor.masterCount = s.database->OpenTable(QStringLiteral("Master"))->RecordCount();
             s.masterPresent = true;
         } catch (const DbError& e) {
-            if (e.number != Platform::kDbTableLocked) throw;
+            // A connection handed over has read its tables: no lock can stop it here.
+            if (e.number != Platform::kDbTableLocked || adopted) throw;
             s.database.reset();
             showLockedMessage();
             return;

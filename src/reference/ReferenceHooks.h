@@ -65,8 +65,9 @@ Hooks& GetHooks();
 void ResetHooks();
 
 // Test seams: the reference tests stand in for the configuration window's
-// override table and LotW version label, and open the regeneration's own
-// connection to make its writes fail; empty in the program.
+// override table and LotW version label, and open the regeneration's
+// connections (the one it writes through, then the reopened one) to make
+// them fail; empty in the program.
 struct ForTests {
     Platform::TestSeam<QString(const QString& callsign)> overidePrefix;
     Platform::TestSeam<void(const QString& text)> showLotWVersion;

@@ -9,6 +9,12 @@
 // Compaction runs in place under SQLite's locking (never a new file renamed
 // over one that a sibling program may hold open); a regeneration that finds
 // the file busy changes nothing.
+// From its start to the reopening, the program's connection holds the
+// copies of its tables as it read them before the run, so a lookup served
+// from the event loop meanwhile answers from them, whatever the run or
+// another program does to the file. The reopened connection reads its
+// tables before it takes the old one's place, in one step with the cursor
+// groups, so no lookup meets a half-closed group or a table it cannot read.
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXCCSchema.h"
@@ -30,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace DXCCdataModule {
 
@@ -55,6 +62,11 @@ struct Run {
 };
 
 QString text(const Recordset& rs, const char* field) { return rs.Text(QString::fromLatin1(field)); }
+
+// The windows and peers are served between the run's steps.
+void turnEventLoop() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
 
 bool isContinent(const QString& c) {
     static const QStringList known = {"NA", "SA", "EU", "AF", "AS", "OC", "AN"};
@@ -200,7 +212,7 @@ void walk(Run& run, Platform::Database& db) {
     if (!m->HasCurrent()) Common::Raise(Platform::kDbNoCurrentRecord);  // empty Master
     m->MoveFirst();
     while (!m->Eof()) {
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        turnEventLoop();
         ++run.result.masterRows;
         const QString reason = MasterRowFault([&](const QString& f) { return m->Field(f); },
                                               [&](const QString& f) { return m->FieldSize(f); })
@@ -260,12 +272,14 @@ struct RunConnection {
 // Its failure (the file then stays as generated) is logged with its reason;
 // the text returned tells it: another program's hold on the file by the
 // usual words, any other cause by its own. "" when it was compacted.
+// The event loop turns between the copy and the compaction.
 QString compact(const QString& pathname) {
     const QString uncompacted = QFileInfo(pathname).absolutePath() + QStringLiteral("/UncompactedDXCC.mdb");
     QFile::remove(uncompacted);
     try {
         auto db = Platform::Database::Open(pathname, Platform::Database::Mode::Shared);
         db->CompactInto(uncompacted);
+        turnEventLoop();
         db->Compact();
         db->Close();
         return QString();
@@ -295,6 +309,52 @@ struct BusyGuard {
     // Released after the body above: a shutdown asked for meanwhile runs last.
     const Reference::ShutdownHold hold;
 };
+
+// The program's connection answers from its copies of the tables, as read
+// when the run began, until the reopened one takes its place (Keep: also
+// afterwards, when none could be read). One held since an earlier run
+// stays held.
+class HeldTables {
+public:
+    explicit HeldTables(std::shared_ptr<Platform::Database> db)
+        : db_(std::move(db)), heldBefore_(db_->CopiesHeld()) {
+        ReadDXCCTables(*db_);
+        db_->HoldCopies(true);
+    }
+    ~HeldTables() {
+        if (db_ && db_->IsOpen()) db_->HoldCopies(heldBefore_);
+    }
+    HeldTables(const HeldTables&) = delete;
+    HeldTables& operator=(const HeldTables&) = delete;
+    void Keep() { db_.reset(); }
+
+private:
+    std::shared_ptr<Platform::Database> db_;
+    const bool heldBefore_;
+};
+
+// A connection of the run's own (its writes, then the reopening).
+std::shared_ptr<Platform::Database> openShared(const QString& pathname) {
+    return Reference::TestSeams().openRegeneration.Call(
+        [](const QString& path) { return Platform::Database::Open(path, Platform::Database::Mode::Shared); },
+        pathname);
+}
+
+// DXCC.mdb opened anew with its tables read (the event loop turning between
+// them: the connection is not in use yet), or null with the reason logged.
+std::shared_ptr<Platform::Database> openReadAgain(QString& reason) {
+    try {
+        auto db = openShared(GetState().dxccPathname);
+        ReadDXCCTables(*db, turnEventLoop);
+        return db;
+    } catch (...) {
+        reason = Platform::ReadError().Text();
+        Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the rebuilt DXCC database cannot be read "
+                                        "again: ") +
+                         reason);
+        return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -379,13 +439,13 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // index and the editor, reads the tables as last committed, so a lookup
     // served from the walk's event pump answers as before the run.
     RunConnection own;
+    std::optional<HeldTables> held;
     bool started = false;
     try {
         if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
             throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
-        own.db = Reference::TestSeams().openRegeneration.Call(
-            [](const QString& path) { return Platform::Database::Open(path, Platform::Database::Mode::Shared); },
-            s.dxccPathname);
+        held.emplace(s.database);
+        own.db = openShared(s.dxccPathname);
         own.dxcc = OpenIndexed(*own.db, QStringLiteral("DXCC"));
         own.location = OpenIndexed(*own.db, QStringLiteral("Location"));
         own.prefix = OpenIndexed(*own.db, QStringLiteral("Prefix"));
@@ -457,27 +517,41 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         return run.result;
     }
 
-    // Committed: close, compact, reopen everything that rests on the database.
+    // Committed: close, compact, reopen everything that rests on the
+    // database, with a turn of the event loop between the steps. Lookups
+    // meanwhile read the held copies.
     own.close();
-    bool reOpenLogFlag = false;
-    // Nothing from the close to the groups' return turns the event loop (a
-    // failed compaction is told afterwards), so no lookup finds them closed.
-    CloseDXCCDatabase();
+    turnEventLoop();
     Reference::GetHooks().closeLog();
-    reOpenLogFlag = true;
+    const bool reOpenLogFlag = true;
+    turnEventLoop();
     const QString notCompacted = compact(s.dxccPathname);
-    OpenDXCCDatabase();
-    if (s.dxccRecordsetCount != 0) {
-        Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
-                         QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = ") +
-                         (reOpenLogFlag ? QStringLiteral("True") : QStringLiteral("False")));
-        s.dxccRecordsetCount = 0;
+    turnEventLoop();
+    QString unreadable;
+    std::shared_ptr<Platform::Database> reopened = openReadAgain(unreadable);
+    turnEventLoop();
+    if (reopened) {
+        // Nothing from the old groups' close to the new ones' return turns
+        // the event loop.
+        CloseDXCCDatabase();
+        OpenDXCCDatabase(std::move(reopened));
+        if (s.dxccRecordsetCount != 0) {
+            Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
+                             QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = ") +
+                             (reOpenLogFlag ? QStringLiteral("True") : QStringLiteral("False")));
+            s.dxccRecordsetCount = 0;
+        }
+        InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
+        InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
+        InitializeDXCCRecordsets(ADIF::DDERecordsets());
+        InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
+        InitializeCountryCodePrefixArray();
+    } else {
+        // Another program took the file between the compaction and now. The
+        // held copies keep answering (and refuse writes, which could meet
+        // rows the compaction renumbered) until the program starts again.
+        held->Keep();
     }
-    InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
-    InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
-    InitializeDXCCRecordsets(ADIF::DDERecordsets());
-    InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
-    InitializeCountryCodePrefixArray();
     if (!notCompacted.isEmpty()) Platform::MessageSink::Show(notCompacted, kApp);
     if (reOpenLogFlag)
         Reference::GetHooks().reOpenProgressTable();
@@ -488,7 +562,12 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
                                   .arg(run.result.skippedRows);
     if (run.result.versionLost)
         run.result.message += QStringLiteral("; the new version could not be stamped on the database (see ErrorLog.txt)");
-    if (run.result.skippedRows > 0 || run.result.versionLost) Platform::MessageSink::Show(run.result.message, kApp);
+    if (!unreadable.isEmpty())
+        run.result.message += QStringLiteral("; the DXCC database cannot be read again (") + unreadable +
+                              QStringLiteral("), so Tarvel answers from the tables as they were until it is "
+                                             "started again");
+    if (run.result.skippedRows > 0 || run.result.versionLost || !unreadable.isEmpty())
+        Platform::MessageSink::Show(run.result.message, kApp);
     return run.result;
 }
 

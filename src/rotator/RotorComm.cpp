@@ -85,10 +85,12 @@ QByteArray RotorComm::ReadPort() {
     });
 }
 
-void RotorComm::WritePort(const QByteArray& data) {
+void RotorComm::WritePort(const QByteArray& data) { WritePort(std::vector<QByteArray>{data}); }
+
+void RotorComm::WritePort(const std::vector<QByteArray>& writes) {
     Common::GuardVoid(QStringLiteral("RotorComm.WritePort"), [&] {
         if (!RotorPortOpen) return;
-        port_->Write(data);
+        port_->Write(writes);
     });
 }
 

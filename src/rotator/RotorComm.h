@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <vector>
 
 namespace Platform {
 class SerialPort;
@@ -34,6 +35,9 @@ public:
     // Hands the bytes to the port while it is open (never waiting on the
     // device); else drops them.
     void WritePort(const QByteArray& data);
+    // One command of several writes, in order: a port too stalled to keep
+    // them all drops them all (a move cut in half would stop the rotator).
+    void WritePort(const std::vector<QByteArray>& writes);
     void HandleIncomingCharacters();
 
     bool RotorPortOpen = false;

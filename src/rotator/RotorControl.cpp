@@ -42,7 +42,7 @@ int readNumber(const SettingsLayout::Key& key, const QString& location) {
 }
 
 void write(const RotorProtocol::Writes& writes) {
-    for (const QByteArray& w : writes) RotorComm::Load()->WritePort(w);
+    if (!writes.empty()) RotorComm::Load()->WritePort(writes);
 }
 
 void setRotateButtons(bool on) {

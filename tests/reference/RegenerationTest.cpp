@@ -39,6 +39,14 @@ protected:
                                   &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
             InitializeDXCCRecordsets(*g);
     }
+    // A Master change the next run takes up: TK becomes a prefix of France.
+    void giveFranceTK() {
+        auto m = GetState().database->OpenDynaset("Master");
+        m->FindFirst("Location", Platform::CompareOp::Equal, "France");
+        m->Edit();
+        m->SetField("PrefixList", "F,TM,TK");
+        m->Update();
+    }
     QVariant derived(const char* table, const QString& key, const char* field) {
         auto rs = GetState().database->OpenTable(table);
         rs->SetIndex("PrimaryKey");
@@ -96,6 +104,114 @@ TEST_F(RegenerationTest, LookupsDuringTheRunAnswerFromTheCommittedTables) {
     ASSERT_TRUE(r.completed) << qPrintable(r.message);
     ASSERT_GE(answers.size(), 5) << "the run pumped no events";
     EXPECT_EQ(answers, QStringList(answers.size(), "DL/F"));
+    EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
+}
+
+// The reopened database has read its tables before a lookup needs them:
+// another program holding the file exclusively after the run leaves every
+// lookup answering from them, as before the run, entity and location
+// included, and the caption's version with them.
+TEST_F(RegenerationTest, AfterTheRunLookupsAnswerWhileAnotherProgramHoldsTheFile) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    OtherProgram other(dxccPath(), OtherProgram::Hold::Exclusive);
+    ASSERT_TRUE(other.Holding());
+    for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                              &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()}) {
+        EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", *g, false), "DL");
+        SynchronizeDXCCRecordsets(*g);
+        EXPECT_EQ(g->EntityRecordset->Text("DXCCName"), "Germany");
+        EXPECT_EQ(g->LocationRecordset->Text("Location"), "Ruegen");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", *g, false), "F");
+    }
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+    EXPECT_EQ(EntityNameOfPrefix("F"), "France");
+    other.Leave();
+    EXPECT_FALSE(errorLog().contains("locked")) << errorLog().toStdString();
+    EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
+}
+
+// Another program takes the file between the compaction and the reopening:
+// the run stands and says so, and lookups go on from the tables as the
+// program read them before the run; those tables take no write, whose row
+// the compaction may have renumbered.
+TEST_F(RegenerationTest, AFileTakenBeforeTheReopeningLeavesTheTablesAsTheyWere) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    giveFranceTK();
+    std::unique_ptr<OtherProgram> other;
+    int opened = 0;
+    Reference::TestSeams().openRegeneration = [&](const QString& path) {
+        if (++opened == 2) other = std::make_unique<OtherProgram>(path, OtherProgram::Hold::Exclusive);
+        return Platform::Database::Open(path);
+    };
+    messages.clear();
+    const RebuildResult r = RebuildTables("3.0");
+    Reference::TestSeams().openRegeneration = nullptr;
+    ASSERT_EQ(opened, 2);
+    ASSERT_TRUE(other && other->Holding());
+    EXPECT_TRUE(r.completed);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("the DXCC database cannot be read again")) << messages[0].toStdString();
+    EXPECT_TRUE(errorLog().contains("the rebuilt DXCC database cannot be read again: ")) << errorLog().toStdString();
+    EXPECT_EQ(GetState().dxccRecordsetCount, 4);
+    EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", ADIF::DDERecordsets(), false), "") << "the new tables";
+    EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", ADIF::DDERecordsets(), false), "F");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+    other.reset();
+    EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", TarvelModule::LookupRecordsets(), false), "DL");
+    EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
+    EXPECT_FALSE(UpdateDXCCDatabaseSetting("modified", "Y"));
+    EXPECT_TRUE(errorLog().contains("its tables are held as they were read")) << errorLog().toStdString();
+}
+
+// The closing steps (commit, compaction, reopening) turn the event loop
+// between them. A lookup served there reads whole tables through open
+// groups: the tables as before the run until the reopened ones take their
+// place in one step, never a mixture, a closed cursor or nothing.
+TEST_F(RegenerationTest, TheClosingStepsServeLookupsFromWholeTables) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    {
+        auto m = GetState().database->OpenDynaset("Master");
+        for (m->MoveFirst(); !m->Eof(); m->MoveNext()) {
+            m->Edit();
+            if (m->Text("DXCCPrefix") == "DL") m->SetField("DXCCName", "Deutschland");
+            if (m->Text("Location") == "France") m->SetField("PrefixList", "F,TM,TK");
+            m->Update();
+        }
+    }
+    const QString before = "/Germany/F", after = "F/Deutschland/F";
+    DXCCRecordsets& g = ADIF::DDERecordsets();
+    const auto answer = [&g] {
+        if (!g.IsOpen()) return QStringLiteral("<closed group>");
+        const QString tk = TarvelModule::GetCallInfo("TK5A", g, false);
+        TarvelModule::GetCallInfo("DR1X", g, false);
+        SynchronizeDXCCRecordsets(g);
+        return tk + "/" + g.EntityRecordset->Text("DXCCName") + "/" + GetCountryCodePrefix("227");
+    };
+    ASSERT_EQ(answer(), before);
+    bool closing = false;
+    Reference::GetHooks().closeLog = [&] { closing = true; };
+    QStringList answers;
+    QTimer lookups;
+    lookups.setInterval(0);
+    QObject::connect(&lookups, &QTimer::timeout, [&] {
+        if (closing) answers << answer();
+    });
+    lookups.start();
+    const RebuildResult r = RebuildTables("3.0");
+    lookups.stop();
+    ASSERT_TRUE(r.completed) << qPrintable(r.message);
+    ASSERT_GE(answers.size(), 3) << "the closing steps turned the event loop " << answers.size() << " times";
+    const qsizetype firstAfter = answers.indexOf(after);
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], firstAfter < 0 || i < firstAfter ? before : after) << "turn " << i << " of " << answers.size();
+    EXPECT_EQ(answer(), after);
+    EXPECT_FALSE(errorLog().contains("failed to find")) << errorLog().toStdString();
     EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
 }
 
@@ -177,12 +293,15 @@ TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWh
     setFrancePrefixes("F,TM,TK");
     for (const bool persistent : {false, true}) {
         RebuildResult r;
+        int opened = 0;
         int n = 1;
         for (; n < 10000; ++n) {
             SCOPED_TRACE(testing::Message() << "write " << n << (persistent ? ", from then on" : ", once"));
-            Reference::TestSeams().openRegeneration = [n, persistent](const QString& path) {
+            // The run's own connection fails; the one reopened after it does not.
+            opened = 0;
+            Reference::TestSeams().openRegeneration = [n, persistent, &opened](const QString& path) {
                 auto db = Platform::Database::Open(path);
-                db->FailWriteAfter(n, persistent);
+                if (++opened == 1) db->FailWriteAfter(n, persistent);
                 return db;
             };
             const qsizetype logStart = errorLog().size();

@@ -52,6 +52,9 @@ public:
     void Send(const QByteArray& bytes) {
         if (master_ >= 0) (void)!::write(master_, bytes.constData(), size_t(bytes.size()));
     }
+    // Suspends (false) or resumes (true) the program's output on the line,
+    // as a controller's flow control would: its writes then find no room.
+    bool SetOutputFlowing(bool flowing) { return slave_ >= 0 && ::tcflow(slave_, flowing ? TCOON : TCOOFF) == 0; }
     // Closes the master side: to the program the device has gone away. The
     // slave end is released too, so the kernel frees the pseudo-terminal.
     void HangUp() {

@@ -3,6 +3,7 @@
 #include "RotorFixture.h"
 #include "RotorSimulators.h"
 
+#include "platform/SerialPort.h"
 #include "rotator/RotorProtocol.h"
 
 namespace {
@@ -191,6 +192,37 @@ TEST_F(RotorCommandsTest, TheDelayedMoveIsDroppedWhenDisabledOrTheModelChanges) 
     EXPECT_TRUE(enabledBox());
     main->RotorCommandTimer_Timer();
     EXPECT_EQ(pty.Take(), QByteArray());
+}
+
+// A line that stops taking bytes fills the port's queue: each move of two
+// writes is then kept whole or dropped whole, so what reaches the rotator
+// when the line flows again is whole moves and it turns, never a bare stop.
+TEST_F(RotorCommandsTest, AStalledLineKeepsOrDropsEachMoveWhole) {
+    const struct Case {
+        int model;
+        QByteArray move;  // the two writes of a move to 90
+    } cases[] = {{2, "S\r90\r"}, {3, "S\rM090\r"}};
+    for (const Case& c : cases) {
+        TarvelModule::ResetRotorForTests();
+        open(c.model);
+        ASSERT_TRUE(pty.SetOutputFlowing(false));
+        // Far more than the queue holds.
+        for (int i = 0; i < 2 * int(Platform::SerialPort::kWriteQueueLimit / c.move.size()); ++i)
+            TarvelModule::MoveRotor(90);
+        ASSERT_TRUE(pty.SetOutputFlowing(true));
+        QByteArray got;
+        for (int i = 0; i < 100 && got.size() < Platform::SerialPort::kWriteQueueLimit - c.move.size(); ++i) {
+            spin(10);
+            got += pty.Take();
+        }
+        EXPECT_TRUE(got == c.move.repeated(got.size() / c.move.size()))
+            << "model " << c.model << ": " << got.size() << " bytes, ending " << got.right(12).toHex(' ').toStdString();
+        EXPECT_GT(got.size(), Platform::SerialPort::kWriteQueueLimit - c.move.size()) << "model " << c.model;
+        const SimulatedRotor sim = Simulate(c.model, got);
+        EXPECT_EQ(sim.azimuth, 90) << "model " << c.model;
+        EXPECT_EQ(sim.stops, sim.moves) << "model " << c.model << ": a stop without its move";
+        EXPECT_TRUE(errorLog().contains("Error on Rotor Comm port: TX buffer full")) << "model " << c.model;
+    }
 }
 
 TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {

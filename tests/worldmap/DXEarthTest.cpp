@@ -87,6 +87,15 @@ TEST_F(DXEarthTest, AMissingBitmapKeepsTheOldMapAndSaysSoEachTime) {
     m->MapSelect[2]->setChecked(true);
     m->MapSelect[3]->setChecked(true);
     EXPECT_EQ(messages.size(), 2);
+    // There, but empty: said so, not said to be missing.
+    QFile empty(home_->programFolder() + QStringLiteral("/Maps/ituzones.bmp"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    m->MapSelect[2]->setChecked(true);
+    m->MapSelect[3]->setChecked(true);
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[2], QStringLiteral("Map ") + empty.fileName() + QStringLiteral(" is empty"));
+    EXPECT_EQ(m->CurrentMap, 2);
 }
 
 TEST_F(DXEarthTest, AMapChosenAgainIsReadAgainWhenItsFileChanged) {

@@ -132,7 +132,8 @@ public:
     // journal at every read to look for an unfinished change, and writes
     // through what stands there. "<that file> is a FIFO, not a file", or ""
     // when nothing stands in the way (a missing file included). Every open
-    // and every file SQLite opens later for a connection is checked so.
+    // is checked so, and so is each later open SQLite makes of the database,
+    // its journal or its WAL file for a connection.
     static QString FilesProblem(const QString& path);
     // Creates a new, empty database file (build tools and tests); throws when
     // the file exists already.

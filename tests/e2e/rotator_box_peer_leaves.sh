@@ -11,14 +11,7 @@ cat >>"$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" <<'INI'
 RotorEnable=1
 RotorModel=4
 INI
-# An IOTA database: without one the start says so in a box of its own.
-sqlite3 "$TARVEL_HOME/Databases/IOTA.mdb" <<'SQL'
-CREATE TABLE Location (tag TEXT(6), DXCCID TEXT(4), Name TEXT(80), Status TEXT(20), Notes TEXT(200),
-                       lat1 REAL, lat2 REAL, lon1 REAL, lon2 REAL);
-CREATE TABLE Settings (Version TEXT(20));
-INSERT INTO Location VALUES ('OC-001', '176', 'Fiji Islands', '', '', -16.0, -19.5, 177.0, -178.0);
-INSERT INTO Settings VALUES ('fixture-1');
-SQL
+e2e_make_iota
 
 e2e_start_display
 e2e_start_tarvel

@@ -48,16 +48,17 @@ QString fallbackLogPathname() {
     return base + QStringLiteral("/Ostrin/ErrorLog.txt");
 }
 
-// A FIFO, folder, device or symlink where the log belongs is not written (a
-// FIFO nobody reads would hold the open for ever; a link would append the
-// log to whatever it points at, as root any file at all); the refusal cannot
-// go into that log, so it goes to stderr, once a path.
-void tellNotAFile(const QString& path, const QString& kind) {
+// A FIFO, folder, device, symlink or another user's file under a second
+// name where the log belongs is not written (a FIFO nobody reads would hold
+// the open for ever, a device would swallow every line, a link would append
+// the log to whatever it points at, as root any file at all); the refusal
+// cannot go into that log, so it goes to stderr, once a path.
+void tellRefused(const QString& path, const QString& problem) {
     static QSet<QString> told;
     if (!told.contains(path)) {
         told.insert(path);
         const QByteArray text =
-            QStringLiteral("Tarvel: error log %1 is a %2, not a file; it is not written\n").arg(path, kind).toLocal8Bit();
+            QStringLiteral("Tarvel: error log %1 %2; it is not written\n").arg(path, problem).toLocal8Bit();
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         std::fflush(stderr);
     }
@@ -66,21 +67,20 @@ void tellNotAFile(const QString& path, const QString& kind) {
 // Opens the log to append (emptied first with truncate), never blocking (a
 // FIFO without a reader fails at once, one with a reader is refused after
 // the open) and never through a symlink; -1 when it cannot be opened or is
-// not a file. full: the file has reached the cap.
+// refused as above. full: the file has reached the cap.
 int openLog(const QString& path, bool& full, bool truncate = false) {
     full = false;
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW |
-                              (truncate ? O_TRUNC : 0),
-                          0644);
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        if (errno == ELOOP) tellNotAFile(path, QStringLiteral("symlink"));
-        else if (errno == ENXIO || errno == EISDIR) tellNotAFile(path, Platform::NonRegularKind(path));
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) tellRefused(path, Platform::WriteTargetProblem(path));
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        tellNotAFile(path, Platform::NonRegularKind(path));
+    const QString problem = Platform::OpenedFileProblem(fd);
+    // Emptied only once it is known to be the log's own file.
+    if (!problem.isEmpty() || (truncate && ::ftruncate(fd, 0) != 0) || ::fstat(fd, &st) != 0) {
+        if (!problem.isEmpty()) tellRefused(path, problem);
         ::close(fd);
         return -1;
     }

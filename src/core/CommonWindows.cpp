@@ -7,6 +7,7 @@
 #include "platform/AbruptExit.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
@@ -428,7 +429,13 @@ void InvokeHelp(const QString& page) {
         // A page is a file of the Help folder, never a path out of it.
         const bool plainName = !page.isEmpty() && !page.contains(u'/') && page != QLatin1String("..");
         if (!plainName || !QFileInfo(path).isFile()) {
-            Platform::MessageSink::Show(QStringLiteral("missing help file: ") + path, QStringLiteral("Tarvel"));
+            // A FIFO, device or folder in its place is there, not missing.
+            const bool there = plainName && !Platform::NonRegularKind(path).isEmpty();
+            Platform::MessageSink::Show(
+                there ? QStringLiteral("help file ") + path + u' ' +
+                            Platform::FileReadProblem(Platform::FileRead::NotRegular, path)
+                      : QStringLiteral("missing help file: ") + path,
+                QStringLiteral("Tarvel"));
             return;
         }
         const QString address = HTTPFilename(path);

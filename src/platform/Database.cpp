@@ -18,6 +18,8 @@ namespace Platform {
 
 DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDescription(n), detail) {}
 DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCannotUpdate, detail) {}
+DbError::DbError(int32_t n, QString words, QString detail) : NumberedError(n, std::move(words), std::move(detail)) {}
+DbNotAFile::DbNotAFile(const QString& problem) : DbError(kDbInvalidPath, problem, QString()) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {
@@ -158,6 +160,9 @@ void DatabaseImpl::ThrowIfClosed() const {
 }
 
 void DatabaseImpl::Fail(int rc, const QString& what) const {
+    // A file refused beside the database (a FIFO put at its journal since
+    // the open) is the cause, whatever SQLite made of the refusal.
+    if (const QString problem = Database::FilesProblem(path); !problem.isEmpty()) throw DbNotAFile(problem);
     if (DbErrorFromSqlite(rc) == kDbTableLocked) *lockMet = true;
     const QString message = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
@@ -464,17 +469,72 @@ bool IsWalFile(const QString& path) {
     return head.size() == 20 && head.startsWith("SQLite format 3") && head[18] == 2 && head[19] == 2;
 }
 
+constexpr const char* kBesideFiles[] = {"-journal", "-wal", "-shm"};
+
+// The database file itself, followed through a link: "" for a file or nothing.
+QString mainFileProblem(const QString& path) {
+    const QString kind = NonRegularKind(path);
+    return kind.isEmpty() ? QString() : QStringLiteral("is a %1, not a file").arg(kind);
+}
+
+// SQLite opens the journal and WAL files whenever it needs them (a look for
+// an unfinished change at every read that starts), long after Open looked:
+// each of its opens of a named file is checked first, as Open checks, so a
+// FIFO put there later never holds the program in open() and a link is
+// never written through. Refused, the open fails as one SQLite cannot make
+// ("unable to open"), and Fail names the cause. (The -shm file SQLite opens
+// without its file layer: Open's look alone covers it.)
+int guardedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    if (name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) {
+        const QString path = QFile::decodeName(name);
+        const QString problem = (flags & SQLITE_OPEN_MAIN_DB) ? mainFileProblem(path) : WriteTargetProblem(path);
+        if (!problem.isEmpty()) {
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+    }
+    return base->xOpen(base, name, file, flags, outFlags);
+}
+
+// The name of SQLite's own file layer with guardedOpen in front, made once.
+const char* guardedVfs() {
+    static sqlite3_vfs guarded{};
+    static const bool registered = [] {
+        sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+        if (!base) return false;
+        guarded = *base;
+        guarded.pNext = nullptr;
+        guarded.zName = "tarvel-guarded";
+        guarded.pAppData = base;
+        guarded.xOpen = guardedOpen;
+        return sqlite3_vfs_register(&guarded, 0) == SQLITE_OK;
+    }();
+    return registered ? guarded.zName : nullptr;
+}
+
 }  // namespace
+
+QString Database::FilesProblem(const QString& path) {
+    if (path.isEmpty()) return QString();
+    if (const QString problem = mainFileProblem(path); !problem.isEmpty()) return path + u' ' + problem;
+    // SQLite keeps them beside the file a link leads to.
+    QStringList bases{path};
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (!real.isEmpty() && real != path) bases << real;
+    for (const QString& base : std::as_const(bases))
+        for (const char* suffix : kBesideFiles) {
+            const QString beside = base + QLatin1String(suffix);
+            if (const QString problem = WriteTargetProblem(beside); !problem.isEmpty()) return beside + u' ' + problem;
+        }
+    return QString();
+}
 
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const QFileInfo fi(path);
-    // Only a regular file is handed to SQLite, whose read-only open of a
-    // FIFO would wait for a writer for ever; what stands there instead is
-    // named, not reported as missing. SQLite opens the file itself, so a
-    // swap in the moment between this look and its open is not caught;
-    // nothing in the program makes one.
-    const QString kind = path.isEmpty() ? QString() : NonRegularKind(path);
-    if (!kind.isEmpty()) throw DbError(kDbNotADatabase, path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"));
+    // What stands where the file or one beside it belongs is named, not
+    // reported as missing or damaged.
+    if (const QString problem = FilesProblem(path); !problem.isEmpty()) throw DbNotAFile(problem);
     if (path.isEmpty() || !fi.exists() || !fi.isFile()) throw DbError(kDbFileNotFound, path);
     std::shared_ptr<Database> d(new Database());
     d->impl_ = std::make_shared<DatabaseImpl>();
@@ -490,7 +550,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const int flags =
         (mode == Mode::ReadOnly && !walReader ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const QByteArray p = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(p.constData(), &m.db, flags, nullptr);
+    int rc = sqlite3_open_v2(p.constData(), &m.db, flags, guardedVfs());
     if (rc != SQLITE_OK) m.Fail(rc, path);
     m.open = true;
     if (walReader) m.Exec(QStringLiteral("PRAGMA query_only = 1"));
@@ -515,7 +575,7 @@ std::shared_ptr<Database> Database::Create(const QString& path) {
     if (QFileInfo::exists(path)) throw DbError(kDbInvalidArgument, QStringLiteral("exists: ") + path);
     sqlite3* raw = nullptr;
     const QByteArray p = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, guardedVfs());
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         sqlite3_close_v2(raw);

@@ -63,6 +63,8 @@ enum DbErrorNumber : int32_t {
 // what() is the number's words and the detail in brackets.
 struct DbError : NumberedError {
     DbError(int32_t n, const QString& detail);
+    // With the raiser's own words for the number's.
+    DbError(int32_t n, QString words, QString detail);
 };
 // A read-only connection met a change that another program left unfinished
 // (killed in the middle of a transaction, its journal beside the file):
@@ -70,6 +72,12 @@ struct DbError : NumberedError {
 // Number 3027, as any refused write.
 struct DbUnfinishedChange : DbError {
     explicit DbUnfinishedChange(const QString& detail);
+};
+// Something that is no file stands where the database or a file SQLite
+// keeps beside it belongs: the description is the one reason ("….mdb-journal
+// is a FIFO, not a file"). Number 3044, as a path that leads to no database.
+struct DbNotAFile : DbError {
+    explicit DbNotAFile(const QString& problem);
 };
 // The standard words for one of the numbers above.
 QString DbErrorDescription(int32_t number);
@@ -113,9 +121,20 @@ public:
 
     // Opens an existing database file; throws kDbFileNotFound when missing,
     // kDbTableLocked when another connection holds it locked, kDbNotADatabase
-    // (also for a FIFO, folder or device, which is never opened),
+    // when it is no database, DbNotAFile when FilesProblem names one,
     // DbUnfinishedChange for a read-only open of a file with a change cut short.
     static std::shared_ptr<Database> Open(const QString& path, Mode mode = Mode::Shared);
+    // What makes the database at path one SQLite must not be handed: the
+    // file, followed through a link, is a FIFO (SQLite's open of it would
+    // wait for a writer for ever), folder, device or socket; or one SQLite
+    // keeps beside it (path-journal, -wal, -shm, beside the file a link leads
+    // to as well) is anything WriteTargetProblem refuses: SQLite opens a
+    // journal at every read to look for an unfinished change, and writes
+    // through what stands there. "<that file> is a FIFO, not a file", or ""
+    // when nothing stands in the way (a missing file included). Every open
+    // is checked so, and so is each later open SQLite makes of the database,
+    // its journal or its WAL file for a connection.
+    static QString FilesProblem(const QString& path);
     // Creates a new, empty database file (build tools and tests); throws when
     // the file exists already.
     static std::shared_ptr<Database> Create(const QString& path);

@@ -18,7 +18,27 @@ QString kindOf(mode_t mode) {
     return QStringLiteral("special file");
 }
 
+QString writeProblemOf(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("is a symlink, not a file");
+    const QString kind = kindOf(st.st_mode);
+    if (!kind.isEmpty()) return QStringLiteral("is a %1, not a file").arg(kind);
+    if (st.st_nlink > 1 && st.st_uid != ::geteuid()) return QStringLiteral("is another user's file under a second name");
+    return QString();
+}
+
 }  // namespace
+
+QString WriteTargetProblem(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+    return writeProblemOf(st);
+}
+
+QString OpenedFileProblem(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return QStringLiteral("cannot be read");
+    return writeProblemOf(st);
+}
 
 QString NonRegularKind(const QString& path) {
     struct stat st {};

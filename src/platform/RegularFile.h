@@ -29,6 +29,17 @@ FileRead ReadRegularFile(const QString& path, QByteArray& data, qint64 maxBytes 
 // at a path instead of a file ("" for a regular file or nothing).
 QString NonRegularKind(const QString& path);
 
+// What stands at path when it is not followed through a link, for a file
+// this program (or SQLite, beside a database) writes: "" when nothing is
+// there or a plain file; else the problem as a log line says it: "is a FIFO,
+// not a file", "is a symlink, not a file" (a write would go wherever it
+// points), "is another user's file under a second name" (a hard link: a
+// write would change that user's file; a link to a file of this user is
+// allowed).
+QString WriteTargetProblem(const QString& path);
+// The same for what an open of such a file gave.
+QString OpenedFileProblem(int fd);
+
 // What a result other than Ok means, for a log line or a message: "does not
 // exist", "is a FIFO, not a file", "is too large to be read", "cannot be read".
 QString FileReadProblem(FileRead result, const QString& path);

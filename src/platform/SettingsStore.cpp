@@ -185,35 +185,6 @@ QString writeTarget(const QString& path) {
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-// Something other than a file where a settings file belongs (a FIFO would
-// hold an open for ever) is neither read nor replaced; said once a path.
-bool refusedAsNotAFile(const QString& path) {
-    const QString kind = NonRegularKind(path);
-    if (kind.isEmpty()) return false;
-    logOnce(QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind));
-    failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
-                           path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file")));
-    return true;
-}
-
-// A link to a file of another user is not written through: the save would
-// replace that file with one of this user's (as root, any file at all).
-bool foreignLink(const QString& path, const QString& target) {
-    if (target == path) return false;
-    struct stat st {};
-    return ::stat(QFile::encodeName(target).constData(), &st) == 0 && st.st_uid != ::geteuid();
-}
-
-bool refusedAsForeignLink(const QString& path, const QString& target) {
-    if (!foreignLink(path, target)) return false;
-    logOnce(QStringLiteral("settings: %1 is a link to %2, which belongs to another user; settings are not "
-                                 "saved to it")
-                      .arg(path, target));
-    failWith(NumberedError(kPermissionDenied, ErrorDescription(kPermissionDenied),
-                           path + QStringLiteral(": a link to another user's file ") + target));
-    return true;
-}
-
 // A file the operator made read-only (or cannot write) is left as it is.
 bool readOnly(const QString& target) {
     struct stat st {};
@@ -222,11 +193,83 @@ bool readOnly(const QString& target) {
     return (st.st_mode & S_IWUSR) == 0 || ::access(native.constData(), W_OK) != 0;
 }
 
-bool refusedAsReadOnly(const QString& target) {
-    if (!readOnly(target)) return false;
-    logOnce(QStringLiteral("settings: %1 is read-only; settings are not saved to it").arg(target));
-    failWith(NumberedError(kPermissionDenied, ErrorDescription(kPermissionDenied), target + QStringLiteral(": read-only")));
-    return true;
+// The owner of what stands at path (followed through links); -1 when nothing does.
+qint64 ownerOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_uid) : -1;
+}
+
+// A link (or a link's folder) that leads nowhere: a save would make a file
+// wherever it points.
+bool leadsNowhere(const QString& path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) != 0;
+}
+
+// A folder this user's saves may go to: none yet (it is made), or this user's own.
+bool ownFolder(const QString& folder) {
+    const qint64 owner = ownerOf(folder);
+    return owner < 0 ? !leadsNowhere(folder) : owner == qint64(::geteuid());
+}
+
+// Why every save to the file at path is refused, whatever it would hold;
+// number 0 when none is. A save goes only to a file and a folder of this
+// user's (the file a link leads to and its folder included), never through
+// a link to nothing: as root it would replace or make any file at all. A
+// FIFO, folder or device where the file belongs (a FIFO would hold an open
+// for ever) is neither read nor replaced; nor is a file too large to be
+// settings, which is never read.
+struct Refusal {
+    int32_t number = 0;
+    QString detail;   // of the failure a save returns
+    QString logLine;  // said once in the log
+};
+
+Refusal tooLarge(const QString& path) {
+    return {kPathAccessError, path + QStringLiteral(": too large to be a settings file, never rewritten"),
+            QStringLiteral("settings: %1 is too large to be a settings file; it is neither read nor replaced").arg(path)};
+}
+
+Refusal standingRefusal(const QString& path) {
+    const QString target = writeTarget(path);
+    for (const QString& p : {path, target}) {
+        const QString kind = NonRegularKind(p);
+        if (!kind.isEmpty())
+            return {kPathAccessError, p + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"),
+                    QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(p, kind)};
+    }
+    if (target != path && ownerOf(target) < 0)
+        return {kPermissionDenied, path + QStringLiteral(": a link to ") + target + QStringLiteral(", which does not exist"),
+                QStringLiteral("settings: %1 is a link to %2, which does not exist; no file is made through a link, "
+                               "settings are not saved")
+                    .arg(path, target)};
+    if (const qint64 owner = ownerOf(target); owner >= 0 && owner != qint64(::geteuid())) {
+        if (target != path)
+            return {kPermissionDenied, path + QStringLiteral(": a link to another user's file ") + target,
+                    QStringLiteral("settings: %1 is a link to %2, which belongs to another user; settings are not "
+                                   "saved to it")
+                        .arg(path, target)};
+        return {kPermissionDenied, path + QStringLiteral(": another user's file"),
+                QStringLiteral("settings: %1 belongs to another user; settings are not saved to it").arg(path)};
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!ownFolder(folder))
+        return {kPermissionDenied, folder + QStringLiteral(": another user's folder, or a link to nothing"),
+                QStringLiteral("settings: the folder %1 is another user's or a link to nothing; settings are not saved "
+                               "in it")
+                    .arg(folder)};
+    if (readOnly(target))
+        return {kPermissionDenied, target + QStringLiteral(": read-only"),
+                QStringLiteral("settings: %1 is read-only; settings are not saved to it").arg(target)};
+    if (stampOf(path).size > kMaxFileSize) return tooLarge(path);
+    return {};
+}
+
+// Fails the save with a refusal, said once in the log.
+bool refuse(const Refusal& r) {
+    logOnce(r.logLine);
+    return failWith(NumberedError(r.number, ErrorDescription(r.number), r.detail));
 }
 
 // Temp files of saves that never reached their rename ("<file>.XXXXXX"). A
@@ -256,14 +299,17 @@ File& load(const QString& app) {
     File& f = cache()[app.toLower()];
     if (f.loaded && f.stamp == stamp) return f;
     if (!f.loaded && IsWritable(app)) {
-        removeStaleTempFiles(path);
+        // Only this user's own: a save never goes to another's either.
         const QString target = writeTarget(path);
-        if (target != path && !foreignLink(path, target)) removeStaleTempFiles(target);
+        for (const QString& p : target == path ? QStringList{path} : QStringList{path, target})
+            if (ownerOf(QFileInfo(p).absolutePath()) == qint64(::geteuid())) removeStaleTempFiles(p);
     }
     f.lines.clear();
     f.indexed = false;
     f.tooLarge = stamp.size > kMaxFileSize;
-    if (!f.tooLarge && stamp.exists && !refusedAsNotAFile(path)) {
+    if (const QString kind = NonRegularKind(path); !kind.isEmpty()) {
+        logOnce(QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind));
+    } else if (!f.tooLarge && stamp.exists) {
         QByteArray data;
         if (ReadRegularFile(path, data) == FileRead::Ok) f.lines = parse(data);
     }
@@ -319,9 +365,7 @@ bool writeAll(int fd, const QByteArray& data) {
 bool writeFile(const QString& app, File& f) {
     const QString path = FilePath(app);
     const QString targetPath = writeTarget(path);
-    if (refusedAsNotAFile(path) || refusedAsNotAFile(targetPath) || refusedAsForeignLink(path, targetPath) ||
-        refusedAsReadOnly(targetPath))
-        return false;
+    if (const Refusal r = standingRefusal(path); r.number) return refuse(r);
     const QByteArray target = QFile::encodeName(targetPath);
     const QString folder = QFileInfo(targetPath).absolutePath();
     if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
@@ -435,12 +479,7 @@ QString FilePath(const QString& app) {
     return base + QStringLiteral("/Ostrin/") + app + QStringLiteral(".ini");
 }
 
-bool SavesRefused(const QString& app) {
-    if (!validApp(app)) return false;
-    const QString path = FilePath(app);
-    const QString target = writeTarget(path);
-    return foreignLink(path, target) || readOnly(target) || !NonRegularKind(path).isEmpty() || !NonRegularKind(target).isEmpty();
-}
+bool SavesRefused(const QString& app) { return validApp(app) && standingRefusal(FilePath(app)).number != 0; }
 
 bool IsWritable(const QString& app) { return app.compare(Platform::AppName(), Qt::CaseInsensitive) == 0; }
 
@@ -464,9 +503,8 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
     for (const auto& kv : values)
         if (!validName(kv.first)) return badName(kv.first);
     File& f = load(app);
-    if (f.tooLarge)
-        return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
-                                      FilePath(app) + QStringLiteral(": too large to be a settings file, never rewritten")));
+    // Never parsed, so never rewritten, even when it has shrunk since.
+    if (f.tooLarge) return refuse(tooLarge(FilePath(app)));
     // Controls loaded at start save the value they were just given: the file
     // already holds it, and a rewrite (two fsyncs) would change nothing.
     const bool unchanged = std::all_of(values.begin(), values.end(), [&](const QPair<QString, QString>& kv) {

@@ -8,13 +8,17 @@
 // and backslash in values are escaped so one value can never become two keys.
 // The files of sibling programs (Corvath, Brindle, ...) are read, never
 // written. Lines that cannot be parsed read as absent and are kept verbatim
-// until a key of the file is saved. A read-only file is never replaced (the
-// save fails, logged once); a symlinked file is written through to its
-// target when that belongs to the user who runs the program, and is left
-// alone otherwise (logged once). Temp files left by a save that died before its rename are removed
-// when the store first reads Tarvel's file. A FIFO, folder or device where a
-// file belongs is neither read (an open would wait for ever) nor replaced:
-// it reads as an empty file and saves to it fail, logged once.
+// until a key of the file is saved. A save goes only to a file and a folder
+// of the user who runs the program: a symlinked file is written through to
+// its target when that and its folder are this user's; a link to another
+// user's file or to nothing, another user's file or folder (the settings
+// folder a link to one included) is left alone. A read-only file is never
+// replaced, nor is one too large to be settings (it is never read). Each such
+// save fails, and the refusal is logged once. Temp files left by a save that
+// died before its rename are removed from this user's folders when the store
+// first reads Tarvel's file. A FIFO, folder or device where a file belongs is
+// neither read (an open would wait for ever) nor replaced: it reads as an
+// empty file and saves to it fail, logged once.
 #include "platform/Error.h"
 
 #include <QList>
@@ -37,9 +41,9 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
 QString FoldedName(const QString& name);
 
 bool IsWritable(const QString& app);   // only Tarvel's own file is written
-// The application's file is one the store never replaces (read-only, a
-// FIFO or folder, a link to another user's file): every save fails, and the
-// store says so once in the log.
+// The application's file is one the store never replaces (read-only, too
+// large, a FIFO or folder, another user's file or folder, a link to one or
+// to nothing): every save fails, and the store says so once in the log.
 bool SavesRefused(const QString& app);
 // Why the last save that returned false failed: 61 the disk is full, 70 the
 // file may not be written (read-only, another user's), 57 a device error,

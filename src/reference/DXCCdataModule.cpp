@@ -6,7 +6,6 @@
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RegularFile.h"
 #include "reference/DXCCdata.h"
 
 #include <QCoreApplication>
@@ -92,18 +91,23 @@ bool Initialize() {
         s.dxccRecordsetCount = 0;
         s.lockedOut = false;
         s.dxccPathname = Platform::DatabasesFolder() + QStringLiteral("/DXCC.mdb");
-        if (!QFileInfo(s.dxccPathname).isFile()) {
-            // A FIFO, folder or device in its place is named as such: it
-            // is there, and must go before a download can take its place.
-            const QString kind = Platform::NonRegularKind(s.dxccPathname);
-            const QString problem = kind.isEmpty() ? QStringLiteral(" does not exist")
-                                                   : QStringLiteral(" is a ") + kind + QStringLiteral(", not a file");
-            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname + problem);
-            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname + problem +
-                                            (kind.isEmpty() ? QStringLiteral(" - download it from ")
-                                                            : QStringLiteral(" - put the database in its place, from ")) +
-                                            kDownloadSite,
-                                        kApp);
+        const QString problem = Platform::Database::FilesProblem(s.dxccPathname);
+        if (!problem.isEmpty() || !QFileInfo(s.dxccPathname).isFile()) {
+            // A FIFO, folder or device in its place, or where SQLite keeps
+            // its journal beside it, is named as such: it is there, and
+            // must go before the database can be used.
+            const QString& path = s.dxccPathname;
+            QString said;
+            if (problem.isEmpty())
+                said = path + QStringLiteral(" does not exist - download it from ") + kDownloadSite;
+            else if (problem.startsWith(path + u' '))
+                said = problem + QStringLiteral(" - put the database in its place, from ") + kDownloadSite;
+            else
+                said = path + QStringLiteral(" cannot be opened: ") + problem +
+                       QStringLiteral(" - remove it and start Tarvel again");
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") +
+                             (problem.isEmpty() ? path + QStringLiteral(" does not exist") : problem));
+            Platform::MessageSink::Show(QStringLiteral("DXCC database ") + said, kApp);
             return false;
         }
         state = 1;

@@ -98,25 +98,26 @@ QString GetIOTAVersion() { return state().version; }
 void OpenIOTADatabase() {
     State& s = state();
     s.open = false;
+    // Without the database the operator is told, at each start, that
+    // IOTA lookup does not work and where the database is found; one that is
+    // there and cannot be opened is told with its one reason. Neither goes
+    // to the error log: the box says it all.
+    const auto tell = [](const QString& what) {
+        Platform::MessageSink::Show(what + QStringLiteral("; IOTA lookup is not functional; you can obtain the most "
+                                                          "recent version of the IOTA database from ") +
+                                        kDownloadSite,
+                                    kApp);
+    };
     if (!QFileInfo::exists(s.pathname)) {
-        // No IOTA list ships with the program: its absence is the usual case,
-        // not worth a box at every start. Lookups simply find nothing.
-        Common::DebugLog(QStringLiteral("DXIOTAModule.OpenIOTADatabase: no ") + s.pathname);
+        tell(QStringLiteral("the IOTA database is not present in ") + s.pathname);
         return;
     }
     try {
         s.database = Platform::Database::Open(s.pathname, Platform::Database::Mode::ReadOnly);
     } catch (...) {
-        // The file is there (a FIFO or folder too): the box and the log say
-        // why it cannot be opened, not that it is absent.
         s.database.reset();
-        Common::ReportCurrentException(QStringLiteral("DXIOTAModule.OpenIOTADatabase"));
-        Platform::MessageSink::Show(QStringLiteral("the IOTA database ") + s.pathname +
-                                        QStringLiteral(" cannot be opened (") + Platform::ReadError().Text() +
-                                        QStringLiteral("); IOTA lookup is not functional; you can obtain the most "
-                                                       "recent version of the IOTA database from ") +
-                                        kDownloadSite,
-                                    kApp);
+        tell(QStringLiteral("the IOTA database ") + s.pathname + QStringLiteral(" cannot be opened (") +
+             Platform::ReadError().Text() + u')');
         return;
     }
     const bool located = Common::Guard(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s] {

@@ -9,7 +9,6 @@
 #include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RegularFile.h"
 #include "platform/Vb.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
@@ -442,14 +441,10 @@ bool DXEarth::DisplayMap(int16_t kind) {
             EarthMap->update();  // the picture holds this bitmap already
             return true;
         }
-        // Only the header now: the pixels are read at the first drawing.
-        if (!file.exists() || !WorldMap::CanReadMapBitmap(path)) {
-            // A FIFO or device in its place is there, not missing.
-            const QString kind = Platform::NonRegularKind(path);
-            Platform::MessageSink::Show(QStringLiteral("Map ") + path +
-                                            (kind.isEmpty() ? QStringLiteral(" is missing")
-                                                            : QStringLiteral(" is a ") + kind + QStringLiteral(", not a file")),
-                                        kApp);
+        // Only the header now: the pixels are read at the first drawing. A
+        // file that is there and no picture is named so, not as missing.
+        if (const QString problem = WorldMap::MapBitmapProblem(path); !problem.isEmpty()) {
+            Platform::MessageSink::Show(QStringLiteral("Map ") + path + u' ' + problem, kApp);
             return false;
         }
         shownMapPath_ = path;

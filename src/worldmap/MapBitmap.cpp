@@ -62,29 +62,40 @@ QImage plainBmp(const uchar* data, qint64 size) {
     return image;
 }
 
+// The picture in a file's bytes: the quick path's, else the image library's.
+QImage decoded(const QByteArray& data) {
+    QImage image = ReadPlainBmp(data);
+    if (image.isNull()) image.loadFromData(data);
+    return image;
+}
+
 }  // namespace
 
 QImage ReadPlainBmp(const QByteArray& file) {
     return plainBmp(reinterpret_cast<const uchar*>(file.constData()), file.size());
 }
 
-bool CanReadMapBitmap(const QString& path) {
+QString MapBitmapProblem(const QString& path) {
     QFile file;
-    if (Platform::OpenRegularFile(path, file) != Platform::FileRead::Ok) return false;
+    const Platform::FileRead opened = Platform::OpenRegularFile(path, file);
+    if (opened == Platform::FileRead::Missing) return QStringLiteral("is missing");
+    if (opened != Platform::FileRead::Ok) return Platform::FileReadProblem(opened, path);
+    if (file.size() == 0) return QStringLiteral("is empty");
     const QByteArray head = file.read(kFileHeader + 40);
     PlainLayout l;
-    if (plainLayout(reinterpret_cast<const uchar*>(head.constData()), head.size(), file.size(), l)) return true;
+    if (plainLayout(reinterpret_cast<const uchar*>(head.constData()), head.size(), file.size(), l)) return QString();
     file.close();
     // Any other kind: only the image library's own read tells for sure.
-    return !ReadMapBitmap(path).isNull();
+    QByteArray data;
+    if (const Platform::FileRead read = Platform::ReadRegularFile(path, data); read != Platform::FileRead::Ok)
+        return Platform::FileReadProblem(read, path);
+    return decoded(data).isNull() ? QStringLiteral("is not a picture") : QString();
 }
 
 QImage ReadMapBitmap(const QString& path) {
     QByteArray data;
     if (Platform::ReadRegularFile(path, data) != Platform::FileRead::Ok) return {};
-    QImage image = ReadPlainBmp(data);
-    if (image.isNull()) image.loadFromData(data);
-    return image;
+    return decoded(data);
 }
 
 }  // namespace WorldMap

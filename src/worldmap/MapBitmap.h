@@ -12,10 +12,13 @@ namespace WorldMap {
 // read it; a null image when the file cannot be read as a picture.
 QImage ReadMapBitmap(const QString& path);
 
-// Whether ReadMapBitmap would give a picture; for the quick path's files from
-// the header alone: a map is chosen before it is drawn, and read when first
-// drawn.
-bool CanReadMapBitmap(const QString& path);
+// Why ReadMapBitmap would give no picture, as the map's message says it
+// after its path: "is missing", "is a FIFO, not a file", "is too large to be
+// read" (past Platform::kLargestFileRead), "is empty", "is not a picture",
+// "cannot be read"; "" when it would give one. For the quick path's files
+// from the header alone: a map is chosen before it is drawn, and read when
+// first drawn.
+QString MapBitmapProblem(const QString& path);
 
 // The quick path alone: a null image for any file it does not handle
 // (tests compare it with the image library on the same bytes).

@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -248,24 +250,30 @@ private:
     int saved_ = -1;
 };
 
-// What stands where the log belongs instead of a file is not written: a
-// FIFO nobody reads would hold a plain open for ever, a symlink would append
-// the log to its target (as root, any file). Each is refused, said on stderr
-// (the log cannot say it), and the log goes to the state folder as for an
-// unwritable folder. SIGALRM ends a test that hangs.
+// What stands where the log belongs instead of a file of its own is not
+// written: a FIFO nobody reads would hold a plain open for ever, a device
+// would swallow every line, a symlink would append the log to its target (as
+// root, any file), a second name of another user's file would append to that
+// file. Each is refused, said on stderr (the log cannot say it), and the log
+// goes to the state folder as for an unwritable folder. The device and the
+// other user's file need root to be made. SIGALRM ends a test that hangs.
 TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn) {
+    enum Made { Fifo, Device, Symlink, ForeignHardLink };
     struct Case {
         const char* name;
-        const char* kind;
-        bool fifo;        // else a symlink to target
-        bool targetThere;
+        const char* said;
+        Made made;
+        bool targetThere;  // the file a link names
     } cases[] = {
-        {"a FIFO", "FIFO", true, false},
-        {"a symlink to a file", "symlink", false, true},
-        {"a symlink to nothing", "symlink", false, false},
+        {"a FIFO", "is a FIFO, not a file", Fifo, false},
+        {"a character device", "is a device, not a file", Device, false},
+        {"a symlink to a file", "is a symlink, not a file", Symlink, true},
+        {"a symlink to nothing", "is a symlink, not a file", Symlink, false},
+        {"a hard link to another user's file", "is another user's file under a second name", ForeignHardLink, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if ((c.made == Device || c.made == ForeignHardLink) && ::geteuid() != 0) continue;
         const TempHome caseHome;
         Common::ResetForTests();
         Common::Initialize();
@@ -276,10 +284,15 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
             ASSERT_TRUE(t.open(QIODevice::WriteOnly));
             t.write("root:x:0:\n");
         }
-        if (c.fifo) {
-            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else {
-            ASSERT_TRUE(QFile::link(target, path));
+        const QByteArray native = QFile::encodeName(path);
+        switch (c.made) {
+            case Fifo: ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); break;
+            case Device: ASSERT_EQ(::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)), 0); break;
+            case Symlink: ASSERT_TRUE(QFile::link(target, path)); break;
+            case ForeignHardLink:
+                ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+                ASSERT_EQ(::link(QFile::encodeName(target).constData(), native.constData()), 0);
+                break;
         }
         const QString fallback = caseHome.root() + "/state/Ostrin/ErrorLog.txt";
         StderrCapture err(caseHome.root() + "/stderr.txt");
@@ -288,15 +301,14 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
         Common::ErrorLog("second");
         ::alarm(0);
         EXPECT_EQ(err.text().split('\n').filter("error log"),
-                  QStringList{"Tarvel: error log " + path + " is a " + c.kind + ", not a file; it is not written"});
+                  QStringList{"Tarvel: error log " + path + " " + c.said + "; it is not written"});
         struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
-        EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
-        if (!c.fifo) {
-            EXPECT_EQ(QFile::exists(target), c.targetThere);
-            if (c.targetThere) {
-                EXPECT_EQ(readAll(target), "root:x:0:\n");
-            }
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        const std::map<Made, mode_t> kinds{{Fifo, S_IFIFO}, {Device, S_IFCHR}, {Symlink, S_IFLNK}, {ForeignHardLink, S_IFREG}};
+        EXPECT_EQ(st.st_mode & S_IFMT, kinds.at(c.made));
+        EXPECT_EQ(QFile::exists(target), c.targetThere);
+        if (c.targetThere) {
+            EXPECT_EQ(readAll(target), "root:x:0:\n");
         }
         EXPECT_EQ(Common::ErrorLogPathname(), fallback);
         const QString written = QString::fromUtf8(readAll(fallback));

@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using Platform::SettingsStore::Get;
 using Platform::SettingsStore::Save;
@@ -302,13 +304,29 @@ TEST_F(WindowPlacement, HelpPagesOpenInTheBrowserOrThroughTheDesktop) {
     EXPECT_EQ(launched[1].program, "/usr/bin/web-browser");
     EXPECT_EQ(launched[1].arguments, QStringList{QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded)});
 
-    for (const char* missing : {"DXCC.htm", "../Tarvel/Help/Index.htm", ""}) {
+    // A page that is not there, a path out of the folder, or something
+    // other than a file in a page's place: each named for what it is.
+    const QString help = home.programFolder() + "/Help/";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(help + "Configuration.htm").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(help + "folder.htm"));
+    ASSERT_TRUE(QFile::link("/dev/null", help + "device.htm"));
+    const struct {
+        const char* page;
+        QString said;
+    } rows[] = {
+        {"DXCC.htm", "missing help file: " + help + "DXCC.htm"},
+        {"../Tarvel/Help/Index.htm", "missing help file: " + help + "../Tarvel/Help/Index.htm"},
+        {"", "missing help file: " + help},
+        {"Configuration.htm", "help file " + help + "Configuration.htm is a FIFO, not a file"},
+        {"folder.htm", "help file " + help + "folder.htm is a folder, not a file"},
+        {"device.htm", "help file " + help + "device.htm is a device, not a file"},
+    };
+    for (const auto& r : rows) {
         boxes.clear();
-        Common::InvokeHelp(missing);
-        ASSERT_EQ(boxes.size(), 1) << missing;
-        EXPECT_EQ(boxes[0], "Tarvel: missing help file: " + home.programFolder() + "/Help/" + missing);
+        Common::InvokeHelp(r.page);
+        EXPECT_EQ(boxes, QStringList{"Tarvel: " + r.said}) << r.page;
     }
-    EXPECT_EQ(launched.size(), 2u) << "a missing page opens nothing";
+    EXPECT_EQ(launched.size(), 2u) << "a page that cannot be shown opens nothing";
 }
 
 TEST_F(WindowPlacement, RunShellExecutePassesTheAddressAsOneArgument) {

@@ -24,6 +24,18 @@ LonMin=7
 LonSign=-1
 INI
 
+# A small IOTA database of one group (OC-001, Fiji Islands) in the program
+# folder; without one the start says so in a box.
+e2e_make_iota() {
+  sqlite3 "$TARVEL_HOME/Databases/IOTA.mdb" <<'SQL'
+  CREATE TABLE Location (tag TEXT(6), DXCCID TEXT(4), Name TEXT(80), Status TEXT(20), Notes TEXT(200),
+                         lat1 REAL, lat2 REAL, lon1 REAL, lon2 REAL);
+  CREATE TABLE Settings (Version TEXT(20));
+  INSERT INTO Location VALUES ('OC-001', '176', 'Fiji Islands', '', '', -16.0, -19.5, 177.0, -178.0);
+  INSERT INTO Settings VALUES ('fixture-1');
+SQL
+}
+
 # The bus tool, a failed check's message and exit, and the time in milliseconds.
 DDE="$TARVEL_OUTPUT_DIR/ostrin-dde"
 fail() { echo "$*" >&2; exit 1; }

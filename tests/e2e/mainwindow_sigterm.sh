@@ -17,6 +17,7 @@ e2e_no_program_error
 # taken (the drain made room), the drain is running. The shutdown waits for
 # it, runs once, and nothing it unloaded is made again.
 log=$TARVEL_HOME/ErrorLog.txt
+rm -f "$log"  # the first run's lines (its start's IOTA box) are not this run's
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 python3 - "$XDG_RUNTIME_DIR/ostrin/Tarvel.DDEServer" "$E2E_ROOT/draining" <<'PY' &

@@ -3,13 +3,7 @@
 # by a fake callbook program on the bus.
 source "$(dirname "$0")/lib.bash"
 
-sqlite3 "$TARVEL_HOME/Databases/IOTA.mdb" <<'SQL'
-CREATE TABLE Location (tag TEXT(6), DXCCID TEXT(4), Name TEXT(80), Status TEXT(20), Notes TEXT(200),
-                       lat1 REAL, lat2 REAL, lon1 REAL, lon2 REAL);
-CREATE TABLE Settings (Version TEXT(20));
-INSERT INTO Location VALUES ('OC-001', '176', 'Fiji Islands', '', '', -16.0, -19.5, 177.0, -178.0);
-INSERT INTO Settings VALUES ('fixture-1');
-SQL
+e2e_make_iota
 
 e2e_start_display
 ANSWER='<name>JOHN Q PUBLIC<addr1>225 MAIN ST<addr2>NEWINGTON, CT<state>Connecticut<county>Hartford<country>USA<grid>FN31pq'

@@ -11,6 +11,7 @@ cat >>"$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" <<'INI'
 RotorEnable=1
 RotorModel=4
 INI
+e2e_make_iota
 
 e2e_start_display
 e2e_start_tarvel

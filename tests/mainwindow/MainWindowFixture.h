@@ -63,6 +63,8 @@ protected:
         window_ = std::make_unique<TarvelMain>();
         Wiring::WireMainWindow(*window_);
         window_->Form_Load();
+        // The start's own box: these homes have no IOTA database.
+        messages_.removeIf([](const QString& m) { return m.startsWith(QLatin1String("the IOTA database is not present in ")); });
     }
 
     void TearDown() override {

@@ -3,6 +3,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
@@ -550,6 +553,120 @@ TEST_F(RecordsetTest, DirectReadsFindWhatTheCursorsFind) {
         rowid = page.front().rowid;
     }
     EXPECT_EQ(walked, (QStringList{"B", "O'Brien", "b", "a"}));
+}
+
+// What stands where the database or a file SQLite keeps beside it belongs,
+// and is no file of its own, is named and never handed to SQLite: its look
+// for an unfinished change opens the journal read-only, which on a FIFO
+// waits for a writer for ever; through a link it would write wherever the
+// link points. Each open mode, by the path and through a link to the file;
+// what stood there is left as it was. SIGALRM ends a test that hangs.
+TEST(DatabaseOpenTest, WhatIsNoFileAtTheDatabaseOrBesideItIsNamedAndNeverWaitedOn) {
+    struct Case {
+        const char* name;
+        const char* at;  // the suffix of the file made, "" for the database itself
+        std::function<void(const QByteArray& path, const QString& dir)> make;
+        const char* said;
+    } cases[] = {
+        {"a FIFO at the database", "", [](const QByteArray& p, const QString&) { ASSERT_EQ(::mkfifo(p, 0600), 0); },
+         "is a FIFO, not a file"},
+        {"a FIFO at the journal", "-journal",
+         [](const QByteArray& p, const QString&) { ASSERT_EQ(::mkfifo(p, 0600), 0); }, "is a FIFO, not a file"},
+        {"a folder at the journal", "-journal", [](const QByteArray& p, const QString&) { ASSERT_EQ(::mkdir(p, 0700), 0); },
+         "is a folder, not a file"},
+        {"a symlink at the journal", "-journal",
+         [](const QByteArray& p, const QString& dir) {
+             QFile other(dir + "/other.txt");
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write("kept");
+             other.close();
+             ASSERT_EQ(::symlink(QFile::encodeName(other.fileName()).constData(), p), 0);
+         },
+         "is a symlink, not a file"},
+        {"a FIFO at the WAL file", "-wal", [](const QByteArray& p, const QString&) { ASSERT_EQ(::mkfifo(p, 0600), 0); },
+         "is a FIFO, not a file"},
+        {"a FIFO at the shared-memory file", "-shm",
+         [](const QByteArray& p, const QString&) { ASSERT_EQ(::mkfifo(p, 0600), 0); }, "is a FIFO, not a file"},
+        {"another user's file at the journal under a second name", "-journal",
+         [](const QByteArray& p, const QString& dir) {
+             if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+             const QByteArray other = QFile::encodeName(dir + "/theirs");
+             QFile f(QFile::decodeName(other));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.close();
+             ASSERT_EQ(::chown(other.constData(), 65534, 65534), 0);
+             ASSERT_EQ(::link(other.constData(), p), 0);
+         },
+         "is another user's file under a second name"},
+    };
+    for (const Case& c : cases) {
+        for (const bool viaLink : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (viaLink ? ", opened through a link" : ""));
+            QTemporaryDir dir;
+            const QString path = dir.path() + "/D.mdb";
+            if (*c.at) Database::Create(path)->ExecuteScript("CREATE TABLE T (K TEXT PRIMARY KEY)");
+            const QString made = path + QLatin1String(c.at);
+            c.make(QFile::encodeName(made), dir.path());
+            if (::testing::Test::IsSkipped()) return;
+            QString opened = path;
+            if (viaLink) {
+                opened = dir.path() + "/link.mdb";
+                ASSERT_TRUE(QFile::link(path, opened));
+            }
+            struct stat before {};
+            ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &before), 0);
+            for (const Database::Mode mode : {Database::Mode::ReadOnly, Database::Mode::Shared, Database::Mode::Exclusive}) {
+                ::alarm(10);
+                QString said;
+                try {
+                    Database::Open(opened, mode);
+                } catch (const DbError& e) {
+                    said = QString::fromUtf8(e.what());
+                    EXPECT_NE(dynamic_cast<const DbNotAFile*>(&e), nullptr);
+                }
+                ::alarm(0);
+                // The database by the path opened; a file beside it where SQLite keeps it.
+                EXPECT_EQ(said.toStdString(), ((*c.at ? made : opened) + " " + c.said).toStdString()) << int(mode);
+            }
+            struct stat after {};
+            ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (QFile::exists(dir.path() + "/other.txt")) {
+                QFile other(dir.path() + "/other.txt");
+                ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+                EXPECT_EQ(other.readAll(), "kept");
+            }
+        }
+    }
+}
+
+// SQLite opens the journal again at each read that starts, long after the
+// open looked: a FIFO put there later (a peer's, beside its own log) is
+// refused at that open and named, and the connection goes on once it is gone.
+TEST(DatabaseOpenTest, AFifoPutAtTheJournalAfterTheOpenIsNamedAtTheNextRead) {
+    for (const Database::Mode mode : {Database::Mode::ReadOnly, Database::Mode::Shared}) {
+        SCOPED_TRACE(int(mode));
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/D.mdb";
+        Database::Create(path)->ExecuteScript("CREATE TABLE T (K TEXT PRIMARY KEY); INSERT INTO T VALUES ('a');");
+        auto db = Database::Open(path, mode);
+        ASSERT_TRUE(db->ReadRow("T", "K", "a").found);
+        const QByteArray journal = QFile::encodeName(path + "-journal");
+        ASSERT_EQ(::mkfifo(journal.constData(), 0600), 0);
+        ::alarm(10);
+        QString said;
+        try {
+            db->ReadRow("T", "K", "a");
+        } catch (const DbError& e) {
+            said = QString::fromUtf8(e.what());
+            EXPECT_NE(dynamic_cast<const DbNotAFile*>(&e), nullptr);
+        }
+        ::alarm(0);
+        EXPECT_EQ(said.toStdString(), (path + "-journal is a FIFO, not a file").toStdString());
+        ASSERT_EQ(::unlink(journal.constData()), 0);
+        EXPECT_TRUE(db->ReadRow("T", "K", "a").found);
+    }
 }
 
 }  // namespace

@@ -164,12 +164,21 @@ TEST_F(SettingsStoreTest, DamagedFilesReadAsDefaultsAndAreKeptUntilASave) {
     EXPECT_EQ(after, expected) << "only the saved key changed";
 }
 
+// Never read, never rewritten, and a standing refusal as a FIFO is: said
+// once in the log however many saves the run makes.
 TEST_F(SettingsStoreTest, AFileTooLargeToBeSettingsIsNeverRewritten) {
     const QByteArray big = "[General]\nA=1\n" + QByteArray(17 * 1024 * 1024, '\n');
     writeRaw(tarvelIni(), big);
+    QStringList logged;
+    MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
     EXPECT_EQ(SettingsStore::Get("Tarvel", "General", "A", "d"), "d");
     EXPECT_FALSE(SettingsStore::Save("Tarvel", "General", "A", "2"));
+    EXPECT_FALSE(SettingsStore::Save("Tarvel", "General", "B", "3"));
+    MessageSink::GetHooks().log = nullptr;
     EXPECT_EQ(QFileInfo(tarvelIni()).size(), big.size());
+    EXPECT_TRUE(SettingsStore::SavesRefused("Tarvel"));
+    EXPECT_EQ(logged, QStringList{"settings: " + tarvelIni() +
+                                  " is too large to be a settings file; it is neither read nor replaced"});
 }
 
 // A save of what the file holds already touches nothing (start-up loads
@@ -390,6 +399,83 @@ TEST_F(SettingsStoreTest, SymlinkedFileIsWrittenThroughOnlyToThisUsersFile) {
         EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), c.saved ? QStringLiteral("2") : was);
     }
     EXPECT_EQ(filesIn(elsewhere).filter("tarvel-settings"), QStringList{"tarvel-settings.ini"});
+}
+
+// A save goes only to a folder and a file of this user's, and never makes a
+// file through a link: as root, the settings folder a link to another user's
+// folder would replace that user's Tarvel.ini with one of root's, and a link
+// to nothing would make a file of root's wherever it points. Each refusal is
+// said once; the other user's files stay as they were. The rows with another
+// user's folder need root to give it away.
+TEST_F(SettingsStoreTest, ASaveGoesOnlyToAFolderAndAFileOfThisUsers) {
+    struct Case {
+        const char* name;
+        bool foreign;       // the folder made is another user's
+        bool folderLinked;  // the settings folder is a link to the folder made
+        bool withFile;      // a Tarvel.ini in the folder made
+        bool fileLinkedNowhere;
+        bool saved;
+        const char* logged;  // the tail of the one line logged
+    } cases[] = {
+        {"the settings folder a link to another user's folder with their file", true, true, true, false, false,
+         "Tarvel.ini belongs to another user; settings are not saved to it"},
+        {"the settings folder a link to another user's empty folder", true, true, false, false, false,
+         "is another user's or a link to nothing; settings are not saved in it"},
+        {"the settings folder another user's", true, false, false, false, false,
+         "is another user's or a link to nothing; settings are not saved in it"},
+        {"Tarvel.ini a link to nothing", false, false, false, true, false,
+         "which does not exist; no file is made through a link, settings are not saved"},
+        {"the settings folder a link to this user's folder", false, true, true, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.foreign && ::geteuid() != 0) continue;
+        const TempHome caseHome;
+        SettingsStore::DropCache();
+        const QString config = caseHome.configFolder();
+        const QString made = c.folderLinked ? caseHome.root() + "/elsewhere" : config;
+        ASSERT_TRUE(QDir().mkpath(made));
+        const QByteArray theirs = "[A]\nk=1\n";
+        if (c.withFile) writeRaw(made + "/Tarvel.ini", theirs);
+        if (c.foreign) {
+            ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65534, 65534), 0);
+            if (c.withFile) {
+                ASSERT_EQ(::chown(QFile::encodeName(made + "/Tarvel.ini").constData(), 65534, 65534), 0);
+            }
+        }
+        if (c.folderLinked) {
+            QDir(config).removeRecursively();
+            ASSERT_TRUE(QFile::link(made, config));
+        }
+        const QString nowhere = caseHome.root() + "/f/newfile";
+        if (c.fileLinkedNowhere) {
+            ASSERT_TRUE(QFile::link(nowhere, config + "/Tarvel.ini"));
+        }
+
+        QStringList logged;
+        MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
+        EXPECT_EQ(SettingsStore::Save("Tarvel", "A", "k", "2"), c.saved);
+        EXPECT_EQ(SettingsStore::Save("Tarvel", "A", "j", "3"), c.saved);
+        MessageSink::GetHooks().log = nullptr;
+        EXPECT_EQ(SettingsStore::SavesRefused("Tarvel"), !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(readAll(made + "/Tarvel.ini"), "[A]\nk=2\nj=3\n");
+            EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
+            continue;
+        }
+        EXPECT_EQ(logged.size(), 1) << logged.join("\n").toStdString();
+        EXPECT_TRUE(logged.value(0).startsWith("settings: ") && logged.value(0).endsWith(c.logged))
+            << logged.value(0).toStdString();
+        EXPECT_EQ(SettingsStore::LastSaveFailure().number, kPermissionDenied);
+        EXPECT_EQ(filesIn(made), c.withFile ? QStringList{"Tarvel.ini"} : QStringList{});
+        if (c.withFile) {
+            EXPECT_EQ(readAll(made + "/Tarvel.ini"), theirs);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(made + "/Tarvel.ini").constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.foreign ? 65534u : ::geteuid());
+        }
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+    }
 }
 
 // Why a save failed is the system's reason, under the number that names it:

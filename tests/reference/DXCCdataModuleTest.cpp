@@ -75,26 +75,40 @@ protected:
     }
 };
 
-// Missing, or something other than a file in its place: the program stops
-// with a message that says which, and nothing is created or replaced.
+// Missing, or something other than a file in its place or where SQLite
+// keeps its journal beside it: the program stops with a message that says
+// which, and nothing is created or replaced. said: the message after "DXCC
+// database ", %1 the database's path.
 TEST_F(DXCCdataModuleTest, MissingDatabaseStopsWithItsMessageAndIsNotCreated) {
     struct Case {
         const char* name;
-        std::function<void()> make;
+        const char* at;  // the suffix of what is made, "" for the database itself
+        std::function<void(const QString& path)> make;
         const char* said;
     } cases[] = {
-        {"missing", [] {}, " does not exist - download it from "},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(dxccPath()).constData(), 0600), 0); },
-         " is a FIFO, not a file - put the database in its place, from "},
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(dxccPath())); },
-         " is a folder, not a file - put the database in its place, from "},
-        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/null", dxccPath())); },
-         " is a device, not a file - put the database in its place, from "},
+        {"missing", "", [](const QString&) {}, "%1 does not exist - download it from "},
+        {"a FIFO", "", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "%1 is a FIFO, not a file - put the database in its place, from "},
+        {"a folder", "", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); },
+         "%1 is a folder, not a file - put the database in its place, from "},
+        {"a device", "", [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/null", p)); },
+         "%1 is a device, not a file - put the database in its place, from "},
+        {"a FIFO at the journal", "-journal",
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "%1 cannot be opened: %1-journal is a FIFO, not a file - remove it and start Tarvel again"},
+        {"a folder at the journal", "-journal", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); },
+         "%1 cannot be opened: %1-journal is a folder, not a file - remove it and start Tarvel again"},
+        {"a symlink at the journal", "-journal", [](const QString& p) { ASSERT_TRUE(QFile::link("/etc/hostname", p)); },
+         "%1 cannot be opened: %1-journal is a symlink, not a file - remove it and start Tarvel again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.make();
-        const QFileInfo before(dxccPath());
+        if (*c.at) {
+            ASSERT_TRUE(home.copySeedDatabase());
+        }
+        const QString made = dxccPath() + QLatin1String(c.at);
+        c.make(made);
+        const QFileInfo before(made);
         messages.clear();
         int ended = -1;
         Reference::GetHooks().endProgram = [&](int status) { ended = status; };
@@ -103,15 +117,18 @@ TEST_F(DXCCdataModuleTest, MissingDatabaseStopsWithItsMessageAndIsNotCreated) {
         EXPECT_EQ(window.Load(), DXCCdata::LoadResult::Missing);
         ::alarm(0);
         ASSERT_EQ(messages.size(), 2);
-        EXPECT_TRUE(messages[0].startsWith("DXCC database " + dxccPath() + c.said)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].startsWith("DXCC database " + QString::fromLatin1(c.said).arg(dxccPath())))
+            << messages[0].toStdString();
         EXPECT_EQ(messages[1], "Tarvel is terminating");
         EXPECT_EQ(ended, 1);
-        const QFileInfo after(dxccPath());
+        const QFileInfo after(made);
         EXPECT_EQ(after.exists(), before.exists());
-        EXPECT_EQ(after.isFile(), false);
+        EXPECT_EQ(after.isFile(), before.isFile());
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
-        QFile::remove(dxccPath());
-        QDir(dxccPath()).removeRecursively();
+        for (const QString& p : {dxccPath(), made}) {
+            QFile::remove(p);
+            QDir(p).removeRecursively();
+        }
     }
 }
 

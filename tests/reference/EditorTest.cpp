@@ -48,6 +48,9 @@ protected:
         ASSERT_TRUE(RebuildTables("1.0").completed);
         ResetForTests();
         ASSERT_EQ(window.Load(Binding()), DXCCdata::LoadResult::Ok);
+        // The load's own box: there is no IOTA database here.
+        ASSERT_EQ(messages.size(), 1);
+        messages.clear();
         for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
                                   &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
             InitializeDXCCRecordsets(*g);

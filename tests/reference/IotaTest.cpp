@@ -190,21 +190,30 @@ void expectNothingFound() {
     EXPECT_EQ(p.Latitude.Sign, 1);
 }
 
-TEST_F(IotaTest, WithoutTheFileLookupsFindNothingSilently) {
+// The tail of every box that says IOTA lookup does not work.
+const QString kNotFunctional = QStringLiteral("; IOTA lookup is not functional; you can obtain the most recent "
+                                              "version of the IOTA database from https://www.example.org/tarvel/iota/");
+
+// No list ships with the program: the operator is told at start, in the
+// box the start always gives, and nothing goes to the error log.
+TEST_F(IotaTest, WithoutTheFileTheStartSaysSoAndLookupsFindNothing) {
+    const QString logBefore = errorLog();
     Initialize();
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(messages, QStringList{"the IOTA database is not present in " + Pathname() + kNotFunctional});
+    EXPECT_FALSE(errorLog().mid(logBefore.size()).contains("program error")) << errorLog().toStdString();
     expectNothingFound();
 }
 
 // Something at IOTA.mdb that cannot be opened is there, not absent: one box
-// and one log line say what it is. A FIFO is never opened (a read-only open
-// would wait for a writer); SIGALRM ends a test that hangs.
+// says why, with the one true reason, and the error log stays without a
+// program error. A FIFO is never opened (a read-only open would wait for a
+// writer); SIGALRM ends a test that hangs.
 TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing) {
     const QString path = home.programFolder() + "/Databases/IOTA.mdb";
     struct Case {
         const char* name;
         std::function<void()> make;
-        const char* reason;
+        QString reason;  // the whole text in the box's brackets
     } cases[] = {
         {"no database",
          [&] {
@@ -212,32 +221,36 @@ TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing
              ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
              junk.write(QByteArray(4096, 'x'));
          },
-         "file is not a database"},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, "a FIFO, not a file"},
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, "a folder, not a file"},
-        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, "a device, not a file"},
+         "Unrecognized database format. (script: file is not a database)"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, path + " is a FIFO, not a file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, path + " is a folder, not a file"},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, path + " is a device, not a file"},
+        {"a FIFO at its journal",
+         [&] {
+             makeIota();
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path + "-journal").constData(), 0600), 0);
+         },
+         path + "-journal is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DXIOTAModule::ResetForTests();
-        QFile::remove(path);
-        QDir(path).removeRecursively();
+        for (const QString& p : {path, path + "-journal"}) {
+            QFile::remove(p);
+            QDir(p).removeRecursively();
+        }
         c.make();
         messages.clear();
         const QString logBefore = errorLog();
         ::alarm(10);
         Initialize();
         ::alarm(0);
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith("the IOTA database " + Pathname() + " cannot be opened (")) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains("; IOTA lookup is not functional;"));
-        EXPECT_FALSE(messages[0].contains("not present"));
-        const QString logged = errorLog().mid(logBefore.size());
-        EXPECT_TRUE(logged.contains("in module DXIOTAModule.OpenIOTADatabase: ") && logged.contains(c.reason))
-            << logged.toStdString();
+        EXPECT_EQ(messages, QStringList{"the IOTA database " + Pathname() + " cannot be opened (" + c.reason + ")" +
+                                        kNotFunctional});
+        EXPECT_FALSE(errorLog().mid(logBefore.size()).contains("program error")) << errorLog().toStdString();
         expectNothingFound();
     }
+    QFile::remove(path + "-journal");
 }
 
 TEST_F(IotaTest, AMissingSettingsTableIsLoggedAndLookupsStillWork) {

@@ -459,6 +459,7 @@ protected:
 TEST_P(RegenerationBesideAnotherProgramTest, IsRefusedWithTheBusyMessageAfterOneShortWait) {
     ASSERT_TRUE(home.copySeedDatabase());
     ASSERT_EQ(editor.Load(), DXCCdata::LoadResult::Ok);
+    messages.clear();  // the load's own box: there is no IOTA database here
     for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
                               &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
         InitializeDXCCRecordsets(*g);

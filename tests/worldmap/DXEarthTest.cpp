@@ -98,6 +98,14 @@ TEST_F(DXEarthTest, AMissingBitmapKeepsTheOldMapAndSaysSoEachTime) {
     m->MapSelect[2]->click();  // the map on show: nothing
     m->MapSelect[3]->click();
     EXPECT_EQ(messages.size(), 4);
+    // There, but empty: said so, not said to be missing.
+    QFile empty(home_->programFolder() + QStringLiteral("/Maps/ituzones.bmp"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    m->MapSelect[3]->click();
+    ASSERT_EQ(messages.size(), 5);
+    EXPECT_EQ(messages[4], QStringLiteral("Map ") + empty.fileName() + QStringLiteral(" is empty"));
+    EXPECT_EQ(m->CurrentMap, 2);
 }
 
 TEST_F(DXEarthTest, AMapChosenAgainIsReadAgainWhenItsFileChanged) {

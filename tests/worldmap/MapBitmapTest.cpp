@@ -1,6 +1,7 @@
 // The quick reader of plain 24-bit BMP files gives the image library's
 // picture pixel for pixel, and leaves every other file to the library.
 #include "worldmap/MapBitmap.h"
+#include "platform/RegularFile.h"
 
 #include "TempHome.h"
 
@@ -96,31 +97,57 @@ TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
         const bool loaded = expected.load(path);
         EXPECT_EQ(read.isNull(), !loaded) << r.name;
         // What the header promises is what the read gives.
-        EXPECT_EQ(WorldMap::CanReadMapBitmap(path), loaded) << r.name;
+        EXPECT_EQ(WorldMap::MapBitmapProblem(path), loaded             ? QString()
+                                                    : r.bytes.isEmpty() ? QStringLiteral("is empty")
+                                                                        : QStringLiteral("is not a picture"))
+            << r.name;
         if (r.wellFormed) {
             ASSERT_TRUE(loaded) << r.name;
             EXPECT_EQ(read, expected) << r.name;
         }
     }
     EXPECT_TRUE(WorldMap::ReadMapBitmap(home.root() + QStringLiteral("/absent.bmp")).isNull());
-    EXPECT_FALSE(WorldMap::CanReadMapBitmap(home.root() + QStringLiteral("/absent.bmp")));
+    EXPECT_EQ(WorldMap::MapBitmapProblem(home.root() + QStringLiteral("/absent.bmp")), QStringLiteral("is missing"));
 }
 
-// A map the operator replaced by a FIFO, a device or a folder is no picture:
-// neither the look at its header nor the read waits for a writer or reads
-// /dev/zero without end. SIGALRM ends a test that hangs.
-TEST(MapBitmapTest, SomethingOtherThanAFileIsNoMap) {
+// A map the operator replaced by a FIFO, a device or a folder, or one that
+// is there and no picture, is named for what it is, not as missing: neither
+// the look at its header nor the read waits for a writer or reads /dev/zero
+// without end. SIGALRM ends a test that hangs.
+TEST(MapBitmapTest, WhatIsNoMapIsNamedForWhatItIs) {
     TempHome home;
     const QString dir = home.root();
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/world.bmp").constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", dir + "/cqzones.bmp"));
     ASSERT_TRUE(QFile::link(dir + "/world.bmp", dir + "/world@2x.bmp"));
     ASSERT_TRUE(QDir().mkpath(dir + "/ituzones.bmp"));
-    for (const char* name : {"world.bmp", "cqzones.bmp", "world@2x.bmp", "ituzones.bmp"}) {
-        const QString path = dir + "/" + name;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("empty.bmp", {});
+    write("text.bmp", "not a picture at all\n");
+    {
+        // Past the bound by one byte; sparse, so nothing is written.
+        QFile f(dir + "/huge.bmp");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(Platform::kLargestFileRead + 1));
+    }
+    const struct {
+        const char* name;
+        const char* problem;
+    } rows[] = {
+        {"world.bmp", "is a FIFO, not a file"},     {"cqzones.bmp", "is a device, not a file"},
+        {"world@2x.bmp", "is a FIFO, not a file"},  {"ituzones.bmp", "is a folder, not a file"},
+        {"empty.bmp", "is empty"},                  {"text.bmp", "is not a picture"},
+        {"huge.bmp", "is too large to be read"},    {"absent.bmp", "is missing"},
+    };
+    for (const auto& r : rows) {
+        const QString path = dir + "/" + r.name;
         ::alarm(10);
-        EXPECT_FALSE(WorldMap::CanReadMapBitmap(path)) << name;
-        EXPECT_TRUE(WorldMap::ReadMapBitmap(path).isNull()) << name;
+        EXPECT_EQ(WorldMap::MapBitmapProblem(path), QLatin1String(r.problem)) << r.name;
+        EXPECT_TRUE(WorldMap::ReadMapBitmap(path).isNull()) << r.name;
         ::alarm(0);
     }
 }
@@ -133,7 +160,7 @@ TEST(MapBitmapTest, TheBundledMapsTakeTheQuickPath) {
         const QImage quick = WorldMap::ReadPlainBmp(bytes);
         ASSERT_FALSE(quick.isNull()) << name;
         EXPECT_EQ(quick, library(bytes)) << name;
-        EXPECT_TRUE(WorldMap::CanReadMapBitmap(f.fileName())) << name;
+        EXPECT_EQ(WorldMap::MapBitmapProblem(f.fileName()), QString()) << name;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -421,6 +422,12 @@ bool RunShellExecute(const QString& operation, const QString& file, const QStrin
             return opened;
         },
         false);
+}
+
+QString HelpAddress(const QString& page, const QString& anchor) {
+    QUrl url = QUrl::fromLocalFile(Platform::HelpFolder() + u'/' + page);
+    url.setFragment(anchor);
+    return url.toString();
 }
 
 void InvokeHelp(const QString& page) {

@@ -79,6 +79,9 @@ bool RunShellExecute(const QString& operation, const QString& file, const QStrin
 // Opens a page of the Help folder in the configured browser, or through
 // the desktop; a missing page gives the "missing help file: " box.
 void InvokeHelp(const QString& page);
+// Where a place in a page of the Help folder is, as a file address an
+// operator can open ("file:///.../Help/Index.htm#databases").
+QString HelpAddress(const QString& page, const QString& anchor);
 
 // Selects the first entry equal to item without regard to case; the list's
 // currentIndexChanged runs at once, also when the entry was selected

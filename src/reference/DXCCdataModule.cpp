@@ -3,6 +3,7 @@
 #include "reference/DXCCdataModule.h"
 
 #include "core/Common.h"
+#include "core/CommonWindows.h"
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
@@ -23,7 +24,6 @@ using Platform::SeekOp;
 namespace {
 
 const QString kApp = Platform::AppName();
-const QString kDownloadSite = QStringLiteral("https://www.example.org/tarvel/");
 const QString kPrimaryKey = QStringLiteral("PrimaryKey");
 
 // Keeps the windows answering during a walk of a table. A turn of the event
@@ -99,9 +99,9 @@ bool Initialize() {
             const QString& path = s.dxccPathname;
             QString said;
             if (problem.isEmpty())
-                said = path + QStringLiteral(" does not exist - download it from ") + kDownloadSite;
+                said = path + QStringLiteral(" does not exist - download it from ") + DatabaseHelpAddress();
             else if (problem.startsWith(path + u' '))
-                said = problem + QStringLiteral(" - put the database in its place, from ") + kDownloadSite;
+                said = problem + QStringLiteral(" - put the database in its place, from ") + DatabaseHelpAddress();
             else
                 said = path + QStringLiteral(" cannot be opened: ") + problem +
                        QStringLiteral(" - remove it and start Tarvel again");
@@ -130,7 +130,7 @@ bool Initialize() {
                              QStringLiteral(" is damaged or is no DXCC database") +
                              (damage.isEmpty() ? QString() : QStringLiteral(": ") + damage));
             Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname +
-                                            QStringLiteral(" is damaged - download it from ") + kDownloadSite,
+                                            QStringLiteral(" is damaged - download it from ") + DatabaseHelpAddress(),
                                         kApp);
             return false;
         }
@@ -432,6 +432,8 @@ bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name
     }
     return true;
 }
+
+QString DatabaseHelpAddress() { return Common::HelpAddress(QStringLiteral("Index.htm"), QStringLiteral("databases")); }
 
 Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.get(); }
 

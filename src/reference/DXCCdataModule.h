@@ -121,6 +121,9 @@ bool UpdateDXCCDatabaseSetting(Platform::Recordset* settings, const QString& nam
 // The write itself: false, with nothing written, when there is no such
 // setting; a failing write throws and leaves the setting as it was.
 bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value);
+// Where the operator reads how to get a database back or make one: a place
+// in the program's own help, which ships with it (there is no download site).
+QString DatabaseHelpAddress();
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
 // The DXCCName of the entity with that DXCCPrefix on DXCCTableRecordset, ""

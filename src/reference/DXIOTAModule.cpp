@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
+#include "reference/DXCCdataModule.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace DXIOTAModule {
 namespace {
 
 const QString kApp = QStringLiteral("Tarvel");
-const QString kDownloadSite = QStringLiteral("https://www.example.org/tarvel/iota/");
 
 struct State {
     QString pathname;
@@ -105,7 +105,7 @@ void OpenIOTADatabase() {
     const auto tell = [](const QString& what) {
         Platform::MessageSink::Show(what + QStringLiteral("; IOTA lookup is not functional; you can obtain the most "
                                                           "recent version of the IOTA database from ") +
-                                        kDownloadSite,
+                                        DXCCdataModule::DatabaseHelpAddress(),
                                     kApp);
     };
     if (!QFileInfo::exists(s.pathname)) {

@@ -1,10 +1,12 @@
 #include "ReferenceFixture.h"
+#include "platform/ProgramFolder.h"
 
 #include "platform/SettingsStore.h"
 #include "reference/DXCCdata.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -133,6 +135,19 @@ TEST_F(DXCCdataModuleTest, MissingDatabaseStopsWithItsMessageAndIsNotCreated) {
 }
 
 // A damaged file stops the program as a missing one does, and is left as it was.
+// The address the database messages send the operator to is a place in the
+// help that ships with the program, which says how to get each one.
+TEST_F(DXCCdataModuleTest, TheDatabaseMessagesPointAtTheShippedHelp) {
+    const QUrl address(DatabaseHelpAddress());
+    ASSERT_TRUE(address.isLocalFile()) << address.toString().toStdString();
+    EXPECT_EQ(address.toLocalFile(), Platform::HelpFolder() + "/Index.htm");
+    QFile page(QStringLiteral(TARVEL_SOURCE_DIR) + "/data/help/" + address.fileName());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QString text = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(text.contains("id=\"" + address.fragment() + "\"")) << "no place " << address.fragment().toStdString();
+    EXPECT_TRUE(text.contains("IOTA.mdb") && text.contains("DXCC.mdb"));
+}
+
 TEST_F(DXCCdataModuleTest, DamagedDatabaseStopsWithItsMessage) {
     ASSERT_TRUE(home.copySeedDatabase());
     QFile seed(dxccPath());

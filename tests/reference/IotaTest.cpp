@@ -1,4 +1,5 @@
 #include "ReferenceFixture.h"
+#include "platform/ProgramFolder.h"
 
 #include "reference/DXIOTAModule.h"
 
@@ -190,16 +191,20 @@ void expectNothingFound() {
     EXPECT_EQ(p.Latitude.Sign, 1);
 }
 
-// The tail of every box that says IOTA lookup does not work.
-const QString kNotFunctional = QStringLiteral("; IOTA lookup is not functional; you can obtain the most recent "
-                                              "version of the IOTA database from https://www.example.org/tarvel/iota/");
+// The tail of every box that says IOTA lookup does not work: it sends the
+// operator to the help page that says how to make the database.
+QString notFunctional() {
+    return QStringLiteral("; IOTA lookup is not functional; you can obtain the most recent version of the IOTA "
+                          "database from file://") +
+           Platform::HelpFolder() + QStringLiteral("/Index.htm#databases");
+}
 
 // No list ships with the program: the operator is told at start, in the
 // box the start always gives, and nothing goes to the error log.
 TEST_F(IotaTest, WithoutTheFileTheStartSaysSoAndLookupsFindNothing) {
     const QString logBefore = errorLog();
     Initialize();
-    EXPECT_EQ(messages, QStringList{"the IOTA database is not present in " + Pathname() + kNotFunctional});
+    EXPECT_EQ(messages, QStringList{"the IOTA database is not present in " + Pathname() + notFunctional()});
     EXPECT_FALSE(errorLog().mid(logBefore.size()).contains("program error")) << errorLog().toStdString();
     expectNothingFound();
 }
@@ -246,7 +251,7 @@ TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing
         Initialize();
         ::alarm(0);
         EXPECT_EQ(messages, QStringList{"the IOTA database " + Pathname() + " cannot be opened (" + c.reason + ")" +
-                                        kNotFunctional});
+                                        notFunctional()});
         EXPECT_FALSE(errorLog().mid(logBefore.size()).contains("program error")) << errorLog().toStdString();
         expectNothingFound();
     }

@@ -466,16 +466,22 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
         {"14025", "1e999", false},     {"14025", "0", true},     {"14025.5", "", true},
         {"3000000000", "", true},      {"3000000000.1", "", false}, {"0.5", "", false},
         {"1", "", true},               {"1e-300", "", false},    {"&H36C9", "", false},
-        {"1.4025E4", "", false},       {"14025", "1e-300", false}, {"14,025.5", "", true},
+        {"1.4025E4", "", false},       {"14025", "1e-300", false}, {"14025D5", "", true},  // D: the locale's decimal
+        {"14,025.5", "", true},  // grouped, where the locale writes numbers so (below)
         {"0." + std::string(293, '0') + "14025", "", false},       // 300 characters, almost 0
         {std::string(40, '0') + "14025", "", false},               // 45 characters
     };
-    for (const Row& r : rows) {
-        const QString freq = QString::fromStdString(r.freq), qsx = QString::fromStdString(r.qsx);
-        const std::string what = r.freq + " / " + r.qsx;
+    const Platform::Locale::Facts& locale = Platform::Locale::Current();
+    const bool englishNumbers = locale.decimal == u'.' && locale.grouping == u',';
+    for (Row r : rows) {
+        const QString freq = QString::fromStdString(r.freq).replace(u'D', locale.decimal);
+        // A point is always a decimal point: "14,025.5" reads only where a comma groups.
+        if (r.freq == "14,025.5") r.plotted = englishNumbers;
+        const QString qsx = QString::fromStdString(r.qsx);
+        const std::string what = freq.toStdString() + " / " + r.qsx;
         Platform::PeerInputLimiter().Flush();
         const int before = stored();
-        execute("003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1ABC", r.freq.c_str(), "2024-06-21 11:59", "",
+        execute("003plotfullcall" + fullCall({"JA", "20m", "CW", "EU", "JA1ABC", freq, "2024-06-21 11:59", "",
                                               "PM95", "", r.qsx.c_str()}));
         EXPECT_EQ(stored(), before + (r.plotted ? 1 : 0)) << what;
         const bool splitBad = !qsx.isEmpty() && !r.plotted;

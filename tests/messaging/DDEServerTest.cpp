@@ -133,7 +133,7 @@ TEST_F(DDEServerTest, EachWordShowsItsResult) {
         {"003updatewithgridFN31", {},
          [&] { return QStringList{c.SelGrid->text(), c.SelectedLatitude->text(), c.SelectedLongitude->text()}.join(' '); },
          "FN31aa  41  0' N  74  0' W"},
-        {"003beaconlookup<c:5>4U1UN<la:5>40.75<lo:6>-73.97<l:8>New York<p:1>K<e:13>United States<ct:2>NA<cq:1>5"
+        {"003beaconlookup<c:5>4U1UN<la:8>40 45' N<lo:8>73 58' W<l:8>New York<p:1>K<e:13>United States<ct:2>NA<cq:1>5"
          "<itu:1>8<tz:2>-5",
          {},
          [&] { return QStringList{c.DXCC->currentText(), c.Location->text(), c.CQ->text(), c.TimeZone->text()}.join('|'); },

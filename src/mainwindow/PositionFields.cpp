@@ -189,10 +189,23 @@ void TarvelMain::typingClear() {
     TarvelModule::SetDistanceKind(true);
 }
 
+namespace {
+// A heading's text mod 360. A run of digits (all the box's rule lets in) is
+// reduced digit by digit, so a pasted one too long for any integer turns as
+// its value would instead of overflowing.
+int32_t headingMod360(const QString& text) {
+    int32_t r = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return Platform::Vb::CLng(Platform::Vb::Val(text)) % 360;
+        r = (r * 10 + (c.unicode() - u'0')) % 360;
+    }
+    return r;
+}
+}  // namespace
+
 void TarvelMain::bearingMirror(QLineEdit* typed, QLineEdit* other) {
     TarvelModule::NoSelectedPosition();
-    const int32_t v = Platform::Vb::CLng(Platform::Vb::Val(typed->text()));
-    const int32_t w = v % 360;
+    const int32_t w = headingMod360(typed->text());
     const QString text = QString::number(w);
     if (typed->text() != text) typed->setText(text);
     other->setText(QString::number((w + 180) % 360));

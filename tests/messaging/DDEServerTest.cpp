@@ -397,12 +397,19 @@ TEST_F(DDEServerTest, SelectBearingTable) {
         const char* shortPath;
         const char* longPath;
     };
-    const Case cases[] = {{"45", "45", "225"}, {"350", "350", "170"}, {"-10", "-10", "170"}, {"abc", "0", "180"}};
+    const Case cases[] = {{"45", "45", "225"},
+                          {"350", "350", "170"},
+                          {"-10", "-10", "170"},
+                          {"abc", "0", "180"},
+                          {"-400.5", "-40", "-220"},
+                          // At the end of the range and past it, the long path stays opposite.
+                          {"1999999999.5", "200", "20"},
+                          {"99999999999", "0", "180"}};
     for (const Case& c : cases) {
         main->controls().ShortPath->setText("x");
         DDEServerModule::SelectBearing(c.bearing);
-        EXPECT_EQ(main->controls().ShortPath->text(), c.shortPath) << c.bearing;
-        EXPECT_EQ(main->controls().Longpath->text(), c.longPath) << c.bearing;
+        EXPECT_EQ(main->controls().ShortPath->text().toStdString(), c.shortPath) << c.bearing;
+        EXPECT_EQ(main->controls().Longpath->text().toStdString(), c.longPath) << c.bearing;
     }
     // The text already shown: nothing happens.
     main->controls().Longpath->setText("untouched");

@@ -10,12 +10,11 @@ e2e_start_tarvel
 e2e_wait_for LoadState 21
 [ "$("$DDE" execute Tarvel DDEServer 003test)" = ACK ] || fail "the bus is not served before"
 
-# No window manager runs: the main window is given the keyboard by hand.
 no_window() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
 for opened in "alt+u Sunrise/Sunset" "alt+d DXCC Database"; do
   key=${opened%% *} name=${opened#* }
   for round in 1 2; do
-    xdotool windowfocus --sync "$TARVEL_WINDOW"
+    e2e_focus "$TARVEL_WINDOW" TarvelMain
     xdotool key "$key"
     w=$(find_window "$name") || fail "$name not shown by $key (round $round)"
     xdotool windowclose "$w"

@@ -41,9 +41,9 @@ e2e_until no_prompt || fail "the prompt stayed open after Set"
 
 [ "$("$DDE" execute Tarvel DDEServer 003lookupJA1XYZ)" = ACK ] || fail "lookup refused"
 e2e_wait_for DXCC JA
-# From 41 42' N, 72 45' W to Japan's position (36 24' N, 138 23' E).
-[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = 335 ] || fail "short path $("$DDE" request Tarvel TarvelMain ShortPath)"
-[ "$("$DDE" request Tarvel TarvelMain Longpath)" = 155 ] || fail "long path $("$DDE" request Tarvel TarvelMain Longpath)"
+# From 41 42' N, 72 45' W to the JA1 district's place (35 48' N, 139 43' E).
+[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = 333 ] || fail "short path $("$DDE" request Tarvel TarvelMain ShortPath)"
+[ "$("$DDE" request Tarvel TarvelMain Longpath)" = 153 ] || fail "long path $("$DDE" request Tarvel TarvelMain Longpath)"
 DIST=$("$DDE" request Tarvel TarvelMain Distance)
 [ "$DIST" -gt 6600 ] && [ "$DIST" -lt 6800 ] || fail "distance $DIST miles"
 

@@ -64,7 +64,7 @@ xdotool key Return
 wait "$SECOND" || fail "the waiting peer got no answer: $(cat "$E2E_ROOT/second.txt")"
 [ "$(cat "$E2E_ROOT/second.txt")" = ACK ] || fail "the waiting peer got '$(cat "$E2E_ROOT/second.txt")'"
 kill -0 "$TARVEL_PID" 2>/dev/null || fail "the program ended when the box closed"
-[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = 32 ] || fail "the program does not answer"
+[ "$("$DDE" request Tarvel TarvelMain ShortPath)" = 31 ] || fail "the program does not answer"   # London to the JA1 district
 
 [ "$("$DDE" execute Tarvel DDEServer 003shutdown)" = ACK ] || fail "shutdown refused"
 e2e_wait_exit

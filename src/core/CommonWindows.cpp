@@ -6,6 +6,7 @@
 #include "core/CommonText.h"
 #include "platform/AbruptExit.h"
 #include "platform/MessageSink.h"
+#include "platform/NativeWindow.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
 #include "platform/Shell.h"
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <cmath>
@@ -287,11 +289,32 @@ QList<QWidget*> LoadedWindows() {
     return list;
 }
 
+namespace {
+constexpr char kDestroyWatchedProperty[] = "tarvelDestroyWatched";
+
+// A window another client destroyed counts as closed: Qt forgets the native
+// window, so the next show makes a new one, where it would show nothing for
+// the rest of the run.
+void closeWhenDestroyed(QWidget* window) {
+    Platform::OnNativeWindowDestroyed(window, [w = QPointer<QWidget>(window)] {
+        if (!w) return;
+        w->close();  // its own close handling runs
+        w->hide();   // even where that keeps it open: its native window is gone
+        if (QWindow* native = w->windowHandle()) native->destroy();
+        closeWhenDestroyed(w);
+    });
+}
+}  // namespace
+
 void RestoreWindowPosition(QWidget* w, const QString& name) {
     GuardVoid(QStringLiteral("Common.RestoreWindowPosition"), [&] {
         if (!w) Raise(kObjectVariableNotSet);
         if (name.isEmpty()) Raise(kInvalidProcedureCall);
         NoteWindowLoaded(w);
+        if (!w->property(kDestroyWatchedProperty).toBool()) {
+            w->setProperty(kDestroyWatchedProperty, true);
+            closeWhenDestroyed(w);
+        }
         w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         w->setProperty(kPlaceRestoredProperty, false);
         QRect g = w->geometry();

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <limits>
 #include <utility>
 
 using namespace KeyCodes;
@@ -73,8 +74,9 @@ void TarvelMain::connectPositionFields() {
     connect(c_.LongCmd, &QPushButton::clicked, this, &TarvelMain::LongCmd_Click);
     connect(c_.ToggleDistanceKindCmd, &QPushButton::clicked, this, &TarvelMain::ToggleDistanceKindCmd_Click);
     connect(c_.K, &QLineEdit::textChanged, this, &TarvelMain::K_Change);
-    // Pasted and dropped text is held to the characters the keys let through.
-    KeyFilter::InstallTextRule(c_.K, KeyFilter::Kind::Digits);
+    // Pasted and dropped text is held to the characters the keys let through;
+    // a K index above 9 shows 9 before any handler reads it.
+    KeyFilter::InstallTextRule(c_.K, KeyFilter::Kind::Digits)->LimitTo(9);
     KeyFilter::InstallTextRule(c_.ShortPath, KeyFilter::Kind::Digits);
     KeyFilter::InstallTextRule(c_.Longpath, KeyFilter::Kind::Digits);
     KeyFilter::InstallTextRule(c_.SelectedLatitude, KeyFilter::Kind::Latitude);
@@ -187,10 +189,23 @@ void TarvelMain::typingClear() {
     TarvelModule::SetDistanceKind(true);
 }
 
+namespace {
+// A heading's text mod 360. A run of digits (all the box's rule lets in) is
+// reduced digit by digit, so a pasted one too long for any integer turns as
+// its value would instead of overflowing.
+int32_t headingMod360(const QString& text) {
+    int32_t r = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return Platform::Vb::CLng(Platform::Vb::Val(text)) % 360;
+        r = (r * 10 + (c.unicode() - u'0')) % 360;
+    }
+    return r;
+}
+}  // namespace
+
 void TarvelMain::bearingMirror(QLineEdit* typed, QLineEdit* other) {
     TarvelModule::NoSelectedPosition();
-    const int32_t v = Platform::Vb::CLng(Platform::Vb::Val(typed->text()));
-    const int32_t w = v % 360;
+    const int32_t w = headingMod360(typed->text());
     const QString text = QString::number(w);
     if (typed->text() != text) typed->setText(text);
     other->setText(QString::number((w + 180) % 360));
@@ -239,9 +254,13 @@ void TarvelMain::ToggleDistanceKindCmd_Click() {
 
 void TarvelMain::K_Change() {
     Common::GuardVoid(QStringLiteral("TarvelMain.K_Change"), [this] {
-        // Compared as a number, so a long pasted text is clamped too instead
-        // of overflowing the conversion.
-        if (Platform::Vb::Val(c_.K->text()) >= 9.5) {
+        // The digit rule has limited digits already; a peer's K item may set
+        // other text ("12.5"), clamped by its value, and one too large for
+        // any number is above 9 as well.
+        const double k = Common::IgnoreOnly<Platform::Vb::Error>(
+            QStringLiteral("TarvelMain.K_Change, value"), [this] { return Platform::Vb::Val(c_.K->text()); },
+            std::numeric_limits<double>::infinity());
+        if (k >= 9.5) {
             c_.K->setText(QStringLiteral("9"));  // runs this handler once more
             return;
         }

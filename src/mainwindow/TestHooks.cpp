@@ -79,13 +79,17 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
             }
             line("MapProgressFilters", filters);
         }
-        // The database window's buttons, while it is shown.
+        // The database window's buttons, while it is shown, and where they are for clicks.
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->objectName() != QLatin1String("DXCCdata") || !top->isVisible()) continue;
             for (const char* name : {"SaveCmd", "RegenerateCmd"})
-                if (auto* button = top->findChild<QPushButton*>(QLatin1String(name)))
+                if (auto* button = top->findChild<QPushButton*>(QLatin1String(name))) {
                     line((QByteArray("Editor") + name).constData(),
                          QLatin1String(button->isEnabled() ? "enabled" : "disabled"));
+                    const QPoint at = button->mapToGlobal(button->rect().center());
+                    line((QByteArray("Editor") + name + "At").constData(),
+                         QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
+                }
         }
         // Where the world map's plot-kind options are on the screen, for clicks.
         for (QWidget* top : QApplication::topLevelWidgets())

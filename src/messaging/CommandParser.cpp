@@ -110,7 +110,7 @@ double LeadingNumber(QStringView text) {
     if (!any) return 0;
     bool ok = false;
     const double v = digits.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    return ok || std::isinf(v) ? v : 0;  // an underflow reads as 0
 }
 
 long RoundHalfEven(double value) {

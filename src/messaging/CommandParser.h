@@ -31,9 +31,11 @@ struct ParsedCommand {
 };
 ParsedCommand ParseCommand(QStringView command);
 
-// The number at the start of a text, rounded half to even, 0 when there is
-// none ("12abc" gives 12, "2.5" gives 2, "-7" gives -7).
+// The number at the start of a text, 0 when there is none ("12abc" gives
+// 12, "-7.5x" gives -7.5); one with too many digits for a double is an
+// infinity of its sign, beyond every range, not 0.
 double LeadingNumber(QStringView text);
+// A value rounded half to even ("2.5" gives 2); 0 beyond +-2e9.
 long RoundHalfEven(double value);
 
 }  // namespace DDEServerCommands

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -187,8 +188,11 @@ bool DDEServer::dispatch(const QString& command) {
         body();
         LockTimer->start();
     };
+    // A number too large to round is no slot: refused, where its rounding to
+    // 0 would overwrite slot 0.
     const auto slotOf = [](const QString& text) {
-        return DDEServerCommands::RoundHalfEven(DDEServerCommands::LeadingNumber(text));
+        const double v = DDEServerCommands::LeadingNumber(text);
+        return std::fabs(v) > 2e9 ? -1L : DDEServerCommands::RoundHalfEven(v);
     };
 
     switch (p.word) {

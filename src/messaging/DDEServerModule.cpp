@@ -498,9 +498,13 @@ void SelectBearing(const QString& bearing) {
         const TarvelMainControls& c = mainWindow()->controls();
         if (bearing == c.ShortPath->text()) return;
         TarvelModule::NoSelectedPosition();
-        const double b = DDEServerCommands::LeadingNumber(bearing);
-        c.ShortPath->setText(QString::number(DDEServerCommands::RoundHalfEven(b) % 360));
-        c.Longpath->setText(QString::number(DDEServerCommands::RoundHalfEven(b + 180) % 360));
+        // One whole number for both paths, so the long path stays opposite
+        // even where b + 180 would leave the range a bearing is read in (a
+        // bearing beyond it is none: 0 and 180). 180 is even, so rounding b
+        // and adding 180 gives what rounding b + 180 would.
+        const long b = DDEServerCommands::RoundHalfEven(DDEServerCommands::LeadingNumber(bearing));
+        c.ShortPath->setText(QString::number(b % 360));
+        c.Longpath->setText(QString::number((b + 180) % 360));
         TarvelModule::SelectBearing();
     });
 }

@@ -77,12 +77,13 @@ e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not tak
 xdotool type --delay 30 x
 xdotool key BackSpace
 e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
-xdotool mousemove --window "$editor" 51 221 click 1
+click_at() { local x y; read -r x y <<<"$(e2e_state "$1")"; xdotool mousemove "$x" "$y" click 1; }
+click_at EditorSaveCmdAt
 # reTable is offered from the first typed letter on; Save gives way once the
 # row is written, and only then may another program take the file.
 e2e_wait_for EditorSaveCmd disabled || fail "the edit was not saved: $(cat "$log" 2>/dev/null)"
 e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
-retable() { xdotool mousemove --window "$editor" 249 221 click 1; }
+retable() { click_at EditorRegenerateCmdAt; }
 
 # Another program runs the statements on the file and holds it (for 30 s at
 # most) while the FLAG file it makes stands: hold_db FLAG STATEMENT...

@@ -35,12 +35,38 @@ TEST_F(PastedTextTest, PasteIntoTheFilteredBoxesKeepsOnlyWhatTheKeysTake) {
     }
 }
 
-TEST_F(PastedTextTest, ALongKIndexBecomesNineWithoutAnError) {
-    c().K->selectAll();
-    QGuiApplication::clipboard()->setText(QStringLiteral("99999999"));
-    c().K->paste();
-    EXPECT_EQ(c().K->text(), QStringLiteral("9"));
+// However the K index comes (pasted, or set as the spot-collecting program's
+// linked item sets it), a value above 9 shows 9 and nothing overflows: the
+// box, its handler and the map's oval reader all read it.
+TEST_F(PastedTextTest, AKIndexAboveNineBecomesNineWithoutAnError) {
+    struct Row {
+        bool pasted;
+        QString text;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {true, QStringLiteral("99999999"), "9"},
+        {true, QString(400, QLatin1Char('9')), "9"},
+        {true, QStringLiteral("0000000000000000000000000000000000000012"), "9"},
+        {false, QString(400, QLatin1Char('9')), "9"},
+        {false, QStringLiteral("12.5"), "9"},
+        {false, QStringLiteral("1e999"), "9"},
+        {false, QStringLiteral("3.4"), "3.4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text.left(40).toStdString());
+        c().K->setText(QStringLiteral("3"));
+        if (r.pasted) {
+            c().K->selectAll();
+            QGuiApplication::clipboard()->setText(r.text);
+            c().K->paste();
+        } else {
+            c().K->setText(r.text);
+        }
+        EXPECT_EQ(c().K->text().toStdString(), r.shown);
+    }
     EXPECT_FALSE(ErrorLogText().contains(QStringLiteral("K_Change"))) << ErrorLogText().toStdString();
+    EXPECT_FALSE(ErrorLogText().contains(QStringLiteral("Overflow"))) << ErrorLogText().toStdString();
 }
 
 }  // namespace

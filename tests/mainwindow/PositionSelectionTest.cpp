@@ -17,6 +17,8 @@
 #include "worldmap/WorldMapLinks.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSet>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -28,6 +30,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,19 +250,33 @@ TEST_F(PositionTest, TabIntoAHeadingBoxKeepsThePosition) {
 TEST_F(PositionTest, HeadingBoxesMirrorABearing) {
     struct Row {
         bool longPath;
-        const char* typed;
+        bool pasted;  // with Ctrl+V, whose release mirrors as a typed key's does
+        std::string text;
         const char* sp;
         const char* lp;
     };
-    const Row rows[] = {{false, "400", "40", "220"}, {true, "90", "270", "90"}, {false, "360", "0", "180"},
-                        {false, "007", "7", "187"}};
+    const Row rows[] = {{false, false, "400", "40", "220"},
+                        {true, false, "90", "270", "90"},
+                        {false, false, "360", "0", "180"},
+                        {false, false, "007", "7", "187"},
+                        {false, true, "400", "40", "220"},
+                        // Beyond any 32-bit integer: turned by its value all the same.
+                        {false, true, "2147483648", "128", "308"},
+                        {true, true, std::string(400, '9'), "99", "279"}};
     for (const Row& r : rows) {
+        SCOPED_TRACE(r.text.substr(0, 20));
         QLineEdit* box = r.longPath ? c().Longpath : c().ShortPath;
         box->clear();
-        TypeText(box, QString::fromLatin1(r.typed));
-        EXPECT_EQ(c().ShortPath->text(), QString::fromLatin1(r.sp)) << r.typed;
-        EXPECT_EQ(c().Longpath->text(), QString::fromLatin1(r.lp)) << r.typed;
+        if (r.pasted) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(r.text));
+            PressKey(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            TypeText(box, QString::fromStdString(r.text));
+        }
+        EXPECT_EQ(c().ShortPath->text().toStdString(), r.sp);
+        EXPECT_EQ(c().Longpath->text().toStdString(), r.lp);
     }
+    EXPECT_FALSE(ErrorLogText().contains(QStringLiteral("program error"))) << ErrorLogText().toStdString();
     c().ShortPath->selectAll();
     PressKey(c().ShortPath, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     EXPECT_EQ(c().ShortPath->text(), QStringLiteral("0"));

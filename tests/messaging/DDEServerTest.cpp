@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
     struct Case {
-        const char* command;
+        std::string command;
         bool accepted;
         bool reported;
     };
@@ -56,6 +57,9 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         {"003resetwindowsabc", false, true},
         {"003updateoveridecall<s:2>16<c:4>W1AW", false, true},
         {"003updateoveridecall<s:2>-1<c:4>W1AW", false, true},
+        // Too large to round: no slot, where its rounding to 0 overwrote slot 0.
+        {"003updateoveridecall<s:11>99999999999<c:4>W1AW", false, true},
+        {"003updateoveridecall<s:320>" + std::string(320, '9') + "<c:4>W1AW", false, true},
         {"003updateoverideentity<s:1>3<p:5>99999", false, true},
         {"003LOG<CALL:4>ABCD<EOR>", true, false},
         {"003plotcallK1ABC", true, false},
@@ -63,7 +67,7 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
     for (const Case& c : cases) {
         Platform::PeerInputLimiter().Flush();  // a repeated report is only counted within a window
         const int before = reports();
-        EXPECT_EQ(execute(QString::fromUtf8(c.command)), c.accepted) << c.command;
+        EXPECT_EQ(execute(QString::fromStdString(c.command)), c.accepted) << c.command;
         EXPECT_EQ(reports() > before, c.reported) << c.command;
     }
     EXPECT_EQ(ADIF::GetState().PendingLogRecord, "<CALL:4>ABCD<EOR>");
@@ -397,12 +401,19 @@ TEST_F(DDEServerTest, SelectBearingTable) {
         const char* shortPath;
         const char* longPath;
     };
-    const Case cases[] = {{"45", "45", "225"}, {"350", "350", "170"}, {"-10", "-10", "170"}, {"abc", "0", "180"}};
+    const Case cases[] = {{"45", "45", "225"},
+                          {"350", "350", "170"},
+                          {"-10", "-10", "170"},
+                          {"abc", "0", "180"},
+                          {"-400.5", "-40", "-220"},
+                          // At the end of the range and past it, the long path stays opposite.
+                          {"1999999999.5", "200", "20"},
+                          {"99999999999", "0", "180"}};
     for (const Case& c : cases) {
         main->controls().ShortPath->setText("x");
         DDEServerModule::SelectBearing(c.bearing);
-        EXPECT_EQ(main->controls().ShortPath->text(), c.shortPath) << c.bearing;
-        EXPECT_EQ(main->controls().Longpath->text(), c.longPath) << c.bearing;
+        EXPECT_EQ(main->controls().ShortPath->text().toStdString(), c.shortPath) << c.bearing;
+        EXPECT_EQ(main->controls().Longpath->text().toStdString(), c.longPath) << c.bearing;
     }
     // The text already shown: nothing happens.
     main->controls().Longpath->setText("untouched");

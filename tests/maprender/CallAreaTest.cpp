@@ -4,6 +4,7 @@
 // unless it holds only single calls (a ship's), with a UTC offset that the
 // time-zone database keeps, and the offsets an operator there knows.
 #include "GeoJson.h"
+#include "CallAreaPlaces.h"
 #include "MapRenderer.h"
 
 #include <QPolygonF>
@@ -255,6 +256,50 @@ TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
         EXPECT_LE(r.lon, c.maxLon);
         EXPECT_EQ(r.tz, c.tz);
     }
+}
+
+// The standard offset holds a season of the coming year, whatever day the
+// build runs: Irish winter time is tzdata's "negative summer time" off
+// UTC+1, Morocco's month of Ramadan one off UTC+1 (the half-year rule once
+// gave Morocco 0 from builds of August, which reached into the next Ramadan).
+TEST(StandardOffset, IsTheLowestOffsetOfASeasonOfTheComingYear) {
+    struct Row {
+        const char* zone;
+        const char* from;  // UTC date the build runs
+        double east;
+    } const rows[] = {
+        {"Europe/Dublin", "2026-12-17", 0},     {"Europe/Dublin", "2026-06-21", 0},
+        {"Africa/Casablanca", "2026-08-20", 1}, {"Africa/Casablanca", "2027-02-18", 1},
+        {"Africa/Casablanca", "2026-12-17", 1}, {"America/New_York", "2026-07-01", -5},
+        {"Australia/Sydney", "2026-12-17", 10}, {"Asia/Kolkata", "2026-12-17", 5.5},
+        {"Pacific/Chatham", "2026-01-01", 12.75},
+    };
+    for (const Row& r : rows) {
+        double east = 99;
+        ASSERT_TRUE(Seed::StandardOffsetHours(r.zone, east, QDateTime(QDate::fromString(r.from, Qt::ISODate), QTime(12, 0), Qt::UTC)))
+            << r.zone;
+        EXPECT_EQ(east, r.east) << r.zone << " from " << r.from;
+    }
+}
+
+// People are counted by the offset they live under, not by the zone's name:
+// Eastern time split over New York and Detroit still outweighs Chicago.
+TEST(StandardOffset, MostPeopleAreCountedByOffsetNotByZoneName) {
+    const auto town = [](const char* name, const char* zone, double population) {
+        Seed::Town t;
+        t.name = name;
+        t.zone = zone;
+        t.population = population;
+        return t;
+    };
+    const Seed::Town towns[] = {town("New York", "America/New_York", 3e6), town("Detroit", "America/Detroit", 2e6),
+                                town("Chicago", "America/Chicago", 4e6)};
+    std::vector<const Seed::Town*> all;
+    for (const Seed::Town& t : towns) all.push_back(&t);
+    QString zone, largest;
+    ASSERT_TRUE(Seed::MostPeoplesZone(all, zone, largest));
+    EXPECT_EQ(zone, "America/New_York");
+    EXPECT_EQ(largest, "New York");
 }
 
 // Every call-area offset is one that a zone of the time-zone database keeps

@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Seed {
 
@@ -116,21 +117,40 @@ LonLat CentreOf(const std::vector<LonLat>& points, const std::vector<double>& we
 }
 
 bool MostPeoplesZone(const std::vector<const Town*>& towns, QString& zone, QString& town, bool principalCounts) {
+    // Counted by standard offset, not by zone name: Eastern time is written
+    // as New York, Detroit, Indianapolis and Louisville, and split so it
+    // would lose to one zone of fewer people.
     QHash<QString, double> people;
+    QHash<double, double> peopleAt;
     QHash<QString, const Town*> largest;
     for (const Town* t : towns) {
         const double n = t->population > 0 ? t->population : (principalCounts ? 1.0 : 0.0);
-        if (n <= 0) continue;
+        double east = 0;
+        if (n <= 0 || !StandardOffsetHours(t->zone, east)) continue;
         people[t->zone] += n;
+        peopleAt[east] += n;
         const Town*& l = largest[t->zone];
         if (!l || t->population > l->population) l = t;
     }
     if (people.isEmpty()) return false;
-    // Ties go to the zone named first in the alphabet, so a build is repeatable.
+    // Ties go to the lower offset, then to the zone named first in the
+    // alphabet, so a build is repeatable.
+    double bestOffset = 0;
+    bool found = false;
+    for (auto it = peopleAt.cbegin(); it != peopleAt.cend(); ++it)
+        if (!found || it.value() > peopleAt.value(bestOffset) ||
+            (it.value() == peopleAt.value(bestOffset) && it.key() < bestOffset)) {
+            bestOffset = it.key();
+            found = true;
+        }
     QString best;
-    for (auto it = people.cbegin(); it != people.cend(); ++it)
+    for (auto it = people.cbegin(); it != people.cend(); ++it) {
+        double east = 0;
+        StandardOffsetHours(it.key(), east);
+        if (east != bestOffset) continue;
         if (best.isEmpty() || it.value() > people.value(best) || (it.value() == people.value(best) && it.key() < best))
             best = it.key();
+    }
     zone = best;
     town = largest.value(best)->name;
     return true;
@@ -183,14 +203,40 @@ bool ParseZoneTable(const QString& text, std::vector<Town>& out, int* badLine) {
     return !out.empty();
 }
 
-bool StandardOffsetHours(const QString& zone, double& hoursEast) {
+bool StandardOffsetHours(const QString& zone, double& hoursEast, const QDateTime& from) {
+    // Each zone is asked once a build, for one year of days.
+    static QHash<QString, std::optional<double>> known;
+    const bool asOfNow = !from.isValid();
+    if (asOfNow) {
+        if (const auto it = known.constFind(zone); it != known.cend()) {
+            if (!*it) return false;
+            hoursEast = **it;
+            return true;
+        }
+    }
     const QTimeZone tz(zone.toUtf8());
-    if (!tz.isValid()) return false;
-    // The standard offset in force now (Kazakhstan changed its own in 2024),
-    // not the summer one: the lower of now's and half a year on, since
-    // tzdata writes Irish winter time as a negative summer time off UTC+1.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    hoursEast = std::min(tz.offsetFromUtc(now), tz.offsetFromUtc(now.addDays(182))) / 3600.0;
+    std::optional<double> result;
+    if (tz.isValid()) {
+        // The standard offset in force from now on (Kazakhstan changed its
+        // own in 2024), not the summer one: the lowest offset that holds for
+        // a season (90 days) of the coming year. tzdata writes Irish winter
+        // time as a negative summer time off UTC+1 (the lower offset holds
+        // all winter), and Morocco's month of Ramadan as one off UTC+1 (the
+        // lower offset holds only a month).
+        const QDateTime start = asOfNow ? QDateTime::currentDateTimeUtc() : from;
+        QHash<int, int> days;
+        for (int d = 0; d < 365; ++d) ++days[tz.offsetFromUtc(start.addDays(d))];
+        // A year has at most four such seasons, so one always qualifies;
+        // today's offset stands in should the data ever hold more.
+        int chosen = tz.offsetFromUtc(start);
+        bool seasonal = false;
+        for (auto it = days.cbegin(); it != days.cend(); ++it)
+            if (it.value() >= 90 && (!seasonal || it.key() < chosen)) chosen = it.key(), seasonal = true;
+        result = chosen / 3600.0;
+    }
+    if (asOfNow) known.insert(zone, result);
+    if (!result) return false;
+    hoursEast = *result;
     return true;
 }
 

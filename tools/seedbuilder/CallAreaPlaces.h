@@ -9,6 +9,7 @@
 #include "CountryMap.h"
 #include "MapRenderer.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -50,9 +51,9 @@ RingSet ZoneSet(const std::vector<MapRender::Shape>& zones, int number);
 // set nearest their weighted mean direction, so it always lies where they lie.
 MapRender::LonLat CentreOf(const std::vector<MapRender::LonLat>& points, const std::vector<double>& weights = {});
 
-// Of towns, the time zone where most of their people live and its largest
-// town; false when none has people (a zone's principal town counts only
-// when `principalCounts`).
+// Of towns, the standard offset most of their people live under, its zone
+// of most people and that zone's largest town; false when none has people
+// (a zone's principal town counts only when `principalCounts`).
 bool MostPeoplesZone(const std::vector<const Town*>& towns, QString& zone, QString& town, bool principalCounts = false);
 
 struct PlaceSources {
@@ -79,9 +80,9 @@ bool LoadPlaceSources(const QString& dataDir, const QString& townsTable, const Q
 bool ParseTowns(const QString& text, std::vector<Town>& out, int* badLine = nullptr);
 bool ParseZoneTable(const QString& text, std::vector<Town>& out, int* badLine = nullptr);
 
-// Standard offset of a time zone in hours east of UTC; false when the
-// system's time-zone data lacks it.
-bool StandardOffsetHours(const QString& zone, double& hoursEast);
+// Standard offset of a time zone in hours east of UTC, from now on (from
+// `from`, for tests); false when the system's time-zone data lacks it.
+bool StandardOffsetHours(const QString& zone, double& hoursEast, const QDateTime& from = QDateTime());
 
 struct Placement {
     bool placed = false;

@@ -3,6 +3,9 @@
 // location, and the town of its country nearest that place lies in one of
 // the district's own regions (or, for a district without a town of 15,000,
 // the place is a stand-in zone's principal town).
+#include "CountryMap.h"
+#include "MapTables.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -15,18 +18,9 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double groundKm(double lat1, double lon1, double lat2, double lon2) {
-    const double p1 = lat1 * kPi / 180, p2 = lat2 * kPi / 180, dl = (lon2 - lon1) * kPi / 180;
-    const double c = std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(dl);
-    return 6371.0 * std::acos(std::clamp(c, -1.0, 1.0));
-}
-
 QStringList readLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n');
+    QString text;
+    return MapRender::ReadTextFile(path, text, nullptr) ? text.split(u'\n') : QStringList();
 }
 
 struct Town {
@@ -114,14 +108,14 @@ TEST(CallDistrictTest, EachDistrictLiesInsideItsOwnRegions) {
                     bool near = false;
                     for (const QString& zone : f[3].split(u' ', Qt::SkipEmptyParts))
                         near = near || (principal.count(zone) &&
-                                        groundKm(p.lat, p.lon, principal[zone].first, principal[zone].second) < 30);
+                                        MapRender::GroundKm({p.lon, p.lat}, {principal[zone].second, principal[zone].first}) < 30);
                     EXPECT_TRUE(near);
                     continue;
                 }
                 const Town* nearest = nullptr;
                 double best = 1e18;
                 for (const Town& t : towns[country]) {
-                    const double km = groundKm(p.lat, p.lon, t.lat, t.lon);
+                    const double km = MapRender::GroundKm({p.lon, p.lat}, {t.lon, t.lat});
                     if (km < best) best = km, nearest = &t;
                 }
                 ASSERT_NE(nearest, nullptr);

@@ -59,6 +59,15 @@ Centre centreOfTowns(const std::vector<const Town*>& towns) {
     return c;
 }
 
+// The value of the longest key of table that p begins with, p upper-cased;
+// -1 when none is.
+int longestPrefixIn(const QHash<QString, int>& table, const QString& p) {
+    const QString upper = p.toUpper();
+    for (qsizetype n = upper.size(); n >= 1; --n)
+        if (const auto it = table.constFind(upper.left(n)); it != table.constEnd()) return *it;
+    return -1;
+}
+
 }  // namespace
 
 bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString>>& out) {
@@ -199,13 +208,6 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
     for (size_t i = 0; i < rows.size(); ++i)
         for (const QString& p : rows[i].prefixes)
             if (!DXCCdataModule::IsExactCallPiece(p)) owner.insert(p.toUpper(), int(i));
-    const auto resolves = [&](const QString& p) {
-        for (qsizetype n = p.size(); n >= 1; --n) {
-            const auto it = owner.constFind(p.left(n));
-            if (it != owner.constEnd()) return *it;
-        }
-        return -1;
-    };
     QSet<QString> locations;
     for (const MasterRow& r : rows) locations.insert(r.location.toLower());
     QHash<int, RingSet> zoneSets[2];
@@ -257,22 +259,19 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
             if (!movable(int(i))) continue;
             for (const QString& p : rows[i].prefixes) {
                 if (DXCCdataModule::IsExactCallPiece(p)) continue;
-                for (qsizetype n = p.size(); n >= 1; --n) {
-                    const auto it = districtOf.constFind(p.left(n).toUpper());
-                    if (it == districtOf.constEnd()) continue;
-                    add(*it, rows[i], p);
-                    movedAway.insert(table.entity + u'|' + p);
-                    changed.insert(int(i));
-                    ++moved;
-                    break;
-                }
+                const int d = longestPrefixIn(districtOf, p);
+                if (d < 0) continue;
+                add(d, rows[i], p);
+                movedAway.insert(table.entity + u'|' + p);
+                changed.insert(int(i));
+                ++moved;
             }
         }
         // A district prefix the file lacks, where a call resolves to the entity today.
         for (size_t d = 0; d < table.districts.size(); ++d)
             for (const QString& p : table.districts[d].prefixes) {
                 if (owner.contains(p)) continue;
-                const int r = resolves(p);
+                const int r = longestPrefixIn(owner, p);
                 if (!movable(r)) {
                     ++skipped;
                     continue;
@@ -338,12 +337,8 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
                 row.placeFromZones = row.offsetFromZone = false;
                 row.district = true;
                 QString location = (from.name + u' ' + district.label).left(56);
-                if (own.size() > 1)
-                    location = (location + QStringLiteral(" (CQ %1, ITU %2)").arg(from.cqZone).arg(from.ituZone)).left(56);
-                QString unique = location;
-                for (int n = 2; locations.contains(unique.toLower()); ++n) unique = location + QStringLiteral(" %1").arg(n);
-                locations.insert(unique.toLower());
-                row.location = unique;
+                if (own.size() > 1) location += QStringLiteral(" (CQ %1, ITU %2)").arg(from.cqZone).arg(from.ituZone);
+                row.location = UniqueLocation(location, locations);
                 row.latitude = std::round(c.at.lat * 1e4) / 1e4;
                 row.longitude = std::round(c.at.lon * 1e4) / 1e4;
                 double east = 0;

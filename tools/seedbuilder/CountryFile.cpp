@@ -34,6 +34,14 @@ QString cleanName(QString name) { return name.remove(u'\'').simplified(); }
 
 }  // namespace
 
+QString UniqueLocation(const QString& name, QSet<QString>& taken) {
+    const QString location = cleanName(name).left(56);
+    QString unique = location;
+    for (int n = 2; taken.contains(unique.toLower()); ++n) unique = location + QStringLiteral(" %1").arg(n);
+    taken.insert(unique.toLower());
+    return unique;
+}
+
 std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize, Report& report) {
     static const QRegularExpression tokenRe(QStringLiteral(
         R"(^(=?)([A-Z0-9/]+)((?:\(\d+\)|\[\d+\]|<-?[\d.]+/-?[\d.]+>|\{[A-Z]{2}\}|~-?[\d.]+~)*)$)"));
@@ -192,11 +200,7 @@ std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize
             row.name = name;
             QString location = cleanName(ownRow ? name : groupSource[g]);
             if (g > 0 && ownRow) location += QStringLiteral(" (CQ %1, ITU %2)").arg(a.cq).arg(a.itu);
-            location = location.left(56);
-            QString unique = location;
-            for (int n = 2; locations.contains(unique.toLower()); ++n) unique = location + QStringLiteral(" %1").arg(n);
-            locations.insert(unique.toLower());
-            row.location = unique;
+            row.location = UniqueLocation(location, locations);
             row.continent = a.continent;
             row.cqZone = a.cq;
             row.ituZone = a.itu;

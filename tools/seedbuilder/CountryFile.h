@@ -3,6 +3,7 @@
 // one per group of prefixes that override the entity's zones, position,
 // continent or UTC offset, and one per WAE-only row ("*IT9") of the entity's
 // number, which holds that row's prefixes and exact calls.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +43,11 @@ struct Report {
     QStringList unplaced;           // tokens that fit no prefix list, with why
     QStringList badLines;
 };
+
+// A Master location name made of name: without apostrophes, at most 56
+// characters, and not yet in taken (compared without case; " 2", " 3", ...
+// added when it is); taken gets it.
+QString UniqueLocation(const QString& name, QSet<QString>& taken);
 
 // Parses the whole file text; rows in file order.
 std::vector<MasterRow> ParseCountryFile(const QString& text, int prefixFieldSize, Report& report);

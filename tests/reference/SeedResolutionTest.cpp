@@ -13,6 +13,20 @@ using Platform::SeekOp;
 
 namespace {
 
+// Each token of the country file's prefix lists with its line's fields, as
+// the file gives them (read here apart from the builder, as its oracle).
+template <class F>
+void forEachCountryFileToken(F&& each) {
+    QFile file(QStringLiteral(TARVEL_SOURCE_DIR "/data/cty.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!file.atEnd()) {
+        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u',');
+        if (f.size() != 10) continue;
+        QString list = f[9];
+        for (const QString& token : list.remove(u';').split(u' ', Qt::SkipEmptyParts)) each(f, token);
+    }
+}
+
 class SeedTest : public ReferenceTest {
 protected:
     void SetUp() override {
@@ -125,27 +139,20 @@ TEST_F(SeedTest, EachRuleChangesTheAnswerOfItsCall) {
 // Every exact call of the country file, the WAE-only rows' among them,
 // resolves to the entity number the file gives it.
 TEST_F(SeedTest, EveryExactCallOfTheCountryFileResolvesToItsEntity) {
-    QFile file(QStringLiteral(TARVEL_SOURCE_DIR "/data/cty.csv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     int calls = 0;
     QStringList wrong;
-    while (!file.atEnd()) {
-        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u',');
-        if (f.size() != 10) continue;
-        QString list = f[9];
-        for (const QString& token : list.remove(u';').split(u' ', Qt::SkipEmptyParts)) {
-            if (!token.startsWith(u'=')) continue;
-            const QString call = token.mid(1).section(QRegularExpression(QStringLiteral("[\\(\\[<{~]")), 0, 0);
-            ++calls;
-            const QString prefix = resolve(call);
-            int code = -1;
-            if (!prefix.isEmpty()) {
-                group().EntityRecordset->Seek(SeekOp::Equal, prefix);
-                if (!group().EntityRecordset->NoMatch()) code = group().EntityRecordset->Field("CountryCode").toInt();
-            }
-            if (code != f[2].toInt()) wrong << QStringLiteral("%1 (%2): %3 %4").arg(call, f[1], prefix).arg(code);
+    forEachCountryFileToken([&](const QStringList& f, const QString& token) {
+        if (!token.startsWith(u'=')) return;
+        const QString call = token.mid(1).section(QRegularExpression(QStringLiteral("[\\(\\[<{~]")), 0, 0);
+        ++calls;
+        const QString prefix = resolve(call);
+        int code = -1;
+        if (!prefix.isEmpty()) {
+            group().EntityRecordset->Seek(SeekOp::Equal, prefix);
+            if (!group().EntityRecordset->NoMatch()) code = group().EntityRecordset->Field("CountryCode").toInt();
         }
-    }
+        if (code != f[2].toInt()) wrong << QStringLiteral("%1 (%2): %3 %4").arg(call, f[1], prefix).arg(code);
+    });
     EXPECT_GT(calls, 18000);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong, first: " << qPrintable(wrong.mid(0, 10).join("; "));
     // The calls that the WAE-only rows hold, by name.
@@ -207,28 +214,21 @@ TEST_F(SeedTest, ACallLiesInItsDistrictWithItsLocalTime) {
 // call districts' added ones among them, gives the entity number and zones
 // of the country file's prefix it begins with (its longest).
 TEST_F(SeedTest, EveryPrefixKeepsTheEntityAndZonesOfTheCountryFile) {
-    QFile file(QStringLiteral(TARVEL_SOURCE_DIR "/data/cty.csv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     static const QRegularExpression token(QStringLiteral(R"(^([A-Z0-9/]+)((?:\(\d+\)|\[\d+\])*)$)"));
     static const QRegularExpression cq(QStringLiteral(R"(\((\d+)\))")), itu(QStringLiteral(R"(\[(\d+)\])"));
     struct Given {
         int code, cq, itu;
     };
     QHash<QString, Given> given;
-    while (!file.atEnd()) {
-        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u',');
-        if (f.size() != 10) continue;
-        QString list = f[9];
-        for (const QString& t : list.remove(u';').split(u' ', Qt::SkipEmptyParts)) {
-            const auto m = token.match(t);
-            if (!m.hasMatch()) continue;  // exact calls: EveryExactCallOfTheCountryFileResolvesToItsEntity
-            Given g{f[2].toInt(), f[4].toInt(), f[5].toInt()};
-            const auto c = cq.match(m.captured(2)), i = itu.match(m.captured(2));
-            if (c.hasMatch()) g.cq = c.captured(1).toInt();
-            if (i.hasMatch()) g.itu = i.captured(1).toInt();
-            if (!given.contains(m.captured(1))) given.insert(m.captured(1), g);  // the first counts, as in the build
-        }
-    }
+    forEachCountryFileToken([&](const QStringList& f, const QString& t) {
+        const auto m = token.match(t);
+        if (!m.hasMatch()) return;  // exact calls: EveryExactCallOfTheCountryFileResolvesToItsEntity
+        Given g{f[2].toInt(), f[4].toInt(), f[5].toInt()};
+        const auto c = cq.match(m.captured(2)), i = itu.match(m.captured(2));
+        if (c.hasMatch()) g.cq = c.captured(1).toInt();
+        if (i.hasMatch()) g.itu = i.captured(1).toInt();
+        if (!given.contains(m.captured(1))) given.insert(m.captured(1), g);  // the first counts, as in the build
+    });
     ASSERT_GT(given.size(), 7000);
     QHash<QString, int> codes;
     for (auto e = GetState().database->OpenDynaset("DXCC"); !e->Eof(); e->MoveNext())

@@ -169,7 +169,9 @@ protected:
             hideOwnTooltip(control);
         } else {
             hideOwnTooltip(control);
-            for (QWidget* c : control->findChildren<QWidget*>()) hideOwnTooltip(c);
+            // A separate window in the moved subtree is not covered.
+            for (QWidget* c : control->findChildren<QWidget*>())
+                if (c->window() == control->window()) hideOwnTooltip(c);
         }
         return false;
     }

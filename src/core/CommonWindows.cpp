@@ -390,7 +390,6 @@ bool InitializeTooltips() {
             s.tooltipWindows = s.deferredWindows;
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (!top->objectName().isEmpty()) s.tooltipWindows.insert(top->objectName());
-            SaveTooltips();
             return SettingsLayout::ReadBool(SettingsLayout::Get(SettingsKeys::ShowToolTips));
         },
         false);

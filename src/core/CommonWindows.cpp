@@ -169,7 +169,9 @@ protected:
             hideOwnTooltip(control);
         } else {
             hideOwnTooltip(control);
-            for (QWidget* c : control->findChildren<QWidget*>()) hideOwnTooltip(c);
+            // A separate window in the moved subtree is not covered.
+            for (QWidget* c : control->findChildren<QWidget*>())
+                if (c->window() == control->window()) hideOwnTooltip(c);
         }
         return false;
     }
@@ -388,7 +390,6 @@ bool InitializeTooltips() {
             s.tooltipWindows = s.deferredWindows;
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (!top->objectName().isEmpty()) s.tooltipWindows.insert(top->objectName());
-            SaveTooltips();
             return SettingsLayout::ReadBool(SettingsLayout::Get(SettingsKeys::ShowToolTips));
         },
         false);

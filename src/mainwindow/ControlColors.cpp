@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ControlColors {
 namespace {
@@ -86,18 +87,15 @@ double Contrast(const QColor& a, const QColor& b) {
 void SetTextColor(QWidget* control, const QColor& color) {
     control->setProperty(kInkProperty, color);
     QPalette p = control->palette();
-    if (const QVariant back = control->property(kBackProperty); back.isValid()) {
-        const QColor ink = readableOn(color, back.value<QColor>());
-        if (p.color(QPalette::Text) == ink && p.color(QPalette::ButtonText) == ink && p.color(QPalette::WindowText) == ink)
-            return;
-        setInk(p, ink);
-        control->setPalette(p);
-        return;
-    }
-    // A caption takes no patch of ground: its text takes a shade that reads
-    // on what is behind it.
-    if (seeThrough(control)) {
-        const QColor ink = readableOn(color, groundBehind(control));
+    // On a background the operator chose, or behind a caption that takes no
+    // patch of ground, the text takes a shade that reads on that ground.
+    std::optional<QColor> ground;
+    if (const QVariant back = control->property(kBackProperty); back.isValid())
+        ground = back.value<QColor>();
+    else if (seeThrough(control))
+        ground = groundBehind(control);
+    if (ground) {
+        const QColor ink = readableOn(color, *ground);
         if (inkIs(p, ink)) return;
         setInk(p, ink);
         control->setPalette(p);
@@ -106,9 +104,7 @@ void SetTextColor(QWidget* control, const QColor& color) {
     const QPalette::ColorRole back = control->backgroundRole();
     const bool readable = Contrast(color, p.color(QPalette::Base)) >= kEnough &&
                           Contrast(color, p.color(back)) >= kEnough;
-    if (p.color(QPalette::Text) == color && p.color(QPalette::ButtonText) == color &&
-        p.color(QPalette::WindowText) == color && readable)
-        return;
+    if (inkIs(p, color) && readable) return;
     setInk(p, color);
     if (!readable) {
         const QColor ground = partnerOf(color);

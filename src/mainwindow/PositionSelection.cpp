@@ -117,6 +117,11 @@ QString readLatLong(const QString& latText, const QString& longText, Position& o
     return {};
 }
 
+void designateTyped(const Position& typed) {
+    TarvelModule::CurrentPosition() = typed;
+    designate();
+}
+
 }  // namespace
 
 void SetEarthMouse(double x, double y) {
@@ -145,21 +150,16 @@ QString SelectLatLong() {
             readLatLong(w->controls().SelectedLatitude->text(), w->controls().SelectedLongitude->text(), typed);
         if (!refused.isEmpty()) return refused;
         selectionClear(Writer::LatLong);
-        TarvelModule::CurrentPosition() = typed;
-        designate();
+        designateTyped(typed);
         focusCallsign();
         return {};
     });
 }
 
-QString ShowLatLong(const QString& latText, const QString& longText) {
-    return Common::Guard(QStringLiteral("TarvelModule.ShowLatLong"), [&]() -> QString {
+void ShowLatLong(const QString& latText, const QString& longText) {
+    Common::GuardVoid(QStringLiteral("TarvelModule.ShowLatLong"), [&] {
         Position shown;
-        const QString refused = readLatLong(latText, longText, shown);
-        if (!refused.isEmpty()) return refused;
-        TarvelModule::CurrentPosition() = shown;
-        designate();
-        return {};
+        if (readLatLong(latText, longText, shown).isEmpty()) designateTyped(shown);
     });
 }
 

@@ -22,10 +22,11 @@ int16_t EarthMouseY();
 // Designate a typed position: the main window's latitude and longitude
 // boxes, or the texts given (a beacon's). Texts that do not read as angles
 // (ParseAngle) designate nothing: the position, the panel and the boxes stay
-// as they were, and what the operator or the peer is told comes back
-// (NotAnAngleMessage of the first such text); "" once designated.
+// as they were. SelectLatLong gives back what the operator is told
+// (NotAnAngleMessage of the first such text), "" once designated; a peer's
+// texts are refused before (LatLongRefusal).
 QString SelectLatLong();
-QString ShowLatLong(const QString& latText, const QString& longText);
+void ShowLatLong(const QString& latText, const QString& longText);
 // The same test alone: "" when both texts read.
 QString LatLongRefusal(const QString& latText, const QString& longText);
 void SelectGridSquare(const QString& theSquare);

@@ -8,8 +8,6 @@
 #include <QDate>
 #include <QWidget>
 
-#include <functional>
-
 class QGroupBox;
 class QLabel;
 class QLineEdit;

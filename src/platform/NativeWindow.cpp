@@ -28,8 +28,12 @@ public:
         if (destroyed->window == 0 || destroyed->window != window_->internalWinId()) return false;
         fired_ = true;
         // Outside the window system's event delivery.
+        // A fired watch is spent: it leaves the filters and goes before the
+        // callback runs, which may watch the window anew.
         QTimer::singleShot(0, this, [this] {
-            if (gone_) gone_();
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+            deleteLater();
+            if (const std::function<void()> gone = std::move(gone_)) gone();
         });
         return false;
     }

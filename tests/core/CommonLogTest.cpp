@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -264,12 +263,14 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
         const char* said;
         Made made;
         bool targetThere;  // the file a link names
+        mode_t kind;       // what stays where the log belongs
     } cases[] = {
-        {"a FIFO", "is a FIFO, not a file", Fifo, false},
-        {"a character device", "is a device, not a file", Device, false},
-        {"a symlink to a file", "is a symlink, not a file", Symlink, true},
-        {"a symlink to nothing", "is a symlink, not a file", Symlink, false},
-        {"a hard link to another user's file", "is another user's file under a second name", ForeignHardLink, true},
+        {"a FIFO", "is a FIFO, not a file", Fifo, false, S_IFIFO},
+        {"a character device", "is a device, not a file", Device, false, S_IFCHR},
+        {"a symlink to a file", "is a symlink, not a file", Symlink, true, S_IFLNK},
+        {"a symlink to nothing", "is a symlink, not a file", Symlink, false, S_IFLNK},
+        {"a hard link to another user's file", "is another user's file under a second name", ForeignHardLink, true,
+         S_IFREG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,8 +305,7 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
                   QStringList{"Tarvel: error log " + path + " " + c.said + "; it is not written"});
         struct stat st {};
         ASSERT_EQ(::lstat(native.constData(), &st), 0);
-        const std::map<Made, mode_t> kinds{{Fifo, S_IFIFO}, {Device, S_IFCHR}, {Symlink, S_IFLNK}, {ForeignHardLink, S_IFREG}};
-        EXPECT_EQ(st.st_mode & S_IFMT, kinds.at(c.made));
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
         EXPECT_EQ(QFile::exists(target), c.targetThere);
         if (c.targetThere) {
             EXPECT_EQ(readAll(target), "root:x:0:\n");

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -254,6 +255,30 @@ TEST_F(WindowPlacement, TooltipsBelongToTheirControlsWhateverTheWindowOrder) {
     Common::RestoreTooltips();
     EXPECT_EQ(mainBox->toolTip(), "main tip");
     Q_UNUSED(configBox);
+}
+
+// A panel that joins a covered window while the explanations are off shows
+// none; a separate window inside the panel (a dialog made on it) is not
+// covered and keeps its own.
+TEST_F(WindowPlacement, AControlJoiningACoveredWindowHidesItsTooltipButNotADialogsInsideIt) {
+    QWidget main;
+    main.setObjectName("TarvelMain");
+    ASSERT_TRUE(Common::InitializeTooltips());
+    Common::HideTooltips();
+
+    auto* panel = new QWidget;
+    auto* panelBox = new QLineEdit(panel);
+    panelBox->setToolTip("panel tip");
+    auto* dialog = new QDialog(panel);
+    auto* dialogBox = new QLineEdit(dialog);
+    dialogBox->setToolTip("dialog tip");
+    panel->setParent(&main);
+
+    EXPECT_EQ(panelBox->toolTip(), "");
+    EXPECT_EQ(dialogBox->toolTip(), "dialog tip");
+    Common::RestoreTooltips();
+    EXPECT_EQ(panelBox->toolTip(), "panel tip");
+    EXPECT_EQ(dialogBox->toolTip(), "dialog tip");
 }
 
 TEST_F(WindowPlacement, TooltipSetting) {

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSet>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLocale>

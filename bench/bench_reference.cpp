@@ -40,11 +40,10 @@ struct Home {
         Platform::MessageSink::SetRecorderForTests([](const QString&, const QString&) {});
     }
     QString database() const { return temp.programFolder() + "/Databases/DXCC.mdb"; }
-    // Nothing open, and the seed copied afresh.
-    void freshSeed() const {
+    // Nothing open, and the seed copied afresh; false when it cannot be.
+    bool freshSeed() const {
         DXCCdataModule::ResetForTests();
-        QFile::remove(database());
-        QFile::copy(kSeed, database());
+        return temp.copySeedDatabase();
     }
 };
 
@@ -107,8 +106,7 @@ void regenerateSeed(benchmark::State& state, bool withReader) {
     int completed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        home.freshSeed();
-        if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
+        if (!home.freshSeed() || !DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
         std::unique_ptr<OtherProgram> reader;
         if (withReader) reader = std::make_unique<OtherProgram>(home.database(), OtherProgram::Hold::ReadTransaction);
         QElapsedTimer sinceTurn;
@@ -175,9 +173,9 @@ void reTableInTheEditor(benchmark::State& state, Beside beside) {
     qint64 longest = 0, longestClick = 0, longestTick = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        home.freshSeed();
+        const bool seeded = home.freshSeed();
         auto editor = std::make_unique<DXCCdata>();
-        if (editor->Load() != DXCCdata::LoadResult::Ok) state.SkipWithError("cannot open the seed");
+        if (!seeded || editor->Load() != DXCCdata::LoadResult::Ok) state.SkipWithError("cannot open the seed");
         registerGroups();
         std::unique_ptr<OtherProgram> reader;
         std::unique_ptr<ExclusiveShell> shell;
@@ -288,8 +286,7 @@ void BM_RegenerateSeedBesideEightPeers(benchmark::State& state) {
     qint64 longest = 0, closing = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        home.freshSeed();
-        if (!DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
+        if (!home.freshSeed() || !DXCCdataModule::Initialize()) state.SkipWithError("cannot open the seed");
         registerGroups();
         TarvelModule::GetCallInfo(QStringLiteral("DL1ABC"), ADIF::DDERecordsets(), false);
         QElapsedTimer run, sinceTurn;

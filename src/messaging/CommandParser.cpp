@@ -113,8 +113,8 @@ double LeadingNumber(QStringView text) {
     return ok || std::isinf(v) ? v : 0;  // an underflow reads as 0
 }
 
-long RoundHalfEven(double value) {
-    if (!std::isfinite(value) || std::fabs(value) > 2e9) return 0;
+long RoundHalfEven(double value, long outOfRange) {
+    if (!std::isfinite(value) || std::fabs(value) > 2e9) return outOfRange;
     return long(std::nearbyint(value));  // default rounding mode: half to even
 }
 

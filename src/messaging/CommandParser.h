@@ -35,7 +35,7 @@ ParsedCommand ParseCommand(QStringView command);
 // 12, "-7.5x" gives -7.5); one with too many digits for a double is an
 // infinity of its sign, beyond every range, not 0.
 double LeadingNumber(QStringView text);
-// A value rounded half to even ("2.5" gives 2); 0 beyond +-2e9.
-long RoundHalfEven(double value);
+// A value rounded half to even ("2.5" gives 2); outOfRange beyond +-2e9.
+long RoundHalfEven(double value, long outOfRange = 0);
 
 }  // namespace DDEServerCommands

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -191,8 +190,7 @@ bool DDEServer::dispatch(const QString& command) {
     // A number too large to round is no slot: refused, where its rounding to
     // 0 would overwrite slot 0.
     const auto slotOf = [](const QString& text) {
-        const double v = DDEServerCommands::LeadingNumber(text);
-        return std::fabs(v) > 2e9 ? -1L : DDEServerCommands::RoundHalfEven(v);
+        return DDEServerCommands::RoundHalfEven(DDEServerCommands::LeadingNumber(text), -1);
     };
 
     switch (p.word) {

@@ -7,6 +7,7 @@
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 #include "reference/DXCCdata.h"
 
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ bool Initialize() {
             QString said;
             if (problem.isEmpty())
                 said = path + QStringLiteral(" does not exist - download it from ") + DatabaseHelpAddress();
-            else if (problem.startsWith(path + u' '))
+            else if (!Platform::NonRegularKind(path).isEmpty())
                 said = problem + QStringLiteral(" - put the database in its place, from ") + DatabaseHelpAddress();
             else
                 said = path + QStringLiteral(" cannot be opened: ") + problem +

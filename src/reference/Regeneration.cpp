@@ -523,7 +523,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     own.close();
     turnEventLoop();
     Reference::GetHooks().closeLog();
-    const bool reOpenLogFlag = true;
     turnEventLoop();
     const QString notCompacted = compact(s.dxccPathname);
     turnEventLoop();
@@ -537,8 +536,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         OpenDXCCDatabase(std::move(reopened));
         if (s.dxccRecordsetCount != 0) {
             Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
-                             QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = ") +
-                             (reOpenLogFlag ? QStringLiteral("True") : QStringLiteral("False")));
+                             QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = True"));
             s.dxccRecordsetCount = 0;
         }
         InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
@@ -553,8 +551,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         held->Keep();
     }
     if (!notCompacted.isEmpty()) Platform::MessageSink::Show(notCompacted, kApp);
-    if (reOpenLogFlag)
-        Reference::GetHooks().reOpenProgressTable();
+    Reference::GetHooks().reOpenProgressTable();
     run.result.completed = true;
     run.result.message = QStringLiteral("The DXCC tables were rebuilt from %1 Master rows").arg(run.result.masterRows);
     if (run.result.skippedRows > 0)

@@ -87,6 +87,18 @@ QString checkTable(Platform::Database& db) {
     throw LogRefused{Platform::kDbNotAnIndex, QStringLiteral("table Progress is not keyed by CountryCode")};
 }
 
+// A refusal's reason is the program's own fixed text; another failure's
+// description may hold a path (what stands beside a database is named).
+bool isRefusal(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const LogRefused&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool boxChecked(QCheckBox* TarvelConfig::*box) {
     const TarvelConfig* config = TarvelConfig::Find();
     if (!config) return false;
@@ -255,10 +267,12 @@ void OpenProgressTable(const QString& pathname) {
             s.LastFailure = reason;
         }
         // The pathname may be a peer's ("newlog"): one printable line, and a
-        // run of refusals for one reason counted rather than written.
+        // run of refusals for one reason counted rather than written. The
+        // count's key holds no path, so a new path is no new reason.
         const QString shown = Platform::Bus::Printable(pathname, 400);
+        const QString kind = isRefusal(std::current_exception()) ? reason : Platform::ErrorDescription(failure.number);
         Platform::PeerInputLimiter().Log(
-            QStringLiteral("TarvelModule.OpenProgressTable: logs that cannot be opened (%1)").arg(reason),
+            QStringLiteral("TarvelModule.OpenProgressTable: logs that cannot be opened (%1)").arg(kind),
             [&] {
                 // One line, with the one reason.
                 const QString location = QStringLiteral("TarvelModule.OpenProgressTable, state = ") + QString::number(state);

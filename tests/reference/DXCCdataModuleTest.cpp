@@ -134,7 +134,6 @@ TEST_F(DXCCdataModuleTest, MissingDatabaseStopsWithItsMessageAndIsNotCreated) {
     }
 }
 
-// A damaged file stops the program as a missing one does, and is left as it was.
 // The address the database messages send the operator to is a place in the
 // help that ships with the program, which says how to get each one.
 TEST_F(DXCCdataModuleTest, TheDatabaseMessagesPointAtTheShippedHelp) {
@@ -148,6 +147,7 @@ TEST_F(DXCCdataModuleTest, TheDatabaseMessagesPointAtTheShippedHelp) {
     EXPECT_TRUE(text.contains("IOTA.mdb") && text.contains("DXCC.mdb"));
 }
 
+// A damaged file stops the program as a missing one does, and is left as it was.
 TEST_F(DXCCdataModuleTest, DamagedDatabaseStopsWithItsMessage) {
     ASSERT_TRUE(home.copySeedDatabase());
     QFile seed(dxccPath());

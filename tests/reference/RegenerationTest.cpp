@@ -39,12 +39,13 @@ protected:
                                   &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
             InitializeDXCCRecordsets(*g);
     }
-    // A Master change the next run takes up: TK becomes a prefix of France.
-    void giveFranceTK() {
+    // A Master change the next run takes up: France's prefixes become list
+    // ("F,TM,TK" gives it TK).
+    void setFrancePrefixes(const char* list) {
         auto m = GetState().database->OpenDynaset("Master");
         m->FindFirst("Location", Platform::CompareOp::Equal, "France");
         m->Edit();
-        m->SetField("PrefixList", "F,TM,TK");
+        m->SetField("PrefixList", QString(list));
         m->Update();
     }
     QVariant derived(const char* table, const QString& key, const char* field) {
@@ -140,7 +141,7 @@ TEST_F(RegenerationTest, AFileTakenBeforeTheReopeningLeavesTheTablesAsTheyWere) 
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    giveFranceTK();
+    setFrancePrefixes("F,TM,TK");
     std::unique_ptr<OtherProgram> other;
     int opened = 0;
     Reference::TestSeams().openRegeneration = [&](const QString& path) {
@@ -282,13 +283,6 @@ TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWh
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    const auto setFrancePrefixes = [this](const char* list) {
-        auto m = GetState().database->OpenDynaset("Master");
-        m->FindFirst("Location", Platform::CompareOp::Equal, "France");
-        m->Edit();
-        m->SetField("PrefixList", QString(list));
-        m->Update();
-    };
     // Change Master, then let a write fail in the next run.
     setFrancePrefixes("F,TM,TK");
     for (const bool persistent : {false, true}) {

@@ -247,6 +247,13 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
     const QString locked = writeLog(QStringLiteral("locked.mdb"), {row("291", "K", QString())});
     const QString cutShort = writeLog(QStringLiteral("cutshort.mdb"), {row("291", "K", QString())});
     ASSERT_TRUE(LeaveChangeUnfinished(cutShort));
+    // A FIFO where SQLite keeps the log's journal.
+    const auto fifoJournal = [&](const QString& name) {
+        const QString path = writeLog(name, {row("291", "K", QString())});
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path + QStringLiteral("-journal")).constData(), 0600), 0);
+        return path;
+    };
+    const QString otherFifo = fifoJournal(QStringLiteral("fifojournal2.mdb"));
     struct Case {
         const char* name;
         QString path;
@@ -267,6 +274,7 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         {"locked", locked, "locked"},
         {"a change left unfinished", cutShort,
          "another program left the log in the middle of a change; opening the log in that program mends it"},
+        {"a FIFO at its journal", fifoJournal(QStringLiteral("fifojournal.mdb")), "-journal is a FIFO, not a file"},
     };
     auto holder = Platform::Database::Open(locked, Platform::Database::Mode::Exclusive);
     const QStringList before = QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -314,6 +322,18 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
     EXPECT_TRUE(errorLog().mid(logged).contains(
         "TarvelModule.OpenProgressTable: logs that cannot be opened (no such file): 2 more in the last 60 s"))
         << errorLog().mid(logged).toStdString();
+    // The reason that names what stands beside the log holds its path: the
+    // count is of the kind of failure, and the count line names no path.
+    OpenProgressTable(logs + QStringLiteral("/fifojournal.mdb"));  // the first of a new window, written
+    const qsizetype beforeFifos = errorLog().size();
+    OpenProgressTable(otherFifo);
+    EXPECT_EQ(errorLog().mid(beforeFifos), "") << "a new path was written as a new reason";
+    Platform::PeerInputLimiter().Flush();
+    const QString counted = errorLog().mid(beforeFifos);
+    EXPECT_TRUE(counted.contains("TarvelModule.OpenProgressTable: logs that cannot be opened (Not a valid path.): "
+                                 "1 more in the last 60 s"))
+        << counted.toStdString();
+    EXPECT_FALSE(counted.contains(logs)) << counted.toStdString();
     holder->Close();
     EXPECT_EQ(QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before)
         << "nothing was created beside the logs";

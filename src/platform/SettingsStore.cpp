@@ -231,14 +231,16 @@ Refusal tooLarge(const QString& path) {
             QStringLiteral("settings: %1 is too large to be a settings file; it is neither read nor replaced").arg(path)};
 }
 
+// kind: what stands at path instead of a file (NonRegularKind).
+Refusal notAFile(const QString& path, const QString& kind) {
+    return {kPathAccessError, path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"),
+            QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind)};
+}
+
 Refusal standingRefusal(const QString& path) {
     const QString target = writeTarget(path);
-    for (const QString& p : {path, target}) {
-        const QString kind = NonRegularKind(p);
-        if (!kind.isEmpty())
-            return {kPathAccessError, p + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"),
-                    QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(p, kind)};
-    }
+    for (const QString& p : {path, target})
+        if (const QString kind = NonRegularKind(p); !kind.isEmpty()) return notAFile(p, kind);
     if (target != path && ownerOf(target) < 0)
         return {kPermissionDenied, path + QStringLiteral(": a link to ") + target + QStringLiteral(", which does not exist"),
                 QStringLiteral("settings: %1 is a link to %2, which does not exist; no file is made through a link, "
@@ -308,7 +310,7 @@ File& load(const QString& app) {
     f.indexed = false;
     f.tooLarge = stamp.size > kMaxFileSize;
     if (const QString kind = NonRegularKind(path); !kind.isEmpty()) {
-        logOnce(QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind));
+        logOnce(notAFile(path, kind).logLine);
     } else if (!f.tooLarge && stamp.exists) {
         QByteArray data;
         if (ReadRegularFile(path, data) == FileRead::Ok) f.lines = parse(data);

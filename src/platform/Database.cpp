@@ -474,7 +474,7 @@ constexpr const char* kBesideFiles[] = {"-journal", "-wal", "-shm"};
 // The database file itself, followed through a link: "" for a file or nothing.
 QString mainFileProblem(const QString& path) {
     const QString kind = NonRegularKind(path);
-    return kind.isEmpty() ? QString() : QStringLiteral("is a %1, not a file").arg(kind);
+    return kind.isEmpty() ? QString() : NotAFileProblem(kind);
 }
 
 // SQLite opens the journal and WAL files whenever it needs them (a look for

@@ -296,6 +296,41 @@ TEST_F(RecordsetTest, ATransactionStartsFromAnotherConnectionsLatestCommit) {
     EXPECT_EQ(r->Field("N").toInt(), 99);
 }
 
+// While its copies are held, a connection neither changes the file nor drops
+// what it has read: a write, a transaction (which reads the latest commit)
+// and a compaction are each refused, and the row another connection changed
+// meanwhile still reads as it was.
+TEST_F(RecordsetTest, AHeldConnectionRefusesEveryChangeAndKeepsItsCopies) {
+    auto t = table();
+    t->Seek("=", "K");
+    ASSERT_EQ(t->Text("DXCCPrefix"), "k");
+    db->HoldCopies(true);
+    {
+        auto other = Database::Open(path);
+        auto o = other->OpenTable("Prefix");
+        o->SetIndex("PrimaryKey");
+        o->Seek("=", "K");
+        o->Edit();
+        o->SetField("DXCCPrefix", "theirs");
+        o->Update();
+    }
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a write", [&] { t->Delete(); }},
+        {"a transaction", [&] { db->BeginTrans(); }},
+        {"a compaction", [&] { db->Compact(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf(c.act), kDbCannotUpdate) << c.what;
+        EXPECT_FALSE(db->InTransaction()) << c.what;
+        t->Seek("=", "K");
+        EXPECT_EQ(t->Text("DXCCPrefix"), "k") << c.what << " dropped the held copies";
+    }
+    db->HoldCopies(false);
+}
+
 TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {
     // Written out of key order, with keys alike in their first characters,
     // a column of few repeated values and one of distinct values.

@@ -49,6 +49,16 @@ protected:
         t.SetField("N", n);
         t.Update();
     }
+    // Another connection sets the DXCCPrefix of the row of key, and closes.
+    void changeElsewhere(const QString& key, const QString& prefix) {
+        auto other = Database::Open(path);
+        auto o = other->OpenTable("Prefix");
+        o->SetIndex("PrimaryKey");
+        o->Seek("=", key);
+        o->Edit();
+        o->SetField("DXCCPrefix", prefix);
+        o->Update();
+    }
     std::unique_ptr<Recordset> table() {
         auto t = db->OpenTable("Prefix");
         t->SetIndex("PrimaryKey");
@@ -272,15 +282,7 @@ TEST_F(RecordsetTest, ATransactionStartsFromAnotherConnectionsLatestCommit) {
     auto t = table();
     t->Seek("=", "K");
     ASSERT_EQ(t->Text("DXCCPrefix"), "k");
-    {
-        auto other = Database::Open(path);
-        auto o = other->OpenTable("Prefix");
-        o->SetIndex("PrimaryKey");
-        o->Seek("=", "K");
-        o->Edit();
-        o->SetField("DXCCPrefix", "theirs");
-        o->Update();
-    }
+    changeElsewhere("K", "theirs");
     db->BeginTrans();
     t->Seek("=", "K");
     EXPECT_EQ(t->Text("DXCCPrefix"), "theirs");
@@ -305,15 +307,7 @@ TEST_F(RecordsetTest, AHeldConnectionRefusesEveryChangeAndKeepsItsCopies) {
     t->Seek("=", "K");
     ASSERT_EQ(t->Text("DXCCPrefix"), "k");
     db->HoldCopies(true);
-    {
-        auto other = Database::Open(path);
-        auto o = other->OpenTable("Prefix");
-        o->SetIndex("PrimaryKey");
-        o->Seek("=", "K");
-        o->Edit();
-        o->SetField("DXCCPrefix", "theirs");
-        o->Update();
-    }
+    changeElsewhere("K", "theirs");
     const struct {
         const char* what;
         std::function<void()> act;

@@ -31,7 +31,7 @@ fi
 deps=$(sed -e 's/\\$//' -e 's/^[^ ]*: //' "$depfile" | tr -s ' \t' '\n\n' | grep -v -e '^$' -e '^/usr/')
 [ -n "$deps" ] || exit 0
 # shellcheck disable=SC2086 # one path a word
-real=$(realpath -m -- $deps) || exit
+real=$(realpath -m -- $deps) || { rm -f "$object"; exit 1; }
 bad=""
 for layer in $later; do
   hits=$(printf '%s\n' "$real" | grep -F -e "$src/$layer/")

@@ -11,20 +11,14 @@ set(TARVEL_LAYER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/TarvelLayerLauncher.sh)
 function(tarvel_layer_launcher target folder)
   list(FIND TARVEL_LAYERS ${folder} rank)
   list(LENGTH TARVEL_LAYERS count)
-  set(later "")
   math(EXPR next "${rank} + 1")
-  if(next LESS count)
-    math(EXPR last "${count} - 1")
-    foreach(i RANGE ${next} ${last})
-      list(GET TARVEL_LAYERS ${i} layer)
-      string(APPEND later " ${layer}")
-    endforeach()
-  endif()
-  if(NOT later)
+  if(NOT next LESS count)
     return()  # the top layer may read every folder
   endif()
+  list(SUBLIST TARVEL_LAYERS ${next} -1 later)
+  list(JOIN later " " later)
   set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
-               sh ${TARVEL_LAYER_LAUNCHER} ${PROJECT_SOURCE_DIR}/src ${folder} "later:${later}" --
+               sh ${TARVEL_LAYER_LAUNCHER} ${PROJECT_SOURCE_DIR}/src ${folder} "later: ${later}" --
                ${CMAKE_CXX_COMPILER_LAUNCHER})
 endfunction()
 

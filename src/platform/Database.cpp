@@ -222,6 +222,8 @@ void DatabaseImpl::EnsureFresh() {
 }
 
 bool DatabaseImpl::ReadDataVersion() {
+    // Held: the file is not looked at, so no commit seen drops the copies.
+    if (copiesHeld) return true;
     sqlite3_stmt* st = Prepare(QStringLiteral("PRAGMA data_version"));
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
@@ -298,8 +300,7 @@ void DatabaseImpl::Load(TableCache& cache) {
     if (cache.loaded) return;
     // A lock met before may have gone since: look once more (without a
     // second wait, see waitOutLock).
-    // (Not while the copies are held: a new commit seen would drop them.)
-    if (*lockMet && !copiesHeld && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
+    if (*lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -373,11 +374,17 @@ int DatabaseImpl::CountRows(const TableCache& cache) {
     return count;
 }
 
+// A write, a transaction (it reads the file's latest commit) or a
+// compaction (it renumbers the rows) would leave the copies no longer the
+// file's rows, or drop them.
+void DatabaseImpl::ThrowIfHeld() const {
+    if (copiesHeld) throw DbError(kDbCannotUpdate, path + QStringLiteral(": its tables are held as they were read"));
+}
+
 void DatabaseImpl::BeforeWrite() {
     ThrowIfClosed();
     if (mode == Database::Mode::ReadOnly) throw DbError(kDbCannotUpdate, path);
-    // The copies may no longer be the file's rows (a compaction renumbers them).
-    if (copiesHeld) throw DbError(kDbCannotUpdate, path + QStringLiteral(": its tables are held as they were read"));
+    ThrowIfHeld();
     if (failWriteTripped && failWritePersistent) throw DbError(kDbDiskIO, QStringLiteral("injected"));
     if (failWriteCountdown > 0 && --failWriteCountdown == 0) {
         failWriteTripped = true;
@@ -474,7 +481,7 @@ constexpr const char* kBesideFiles[] = {"-journal", "-wal", "-shm"};
 // The database file itself, followed through a link: "" for a file or nothing.
 QString mainFileProblem(const QString& path) {
     const QString kind = NonRegularKind(path);
-    return kind.isEmpty() ? QString() : QStringLiteral("is a %1, not a file").arg(kind);
+    return kind.isEmpty() ? QString() : NotAFileProblem(kind);
 }
 
 // SQLite opens the journal and WAL files whenever it needs them (a look for
@@ -645,6 +652,7 @@ void Database::ExecuteScript(const QString& sql) {
 
 void Database::BeginTrans() {
     impl_->ThrowIfClosed();
+    impl_->ThrowIfHeld();
     if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("transaction already open"));
     impl_->EnsureFresh();
     // The transaction's changed pages stay in memory until its commit: a
@@ -731,6 +739,7 @@ void Database::CompactInto(const QString& destination) {
 
 void Database::Compact() {
     impl_->ThrowIfClosed();
+    impl_->ThrowIfHeld();
     if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("compact inside a transaction"));
     // VACUUM refuses to run beside statements of this connection still stepping.
     for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);

@@ -23,7 +23,14 @@ void Register(const void* storage, std::size_t size);
 bool Holds(const void* p);
 }  // namespace LoadTime
 
-template <class T, auto Make = [] { return T{}; }>
+// A named default: a lambda there would be a new type at each use, and
+// MadeAtLoad<T> written in two places would make two objects.
+template <class T>
+T MakeDefault() {
+    return T{};
+}
+
+template <class T, auto Make = &MakeDefault<T>>
 class MadeAtLoad {
 public:
     static T& Get() {

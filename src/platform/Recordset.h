@@ -199,8 +199,9 @@ public:
     // never looks at the file for other connections' commits, so what it
     // reads stays as it was whatever happens to the file meanwhile (a
     // rewrite, a compaction, another program's lock). A table not read
-    // before is read from the file at its first use. Writes are refused
-    // (kDbCannotUpdate): the copies may no longer be the file's rows.
+    // before is read from the file at its first use. Writes, BeginTrans and
+    // Compact are refused (kDbCannotUpdate): the copies would no longer be
+    // the file's rows.
     void HoldCopies(bool hold);
     bool CopiesHeld() const;
 

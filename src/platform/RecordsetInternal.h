@@ -164,13 +164,14 @@ struct DatabaseImpl {
     sqlite3_stmt* Prepare(const QString& sql);
     void Exec(const QString& sql);
     void EnsureFresh();
-    bool ReadDataVersion();  // false: another connection's lock outlasted the busy wait
+    bool ReadDataVersion();  // false: another connection's lock outlasted the busy wait; true while held
     void InvalidateCaches();
     std::shared_ptr<TableCache> Table(const QString& name);  // throws 3078
     void Load(TableCache& cache);
     int CountRows(const TableCache& cache);  // without reading the rows
     // Columns, in key order, of the SQLite index of that name on the table; empty when none.
     std::vector<int> IndexColumns(const TableInfo& info, const QString& index);
+    void ThrowIfHeld() const;  // kDbCannotUpdate while the copies are held
     void BeforeWrite();
     QString RealTableName(const QString& name) const;  // "" when none
 };

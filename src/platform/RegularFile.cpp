@@ -21,7 +21,7 @@ QString kindOf(mode_t mode) {
 QString writeProblemOf(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return QStringLiteral("is a symlink, not a file");
     const QString kind = kindOf(st.st_mode);
-    if (!kind.isEmpty()) return QStringLiteral("is a %1, not a file").arg(kind);
+    if (!kind.isEmpty()) return NotAFileProblem(kind);
     if (st.st_nlink > 1 && st.st_uid != ::geteuid()) return QStringLiteral("is another user's file under a second name");
     return QString();
 }
@@ -39,6 +39,8 @@ QString OpenedFileProblem(int fd) {
     if (::fstat(fd, &st) != 0) return QStringLiteral("cannot be read");
     return writeProblemOf(st);
 }
+
+QString NotAFileProblem(const QString& kind) { return QStringLiteral("is a %1, not a file").arg(kind); }
 
 QString NonRegularKind(const QString& path) {
     struct stat st {};
@@ -96,7 +98,7 @@ QString FileReadProblem(FileRead result, const QString& path) {
         case FileRead::Missing: return QStringLiteral("does not exist");
         case FileRead::NotRegular: {
             const QString kind = NonRegularKind(path);
-            return QStringLiteral("is a %1, not a file").arg(kind.isEmpty() ? QStringLiteral("special file") : kind);
+            return NotAFileProblem(kind.isEmpty() ? QStringLiteral("special file") : kind);
         }
         case FileRead::TooLarge: return QStringLiteral("is too large to be read");
         case FileRead::Failed: break;

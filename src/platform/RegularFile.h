@@ -28,6 +28,9 @@ FileRead ReadRegularFile(const QString& path, QByteArray& data, qint64 maxBytes 
 // "FIFO", "folder", "device" or "socket": how a log line names what stands
 // at a path instead of a file ("" for a regular file or nothing).
 QString NonRegularKind(const QString& path);
+// "is a FIFO, not a file": the problem, as the texts below say it, of a path
+// where that kind stands instead of a file.
+QString NotAFileProblem(const QString& kind);
 
 // What stands at path when it is not followed through a link, for a file
 // this program (or SQLite, beside a database) writes: "" when nothing is

@@ -231,20 +231,24 @@ Refusal tooLarge(const QString& path) {
             QStringLiteral("settings: %1 is too large to be a settings file; it is neither read nor replaced").arg(path)};
 }
 
-Refusal standingRefusal(const QString& path) {
-    const QString target = writeTarget(path);
-    for (const QString& p : {path, target}) {
-        const QString kind = NonRegularKind(p);
-        if (!kind.isEmpty())
-            return {kPathAccessError, p + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"),
-                    QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(p, kind)};
-    }
+// kind: what stands at path instead of a file (NonRegularKind).
+Refusal notAFile(const QString& path, const QString& kind) {
+    return {kPathAccessError, path + QStringLiteral(": a ") + kind + QStringLiteral(", not a file"),
+            QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind)};
+}
+
+// target: writeTarget(path).
+Refusal standingRefusal(const QString& path, const QString& target) {
+    for (const QString& p : {path, target})
+        if (const QString kind = NonRegularKind(p); !kind.isEmpty()) return notAFile(p, kind);
+    const qint64 owner = ownerOf(target);
+    if (target != path && owner < 0)
     if (target != path && ownerOf(target) < 0)
         return {kPermissionDenied, path + QStringLiteral(": a link to ") + target + QStringLiteral(", which does not exist"),
                 QStringLiteral("settings: %1 is a link to %2, which does not exist; no file is made through a link, "
                                "settings are not saved")
                     .arg(path, target)};
-    if (const qint64 owner = ownerOf(target); owner >= 0 && owner != qint64(::geteuid())) {
+    if (owner >= 0 && owner != qint64(::geteuid())) {
         if (target != path)
             return {kPermissionDenied, path + QStringLiteral(": a link to another user's file ") + target,
                     QStringLiteral("settings: %1 is a link to %2, which belongs to another user; settings are not "
@@ -308,7 +312,7 @@ File& load(const QString& app) {
     f.indexed = false;
     f.tooLarge = stamp.size > kMaxFileSize;
     if (const QString kind = NonRegularKind(path); !kind.isEmpty()) {
-        logOnce(QStringLiteral("settings: %1 is a %2, not a file; it is neither read nor replaced").arg(path, kind));
+        logOnce(notAFile(path, kind).logLine);
     } else if (!f.tooLarge && stamp.exists) {
         QByteArray data;
         if (ReadRegularFile(path, data) == FileRead::Ok) f.lines = parse(data);
@@ -365,7 +369,7 @@ bool writeAll(int fd, const QByteArray& data) {
 bool writeFile(const QString& app, File& f) {
     const QString path = FilePath(app);
     const QString targetPath = writeTarget(path);
-    if (const Refusal r = standingRefusal(path); r.number) return refuse(r);
+    if (const Refusal r = standingRefusal(path, targetPath); r.number) return refuse(r);
     const QByteArray target = QFile::encodeName(targetPath);
     const QString folder = QFileInfo(targetPath).absolutePath();
     if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
@@ -479,7 +483,11 @@ QString FilePath(const QString& app) {
     return base + QStringLiteral("/Ostrin/") + app + QStringLiteral(".ini");
 }
 
-bool SavesRefused(const QString& app) { return validApp(app) && standingRefusal(FilePath(app)).number != 0; }
+bool SavesRefused(const QString& app) {
+    if (!validApp(app)) return false;
+    const QString path = FilePath(app);
+    return standingRefusal(path, writeTarget(path)).number != 0;
+}
 
 bool IsWritable(const QString& app) { return app.compare(Platform::AppName(), Qt::CaseInsensitive) == 0; }
 
@@ -503,7 +511,9 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
     for (const auto& kv : values)
         if (!validName(kv.first)) return badName(kv.first);
     File& f = load(app);
-    // Never parsed, so never rewritten, even when it has shrunk since.
+    // Too large to have been read, so never rewritten: the rewrite would
+    // lose what it holds. load() has just looked at the file as it stands,
+    // so one that has shrunk since is read and saved to as usual.
     if (f.tooLarge) return refuse(tooLarge(FilePath(app)));
     // Controls loaded at start save the value they were just given: the file
     // already holds it, and a rewrite (two fsyncs) would change nothing.

@@ -5,7 +5,6 @@
 // again. The windows loaded after the start (the plot dialog, the QTH prompt)
 // keep theirs whatever the switch.
 #include "TempHome.h"
-#include "WaitFor.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "mainwindow/DXCCMap.h"

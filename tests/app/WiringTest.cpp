@@ -84,6 +84,17 @@ TEST(WiringTest, EverySeamLivesInStorageMadeAtLoad) {
     EXPECT_TRUE(late.isEmpty()) << "made only after the program loaded: " << late.join(u' ').toStdString();
 }
 
+// MadeAtLoad<T> is one type, and so one object, wherever it is written.
+struct LoadTimeProbe {
+    int n = 0;
+};
+
+TEST(WiringTest, StorageMadeAtLoadIsOneObjectWhereverItIsReached) {
+    LoadTimeProbe& first = Platform::MadeAtLoad<LoadTimeProbe>::Get();
+    LoadTimeProbe& second = Platform::MadeAtLoad<LoadTimeProbe>::Get();
+    EXPECT_EQ(&first, &second);
+}
+
 TEST(WiringTest, EmptySeamIsTracedOnEveryCallAndReportedOncePerName) {
     TempHome home;
     Common::Initialize();

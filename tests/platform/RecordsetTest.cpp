@@ -49,6 +49,16 @@ protected:
         t.SetField("N", n);
         t.Update();
     }
+    // Another connection sets the DXCCPrefix of the row of key, and closes.
+    void changeElsewhere(const QString& key, const QString& prefix) {
+        auto other = Database::Open(path);
+        auto o = other->OpenTable("Prefix");
+        o->SetIndex("PrimaryKey");
+        o->Seek("=", key);
+        o->Edit();
+        o->SetField("DXCCPrefix", prefix);
+        o->Update();
+    }
     std::unique_ptr<Recordset> table() {
         auto t = db->OpenTable("Prefix");
         t->SetIndex("PrimaryKey");
@@ -272,15 +282,7 @@ TEST_F(RecordsetTest, ATransactionStartsFromAnotherConnectionsLatestCommit) {
     auto t = table();
     t->Seek("=", "K");
     ASSERT_EQ(t->Text("DXCCPrefix"), "k");
-    {
-        auto other = Database::Open(path);
-        auto o = other->OpenTable("Prefix");
-        o->SetIndex("PrimaryKey");
-        o->Seek("=", "K");
-        o->Edit();
-        o->SetField("DXCCPrefix", "theirs");
-        o->Update();
-    }
+    changeElsewhere("K", "theirs");
     db->BeginTrans();
     t->Seek("=", "K");
     EXPECT_EQ(t->Text("DXCCPrefix"), "theirs");
@@ -294,6 +296,33 @@ TEST_F(RecordsetTest, ATransactionStartsFromAnotherConnectionsLatestCommit) {
     r->Seek("=", "K");
     EXPECT_EQ(r->Text("DXCCPrefix"), "theirs");
     EXPECT_EQ(r->Field("N").toInt(), 99);
+}
+
+// While its copies are held, a connection neither changes the file nor drops
+// what it has read: a write, a transaction (which reads the latest commit)
+// and a compaction are each refused, and the row another connection changed
+// meanwhile still reads as it was.
+TEST_F(RecordsetTest, AHeldConnectionRefusesEveryChangeAndKeepsItsCopies) {
+    auto t = table();
+    t->Seek("=", "K");
+    ASSERT_EQ(t->Text("DXCCPrefix"), "k");
+    db->HoldCopies(true);
+    changeElsewhere("K", "theirs");
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a write", [&] { t->Delete(); }},
+        {"a transaction", [&] { db->BeginTrans(); }},
+        {"a compaction", [&] { db->Compact(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf(c.act), kDbCannotUpdate) << c.what;
+        EXPECT_FALSE(db->InTransaction()) << c.what;
+        t->Seek("=", "K");
+        EXPECT_EQ(t->Text("DXCCPrefix"), "k") << c.what << " dropped the held copies";
+    }
+    db->HoldCopies(false);
 }
 
 TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {

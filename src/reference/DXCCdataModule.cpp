@@ -436,6 +436,16 @@ bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name
 
 QString DatabaseHelpAddress() { return Common::HelpAddress(QStringLiteral("Index.htm"), QStringLiteral("databases")); }
 
+QString ReferenceDatabaseProblem(const QString& path, Platform::Database& db, const QStringList& tables) {
+    if (QFileInfo(path).size() == 0) return QStringLiteral("is empty");
+    // Pages first: a damaged page can hide a table or its rows.
+    if (const QString finding = db.QuickCheck(); !finding.isEmpty())
+        return QStringLiteral("is damaged (") + finding + u')';
+    for (const QString& table : tables)
+        if (!db.TableExists(table)) return QStringLiteral("has no table ") + table;
+    return QString();
+}
+
 Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.get(); }
 
 QString EntityNameOfPrefix(const QString& prefix) {
@@ -471,6 +481,16 @@ void OpenLotWDatabase() {
     if (s.lotwPathname.isEmpty() || !QFileInfo(s.lotwPathname).isFile()) return;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenLotWDatabase"), [&s] {
         s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
+        // A damaged list is named as such, not by the error its first read meets.
+        if (const QString problem = ReferenceDatabaseProblem(s.lotwPathname, *s.lotwDatabase,
+                                                             {QStringLiteral("Callsigns"), QStringLiteral("Settings")});
+            !problem.isEmpty()) {
+            s.lotwDatabase->Close();
+            s.lotwDatabase.reset();
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.OpenLotWDatabase: the LotW database ") + s.lotwPathname +
+                             u' ' + problem + QStringLiteral("; no callsign is shown as a LotW user"));
+            return;
+        }
         s.callsignsRecordset = OpenIndexed(*s.lotwDatabase, QStringLiteral("Callsigns"));
         auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
         settings->FindFirst(QStringLiteral("Name"), CompareOp::Equal, QStringLiteral("LastUpdate"));

@@ -480,17 +480,23 @@ void OpenLotWDatabase() {
     s.lotwOpen = false;
     if (s.lotwPathname.isEmpty() || !QFileInfo(s.lotwPathname).isFile()) return;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenLotWDatabase"), [&s] {
-        s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
-        // A damaged list is named as such, not by the error its first read meets.
-        if (const QString problem = ReferenceDatabaseProblem(s.lotwPathname, *s.lotwDatabase,
-                                                             {QStringLiteral("Callsigns"), QStringLiteral("Settings")});
-            !problem.isEmpty()) {
-            s.lotwDatabase->Close();
+        // A list that cannot be used is named for what is wrong with it, not
+        // by the error its first read meets.
+        const auto unusable = [&s](const QString& problem) {
+            if (s.lotwDatabase) s.lotwDatabase->Close();
             s.lotwDatabase.reset();
             Common::ErrorLog(QStringLiteral("DXCCdataModule.OpenLotWDatabase: the LotW database ") + s.lotwPathname +
                              u' ' + problem + QStringLiteral("; no callsign is shown as a LotW user"));
-            return;
+        };
+        try {
+            s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
+        } catch (const Platform::DbError&) {
+            return unusable(QStringLiteral("cannot be opened (") + Platform::ReadError().Text() + u')');
         }
+        if (const QString problem = ReferenceDatabaseProblem(s.lotwPathname, *s.lotwDatabase,
+                                                             {QStringLiteral("Callsigns"), QStringLiteral("Settings")});
+            !problem.isEmpty())
+            return unusable(problem);
         s.callsignsRecordset = OpenIndexed(*s.lotwDatabase, QStringLiteral("Callsigns"));
         auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
         settings->FindFirst(QStringLiteral("Name"), CompareOp::Equal, QStringLiteral("LastUpdate"));

@@ -312,6 +312,13 @@ TEST_F(DXCCdataModuleTest, ADamagedLotWDatabaseIsNamedForWhatIsWrong) {
         const char* said;
     } const rows[] = {
         {"0 bytes, a copy cut off", [&] { QFile(path).open(QIODevice::WriteOnly); }, "is empty"},
+        {"no database",
+         [&] {
+             QFile junk(path);
+             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+             junk.write(QByteArray(4096, 'x'));
+         },
+         "cannot be opened (Unrecognized database format. (script: file is not a database))"},
         {"no Callsigns table",
          [&] { Platform::Database::Create(path)->ExecuteScript("CREATE TABLE Settings (Name TEXT, Value TEXT);"); },
          "has no table Callsigns"},

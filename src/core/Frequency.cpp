@@ -34,10 +34,29 @@ bool FrequencyReads(const QString& text, bool zeroMeansNone) {
 double FrequencyKHz(const QString& text) { return ReadFrequencyKHz(text).value_or(0); }
 
 QString FrequencyPeerText(const QString& text) {
-    return ReadFrequencyNumber(text) ? Platform::Vb::MachineNumberText(text) : QString();
+    if (!ReadFrequencyNumber(text)) return QString();
+    // The machine text is a sign, digits and at most one point; a
+    // transceiver program need not read "+14025", "014025" or "14025.".
+    QString t = Platform::Vb::MachineNumberText(text);
+    const bool negative = t.startsWith(u'-');
+    if (negative || t.startsWith(u'+')) t.remove(0, 1);
+    const qsizetype point = t.indexOf(u'.');
+    QString whole = point < 0 ? t : t.left(point);
+    QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    while (whole.size() > 1 && whole.startsWith(u'0')) whole.remove(0, 1);
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    while (fraction.endsWith(u'0')) fraction.chop(1);
+    QString plain = fraction.isEmpty() ? whole : whole + u'.' + fraction;
+    if (negative && plain != u"0") plain.prepend(u'-');
+    return plain;
 }
 
 QString NotAFrequency(const QString& text) {
+    // Past the length limit the text is not quoted: the length is the cause.
+    if (const qsizetype length = text.trimmed().size(); length > kMaxFrequencyTextLength)
+        return QStringLiteral("has %1 characters, more than the %2 any frequency needs")
+            .arg(length)
+            .arg(kMaxFrequencyTextLength);
     return QStringLiteral("\"%1\" is not a number of kHz from %2 to %3")
         .arg(text)
         .arg(kMinFrequencyKHz, 0, 'f', 0)

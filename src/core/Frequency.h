@@ -29,12 +29,16 @@ std::optional<double> ReadFrequencyKHz(const QString& text);
 bool FrequencyReads(const QString& text, bool zeroMeansNone = false);
 // The kHz of a frequency text; 0 when it is no frequency a radio can have.
 double FrequencyKHz(const QString& text);
-// The text a peer is sent for a frequency text: its digits as written, "."
-// before the decimals, no grouping symbol ("14025,5" under a comma locale
-// gives "14025.5"); "" for a text that is no frequency number.
+// The text a peer is sent for a frequency text, one plain form for each
+// number: digits, no sign but "-", no leading or trailing zeros, and "."
+// only where decimals follow ("+014025." gives "14025", "14025,50" under a
+// comma locale "14025.5", "000" gives "0"); "" for a text that is no
+// frequency number.
 QString FrequencyPeerText(const QString& text);
 // Why a frequency text is refused, after the word naming it:
-// "\"1e-300\" is not a number of kHz from 1 to 3000000000".
+// "\"1e-300\" is not a number of kHz from 1 to 3000000000", or for a text
+// past kMaxFrequencyTextLength "has 36 characters, more than the 32 any
+// frequency needs" (such a text is not repeated).
 QString NotAFrequency(const QString& text);
 
 }  // namespace TarvelModule

@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "platform/LoadTime.h"
+#include "platform/PictureFile.h"
 #include "platform/RegularFile.h"
 #include "platform/Twips.h"
 
@@ -51,6 +52,8 @@ QString DXCCMap::ShowPicture(const QString& path, const QString& caption) {
     QByteArray bytes;
     const Platform::FileRead read = Platform::ReadRegularFile(path, bytes);
     if (read != Platform::FileRead::Ok) return Platform::FileReadProblem(read, path);
+    // The reader would show the part before the cut as the whole map.
+    if (Platform::PictureCutShort(bytes)) return QStringLiteral("is damaged (cut short)");
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     const QImage picture = reader.read();

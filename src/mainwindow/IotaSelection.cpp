@@ -126,7 +126,8 @@ void SelectIOTATag(QString& reference) {
             else body();
         };
         step([&] { c.Location->setText(DXIOTAModule::GetIOTAField(QStringLiteral("Name"))); });
-        step([&] { DXIOTAModule::GetIOTAPosition(TarvelModule::CurrentPosition()); });
+        bool boxRead = false;
+        step([&] { boxRead = DXIOTAModule::GetIOTAPosition(TarvelModule::CurrentPosition()); });
         step([&] {
             const QString status = DXIOTAModule::GetIOTAField(QStringLiteral("Status")).trimmed();
             if (!status.isEmpty()) c.IOTAStatus->setText(QStringLiteral("IOTA (") + status + u')');
@@ -137,14 +138,18 @@ void SelectIOTATag(QString& reference) {
             ControlColors::SetTextColor(c.IOTAStatus, QColor(192, 0, 192));
             c.IOTAStatus->setToolTip(DXIOTAModule::GetIOTAToolTip() + QStringLiteral(": ") + notes);
         });
-        step([&] {
-            TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(TarvelModule::CurrentPosition());
-            TarvelModule::CurrentLocationSelected() = true;
-        });
-        step([] { UpdateSelectedPosition(); });
-        step([] { TarvelModule::ComputeVector(); });
-        step([] { TarvelModule::CurrentBearingSelected() = true; });
-        step([] { TarvelConfig::GetHooks().paintEarthMap(); });
+        // A box that cannot be read designates no new position: the one
+        // designated before stays, its headings shown again; none stays none.
+        if (boxRead || TarvelModule::CurrentLocationSelected()) {
+            step([&] {
+                TarvelModule::CurrentCoord() = TarvelModule::GetCoordinates(TarvelModule::CurrentPosition());
+                TarvelModule::CurrentLocationSelected() = true;
+            });
+            step([] { UpdateSelectedPosition(); });
+            step([] { TarvelModule::ComputeVector(); });
+            step([] { TarvelModule::CurrentBearingSelected() = true; });
+            step([] { TarvelConfig::GetHooks().paintEarthMap(); });
+        }
         step([&] { c.Prefix->setFocus(); });
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("TarvelModule.SelectIOTATag"));

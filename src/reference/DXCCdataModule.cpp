@@ -436,6 +436,16 @@ bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name
 
 QString DatabaseHelpAddress() { return Common::HelpAddress(QStringLiteral("Index.htm"), QStringLiteral("databases")); }
 
+QString ReferenceDatabaseProblem(const QString& path, Platform::Database& db, const QStringList& tables) {
+    if (QFileInfo(path).size() == 0) return QStringLiteral("is empty");
+    // Pages first: a damaged page can hide a table or its rows.
+    if (const QString finding = db.QuickCheck(); !finding.isEmpty())
+        return QStringLiteral("is damaged (") + finding + u')';
+    for (const QString& table : tables)
+        if (!db.TableExists(table)) return QStringLiteral("has no table ") + table;
+    return QString();
+}
+
 Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.get(); }
 
 QString EntityNameOfPrefix(const QString& prefix) {
@@ -470,7 +480,23 @@ void OpenLotWDatabase() {
     s.lotwOpen = false;
     if (s.lotwPathname.isEmpty() || !QFileInfo(s.lotwPathname).isFile()) return;
     Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenLotWDatabase"), [&s] {
-        s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
+        // A list that cannot be used is named for what is wrong with it, not
+        // by the error its first read meets.
+        const auto unusable = [&s](const QString& problem) {
+            if (s.lotwDatabase) s.lotwDatabase->Close();
+            s.lotwDatabase.reset();
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.OpenLotWDatabase: the LotW database ") + s.lotwPathname +
+                             u' ' + problem + QStringLiteral("; no callsign is shown as a LotW user"));
+        };
+        try {
+            s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
+        } catch (const Platform::DbError&) {
+            return unusable(QStringLiteral("cannot be opened (") + Platform::ReadError().Text() + u')');
+        }
+        if (const QString problem = ReferenceDatabaseProblem(s.lotwPathname, *s.lotwDatabase,
+                                                             {QStringLiteral("Callsigns"), QStringLiteral("Settings")});
+            !problem.isEmpty())
+            return unusable(problem);
         s.callsignsRecordset = OpenIndexed(*s.lotwDatabase, QStringLiteral("Callsigns"));
         auto settings = s.lotwDatabase->OpenDynaset(QStringLiteral("Settings"));
         settings->FindFirst(QStringLiteral("Name"), CompareOp::Equal, QStringLiteral("LastUpdate"));

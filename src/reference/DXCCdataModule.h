@@ -124,6 +124,11 @@ bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name
 // Where the operator reads how to get a database back or make one: a place
 // in the program's own help, which ships with it (there is no download site).
 QString DatabaseHelpAddress();
+// What makes an opened reference database (IOTA.mdb, LotW.mdb) unusable,
+// after its path: "is empty" (0 bytes, a copy cut off), "has no table
+// Location", "is damaged (<the quick check's finding>)"; "" when each table
+// is there and the pages are sound.
+QString ReferenceDatabaseProblem(const QString& path, Platform::Database& db, const QStringList& tables);
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
 // The DXCCName of the entity with that DXCCPrefix on DXCCTableRecordset, ""

@@ -3,6 +3,7 @@
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "core/CommonText.h"
+#include "platform/Bus.h"
 #include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace DXIOTAModule {
 namespace {
@@ -43,11 +45,12 @@ Angle angleOfMagnitude(float magnitude, int16_t sign) {
 
 int signOf(float v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-float number(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) Common::Raise(Common::kInvalidUseOfNull);
+// A bound as single precision; nullopt for Null, text or a value past it.
+std::optional<float> number(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return std::nullopt;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) Common::Raise(Common::kTypeMismatch);
+    if (!ok || !std::isfinite(float(d))) return std::nullopt;
     return float(d);
 }
 
@@ -120,16 +123,37 @@ void OpenIOTADatabase() {
              Platform::ReadError().Text() + u')');
         return;
     }
-    const bool located = Common::Guard(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s] {
+    // A copy cut off (0 bytes), a file without its groups or with damaged
+    // pages is as good as none, and said so in the same box.
+    QString problem;
+    const bool located = Common::Guard(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s, &problem] {
+        problem = DXCCdataModule::ReferenceDatabaseProblem(s.pathname, *s.database, {QStringLiteral("Location")});
+        if (!problem.isEmpty()) return false;
         s.location = s.database->ReadLastRow(QStringLiteral("Location"));
-        if (!s.location.found) Common::Raise(Platform::kDbNoCurrentRecord);  // an empty table
+        if (!s.location.found) {
+            problem = QStringLiteral("has no groups in its table Location");
+            return false;
+        }
         s.open = true;
         return true;
     }, false);
+    if (!problem.isEmpty()) {
+        CloseIOTADatabase();
+        tell(QStringLiteral("the IOTA database ") + s.pathname + u' ' + problem);
+        return;
+    }
     if (!located) return;
     Common::GuardVoid(QStringLiteral("DXIOTAModule.OpenIOTADatabase"), [&s] {
-        const QVariant v = s.database->ReadLastRow(QStringLiteral("Settings")).Field(QStringLiteral("Version"));
-        if (v.isNull()) Common::Raise(Common::kInvalidUseOfNull);
+        // Lookups work without the version; the log says why it is not shown.
+        const auto noVersion = [&s](const QString& why) {
+            Common::ErrorLog(QStringLiteral("DXIOTAModule.OpenIOTADatabase: the IOTA database ") + s.pathname + u' ' +
+                             why + QStringLiteral("; its version is not shown"));
+        };
+        if (!s.database->TableExists(QStringLiteral("Settings"))) return noVersion(QStringLiteral("has no table Settings"));
+        const Platform::DirectRow last = s.database->ReadLastRow(QStringLiteral("Settings"));
+        if (!last.found) return noVersion(QStringLiteral("has no rows in its table Settings"));
+        const QVariant v = last.Field(QStringLiteral("Version"));
+        if (v.isNull()) return noVersion(QStringLiteral("has no Version in its table Settings"));
         s.version = v.toString();
         s.toolTip = QStringLiteral("IOTA database version ") + s.version;
         GetLinks().showVersion(s.version, s.toolTip);
@@ -173,22 +197,38 @@ QString GetIOTAField(const QString& fieldName) {
                                                  [&] { return s.location.Text(fieldName); });
 }
 
-void GetIOTAPosition(Position& position) {
+bool GetIOTAPosition(Position& position) {
     State& s = state();
     if (!s.open) {
         position.Latitude.Degrees = position.Latitude.Minutes = 0;
         position.Longitude.Degrees = position.Longitude.Minutes = 0;
         position.Latitude.Sign = position.Longitude.Sign = 1;
-        return;
+        return false;
     }
-    Common::GuardVoid(QStringLiteral("DXIOTAModule.GetIOTAPosition"), [&] {
-        const float lat1 = number(s.location.Field(QStringLiteral("lat1")));
-        const float lat2 = number(s.location.Field(QStringLiteral("lat2")));
-        setLatitude(position.Latitude, lat1, lat2);
-        const float lon1 = number(s.location.Field(QStringLiteral("lon1")));
-        const float lon2 = number(s.location.Field(QStringLiteral("lon2")));
-        setLongitude(position.Longitude, lon1, lon2);
-    });
+    return Common::Guard(QStringLiteral("DXIOTAModule.GetIOTAPosition"), [&] {
+        // All four bounds before any is used: half a position is none.
+        float bounds[4] = {};
+        const char* const names[] = {"lat1", "lat2", "lon1", "lon2"};
+        for (int i = 0; i < 4; ++i) {
+            const QVariant v = s.location.Field(QLatin1String(names[i]));
+            const std::optional<float> n = number(v);
+            if (n) {
+                bounds[i] = *n;
+                continue;
+            }
+            Common::ErrorLog(QStringLiteral("DXIOTAModule.GetIOTAPosition: group ") +
+                             s.location.Text(QStringLiteral("tag")) + QStringLiteral(" of the IOTA database ") +
+                             s.pathname + QStringLiteral(": its ") + QLatin1String(names[i]) +
+                             (v.isNull() ? QStringLiteral(" is empty")
+                                         : QStringLiteral(" \"") + Platform::Bus::Printable(v.toString(), 40) +
+                                               QStringLiteral("\" is not a number")) +
+                             QStringLiteral("; the designated position is kept"));
+            return false;
+        }
+        setLatitude(position.Latitude, bounds[0], bounds[1]);
+        setLongitude(position.Longitude, bounds[2], bounds[3]);
+        return true;
+    }, false);
 }
 
 void BoxCentre(double lat1, double lat2, double lon1, double lon2, Position& position) {

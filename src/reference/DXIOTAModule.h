@@ -35,8 +35,11 @@ QString Pathname();
 bool FindIOTATag(const QString& tag);
 // A field of the group found last as text; "" when closed, Null or unreadable.
 QString GetIOTAField(const QString& fieldName);
-// The centre of the found group's box; 0 degrees 0 minutes, Sign +1, when closed.
-void GetIOTAPosition(Position& position);
+// The centre of the found group's box, and true. False when closed (the
+// position then 0 degrees 0 minutes, Sign +1) and when a bound is Null or
+// no number: that is logged with the group and the value, and the position
+// is left as it was.
+bool GetIOTAPosition(Position& position);
 QString GetIOTAToolTip();
 QString GetIOTAVersion();
 

@@ -1,5 +1,6 @@
 #include "worldmap/MapBitmap.h"
 
+#include "platform/PictureFile.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -62,8 +63,10 @@ QImage plainBmp(const uchar* data, qint64 size) {
     return image;
 }
 
-// The picture in a file's bytes: the quick path's, else the image library's.
+// The picture in a file's bytes: the quick path's, else the image library's;
+// a null image for a bitmap cut short.
 QImage decoded(const QByteArray& data) {
+    if (Platform::PictureCutShort(data)) return {};
     QImage image = ReadPlainBmp(data);
     if (image.isNull()) image.loadFromData(data);
     return image;
@@ -82,8 +85,10 @@ QString MapBitmapProblem(const QString& path) {
     if (opened != Platform::FileRead::Ok) return Platform::FileReadProblem(opened, path);
     if (file.size() == 0) return QStringLiteral("is empty");
     const QByteArray head = file.read(kFileHeader + 40);
+    const auto* headBytes = reinterpret_cast<const uchar*>(head.constData());
+    if (Platform::BitmapCutShort(headBytes, head.size(), file.size())) return QStringLiteral("is damaged (cut short)");
     PlainLayout l;
-    if (plainLayout(reinterpret_cast<const uchar*>(head.constData()), head.size(), file.size(), l)) return QString();
+    if (plainLayout(headBytes, head.size(), file.size(), l)) return QString();
     file.close();
     // Any other kind: only the image library's own read tells for sure.
     QByteArray data;

@@ -9,13 +9,14 @@
 namespace WorldMap {
 
 // The picture in the file, in QImage::Format_RGB32 where the quick path
-// read it; a null image when the file cannot be read as a picture.
+// read it; a null image when the file cannot be read as a picture or is a
+// bitmap cut short (the image library would give its rows read so far).
 QImage ReadMapBitmap(const QString& path);
 
 // Why ReadMapBitmap would give no picture, as the map's message says it
 // after its path: "is missing", "is a FIFO, not a file", "is too large to be
-// read" (past Platform::kLargestFileRead), "is empty", "is not a picture",
-// "cannot be read"; "" when it would give one. For the quick path's files
+// read" (past Platform::kLargestFileRead), "is empty", "is damaged (cut
+// short)", "is not a picture", "cannot be read"; "" when it would give one. For the quick path's files
 // from the header alone: a map is chosen before it is drawn, and read when
 // first drawn.
 QString MapBitmapProblem(const QString& path);

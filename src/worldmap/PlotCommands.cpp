@@ -4,9 +4,11 @@
 #include "core/Common.h"
 #include "core/DXGridModule.h"
 #include "core/DXQTHModule.h"
+#include "core/Frequency.h"
 #include "core/GeodesyState.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Bus.h"
+#include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/Vb.h"
@@ -120,6 +122,12 @@ void TakeShownStation(SpotValues& v) {
     }
 }
 
+QString OperatorPlotRefusal(const Position& at, const SpotValues& v) {
+    if (!FrequencyReads(v.Frequency)) return QStringLiteral("Not plotted: the frequency ") + NotAFrequency(v.Frequency);
+    if (!PositionOnMap(at)) return QStringLiteral("Not plotted: no position on the map is designated");
+    return QString();
+}
+
 void SpotCurrentPosition() {
     guarded("SpotCurrentPosition", [] {
         const double now = PlotNow();
@@ -134,6 +142,11 @@ void SpotCurrentPosition() {
         v.SysTime = now;
         v.SpotTime = timeText(now);
         TakeShownStation(v);
+        // The transceiver's display may hold what is no frequency.
+        if (const QString why = OperatorPlotRefusal(Geodesy().CurrentPosition, v); !why.isEmpty()) {
+            Platform::MessageSink::Show(why, QStringLiteral("Tarvel"));
+            return;
+        }
         AddSpot(Geodesy().CurrentPosition, v);
     });
 }

@@ -42,6 +42,10 @@ Angle DecimalLongitude(double degreesEast);
 
 // The call, entity, prefix and grid the main window shows, as a spot's.
 void TakeShownStation(SpotValues& v);
+// Why the spot table would refuse the operator's own plot, as the operator
+// is told it ("Not plotted: the frequency \"1e-300\" is not ..."); "" when
+// it would take it. The Plot button and the plot dialog ask before plotting.
+QString OperatorPlotRefusal(const Position& at, const SpotValues& v);
 // The Plot button: the designated position under the call and entity of the
 // main window, frequency, band and mode from the transceiver when connected.
 void SpotCurrentPosition();

@@ -1,7 +1,6 @@
 #include "worldmap/PlotForm.h"
 
 #include "core/Common.h"
-#include "core/Frequency.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
 #include "mainwindow/FirstRunPlacement.h"
@@ -23,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -134,15 +134,9 @@ void PlotForm::PlotCmd_Click() {
         const Position at = TarvelModule::GetCurrentPosition();
         // What the spot table would refuse is said here, and the dialog stays
         // open for the operator to mend it.
-        if (!TarvelModule::FrequencyReads(v.Frequency)) {
-            sayRefused(QStringLiteral("Not plotted: the frequency ") + TarvelModule::NotAFrequency(v.Frequency));
-            return;
-        }
-        if (!TarvelModule::PositionOnMap(at)) {
-            sayRefused(QStringLiteral("Not plotted: no position on the map is designated"));
-            return;
-        }
-        sayRefused(QString());
+        const QString why = TarvelModule::OperatorPlotRefusal(at, v);
+        sayRefused(why);
+        if (!why.isEmpty()) return;
         TarvelModule::AddSpot(at, v);
         if (!(PlotCmdShift & 2)) hide();
     });
@@ -152,9 +146,14 @@ void PlotForm::sayRefused(const QString& why) {
     if (why == PlotNote->text() && PlotNote->isVisible() == !why.isEmpty()) return;
     PlotNote->setText(why);
     PlotNote->setVisible(!why.isEmpty());
-    const int base = Platform::Twips::ToPixels(1605);
-    const int note = why.isEmpty() ? 0 : PlotNote->heightForWidth(width() - 20) + 8;
-    setFixedSize(width(), base + note);
+    // The note is shown whole: the dialog widens for a word longer than its
+    // line (a quoted frequency text does not wrap) and grows by its lines.
+    const QMargins margins = layout()->contentsMargins();
+    const int sides = margins.left() + margins.right();
+    const int wide = why.isEmpty() ? 0 : PlotNote->minimumSizeHint().width() + sides;
+    const int w = std::max(Platform::Twips::ToPixels(3150), wide);
+    const int note = why.isEmpty() ? 0 : PlotNote->heightForWidth(w - sides) + std::max(0, layout()->spacing());
+    setFixedSize(w, Platform::Twips::ToPixels(1605) + note);
 }
 
 void PlotForm::closeEvent(QCloseEvent* event) {

@@ -87,18 +87,6 @@ QString checkTable(Platform::Database& db) {
     throw LogRefused{Platform::kDbNotAnIndex, QStringLiteral("table Progress is not keyed by CountryCode")};
 }
 
-// A refusal's reason is the program's own fixed text; another failure's
-// description may hold a path (what stands beside a database is named).
-bool isRefusal(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LogRefused&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool boxChecked(QCheckBox* TarvelConfig::*box) {
     const TarvelConfig* config = TarvelConfig::Find();
     if (!config) return false;
@@ -267,10 +255,15 @@ void OpenProgressTable(const QString& pathname) {
             s.LastFailure = reason;
         }
         // The pathname may be a peer's ("newlog"): one printable line, and a
-        // run of refusals for one reason counted rather than written. The
-        // count's key holds no path, so a new path is no new reason.
+        // run of refusals for one cause counted rather than written. The
+        // count's key is the cause with the log's path taken out of it, so
+        // a new path is no new cause, and another file beside the log
+        // ("-wal") or another kind of file there (a folder) is.
         const QString shown = Platform::Bus::Printable(pathname, 400);
-        const QString kind = isRefusal(std::current_exception()) ? reason : Platform::ErrorDescription(failure.number);
+        QString cause = reason;
+        for (const QString& path : {QFileInfo(pathname).canonicalFilePath(), pathname})
+            if (!path.isEmpty()) cause.replace(path, QStringLiteral("the log"));
+        const QString kind = Platform::Bus::Printable(cause, 400);
         Platform::PeerInputLimiter().Log(
             QStringLiteral("TarvelModule.OpenProgressTable: logs that cannot be opened (%1)").arg(kind),
             [&] {

@@ -3,6 +3,7 @@
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "platform/Recordset.h"
+#include "platform/RepeatLimiter.h"
 #include "platform/Vb.h"
 #include "reference/DXCCRecordsets.h"
 #include "worldmap/EntityLocation.h"
@@ -146,14 +147,26 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
             }
         }
     } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelModule.DisplayProgress, state = ") +
-                                       QString::number(state) + QStringLiteral(", I = ") + QString::number(column));
-        int rows = count;  // the table's own count, when it can still be read
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, RecordCount"), [&] {
-            if (ProgressLog().ProgressRecordset) rows = ProgressLog().ProgressRecordset->RecordCount();
-        });
-        Common::ErrorLog(QStringLiteral("RecordSet length ") + QString::number(rows));
-        Common::ErrorLog(QStringLiteral("I ") + QString::number(column));
+        const QString location = QStringLiteral("TarvelModule.DisplayProgress, state = ") + QString::number(state) +
+                                 QStringLiteral(", I = ") + QString::number(column);
+        const Platform::ErrorReading failure = Platform::ReadError();
+        // The report and its two lines are one: counted together when a
+        // peer's input repeats them (a repaint after each of its commands).
+        const auto report = [&] {
+            Common::ReportError(failure.number, location, failure.description, failure.detail);
+            int rows = count;  // the table's own count, when it can still be read
+            Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, RecordCount"), [&] {
+                if (ProgressLog().ProgressRecordset) rows = ProgressLog().ProgressRecordset->RecordCount();
+            });
+            Common::ErrorLog(QStringLiteral("RecordSet length ") + QString::number(rows));
+            Common::ErrorLog(QStringLiteral("I ") + QString::number(column));
+        };
+        if (Platform::PeerInputScope::Open())
+            Platform::PeerInputLimiter().Log(
+                QStringLiteral("program error %1 in module %2").arg(failure.number).arg(location), report,
+                Common::ErrorLog);
+        else
+            report();
     }
 }
 

@@ -56,8 +56,9 @@ for i in $(seq 0 59); do
   [ "$("$DDE" execute Tarvel DDEServer "003plotfullcall$record")" = ACK ] || fail "plotfullcall $i refused"
 done
 # Exactly on PM95's south-west corner: the spot the double click below takes.
-record=$(field p JA)$(field b 20m)$(field m CW)$(field o EU)$(field c "JA1<b>X")$(field f "14025.0")
-record+=$(field t "$now")$(field x "")$(field g PM95)$(field og "")$(field q "14027.0")
+# Its frequencies as a peer may write them: the transceiver gets them plain.
+record=$(field p JA)$(field b 20m)$(field m CW)$(field o EU)$(field c "JA1<b>X")$(field f "014025.")
+record+=$(field t "$now")$(field x "")$(field g PM95)$(field og "")$(field q "+14027.0")
 [ "$("$DDE" execute Tarvel DDEServer "003plotfullcall$record")" = ACK ] || fail "the last plotfullcall refused"
 [ "$("$DDE" execute Tarvel DDEServer 003plotgridJO01)" = ACK ] || fail "plotgrid refused"
 [ "$("$DDE" execute Tarvel DDEServer 003plotprefixVK)" = ACK ] || fail "plotprefix refused"
@@ -75,9 +76,9 @@ e2e_until spot_at_corner || fail "no spot at $x,$y of the map (pixel $(pixel_at_
 xdotool mousemove --window "$MAP" "$x" "$y"
 xdotool click --repeat 2 --delay 60 1
 # "Set Xcvr split" is checked by default: the split follows the QSY.
-wait_line "$E2E_ROOT/galvin.txt" "EXECUTE 000split14027.0"
-expected="EXECUTE 000xcvrfreqmode$(field xcvrfreq 14025.0)$(field xcvrmode CW)
-EXECUTE 000split14027.0"
+wait_line "$E2E_ROOT/galvin.txt" "EXECUTE 000split14027"
+expected="EXECUTE 000xcvrfreqmode$(field xcvrfreq 14025)$(field xcvrmode CW)
+EXECUTE 000split14027"
 [ "$(grep '^EXECUTE' "$E2E_ROOT/galvin.txt")" = "$expected" ] || fail "the transceiver got other commands"
 wait_line "$E2E_ROOT/corvath.txt" \
   "EXECUTE 001newentry$(field entrycallsign 'JA1<b>X')$(field entryfreq 14.0250)$(field entrymode CW)$(field rotate 0)$(field logfilter call)$(field prefix JA)$(field grid PM95)"

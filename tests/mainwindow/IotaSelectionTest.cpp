@@ -24,7 +24,8 @@ protected:
             "INSERT INTO Location VALUES ('AF-099', NULL, 'Nowhere Rocks', '', 'an atoll', 1.0, 3.0, 10.0, 12.0);"
             "INSERT INTO Location VALUES ('AS-100', '999', 'Lost Isles', '', '', 10.0, 12.0, 100.0, 102.0);"
             "INSERT INTO Location VALUES ('AF-001', '9999', 'Far Rock', '', '', 20.0, 22.0, 30.0, 32.0);"
-            "INSERT INTO Location VALUES ('AN-001', '', 'Ice Shelf', 'verified', '', -70.0, -72.0, 0.0, 2.0);");
+            "INSERT INTO Location VALUES ('AN-001', '', 'Ice Shelf', 'verified', '', -70.0, -72.0, 0.0, 2.0);"
+            "INSERT INTO Location VALUES ('AF-002', '', 'Text Rock', '', '', 'north', 3.0, 10.0, 12.0);");
         db->Close();
         Wiring::WireReferenceEditor();  // the IOTA database and the IOTA box, as the program joins them
     }
@@ -95,6 +96,31 @@ TEST_F(IotaSelectionTest, AGridTypedBeforeDoesNotMoveTheGroup) {
         EXPECT_EQ(c().SelGrid->text(), alone);
         EXPECT_EQ(TarvelModule::CurrentPosition().Latitude.Seconds, 0);
     }
+}
+
+// A group whose box is no number designates no position: none stays none
+// (not 0 degrees 0 minutes), and one designated before stays, its headings
+// shown again. The log names the group and the value.
+TEST_F(IotaSelectionTest, AGroupWhoseBoxIsNoNumberKeepsThePosition) {
+    ASSERT_FALSE(TarvelModule::CurrentLocationSelected());
+    const QString noLongitude = c().SelectedLongitude->text();
+    Enter("AF-2");
+    EXPECT_EQ(c().Location->text(), "Text Rock");
+    EXPECT_FALSE(TarvelModule::CurrentLocationSelected());
+    EXPECT_EQ(c().SelectedLongitude->text(), noLongitude);
+    EXPECT_TRUE(ErrorLogText().contains("DXIOTAModule.GetIOTAPosition: group AF-002 of the IOTA database " +
+                                        DXIOTAModule::Pathname() +
+                                        ": its lat1 \"north\" is not a number; the designated position is kept"))
+        << ErrorLogText().toStdString();
+    Enter("OC-001");
+    const QString fiji = c().SelectedLongitude->text();
+    const QString heading = c().ShortPath->text();
+    ASSERT_FALSE(heading.isEmpty());
+    Enter("AF-2");
+    EXPECT_TRUE(TarvelModule::CurrentLocationSelected());
+    EXPECT_EQ(c().SelectedLongitude->text(), fiji);
+    EXPECT_EQ(c().ShortPath->text(), heading);
+    EXPECT_FALSE(ErrorLogText().contains("program error")) << ErrorLogText().toStdString();
 }
 
 TEST_F(IotaSelectionTest, NotesTurnTheStatusBoxPurpleWithThemInItsTooltip) {

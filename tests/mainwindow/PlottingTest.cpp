@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeZone>
@@ -418,6 +419,13 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
         EXPECT_EQ(newest()->BandIndex, TarvelModule::GetBandIndex(QLatin1String(b.band))) << b.kHz;
         EXPECT_EQ(newest()->ModeIndex, TarvelModule::GetModeIndex(QStringLiteral("CW")));
     }
+    // What the transceiver's display holds that is no frequency: told, not plotted.
+    xcvrFrequency_ = QStringLiteral("1e-300");
+    const int plotted = stored();
+    window_->SpotCmd_Click();
+    EXPECT_EQ(stored(), plotted);
+    ASSERT_FALSE(messages_.isEmpty());
+    EXPECT_EQ(messages_.last(), "Not plotted: the frequency \"1e-300\" is not a number of kHz from 1 to 3000000000");
     xcvrFrequency_ = QStringLiteral("14000");
 
     // Ctrl: the dialog instead.
@@ -460,6 +468,7 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
         std::string freq;
         std::string qsx;
         bool plotted;
+        const char* cause = nullptr;  // after the frequency's name; else "\"<text>\" is not a number ..."
     } const rows[] = {
         {"1e999", "", false},          {"-14025", "", false},    {"99999999999999999999", "", false},
         {"0", "", false},              {"14O25", "", false},     {"14025", "-14030", false},
@@ -468,8 +477,11 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
         {"1", "", true},               {"1e-300", "", false},    {"&H36C9", "", false},
         {"1.4025E4", "", false},       {"14025", "1e-300", false}, {"14025D5", "", true},  // D: the locale's decimal
         {"14,025.5", "", true},  // grouped, where the locale writes numbers so (below)
-        {"0." + std::string(293, '0') + "14025", "", false},       // 300 characters, almost 0
-        {std::string(40, '0') + "14025", "", false},               // 45 characters
+        {"0." + std::string(293, '0') + "14025", "", false,  // almost 0
+         "has 300 characters, more than the 32 any frequency needs"},
+        {std::string(40, '0') + "14025", "", false, "has 45 characters, more than the 32 any frequency needs"},
+        {"14025." + std::string(30, '0'), "", false,  // in range, refused for its length
+         "has 36 characters, more than the 32 any frequency needs"},
     };
     const Platform::Locale::Facts& locale = Platform::Locale::Current();
     const bool englishNumbers = locale.decimal == u'.' && locale.grouping == u',';
@@ -485,9 +497,10 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
                                               "PM95", "", r.qsx.c_str()}));
         EXPECT_EQ(stored(), before + (r.plotted ? 1 : 0)) << what;
         const bool splitBad = !qsx.isEmpty() && !r.plotted;
+        const QString cause = r.cause ? QString::fromLatin1(r.cause)
+                                      : "\"" + (splitBad ? qsx : freq) + "\" is not a number of kHz from 1 to 3000000000";
         EXPECT_EQ(ErrorLogText().contains("JA1ABC left out, " + QString::fromLatin1(splitBad ? "split " : "") +
-                                          "frequency \"" + (splitBad ? qsx : freq) +
-                                          "\" is not a number of kHz from 1 to 3000000000"),
+                                          "frequency " + cause),
                   !r.plotted)
             << what;
         if (!qsx.isEmpty()) continue;  // the dialog has no split frequency
@@ -496,6 +509,7 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
         dialog->PlotCmd_Click();
         EXPECT_EQ(stored(), before + (r.plotted ? 2 : 0)) << "dialog " << what;
         EXPECT_EQ(dialog->PlotNote->isVisible(), !r.plotted) << "dialog " << what;
+        if (!r.plotted) EXPECT_EQ(dialog->PlotNote->text(), "Not plotted: the frequency " + cause) << what;
     }
 }
 
@@ -509,6 +523,7 @@ TEST_F(PlottingTest, ARefusedPlotSaysWhyAndKeepsTheDialogOpenBesideTheMainWindow
 
     const int before = stored();
     const int height = dialog->height();
+    const int width = dialog->width();
     dialog->Freq->setText(QStringLiteral("14O25"));
     dialog->PlotCmd_MouseDown(0);
     dialog->PlotCmd_Click();
@@ -517,12 +532,20 @@ TEST_F(PlottingTest, ARefusedPlotSaysWhyAndKeepsTheDialogOpenBesideTheMainWindow
     EXPECT_TRUE(dialog->PlotNote->isVisible());
     EXPECT_TRUE(dialog->PlotNote->text().contains(QStringLiteral("\"14O25\""))) << dialog->PlotNote->text().toStdString();
     EXPECT_GT(dialog->height(), height) << "room for the note";
+    // A quoted text does not wrap: the dialog widens to show the note whole.
+    dialog->Freq->setText(QStringLiteral("14025") + QString(27, u'x'));
+    dialog->PlotCmd_Click();
+    dialog->layout()->activate();
+    EXPECT_GE(dialog->PlotNote->width(), dialog->PlotNote->minimumSizeHint().width()) << "the note is cut at its side";
+    EXPECT_GE(dialog->PlotNote->height(), dialog->PlotNote->heightForWidth(dialog->PlotNote->width()))
+        << "the note is cut at its foot";
 
     dialog->Freq->setText(QStringLiteral("14025"));
     dialog->PlotCmd_Click();
     EXPECT_EQ(stored(), before + 1);
     EXPECT_FALSE(dialog->PlotNote->isVisible());
     EXPECT_EQ(dialog->height(), height);
+    EXPECT_EQ(dialog->width(), width);
     EXPECT_FALSE(dialog->isVisible());
 }
 

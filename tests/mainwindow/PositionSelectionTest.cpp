@@ -576,6 +576,18 @@ TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {
              text.write("not a picture\n");
          },
          " is not a picture ("},
+        // A 1 by 1 GIF broken off inside its pixels: the reader would show
+        // what came before the cut as the whole map.
+        {"a GIF cut short",
+         [&] {
+             static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+                                                 0xff, 0xff, 0xff, 0, 0, 0, 0x21, 0xf9, 4, 1, 0, 0, 0, 0,
+                                                 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44 /* 0x01, 0, 0x3b */};
+             QFile cut(picture);
+             ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+             cut.write(reinterpret_cast<const char*>(gif), sizeof gif);
+         },
+         " is damaged (cut short)"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

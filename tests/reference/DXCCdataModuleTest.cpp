@@ -301,4 +301,43 @@ TEST_F(DXCCdataModuleTest, LotWMembershipFromTheOptionalDatabase) {
     EXPECT_FALSE(QSLsViaLotW("DL1ABC"));
 }
 
+// A LotW.mdb that opens yet holds no list is named in the log for what it
+// is, not by the error its first read meets; every LotW test is then false.
+TEST_F(DXCCdataModuleTest, ADamagedLotWDatabaseIsNamedForWhatIsWrong) {
+    makeBuilt();
+    const QString path = home.programFolder() + "/Databases/LotW.mdb";
+    struct Row {
+        const char* note;
+        std::function<void()> make;
+        const char* said;
+    } const rows[] = {
+        {"0 bytes, a copy cut off", [&] { QFile(path).open(QIODevice::WriteOnly); }, "is empty"},
+        {"no database",
+         [&] {
+             QFile junk(path);
+             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+             junk.write(QByteArray(4096, 'x'));
+         },
+         "cannot be opened (Unrecognized database format. (script: file is not a database))"},
+        {"no Callsigns table",
+         [&] { Platform::Database::Create(path)->ExecuteScript("CREATE TABLE Settings (Name TEXT, Value TEXT);"); },
+         "has no table Callsigns"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        Terminate();
+        QFile::remove(path);
+        r.make();
+        ResetForTests();
+        const qsizetype logged = errorLog().size();
+        ASSERT_TRUE(Initialize());
+        const QString written = errorLog().mid(logged);
+        EXPECT_TRUE(written.contains("DXCCdataModule.OpenLotWDatabase: the LotW database " + path + " " + r.said +
+                                     "; no callsign is shown as a LotW user"))
+            << written.toStdString();
+        EXPECT_FALSE(written.contains("program error")) << written.toStdString();
+        EXPECT_FALSE(QSLsViaLotW("DL1ABC"));
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ReferenceFixture.h"
+#include "core/Angles.h"
 #include "platform/ProgramFolder.h"
 
 #include "reference/DXIOTAModule.h"
@@ -148,16 +149,48 @@ TEST_F(IotaTest, FixtureGroupsAreFoundAndRead) {
     EXPECT_EQ(p.Latitude.Minutes, 45);
     EXPECT_EQ(p.Latitude.Sign, 1);
 
-    // A Null bound leaves the position as it was and is reported.
-    ASSERT_TRUE(FindIOTATag("EU-042"));
-    const Position before = p;
-    GetIOTAPosition(p);
-    EXPECT_EQ(p.Longitude.Degrees, before.Longitude.Degrees);
-    EXPECT_EQ(p.Latitude.Minutes, before.Latitude.Minutes);
-    EXPECT_TRUE(errorLog().contains("DXIOTAModule.GetIOTAPosition"));
     Terminate();
     EXPECT_FALSE(IsOpen());
     EXPECT_FALSE(FindIOTATag("EU-005"));
+}
+
+// A bound that is no number leaves the whole position as it was, and the
+// log names the group, the bound and its value rather than an error number.
+TEST_F(IotaTest, ABoundThatIsNoNumberKeepsThePositionAndIsNamed) {
+    makeIota();
+    {
+        auto db = Platform::Database::Open(home.programFolder() + "/Databases/IOTA.mdb");
+        db->ExecuteScript("INSERT INTO Location VALUES ('EU-001', '', 'Text', '', '', 'north', 54.0, 7.8, 7.9);"
+                          "INSERT INTO Location VALUES ('EU-002', '', 'Text', '', '', 54.0, 54.2, 7.8, '8 E');");
+        db->Close();
+    }
+    Initialize();
+    ASSERT_TRUE(IsOpen());
+    struct Row {
+        const char* tag;
+        const char* logged;
+    } const rows[] = {
+        {"EU-042", ": its lat1 is empty; the designated position is kept"},
+        {"EU-001", ": its lat1 \"north\" is not a number; the designated position is kept"},
+        {"EU-002", ": its lon2 \"8 E\" is not a number; the designated position is kept"},  // the latitude is kept too
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(FindIOTATag(r.tag));
+        Position p;
+        p.Latitude = TarvelModule::MinutesAngle(12, 34, 1);
+        p.Longitude = TarvelModule::MinutesAngle(56, 7, -1);
+        const Position before = p;
+        const qsizetype logged = errorLog().size();
+        EXPECT_FALSE(GetIOTAPosition(p)) << r.tag;
+        EXPECT_EQ(p.Latitude.Degrees, before.Latitude.Degrees) << r.tag;
+        EXPECT_EQ(p.Latitude.Minutes, before.Latitude.Minutes) << r.tag;
+        EXPECT_EQ(p.Longitude.Degrees, before.Longitude.Degrees) << r.tag;
+        const QString line = errorLog().mid(logged);
+        EXPECT_TRUE(line.contains(QString::fromLatin1(r.logged))) << line.toStdString();
+        EXPECT_TRUE(line.contains("group " + QString::fromLatin1(r.tag) + " of the IOTA database " + Pathname()))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains("program error")) << line.toStdString();
+    }
 }
 
 // Each lookup reads its group from the file, not from a copy made at the
@@ -215,10 +248,16 @@ TEST_F(IotaTest, WithoutTheFileTheStartSaysSoAndLookupsFindNothing) {
 // writer); SIGALRM ends a test that hangs.
 TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing) {
     const QString path = home.programFolder() + "/Databases/IOTA.mdb";
+    const auto sqlite = [&](const char* script) {
+        auto db = Platform::Database::Create(path);
+        db->ExecuteScript(QString::fromLatin1(script));
+        db->Close();
+    };
     struct Case {
         const char* name;
         std::function<void()> make;
         QString reason;  // the whole text in the box's brackets
+        QString said;    // when set, all the box says after the path instead
     } cases[] = {
         {"no database",
          [&] {
@@ -236,6 +275,12 @@ TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing
              ASSERT_EQ(::mkfifo(QFile::encodeName(path + "-journal").constData(), 0600), 0);
          },
          path + "-journal is a FIFO, not a file"},
+        // Opened, yet no list of groups: the box says what is wrong with it.
+        {"0 bytes, a copy cut off", [&] { QFile(path).open(QIODevice::WriteOnly); }, {}, "is empty"},
+        {"no Location table", [&] { sqlite("CREATE TABLE Settings (Version TEXT(20));"); }, {},
+         "has no table Location"},
+        {"no groups", [&] { sqlite("CREATE TABLE Location (tag TEXT(6), lat1 REAL);"); }, {},
+         "has no groups in its table Location"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,8 +295,8 @@ TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing
         ::alarm(10);
         Initialize();
         ::alarm(0);
-        EXPECT_EQ(messages, QStringList{"the IOTA database " + Pathname() + " cannot be opened (" + c.reason + ")" +
-                                        notFunctional()});
+        const QString said = c.said.isEmpty() ? "cannot be opened (" + c.reason + ")" : c.said;
+        EXPECT_EQ(messages, QStringList{"the IOTA database " + Pathname() + " " + said + notFunctional()});
         EXPECT_FALSE(errorLog().mid(logBefore.size()).contains("program error")) << errorLog().toStdString();
         expectNothingFound();
     }
@@ -263,7 +308,9 @@ TEST_F(IotaTest, AMissingSettingsTableIsLoggedAndLookupsStillWork) {
     Initialize();
     EXPECT_TRUE(IsOpen());
     EXPECT_EQ(GetIOTAToolTip(), "");
-    EXPECT_TRUE(errorLog().contains("DXIOTAModule.OpenIOTADatabase"));
+    EXPECT_TRUE(errorLog().contains("DXIOTAModule.OpenIOTADatabase: the IOTA database " + Pathname() +
+                                    " has no table Settings; its version is not shown"))
+        << errorLog().toStdString();
     EXPECT_TRUE(FindIOTATag("EU-005"));
 }
 

@@ -58,6 +58,8 @@ TEST(MapBitmapTest, PlainFilesReadAsTheImageLibraryReadsThem) {
     EXPECT_EQ(WorldMap::ReadPlainBmp(topDown), picture);
 }
 
+// A bitmap shorter than its header says is damaged: the library would give
+// the rows it read and paint the rest black.
 TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
     TempHome home;
     QImage indexed = pattern(9, 4).convertToFormat(QImage::Format_Indexed8);
@@ -66,24 +68,26 @@ TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
     truncated.chop(10);
     QByteArray huge = bmpOf(pattern(2, 2));
     putLe32(huge, 18, 1 << 20);  // a width the file cannot hold
+    const QString cutShort = QStringLiteral("is damaged (cut short)");
     const struct {
         const char* name;
         QByteArray bytes;
-        bool wellFormed;  // damaged files are the library's to read as it can
+        QString problem;  // "" for a file read as the library reads it
     } rows[] = {
-        {"8-bit", bmpOf(indexed), true},
-        {"1-bit", bmpOf(mono), true},
+        {"8-bit", bmpOf(indexed), {}},
+        {"1-bit", bmpOf(mono), {}},
         {"PNG", [] {
              QByteArray b;
              QBuffer buffer(&b);
              buffer.open(QIODevice::WriteOnly);
              pattern(3, 3).save(&buffer, "PNG");
              return b;
-         }(), true},
-        {"truncated", truncated, false},
-        {"huge", huge, false},
-        {"empty", QByteArray(), false},
-        {"header only", bmpOf(pattern(2, 2)).left(20), false},
+         }(), {}},
+        {"truncated", truncated, cutShort},
+        {"8-bit truncated", bmpOf(indexed).chopped(9), cutShort},
+        {"huge", huge, cutShort},
+        {"empty", QByteArray(), QStringLiteral("is empty")},
+        {"header only", bmpOf(pattern(2, 2)).left(20), cutShort},
     };
     for (const auto& r : rows) {
         EXPECT_TRUE(WorldMap::ReadPlainBmp(r.bytes).isNull()) << r.name;
@@ -93,16 +97,12 @@ TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
         f.write(r.bytes);
         f.close();
         const QImage read = WorldMap::ReadMapBitmap(path);
-        QImage expected;
-        const bool loaded = expected.load(path);
-        EXPECT_EQ(read.isNull(), !loaded) << r.name;
         // What the header promises is what the read gives.
-        EXPECT_EQ(WorldMap::MapBitmapProblem(path), loaded             ? QString()
-                                                    : r.bytes.isEmpty() ? QStringLiteral("is empty")
-                                                                        : QStringLiteral("is not a picture"))
-            << r.name;
-        if (r.wellFormed) {
-            ASSERT_TRUE(loaded) << r.name;
+        EXPECT_EQ(WorldMap::MapBitmapProblem(path), r.problem) << r.name;
+        EXPECT_EQ(read.isNull(), !r.problem.isEmpty()) << r.name;
+        if (r.problem.isEmpty()) {
+            QImage expected;
+            ASSERT_TRUE(expected.load(path)) << r.name;
             EXPECT_EQ(read, expected) << r.name;
         }
     }

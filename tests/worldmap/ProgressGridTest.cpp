@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TarvelModule;
 using namespace ProgressTableDefinitions;
@@ -247,12 +248,14 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
     const QString locked = writeLog(QStringLiteral("locked.mdb"), {row("291", "K", QString())});
     const QString cutShort = writeLog(QStringLiteral("cutshort.mdb"), {row("291", "K", QString())});
     ASSERT_TRUE(LeaveChangeUnfinished(cutShort));
-    // A FIFO where SQLite keeps the log's journal.
-    const auto fifoJournal = [&](const QString& name) {
+    // Something other than a file where SQLite keeps a file beside the log.
+    const auto beside = [&](const QString& name, const char* suffix, int (*make)(const char*)) {
         const QString path = writeLog(name, {row("291", "K", QString())});
-        EXPECT_EQ(::mkfifo(QFile::encodeName(path + QStringLiteral("-journal")).constData(), 0600), 0);
+        EXPECT_EQ(make(QFile::encodeName(path + QLatin1String(suffix)).constData()), 0) << name.toStdString();
         return path;
     };
+    const auto fifoAt = [](const char* p) { return ::mkfifo(p, 0600); };
+    const auto fifoJournal = [&](const QString& name) { return beside(name, "-journal", fifoAt); };
     const QString otherFifo = fifoJournal(QStringLiteral("fifojournal2.mdb"));
     struct Case {
         const char* name;
@@ -275,6 +278,12 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         {"a change left unfinished", cutShort,
          "another program left the log in the middle of a change; opening the log in that program mends it"},
         {"a FIFO at its journal", fifoJournal(QStringLiteral("fifojournal.mdb")), "-journal is a FIFO, not a file"},
+        // Each a cause of its own, though all are the same error number.
+        {"a folder at its -wal", beside(QStringLiteral("walfolder.mdb"), "-wal", [](const char* p) { return ::mkdir(p, 0700); }),
+         "-wal is a folder, not a file"},
+        {"a link at its -shm",
+         beside(QStringLiteral("shmlink.mdb"), "-shm", [](const char* p) { return ::symlink("/dev/null", p); }),
+         "-shm is a symlink, not a file"},
     };
     auto holder = Platform::Database::Open(locked, Platform::Database::Mode::Exclusive);
     const QStringList before = QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -323,15 +332,15 @@ TEST_F(AwardProgressTest, LogsThatCannotBeOpenedLeaveNoLogAndChangeNothing) {
         "TarvelModule.OpenProgressTable: logs that cannot be opened (no such file): 2 more in the last 60 s"))
         << errorLog().mid(logged).toStdString();
     // The reason that names what stands beside the log holds its path: the
-    // count is of the kind of failure, and the count line names no path.
+    // count is of the cause with the path taken out, and its line names none.
     OpenProgressTable(logs + QStringLiteral("/fifojournal.mdb"));  // the first of a new window, written
     const qsizetype beforeFifos = errorLog().size();
     OpenProgressTable(otherFifo);
     EXPECT_EQ(errorLog().mid(beforeFifos), "") << "a new path was written as a new reason";
     Platform::PeerInputLimiter().Flush();
     const QString counted = errorLog().mid(beforeFifos);
-    EXPECT_TRUE(counted.contains("TarvelModule.OpenProgressTable: logs that cannot be opened (Not a valid path.): "
-                                 "1 more in the last 60 s"))
+    EXPECT_TRUE(counted.contains("TarvelModule.OpenProgressTable: logs that cannot be opened (the log-journal is a "
+                                 "FIFO, not a file): 1 more in the last 60 s"))
         << counted.toStdString();
     EXPECT_FALSE(counted.contains(logs)) << counted.toStdString();
     holder->Close();

@@ -3,6 +3,7 @@
 #include "AwardProgressFixture.h"
 
 #include "core/Angles.h"
+#include "platform/RepeatLimiter.h"
 #include "worldmap/EntityLocation.h"
 
 using namespace TarvelModule;
@@ -246,4 +247,19 @@ TEST_F(ProgressPlotTest, AWalkThatMeetsAnEmptyTableOrRowsBeyondItsEntriesIsRepor
             EXPECT_TRUE(written.isEmpty()) << written.toStdString();
         }
     }
+    // Repainted again and again for a peer's input, the report and the two
+    // lines after it are written once, then counted together.
+    OpenProgressTable(writeLog(QStringLiteral("walkrepeated.mdb"), {}));
+    ASSERT_TRUE(LogOpen());
+    const Platform::PeerInputScope peer;
+    Platform::PeerInputLimiter().Flush();
+    plotted();
+    const qsizetype before = errorLog().size();
+    plotted();
+    plotted();
+    EXPECT_EQ(errorLog().mid(before), "");
+    Platform::PeerInputLimiter().Flush();
+    EXPECT_TRUE(errorLog().mid(before).contains(
+        "program error 3021 in module TarvelModule.DisplayProgress, state = 3, I = 0: 2 more in the last 60 s"))
+        << errorLog().mid(before).toStdString();
 }

@@ -6,9 +6,11 @@
 #include "core/SettingsLayout.h"
 #include "platform/Error.h"
 #include "platform/LoadTime.h"
+#include "platform/Locale.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/Twips.h"
+#include "platform/Vb.h"
 #include "platform/WindowSlot.h"
 #include "reference/DXCCdataModule.h"
 #include "reference/DXIOTAModule.h"
@@ -28,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -104,6 +106,26 @@ QPushButton* boldButton(QWidget* parent, const char* name, const char* text, con
 
 QString shown(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : v.toString(); }
 
+// A number typed into a numeric box, every one read alike: "." or the
+// locale's decimal symbol is its decimal point, and a grouping symbol is
+// never skipped, since a comma there may be meant as a decimal point
+// ("0,120" is no 120).
+std::optional<double> readBoxNumber(const QString& text) {
+    const Platform::Locale::Facts& f = Platform::Locale::Current();
+    if (f.grouping != u'.' && f.grouping != f.decimal && text.contains(f.grouping)) return std::nullopt;
+    return Platform::Vb::ReadMachineNumber(text);
+}
+
+QString notANumber(const QString& caption, const QString& text) {
+    const Platform::Locale::Facts& f = Platform::Locale::Current();
+    if (!text.contains(f.grouping) || f.grouping == u'.' || f.grouping == f.decimal)
+        return QStringLiteral("The ") + caption + QStringLiteral(" field needs a number; the record was not saved");
+    QString point = QStringLiteral("\".\"");
+    if (f.decimal != u'.') point += QStringLiteral(" or \"") + f.decimal + QLatin1Char('"');
+    return QStringLiteral("The ") + caption + QStringLiteral(" field needs a number without \"") + f.grouping +
+           QStringLiteral("\" (the decimal point is ") + point + QStringLiteral("); the record was not saved");
+}
+
 // The operator's words for a write the database refused ("saved", "deleted").
 QString refusalText(const std::exception_ptr& failure, const QString& done) {
     const Platform::ErrorReading e = Platform::ReadError(failure);
@@ -154,7 +176,7 @@ void DXCCdata::buildMasterTab(QWidget* tab) {
         label_[size_t(i)]->setText(QString::fromLatin1(kFields[size_t(i)].caption));
         column->addWidget(box_[size_t(i)]);
         column->addWidget(label_[size_t(i)]);
-        connect(box_[size_t(i)], &QLineEdit::textEdited, this, [this] { SetModified(true); });
+        connect(box_[size_t(i)], &QLineEdit::textEdited, this, &DXCCdata::boxesEdited);
         return column;
     };
     const auto row = [&](std::initializer_list<std::pair<int, int>> fields) {
@@ -517,11 +539,45 @@ bool DXCCdata::FieldErrors() const {
 }
 
 void DXCCdata::SetModified(bool modified) {
+    if (modified && !recordModified_) {
+        staleBeforeEdit_ = tablesStale_;
+        captionBeforeEdit_ = windowTitle();
+    }
     recordModified_ = modified;
     if (modified) tablesStale_ = true;
     showCommandStates();
     if (!modified) return;
     setWindowTitle(baseCaption_ + QStringLiteral(" (tables not updated)"));
+}
+
+// The boxes compared with the row as read: a text typed and taken back
+// (a letter typed and deleted) is no edit.
+void DXCCdata::boxesEdited() {
+    bool differs = false;
+    for (int i = 0; i < kFieldCount && !differs; ++i)
+        differs = box_[size_t(i)]->text() != shown(model_->Value(shownRow_, i));
+    if (differs && !recordModified_) SetModified(true);
+    else if (!differs) takeBackEdit();
+}
+
+// Save, Undo, reTable and the caption as they were before the edit.
+void DXCCdata::takeBackEdit() {
+    if (!recordModified_) return;
+    SetModified(false);
+    tablesStale_ = staleBeforeEdit_;
+    setWindowTitle(captionBeforeEdit_);
+    showCommandStates();
+}
+
+// The row was read again while the boxes keep an edit: a box the operator
+// left as the row was (before: its texts then) shows the row as it is now,
+// so the next save writes only what was typed.
+void DXCCdata::rowReadAgain(const std::vector<QString>& before) {
+    for (int i = 0; i < kFieldCount; ++i)
+        if (box_[size_t(i)]->text() == before[size_t(i)]) {
+            box_[size_t(i)]->setText(shown(model_->Value(shownRow_, i)));
+            box_[size_t(i)]->setCursorPosition(0);
+        }
 }
 
 // A cell typed in the grid is an edit of the row's box: the same marks,
@@ -538,7 +594,8 @@ bool DXCCdata::editCell(int row, int column, const QString& text) {
         if (box_[size_t(column)]->text() == text) return false;
         box_[size_t(column)]->setText(text);
         box_[size_t(column)]->setCursorPosition(0);
-        SetModified(true);
+        boxesEdited();
+        if (!recordModified_) return false;  // the row as read: nothing to write
         if (!validateBox(column)) {
             focusBox(column);
             return false;
@@ -551,10 +608,18 @@ bool DXCCdata::writeBoxes(Write how) {
     if (shownRow_ < 0 || !model_->Recordset()) return false;
     for (int i = 0; i < kFieldCount; ++i) validateBox(i);
     if (FieldErrors()) return false;
+    const auto caption = [](int i) { return QString::fromLatin1(kFields[size_t(i)].caption); };
+    const auto refuse = [this](int i, const QString& message) {
+        Platform::MessageSink::Show(message, baseCaption_);
+        if (i >= 0 && i < kFieldCount) focusBox(i);
+        return false;
+    };
     std::vector<QVariant> values;
+    std::vector<QString> before;
     for (int i = 0; i < kFieldCount; ++i) {
         const QVariant stored = model_->Value(shownRow_, i);
         const QString text = box_[size_t(i)]->text();
+        before.push_back(shown(stored));
         if (shown(stored) == text) {
             values.push_back(stored);
             continue;
@@ -568,60 +633,91 @@ bool DXCCdata::writeBoxes(Write how) {
             values.push_back(QVariant());
             continue;
         }
-        bool ok = false;
-        double d = t.toDouble(&ok);
-        if (!ok) d = QLocale().toDouble(t, &ok);
-        if (!ok || !std::isfinite(d)) {
-            Platform::MessageSink::Show(QStringLiteral("The ") + QString::fromLatin1(kFields[size_t(i)].caption) +
-                                            QStringLiteral(" field needs a number; the record was not saved"),
-                                        baseCaption_);
-            focusBox(i);
-            return false;
-        }
-        values.push_back(std::floor(d) == d && std::fabs(d) < 1e15 ? QVariant(qlonglong(d)) : QVariant(d));
+        const std::optional<double> d = readBoxNumber(t);
+        if (!d) return refuse(i, notANumber(caption(i), t));
+        values.push_back(std::floor(*d) == *d && std::fabs(*d) < 1e15 ? QVariant(qlonglong(*d)) : QVariant(*d));
     }
-    // A row the regeneration would skip is not saved: its entity would vanish from the tables.
     const QStringList names = model_->FieldNames();
+    const auto valueOf = [&](const QString& f) {
+        const qsizetype i = names.indexOf(f);
+        return i >= 0 && i < qsizetype(values.size()) ? values[size_t(i)] : QVariant();
+    };
+    const auto column = [&](const QString& f) { return int(names.indexOf(f)); };
+    // The entity lists name every entity.
+    if (valueOf(QStringLiteral("DXCCName")).toString().trimmed().isEmpty())
+        return refuse(column(QStringLiteral("DXCCName")),
+                      QStringLiteral("The Entity Name field is empty; the record was not saved"));
+    // A row the regeneration would skip or stop at is not saved: its entity
+    // would vanish from the tables, or no table could be rebuilt.
     const DXCCdataModule::MasterFault fault = DXCCdataModule::MasterRowFault(
-        [&](const QString& f) {
-            const qsizetype i = names.indexOf(f);
-            return i >= 0 && i < qsizetype(values.size()) ? values[size_t(i)] : QVariant();
-        },
-        [&](const QString& f) { return model_->FieldWidth(int(names.indexOf(f))); });
+        valueOf, [&](const QString& f) { return model_->FieldWidth(column(f)); });
     if (!fault.reason.isEmpty()) {
-        const int i = int(names.indexOf(fault.field));
-        Platform::MessageSink::Show(QStringLiteral("The ") +
-                                        (i >= 0 && i < kFieldCount ? QString::fromLatin1(kFields[size_t(i)].caption)
-                                                                   : fault.field) +
-                                        QStringLiteral(" field holds a value the tables cannot be rebuilt from (") +
-                                        fault.reason + QStringLiteral("); the record was not saved"),
-                                    baseCaption_);
-        if (i >= 0 && i < kFieldCount) focusBox(i);
-        return false;
+        const int i = column(fault.field);
+        return refuse(i, QStringLiteral("The ") + (i >= 0 && i < kFieldCount ? caption(i) : fault.field) +
+                             QStringLiteral(" field holds a value the tables cannot be rebuilt from (") +
+                             fault.reason + QStringLiteral("); the record was not saved"));
     }
-    // A save from the boxes marks the tables stale in the same transaction:
-    // the file never holds the new row without the mark, nor the mark alone.
+    // Nothing differs from the row as read: nothing is written, nor marked.
+    if (!model_->Differs(shownRow_, values)) {
+        showRow(shownRow_);
+        takeBackEdit();
+        return true;
+    }
+    const int codeColumn = column(QStringLiteral("CountryCode"));
+    const int prefixColumn = column(QStringLiteral("DXCCPrefix"));
+    const bool entityChanged =
+        codeColumn >= 0 && prefixColumn >= 0 &&
+        (shown(values[size_t(codeColumn)]) != before[size_t(codeColumn)] ||
+        shown(values[size_t(prefixColumn)]).compare(before[size_t(prefixColumn)], Qt::CaseInsensitive) != 0);
+    // The row is written in a transaction, against the file's rows as they
+    // are under its lock; a save from the boxes marks the tables stale in the
+    // same transaction: the file never holds the new row without the mark,
+    // nor the mark alone.
     DXCCdataModule::State& state = DXCCdataModule::GetState();
     const bool markStale = how == Write::FromBoxes && state.database;
+    DXCCdataModule::CodeHolder holder;
+    std::vector<int> changedUnder;
     try {
-        if (markStale) state.database->BeginTrans();
-        model_->WriteRow(shownRow_, values);
-        if (markStale) {
-            DXCCdataModule::WriteDXCCDatabaseSetting(state.settingsRecordset.get(), QStringLiteral("Modified"),
-                                                     QStringLiteral("Y"));
+        if (state.database) state.database->BeginTrans();
+        if (entityChanged && state.database)
+            holder = DXCCdataModule::OtherEntityWithCode(*state.database, valueOf(QStringLiteral("CountryCode")),
+                                                         valueOf(QStringLiteral("DXCCPrefix")).toString(),
+                                                         model_->Bookmark(shownRow_));
+        if (!holder.found) changedUnder = model_->WriteRow(shownRow_, values);
+        if (holder.found || !changedUnder.empty()) {
+            if (state.database) state.database->Rollback();
+        } else if (state.database) {
+            if (markStale)
+                DXCCdataModule::WriteDXCCDatabaseSetting(state.settingsRecordset.get(), QStringLiteral("Modified"),
+                                                         QStringLiteral("Y"));
             state.database->CommitTrans();
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
-        if (markStale && state.database->InTransaction()) {
+        if (state.database && state.database->InTransaction()) {
             Common::IgnoreErrors(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
                 state.database->Rollback();
             });
             model_->ReloadRow(shownRow_);  // the row as the file holds it; the boxes keep the edit
+            rowReadAgain(before);
         }
         Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);
         return false;
+    }
+    if (holder.found)
+        return refuse(codeColumn, QStringLiteral("Country Code ") + shown(values[size_t(codeColumn)]) +
+                                      QStringLiteral(" is the entity number of ") + holder.dxccName +
+                                      QStringLiteral(" (") + holder.dxccPrefix +
+                                      QStringLiteral("); the record was not saved"));
+    if (!changedUnder.empty()) {
+        rowReadAgain(before);
+        QStringList fields;
+        for (int c : changedUnder) fields << (c < kFieldCount ? caption(c) : names.value(c));
+        return refuse(changedUnder.front(),
+                      QStringLiteral("Another program changed this record's ") + fields.join(QStringLiteral(", ")) +
+                          QStringLiteral(" while it was being edited; the record was not saved. Save again to keep "
+                                         "what you typed there, or Undo to take the other program's"));
     }
     showRow(shownRow_);
     if (how == Write::FromBoxes) TarvelModule::GetGeodesyHooks().updateCaption();

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -112,6 +113,9 @@ private:
     bool validateBox(int i);        // FieldBox_Validate; false keeps the focus there
     enum class Write { FromBoxes, FromGrid };
     bool writeBoxes(Write how = Write::FromBoxes);  // update-record; false when refused
+    void boxesEdited();             // a box's text changed: marks or unmarks the record
+    void takeBackEdit();            // the boxes hold the row as read again: no edit
+    void rowReadAgain(const std::vector<QString>& before);
     bool editCell(int row, int column, const QString& text);  // a cell typed in the grid
     void focusBox(int i);
 
@@ -121,6 +125,8 @@ private:
     bool unloading_ = false;
     bool recordModified_ = false;
     bool tablesStale_ = false;
+    bool staleBeforeEdit_ = false;  // the tables' mark and caption when the edit began
+    QString captionBeforeEdit_;
     bool blinkPhase_ = false;
     bool busy_ = false;
     bool movingByCode_ = false;     // a row change made by code, not the operator

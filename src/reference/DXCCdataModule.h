@@ -157,15 +157,32 @@ QVariant HandleNull(const QVariant& value);
 // fraction, a CQ zone outside 1..40, an ITU zone outside 1..90, a UTC offset
 // outside -14..12 hours west, a latitude or longitude beyond +-90 or +-180,
 // an entity number outside 0..1023, a start or end date that is not
-// DD-MMM-YYYY, no prefix list or a malformed prefix in it. The editor refuses
-// to save the same values. value gives a field by name (Null or an invalid
+// DD-MMM-YYYY, no prefix list or a malformed prefix in it. After those, an
+// apostrophe in DXCCPrefix, Location or a prefix piece: at such a value the
+// regeneration stops instead (invalid names it). The editor refuses to save
+// every one of them. value gives a field by name (Null or an invalid
 // QVariant for none), declaredSize a text field's size; an empty reason when
 // the row is sound.
 struct MasterFault {
-    QString field;   // the Master field at fault
-    QString reason;  // "CQ zone out of range"
+    QString field;    // the Master field at fault
+    QString reason;   // "CQ zone out of range"
+    QString invalid;  // the regeneration's words for a value it stops at ("prefix"), else ""
+    QString value;    // that value ("AB'C")
 };
 MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
                            const std::function<int(const QString&)>& declaredSize);
+// A Master row of db, as it stands now, of another entity (another
+// DXCCPrefix, without regard to case) than dxccPrefix that holds the entity
+// number code, other than the row at exceptBookmark; found is false when none
+// does or code is Null. Throws the database's error.
+// Two entities of one number would be one in the country-code index, and
+// the other would vanish from it.
+struct CodeHolder {
+    bool found = false;
+    QString dxccPrefix;
+    QString dxccName;
+};
+CodeHolder OtherEntityWithCode(Platform::Database& db, const QVariant& code, const QString& dxccPrefix,
+                               qint64 exceptBookmark);
 
 }  // namespace DXCCdataModule

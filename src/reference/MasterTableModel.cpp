@@ -93,19 +93,43 @@ bool MasterTableModel::setData(const QModelIndex& index, const QVariant& value, 
     return cellEditor_(index.row(), index.column(), value.toString());
 }
 
-void MasterTableModel::WriteRow(int row, const std::vector<QVariant>& values) {
-    if (!master_ || row < 0 || row >= int(rows_.size())) return;
+namespace {
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool nullA = a.isNull() || !a.isValid();
+    const bool nullB = b.isNull() || !b.isValid();
+    return nullA || nullB ? nullA == nullB : a == b;
+}
+}  // namespace
+
+bool MasterTableModel::Differs(int row, const std::vector<QVariant>& values) const {
+    if (row < 0 || row >= int(rows_.size())) return false;
+    for (size_t c = 0; c < values.size() && c < rows_[size_t(row)].size(); ++c)
+        if (!sameValue(values[c], rows_[size_t(row)][c])) return true;
+    return false;
+}
+
+std::vector<int> MasterTableModel::WriteRow(int row, const std::vector<QVariant>& values) {
+    if (!master_ || row < 0 || row >= int(rows_.size())) return {};
+    const std::vector<QVariant>& read = rows_[size_t(row)];
     master_->SetBookmark(bookmarks_[size_t(row)]);
     master_->Edit();
+    std::vector<int> changedUnder;
     try {
-        for (int c = 0; c < fields_.size(); ++c) master_->SetField(fields_[c], values[size_t(c)]);
-        master_->Update();
+        for (int c = 0; c < fields_.size(); ++c) {
+            if (sameValue(values[size_t(c)], read[size_t(c)])) continue;
+            const QVariant now = master_->Field(c);
+            if (!sameValue(now, read[size_t(c)]) && !sameValue(now, values[size_t(c)])) changedUnder.push_back(c);
+            else master_->SetField(fields_[c], values[size_t(c)]);
+        }
+        if (changedUnder.empty()) master_->Update();
+        else master_->CancelUpdate();
     } catch (...) {
         if (master_->EditInProgress()) master_->CancelUpdate();
         throw;
     }
     rows_[size_t(row)] = readCurrent();
     Q_EMIT dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
+    return changedUnder;
 }
 
 void MasterTableModel::ReloadRow(int row) {

@@ -1,7 +1,8 @@
 #pragma once
 // The editor's grid model: the rows of the Master dynaset in its order, read
 // once into a copy and written back one row at a time through the
-// recordset's Edit/Update (so a row is stored whole or not at all).
+// recordset's Edit/Update (so a row's change is stored whole or not at all),
+// each write only the fields changed since the row was read.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVariant>
@@ -46,9 +47,16 @@ public:
     bool IsTextField(int column) const;
     bool IsNumericField(int column) const;
 
-    // Writes the row's values through Edit/SetField/Update and takes back
-    // what was stored. Throws the database's error (the row stays as it was).
-    void WriteRow(int row, const std::vector<QVariant>& values);
+    // True when the values differ from the row as read (Null differs from
+    // any value, numbers compare by value).
+    bool Differs(int row, const std::vector<QVariant>& values) const;
+    // Writes through Edit/SetField/Update only the fields whose values differ
+    // from the row as read, and takes back what was stored: another writer's
+    // change to the other fields stays. A field changed both here and in the
+    // file since the row was read is not written over: then nothing is
+    // written, the row is read again and those columns come back. Throws the
+    // database's error (the row stays as it was).
+    std::vector<int> WriteRow(int row, const std::vector<QVariant>& values);
     // Deletes the row from the table. Throws the database's error.
     void DeleteRow(int row);
     // Reads one row again from the table.

@@ -148,7 +148,6 @@ void entityStep(Run& run, Recordset& m) {
     }
     m.Update();
     const QString prefix = text(m, "DXCCPrefix");
-    if (prefix.contains(u'\'')) invalidValue(QStringLiteral("DXCC prefix"), prefix);
     run.dxcc->Seek(SeekOp::Equal, prefix);
     if (!run.dxcc->NoMatch()) {
         run.entityRow = run.dxcc->Bookmark();
@@ -165,7 +164,6 @@ void entityStep(Run& run, Recordset& m) {
 
 void locationStep(Run& run, const Recordset& m) {
     const QString location = text(m, "Location");
-    if (location.contains(u'\'')) invalidValue(QStringLiteral("Location"), location);
     run.location->Seek(SeekOp::Equal, location);
     if (!run.location->NoMatch()) return;
     run.location->AddNew();
@@ -187,8 +185,8 @@ void prefixStep(Run& run, const Recordset& m, int masterRecord, QString& piece) 
     for (const QString& p : CutPrefixList(text(m, "PrefixList"))) {
         piece = p;
         switch (ClassifyPiece(p)) {
-            case PieceKind::Ignored: continue;
-            case PieceKind::Invalid: invalidValue(QStringLiteral("prefix"), p);
+            case PieceKind::Ignored:
+            case PieceKind::Invalid: continue;  // an invalid piece stopped the run at the row's check
             case PieceKind::Prefix: break;
         }
         for (const QString& concrete : ExpandPiece(p)) {
@@ -214,12 +212,12 @@ void walk(Run& run, Platform::Database& db) {
     while (!m->Eof()) {
         turnEventLoop();
         ++run.result.masterRows;
-        const QString reason = MasterRowFault([&](const QString& f) { return m->Field(f); },
-                                              [&](const QString& f) { return m->FieldSize(f); })
-                                   .reason;
-        if (!reason.isEmpty()) {
+        const MasterFault fault = MasterRowFault([&](const QString& f) { return m->Field(f); },
+                                                 [&](const QString& f) { return m->FieldSize(f); });
+        if (!fault.invalid.isEmpty()) invalidValue(fault.invalid, fault.value);
+        if (!fault.reason.isEmpty()) {
             Common::ErrorLog(QStringLiteral("Rebuild skipped Master row ") + text(*m, "DXCCPrefix") +
-                             QStringLiteral(" / ") + text(*m, "Location") + QStringLiteral(": ") + reason);
+                             QStringLiteral(" / ") + text(*m, "Location") + QStringLiteral(": ") + fault.reason);
             ++run.result.skippedRows;
             m->MoveNext();
             continue;
@@ -380,7 +378,9 @@ MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
         const double d = v.toDouble(&ok);
         return ok && std::isfinite(d) && std::floor(d) == d;
     };
-    const auto fault = [](const char* f, const QString& reason) { return MasterFault{QString::fromLatin1(f), reason}; };
+    const auto fault = [](const char* f, const QString& reason) {
+        return MasterFault{QString::fromLatin1(f), reason, {}, {}};
+    };
 
     // A text longer than its field would stop the walk at its first write.
     for (const char* f : {"DXCCPrefix", "DXCCSearch", "DXCCMap", "DXCCName", "Location", "Continent", "Iota",
@@ -422,7 +422,35 @@ MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
     for (const QString& p : CutPrefixList(list.toString()))
         if (ClassifyPiece(p) == PieceKind::Prefix && !piece.match(p).hasMatch())
             return fault("PrefixList", QStringLiteral("malformed prefix ") + p);
+    // Values at which the walk stops the whole run rather than skip the row.
+    const auto invalid = [](const char* f, const char* what, const QString& v) {
+        return MasterFault{QString::fromLatin1(f), QStringLiteral("invalid ") + QString::fromLatin1(what) +
+                                                       QLatin1Char(' ') + v,
+                           QString::fromLatin1(what), v};
+    };
+    if (textOf("DXCCPrefix").contains(u'\'')) return invalid("DXCCPrefix", "DXCC prefix", textOf("DXCCPrefix"));
+    if (textOf("Location").contains(u'\'')) return invalid("Location", "Location", textOf("Location"));
+    for (const QString& p : CutPrefixList(list.toString()))
+        if (ClassifyPiece(p) == PieceKind::Invalid) return invalid("PrefixList", "prefix", p);
     return {};
+}
+
+CodeHolder OtherEntityWithCode(Platform::Database& db, const QVariant& code, const QString& dxccPrefix,
+                               qint64 exceptBookmark) {
+    CodeHolder holder;
+    if (code.isNull() || !code.isValid()) return holder;
+    auto rows = db.OpenDynaset(QStringLiteral("Master"));
+    for (rows->FindFirst(QStringLiteral("CountryCode"), Platform::CompareOp::Equal, code); !rows->NoMatch();
+         rows->FindNext(QStringLiteral("CountryCode"), Platform::CompareOp::Equal, code)) {
+        if (rows->Bookmark() == exceptBookmark) continue;
+        const QString prefix = text(*rows, "DXCCPrefix");
+        if (prefix.compare(dxccPrefix, Qt::CaseInsensitive) == 0) continue;
+        holder.found = true;
+        holder.dxccPrefix = prefix;
+        holder.dxccName = text(*rows, "DXCCName");
+        break;
+    }
+    return holder;
 }
 
 RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {

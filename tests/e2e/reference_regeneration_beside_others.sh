@@ -70,12 +70,11 @@ e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool key alt+d
 editor=$(find_window 'DXCC Database') || fail "the DXCC editor did not show"
 e2e_focus "$editor" DXCCdata
-# A saved edit of the Entity Name box (a letter typed and taken back) marks
-# the tables stale, which offers reTable; clicks at the buttons' places.
+# A saved edit of the Entity Name box (a letter typed at its end) marks the
+# tables stale, which offers reTable; clicks at the buttons' places.
 xdotool mousemove --window "$editor" 116 56 click 1
 e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
 xdotool type --delay 30 x
-xdotool key BackSpace
 e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
 click_at() { local x y; read -r x y <<<"$(e2e_state "$1")"; xdotool mousemove "$x" "$y" click 1; }
 click_at EditorSaveCmdAt

@@ -1,5 +1,6 @@
 #include "ReferenceFixture.h"
 
+#include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCdata.h"
@@ -97,6 +98,14 @@ protected:
         auto rs = GetState().database->OpenDynaset("Master");
         rs->FindFirst("DXCCPrefix", Platform::CompareOp::Equal, QString(dxccPrefix));
         return rs->NoMatch() ? QString("<none>") : rs->Text(field);
+    }
+    // Another program changes the file.
+    void otherProgram(const char* sql) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dxccPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close_v2(other);
     }
     DXCCdata window;
 };
@@ -414,6 +423,21 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
          "The CQ Zone field holds a value the tables cannot be rebuilt from (CQ zone not a whole number); the record "
          "was not saved",
          "CQZone", "14"},
+        // Each value the regeneration stops at.
+        {kPrefixList, "F,AB'C",
+         "The Prefix List field holds a value the tables cannot be rebuilt from (invalid prefix AB'C); the record "
+         "was not saved",
+         "PrefixList", "F,TM"},
+        {kLocation, "Fr'ance",
+         "The Location field holds a value the tables cannot be rebuilt from (invalid Location Fr'ance); the record "
+         "was not saved",
+         "Location", "France"},
+        {kEntityPrefix, "F'",
+         "The Entity Prefix field holds a value the tables cannot be rebuilt from (invalid DXCC prefix F'); the "
+         "record was not saved",
+         "DXCCPrefix", "F"},
+        {kEntityName, "", "The Entity Name field is empty; the record was not saved", "DXCCName", "France"},
+        {kEntityName, "  ", "The Entity Name field is empty; the record was not saved", "DXCCName", "France"},
         // Any text in End Date listed the entity as deleted.
         {kEndDate, "abc",
          "The End Date field holds a value the tables cannot be rebuilt from (EndDate \"abc\" not a date "
@@ -644,6 +668,178 @@ TEST_F(EditorTest, ASiblingThatHasTheFileOpenReadsTheRegeneratedTables) {
     after->Seek(Platform::SeekOp::Equal, "TX9");
     EXPECT_FALSE(after->NoMatch());
     EXPECT_TRUE(QFile::exists(home.programFolder() + "/Databases/UncompactedDXCC.mdb"));
+}
+
+// Another program's change of the row being edited stays: a save writes
+// only the fields typed. One of those fields changed by it as well is not
+// written over: the save is refused with a message, the other boxes show the
+// row as it is now, and a second save writes what was typed.
+TEST_F(EditorTest, ASaveKeepsAnotherProgramsChangeOfTheRow) {
+    pickRow("F");
+    otherProgram("UPDATE Master SET Longitude = 2.5, DXCCName = 'France (other)' WHERE Location = 'France'");
+    box(kCQZone)->setText("15");
+    window.SetModified(true);
+    window.SaveCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(masterValue("F", "CQZone"), "15");
+    EXPECT_EQ(masterValue("F", "Longitude"), "2.5");
+    EXPECT_EQ(masterValue("F", "DXCCName"), "France (other)");
+    EXPECT_EQ(box(kEntityName)->text(), "France (other)");
+
+    otherProgram("UPDATE Master SET Location = 'Gaul', Latitude = 47 WHERE DXCCPrefix = 'F'");
+    type(box(kLocation), " Metro");
+    box(kCQZone)->setText("16");
+    window.SaveCmd_Click();
+    ASSERT_EQ(messages, QStringList{"Another program changed this record's Location while it was being edited; the "
+                                    "record was not saved. Save again to keep what you typed there, or Undo to take "
+                                    "the other program's"});
+    EXPECT_EQ(masterValue("F", "Location"), "Gaul");
+    EXPECT_EQ(masterValue("F", "CQZone"), "15");
+    EXPECT_TRUE(window.RecordModified());
+    EXPECT_EQ(box(kLocation)->text(), "France Metro");
+    EXPECT_EQ(box(kCQZone)->text(), "16");
+    EXPECT_EQ(box(kLatitude)->text(), "47");
+    messages.clear();
+    window.SaveCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(masterValue("F", "Location"), "France Metro");
+    EXPECT_EQ(masterValue("F", "CQZone"), "16");
+    EXPECT_EQ(masterValue("F", "Latitude"), "47");
+    EXPECT_FALSE(window.RecordModified());
+}
+
+// An entity number is one entity's: a row that would give another entity's
+// number (a changed number, or a row moved to another entity) is refused;
+// the rows of one entity (one DXCCPrefix) share theirs.
+TEST_F(EditorGridTest, AnEntityNumberOfAnotherEntityIsRefused) {
+    otherProgram("INSERT INTO Master (DXCCPrefix, DXCCSort, CountryCode, PrefixList, DXCCName, Location, Continent, "
+                 "CQZone, ITUZone) VALUES ('F', 2, 227, 'TK', 'France', 'Corsica', 'EU', 15, 28)");
+    control<QLineEdit>("NewVersion")->setText("1.1");
+    window.RegenerateCmd_Click();  // the grid is bound again, with the new row
+    ASSERT_EQ(window.model()->rowCount(), 4);
+    const auto pickLocation = [this](const QString& location) {
+        for (int r = 0; r < window.model()->rowCount(); ++r)
+            if (window.model()->Value(r, kLocation).toString() == location)
+                grid()->selectionModel()->setCurrentIndex(window.model()->index(r, 0),
+                                                          QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    };
+    const struct {
+        const char* location;
+        int column;
+        const char* typed;
+        const char* message;  // nullptr: saved
+    } cases[] = {
+        {"France", kCountryCode, "230", "Country Code 230 is the entity number of Germany (DL); the record was not saved"},
+        {"Corsica", kEntityPrefix, "TK", "Country Code 227 is the entity number of France (F); the record was not saved"},
+        {"Corsica", kEntityPrefix, "f", nullptr},
+        {"Corsica", kCountryCode, "228", nullptr},
+        {"Corsica", kCountryCode, "227", nullptr},  // France's own other row holds it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        pickLocation(c.location);
+        const bool saved = window.model()->setData(window.model()->index(grid()->currentIndex().row(), c.column),
+                                                   QString(c.typed));
+        EXPECT_EQ(saved, c.message == nullptr);
+        EXPECT_EQ(messages, c.message ? QStringList{c.message} : QStringList{});
+        if (!saved) window.RevertCmd_click();
+    }
+    control<QLineEdit>("NewVersion")->setText("2.0");
+    window.RegenerateCmd_Click();
+    EXPECT_EQ(GetCountryCodePrefix("227"), "F");
+    EXPECT_EQ(GetCountryCodePrefix("230"), "DL");
+}
+
+// Every numeric box reads a number alike: "." is a decimal point in every
+// locale and so is the locale's own decimal symbol; a grouping comma is never
+// skipped ("0,120" is not 120 degrees).
+TEST_F(EditorTest, ANumberWithACommaIsReadAsTheLocaleWritesIt) {
+    Platform::Locale::Facts english = Platform::Locale::FromQLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    Platform::Locale::Facts german = Platform::Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany));
+    const char* commaRefused =
+        "The %1 field needs a number without \",\" (the decimal point is \".\"); the record was not saved";
+    const struct {
+        const Platform::Locale::Facts* locale;
+        int column;
+        const char* field;
+        const char* typed;
+        const char* stored;    // as the file holds it
+        const char* message;   // %1: the caption
+    } cases[] = {
+        {&english, kLongitude, "Longitude", "0,120", "2", commaRefused},
+        {&english, kLatitude, "Latitude", "1,000", "46", commaRefused},
+        {&english, kTimeZone, "TimeZone", "-1,5", "-1", commaRefused},
+        {&english, kCQZone, "CQZone", "15,0", "14", commaRefused},
+        {&english, kLongitude, "Longitude", "2.25", "2.25", nullptr},
+        {&german, kLongitude, "Longitude", "0,120", "0.12", nullptr},
+        {&german, kLatitude, "Latitude", "1,000", "1", nullptr},
+        {&german, kTimeZone, "TimeZone", "-1,5", "-1.5", nullptr},
+        {&german, kCQZone, "CQZone", "15,0", "15", nullptr},
+        {&german, kLatitude, "Latitude", "46.5", "46.5", nullptr},
+        {&german, kLatitude, "Latitude", "1.000,5", "46.5",
+         "The %1 field needs a number; the record was not saved"},
+    };
+    const QString captions[] = {"", "", "", "", "", "", "", "", "", "CQ Zone", "", "", "Time Zone", "Latitude",
+                                "Longitude"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.locale == &german ? "german " : "english ") << c.typed);
+        Platform::Locale::SetForTests(*c.locale);
+        messages.clear();
+        pickRow("F");
+        box(c.column)->setText(c.typed);
+        window.SetModified(true);
+        window.SaveCmd_Click();
+        Platform::Locale::SetForTests(std::nullopt);
+        EXPECT_EQ(masterValue("F", c.field), c.stored);
+        EXPECT_EQ(messages, c.message ? QStringList{QString(c.message).arg(captions[c.column])} : QStringList{});
+        window.RevertCmd_click();
+    }
+}
+
+// A text typed and taken back is no edit: Save, Undo, reTable and the
+// caption stay as they were, and a save then marks nothing.
+TEST_F(EditorTest, ATextTypedAndTakenBackIsNoEdit) {
+    int captionUpdates = 0;
+    TarvelModule::GetGeodesyHooks().updateCaption = [&] { ++captionUpdates; };
+    pickRow("F");
+    const QString title = window.windowTitle();
+    const auto backspace = [this](QLineEdit* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+        QApplication::sendEvent(target, &press);
+    };
+    type(box(kEntityName), "x");
+    EXPECT_TRUE(window.RecordModified());
+    backspace(box(kEntityName));
+    EXPECT_FALSE(window.RecordModified());
+    EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_EQ(window.windowTitle(), title);
+    window.SaveCmd_Click();  // Alt+S runs it whatever its button shows
+    // The same value written otherwise ("46.0" for 46) is no change either.
+    type(box(kLatitude), ".0");
+    EXPECT_TRUE(window.RecordModified());
+    window.SaveCmd_Click();
+    EXPECT_FALSE(window.RecordModified());
+    EXPECT_EQ(box(kLatitude)->text(), "46");
+    EXPECT_FALSE(window.TablesStale());
+    EXPECT_EQ(window.windowTitle(), title);
+    EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
+    EXPECT_EQ(captionUpdates, 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    // After a saved edit the tables stay marked through one taken back.
+    type(box(kLocation), "s");
+    window.SaveCmd_Click();
+    const QString stale = window.windowTitle();
+    ASSERT_TRUE(stale.endsWith(" (tables not updated)"));
+    type(box(kLocation), "x");
+    backspace(box(kLocation));
+    EXPECT_FALSE(window.RecordModified());
+    EXPECT_TRUE(window.TablesStale());
+    EXPECT_TRUE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_EQ(window.windowTitle(), stale);
 }
 
 }  // namespace

@@ -512,6 +512,7 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, Q
     for (const MasterRow& r : rows)
         if (r.sort == 1) entityRow.insert(r.dxccPrefix, &r);
     std::vector<std::pair<size_t, Placement>> moves;
+    std::vector<size_t> kept;
     for (size_t i = 0; i < rows.size(); ++i) {
         const MasterRow& r = rows[i];
         if (!r.placeFromZones) continue;
@@ -523,9 +524,19 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, Q
                           .arg(r.location)
                           .arg(r.cqZone)
                           .arg(r.ituZone);
+            if (r.offsetFromZone && own) kept.push_back(i);
             continue;
         }
         moves.emplace_back(i, p);
+    }
+    // Kept at the entity's centre, with the entity's time, not the file's
+    // (Kaliningrad's calls of CQ 13 keep UTC+2, not the +3 of years past).
+    for (size_t i : kept) {
+        MasterRow& r = rows[i];
+        const MasterRow* own = entityRow.value(r.dxccPrefix);
+        r.timeZone = own->timeZone;
+        r.offsetTown = own->offsetTown;
+        r.offsetZone = own->offsetZone;
     }
     for (const auto& [i, p] : moves) {
         MasterRow& r = rows[i];

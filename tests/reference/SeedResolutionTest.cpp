@@ -197,6 +197,7 @@ TEST_F(SeedTest, ACallLiesInItsDistrictWithItsLocalTime) {
         // own towns, not where the zones split the whole of Russia.
         {"R9XAB", "Komi, on Moscow time", 59.2, 68.5, 45.4, 66.2, -3},
         {"R9FAB", "Perm Krai", 56.0, 61.7, 51.7, 59.5, -5},
+        {"R100KOMI", "Komi, a single call of its zones", 59.2, 68.5, 45.4, 66.2, -3},
         // UA0I's zones hold no town of its district: Magadan's, not Sakha's.
         {"UA0IAB", "Magadan Oblast", 58.5, 66.5, 145.0, 163.0, -11},
         // The shapes miss Istanbul (in the Bosphorus between them), Nuuk (on

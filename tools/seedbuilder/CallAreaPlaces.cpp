@@ -507,7 +507,39 @@ void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
     }
 }
 
-void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report) {
+namespace {
+
+// The population-weighted centre of the towns inside both zones and the zone
+// most of their people live in; not placed without such a town.
+Placement placeAtTowns(const PlaceSources& sources, const std::vector<const Town*>& towns, int cq, int itu) {
+    Placement result;
+    const RingSet cqSet = ZoneSet(sources.map.cqZones, cq), ituSet = ZoneSet(sources.map.ituZones, itu);
+    std::vector<const Town*> inZones;
+    std::vector<LonLat> points;
+    std::vector<double> weights;
+    for (const Town* t : towns)
+        if (t->population > 0 && cqSet.Holds({t->lon, t->lat}) && ituSet.Holds({t->lon, t->lat})) {
+            inZones.push_back(t);
+            points.push_back({t->lon, t->lat});
+            weights.push_back(t->population);
+        }
+    QString zone, town;
+    double east = 0;
+    if (!MostPeoplesZone(inZones, zone, town) || !StandardOffsetHours(zone, east)) return result;
+    const LonLat at = CentreOf(points, weights);
+    result.placed = result.onLand = true;
+    result.lat = at.lat;
+    result.lon = at.lon;
+    result.timeZone = zone;
+    result.town = town;
+    result.offsetWest = east == 0 ? 0.0 : -east;
+    return result;
+}
+
+}  // namespace
+
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                    const QHash<QString, std::vector<const Town*>>& entityTowns, QStringList& report) {
     QHash<QString, const MasterRow*> entityRow;
     for (const MasterRow& r : rows)
         if (r.sort == 1) entityRow.insert(r.dxccPrefix, &r);
@@ -518,7 +550,10 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, Q
         if (!r.placeFromZones) continue;
         const MasterRow* own = entityRow.value(r.dxccPrefix);
         const LonLat point = own ? LonLat{own->longitude, own->latitude} : LonLat{r.longitude, r.latitude};
-        const Placement p = PlaceInZones(sources, point, r.cqZone, r.ituZone);
+        const auto districts = entityTowns.constFind(r.dxccPrefix);
+        Placement p;
+        if (districts != entityTowns.constEnd()) p = placeAtTowns(sources, *districts, r.cqZone, r.ituZone);
+        if (!p.placed) p = PlaceInZones(sources, point, r.cqZone, r.ituZone);
         if (!p.placed) {
             report << QStringLiteral("%1: no overlap of CQ %2 and ITU %3 near the entity, kept at its centre")
                           .arg(r.location)

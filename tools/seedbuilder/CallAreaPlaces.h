@@ -115,9 +115,12 @@ void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
 
 // Moves every row marked placeFromZones, with the offset of most of the
 // entity's towns inside its zones (else of the nearest town); one at sea
-// takes its entity's offset, so OffsetsOfPeople runs first. One report line
-// per row.
-void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report);
+// takes its entity's offset, so OffsetsOfPeople runs first. A row of an
+// entity with call districts lies at its districts' towns inside its zones
+// where there are any (European Russia's calls of CQ 17 and ITU 20 in Komi,
+// not in Asiatic Russia's part of the one shape). One report line per row.
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                    const QHash<QString, std::vector<const Town*>>& entityTowns, QStringList& report);
 
 // One line per row whose UTC offset differs from the country file's, with
 // the town and zone it came from.

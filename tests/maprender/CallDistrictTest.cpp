@@ -120,7 +120,10 @@ protected:
             }
         }
         QString error;
-        zonesLoaded_ = MapRender::LoadMapData(QStringLiteral(TARVEL_SOURCE_DIR "/data"), map_, &error);
+        zonesLoaded_ = Seed::LoadPlaceSources(
+            QStringLiteral(TARVEL_SOURCE_DIR "/data"), QStringLiteral("/usr/share/libtimezonemap/ui/cities15000.txt"),
+            QStringLiteral("/usr/share/zoneinfo/zone1970.tab"), QStringLiteral("/usr/share/iso-codes/json/iso_3166-1.json"),
+            shapes_, &error);
     }
 
     // The towns of a district's regions ("Labrador north of 52" within its bound).
@@ -148,7 +151,7 @@ protected:
     static inline std::map<QString, std::vector<Place>> places_;
     static inline std::map<QString, QString> names_;
     static inline std::vector<DistrictLine> districts_;
-    static inline MapRender::MapData map_;
+    static inline Seed::PlaceSources shapes_;  // the zone and country shapes with the countries' codes
     static inline bool zonesLoaded_ = false;
 };
 
@@ -197,8 +200,8 @@ TEST_F(CallDistrictTest, EachDistrictLiesInsideItsOwnRegionsWithTheTimeOfItsPeop
             // of several zone pairs, else its town nearest them, where it lies.
             std::vector<const Town*> theirs = people;
             if (const auto m = zones.match(p.location); m.hasMatch()) {
-                const Seed::RingSet cq = Seed::ZoneSet(map_.cqZones, m.captured(1).toInt());
-                const Seed::RingSet itu = Seed::ZoneSet(map_.ituZones, m.captured(2).toInt());
+                const Seed::RingSet cq = Seed::ZoneSet(shapes_.map.cqZones, m.captured(1).toInt());
+                const Seed::RingSet itu = Seed::ZoneSet(shapes_.map.ituZones, m.captured(2).toInt());
                 theirs.clear();
                 for (const Town* t : people)
                     if (cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat})) theirs.push_back(t);
@@ -216,7 +219,8 @@ TEST_F(CallDistrictTest, EachDistrictLiesInsideItsOwnRegionsWithTheTimeOfItsPeop
 // its districts' people; a call area left at its entity's centre (its zones
 // never meet) the entity's; any other, where a town of 15,000 lies within
 // 25 km of it or a zone's principal town within 100 km, the nearest one's
-// (European Turkey on Istanbul's, whose point the country shapes miss).
+// (European Turkey on Istanbul's, whose point the country shapes miss), else
+// most of the people of its country on the land holding it.
 TEST_F(CallDistrictTest, EveryOtherLocationHasTheTimeOfItsPeople) {
     ASSERT_GT(towns_["TR"].size(), 50u);
     ASSERT_FALSE(places_.empty());
@@ -254,9 +258,21 @@ TEST_F(CallDistrictTest, EveryOtherLocationHasTheTimeOfItsPeople) {
                     for (const Town& t : principal_)
                         if (const double km = MapRender::GroundKm({p.lon, p.lat}, {t.lon, t.lat}); km <= best) best = km, nearest = &t;
                 }
-                if (!nearest) continue;  // a reef or an island without a town or zone of its own
-                SCOPED_TRACE(QStringLiteral("nearest %1 (%2)").arg(nearest->name, nearest->zone).toStdString());
-                ASSERT_TRUE(mostPeoplesHoursWest({nearest}, west));
+                if (nearest) {
+                    SCOPED_TRACE(QStringLiteral("nearest %1 (%2)").arg(nearest->name, nearest->zone).toStdString());
+                    ASSERT_TRUE(mostPeoplesHoursWest({nearest}, west));
+                } else {
+                    // Far from any town: the people of its country on the land holding it.
+                    const MapRender::EntityLand land = MapRender::EntityLandAt(shapes_.rings, {p.lon, p.lat}, 0.0);
+                    Seed::RingSet set;
+                    for (int part : land.parts) set.Add(shapes_.rings.parts[size_t(part)].ring);
+                    std::vector<const Town*> people;
+                    if (land.country >= 0)
+                        for (const Town& t : towns_[shapes_.countryCodes.value(land.country)])
+                            if (set.Holds({t.lon, t.lat})) people.push_back(&t);
+                    // None: a reef, a lone island or Greenland's ice (SeedTest pins those it can).
+                    if (!mostPeoplesHoursWest(people, west)) continue;
+                }
             }
             EXPECT_EQ(p.hoursWest, west);
         }

@@ -456,7 +456,7 @@ std::vector<const Town*> townsNearLand(const PlaceSources& sources, const MapRen
 // (Easter Island's own), else the towns by its land's coast, else, on land of
 // no towns, the offset tzdata gives its country when it gives one (Norway's
 // for Jan Mayen; Ecuador's two leave Galapagos the country file's).
-bool PeopleNearby(const PlaceSources& sources, LonLat at, QString& zone, QString& town) {
+bool peopleNearby(const PlaceSources& sources, LonLat at, QString& zone, QString& town) {
     constexpr double kTownKm = 25.0, kZoneTownKm = 100.0, kCoastKm = 10.0;
     std::vector<const Town*> near, principal;
     for (const Town& t : sources.towns) {
@@ -498,7 +498,7 @@ void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
                 ? *own
                 : TownsOnLand(sources, MapRender::EntityLandAt(sources.rings, {r.longitude, r.latitude}, kReachKm));
         QString zone, town;
-        if (!MostPeoplesZone(towns, zone, town) && !PeopleNearby(sources, {r.longitude, r.latitude}, zone, town)) continue;
+        if (!MostPeoplesZone(towns, zone, town) && !peopleNearby(sources, {r.longitude, r.latitude}, zone, town)) continue;
         double east = 0;
         if (!StandardOffsetHours(zone, east)) continue;
         r.timeZone = east == 0 ? 0.0 : -east;

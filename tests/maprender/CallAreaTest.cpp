@@ -320,7 +320,7 @@ TEST_F(CallAreaTest, OffsetsAreStandardOffsetsOfTheTimeZoneDatabase) {
         if (own != rows_.end() && own->second.tz != r.tz) ++changed;
     }
     // Most call areas of a wide entity keep another offset than its centre.
-    EXPECT_GE(changed, 40);
+    EXPECT_GE(changed, 35);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// The built database's call districts checked against the towns they are
-// made from: each district of each table under data/districts has its
-// location, and the town of its country nearest that place lies in one of
-// the district's own regions (or, for a district without a town of 15,000,
-// the place is a stand-in zone's principal town).
+// The built database's locations checked against the towns and tzdata they
+// are made from, read here apart from the builder as its oracle: each
+// district of each table under data/districts has its location, the town of
+// its country nearest that place lies in one of the district's own regions
+// (or, for a district without a town of 15,000, the place is a stand-in
+// zone's principal town), and it keeps the standard offset of the zone where
+// most of its people live; every other location keeps that of its people or
+// of the towns around it.
+#include "CallAreaPlaces.h"
 #include "CountryMap.h"
 #include "MapTables.h"
 
@@ -24,121 +28,255 @@ QStringList readLines(const QString& path) {
 }
 
 struct Town {
-    QString name, admin1;
-    double lat, lon;
+    QString name, admin1, zone;
+    double lat, lon, population;
 };
 
 struct Place {
     QString location;
-    double lat, lon;
+    double lat, lon, hoursWest;
 };
 
-TEST(CallDistrictTest, EachDistrictLiesInsideItsOwnRegions) {
-    // Towns of 15,000 people or more per country, and admin-1 names per country.
-    std::map<QString, std::vector<Town>> towns;
-    for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/cities15000.txt"))) {
-        const QStringList f = line.split(u'\t');
-        if (f.size() >= 18) towns[f[8]].push_back({f[1], f[10], f[4].toDouble(), f[5].toDouble()});
-    }
-    std::map<QString, QString> regionCode;  // "US|Connecticut" -> "CT"
-    for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/admin1Codes.txt"))) {
-        const QStringList f = line.split(u'\t');
-        if (f.size() < 3 || f[0].indexOf(u'.') != 2) continue;
-        regionCode[f[0].left(2) + u'|' + f[1]] = f[0].mid(3);
-        regionCode[f[0].left(2) + u'|' + f[2]] = f[0].mid(3);
-    }
-    std::map<QString, std::pair<double, double>> principal;  // zone -> its town
-    static const QRegularExpression iso(QStringLiteral(R"(^([+-]\d{2})(\d{2})\d*([+-]\d{3})(\d{2})\d*$)"));
-    for (const QString& line : readLines(QStringLiteral("/usr/share/zoneinfo/zone1970.tab"))) {
-        const QStringList f = line.split(u'\t');
-        if (line.startsWith(u'#') || f.size() < 3) continue;
-        const auto m = iso.match(f[1]);
-        if (!m.hasMatch()) continue;
-        const double lat = m.captured(1).toDouble(), lon = m.captured(3).toDouble();
-        principal[f[2]] = {lat + std::copysign(m.captured(2).toDouble() / 60, lat),
-                           lon + std::copysign(m.captured(4).toDouble() / 60, lon)};
-    }
-    ASSERT_GT(towns["US"].size(), 1000u);
-    ASSERT_GT(regionCode.size(), 3000u);
+// A district line of a table: its entity, country, label, regions and stand-in zones.
+struct DistrictLine {
+    QString table, entity, country, label;
+    QStringList regions, standIns;
+};
 
-    // The database's locations by entity.
-    std::map<QString, std::vector<Place>> places;
-    std::map<QString, QString> names;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT l.DXCCPrefix, l.Location, l.Latitude, l.Longitude, e.DXCCName FROM Location l "
-                           "JOIN DXCC e ON e.DXCCPrefix = l.DXCCPrefix", -1, &st, nullptr);
-    const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        places[text(0)].push_back({text(1), sqlite3_column_double(st, 2), sqlite3_column_double(st, 3)});
-        names[text(0)] = text(4);
+// The standard offset, in hours west, most of the towns' people live under;
+// ties go to the lower offset. False when none has a known zone.
+bool mostPeoplesHoursWest(const std::vector<const Town*>& towns, double& west) {
+    std::map<double, double> people;
+    for (const Town* t : towns) {
+        double east = 0;
+        if (Seed::StandardOffsetHours(t->zone, east)) people[-east] += std::max(1.0, t->population);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    if (people.empty()) return false;
+    const auto most = std::max_element(people.begin(), people.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+    west = most->first == 0 ? 0.0 : most->first;
+    return true;
+}
 
-    static const QRegularExpression bound(QStringLiteral(R"(^(.*\S)\s+(north|south) of (-?[0-9.]+)$)"));
-    const QString folder = QStringLiteral(TARVEL_SOURCE_DIR "/data/districts");
-    const QStringList tables = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
-    ASSERT_GE(tables.size(), 10);
-    int districts = 0, checked = 0;
-    for (const QString& table : tables) {
-        QString entity, country;
-        for (const QString& raw : readLines(folder + u'/' + table)) {
-            const QString line = raw.trimmed();
-            if (line.startsWith(QLatin1String("entity "))) {
-                entity = line.section(u' ', 1, 1);
-                country = line.section(u' ', 2, 2);
-            }
-            const QStringList f = line.split(u'|');
+class CallDistrictTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Towns of 15,000 people or more per country, and admin-1 names per country.
+        for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/cities15000.txt"))) {
+            const QStringList f = line.split(u'\t');
+            if (f.size() >= 18)
+                towns_[f[8]].push_back({f[1], f[10], f[17], f[4].toDouble(), f[5].toDouble(), f[14].toDouble()});
+        }
+        for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/admin1Codes.txt"))) {
+            const QStringList f = line.split(u'\t');
+            if (f.size() < 3 || f[0].indexOf(u'.') != 2) continue;
+            regionCode_[f[0].left(2) + u'|' + f[1]] = f[0].mid(3);
+            regionCode_[f[0].left(2) + u'|' + f[2]] = f[0].mid(3);
+        }
+        static const QRegularExpression iso(QStringLiteral(R"(^([+-]\d{2})(\d{2})\d*([+-]\d{3})(\d{2})\d*$)"));
+        for (const QString& line : readLines(QStringLiteral("/usr/share/zoneinfo/zone1970.tab"))) {
+            const QStringList f = line.split(u'\t');
             if (line.startsWith(u'#') || f.size() < 3) continue;
-            ++districts;
-            const QString label = f[0].trimmed();
-            SCOPED_TRACE((table + u' ' + label).toStdString());
-            ASSERT_TRUE(names.count(entity));
-            const QString own = names[entity] + u' ' + label;
-            std::vector<Place> mine;
-            for (const Place& p : places[entity])
-                if (p.location == own || p.location.startsWith(own + QStringLiteral(" (CQ "))) mine.push_back(p);
-            ASSERT_FALSE(mine.empty()) << "no location " << own.toStdString();
-            for (const Place& p : mine) {
-                SCOPED_TRACE(QStringLiteral("%1 at %2 %3").arg(p.location).arg(p.lat).arg(p.lon).toStdString());
-                ++checked;
-                if (f.size() == 4) {  // stand-in zones' principal towns
-                    bool near = false;
-                    for (const QString& zone : f[3].split(u' ', Qt::SkipEmptyParts))
-                        near = near || (principal.count(zone) &&
-                                        MapRender::GroundKm({p.lon, p.lat}, {principal[zone].second, principal[zone].first}) < 30);
-                    EXPECT_TRUE(near);
-                    continue;
+            const auto m = iso.match(f[1]);
+            if (!m.hasMatch()) continue;
+            const double lat = m.captured(1).toDouble(), lon = m.captured(3).toDouble();
+            principal_.push_back({f[2].section(u'/', -1), QString(), f[2].trimmed(),
+                                  lat + std::copysign(m.captured(2).toDouble() / 60, lat),
+                                  lon + std::copysign(m.captured(4).toDouble() / 60, lon), 0});
+        }
+
+        // The database's locations by entity.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT l.DXCCPrefix, l.Location, l.Latitude, l.Longitude, l.TimeZone, e.DXCCName "
+                                   "FROM Location l JOIN DXCC e ON e.DXCCPrefix = l.DXCCPrefix", -1, &st, nullptr);
+            const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+            while (st && sqlite3_step(st) == SQLITE_ROW) {
+                places_[text(0)].push_back(
+                    {text(1), sqlite3_column_double(st, 2), sqlite3_column_double(st, 3), sqlite3_column_double(st, 4)});
+                names_[text(0)] = text(5);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+
+        const QString folder = QStringLiteral(TARVEL_SOURCE_DIR "/data/districts");
+        for (const QString& table : QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+            QString entity, country;
+            for (const QString& raw : readLines(folder + u'/' + table)) {
+                const QString line = raw.trimmed();
+                if (line.startsWith(QLatin1String("entity "))) {
+                    entity = line.section(u' ', 1, 1);
+                    country = line.section(u' ', 2, 2);
                 }
-                const Town* nearest = nullptr;
-                double best = 1e18;
-                for (const Town& t : towns[country]) {
-                    const double km = MapRender::GroundKm({p.lon, p.lat}, {t.lon, t.lat});
-                    if (km < best) best = km, nearest = &t;
-                }
-                ASSERT_NE(nearest, nullptr);
-                bool inside = false;
-                for (const QString& r : f[2].split(u';', Qt::SkipEmptyParts)) {
-                    QString name = r.trimmed();
-                    double north = -91, south = 91;
-                    const auto m = bound.match(name);
-                    if (m.hasMatch()) {
-                        name = m.captured(1);
-                        (m.captured(2) == QLatin1String("north") ? north : south) = m.captured(3).toDouble();
-                    }
-                    ASSERT_TRUE(regionCode.count(country + u'|' + name)) << name.toStdString();
-                    inside = inside || (regionCode[country + u'|' + name] == nearest->admin1 && nearest->lat > north &&
-                                        nearest->lat < south);
-                }
-                EXPECT_TRUE(inside) << "nearest town " << nearest->name.toStdString() << " (" << nearest->admin1.toStdString()
-                                    << ") is outside the district";
+                const QStringList f = line.split(u'|');
+                if (line.startsWith(u'#') || f.size() < 3) continue;
+                DistrictLine d{table, entity, country, f[0].trimmed(), {}, {}};
+                for (const QString& r : f[2].split(u';', Qt::SkipEmptyParts)) d.regions << r.trimmed();
+                if (f.size() == 4) d.standIns = f[3].split(u' ', Qt::SkipEmptyParts);
+                districts_.push_back(d);
             }
         }
+        QString error;
+        zonesLoaded_ = Seed::LoadPlaceSources(
+            QStringLiteral(TARVEL_SOURCE_DIR "/data"), QStringLiteral("/usr/share/libtimezonemap/ui/cities15000.txt"),
+            QStringLiteral("/usr/share/zoneinfo/zone1970.tab"), QStringLiteral("/usr/share/iso-codes/json/iso_3166-1.json"),
+            shapes_, &error);
     }
-    EXPECT_GE(districts, 100);
-    EXPECT_GE(checked, districts);
+
+    // The towns of a district's regions ("Labrador north of 52" within its bound).
+    static std::vector<const Town*> DistrictTowns(const DistrictLine& d) {
+        static const QRegularExpression bound(QStringLiteral(R"(^(.*\S)\s+(north|south) of (-?[0-9.]+)$)"));
+        std::vector<const Town*> out;
+        for (const QString& r : d.regions) {
+            QString name = r;
+            double north = -91, south = 91;
+            const auto m = bound.match(name);
+            if (m.hasMatch()) {
+                name = m.captured(1);
+                (m.captured(2) == QLatin1String("north") ? north : south) = m.captured(3).toDouble();
+            }
+            const QString code = regionCode_.count(d.country + u'|' + name) ? regionCode_[d.country + u'|' + name] : QString();
+            for (const Town& t : towns_[d.country])
+                if (!code.isEmpty() && t.admin1 == code && t.lat > north && t.lat < south) out.push_back(&t);
+        }
+        return out;
+    }
+
+    static inline std::map<QString, std::vector<Town>> towns_;
+    static inline std::map<QString, QString> regionCode_;  // "US|Connecticut" -> "CT"
+    static inline std::vector<Town> principal_;             // each zone's principal town
+    static inline std::map<QString, std::vector<Place>> places_;
+    static inline std::map<QString, QString> names_;
+    static inline std::vector<DistrictLine> districts_;
+    static inline Seed::PlaceSources shapes_;  // the zone and country shapes with the countries' codes
+    static inline bool zonesLoaded_ = false;
+};
+
+TEST_F(CallDistrictTest, EachDistrictLiesInsideItsOwnRegionsWithTheTimeOfItsPeople) {
+    ASSERT_GT(towns_["US"].size(), 1000u);
+    ASSERT_GT(regionCode_.size(), 3000u);
+    ASSERT_TRUE(zonesLoaded_);
+    ASSERT_GE(districts_.size(), 100u);
+    static const QRegularExpression zones(QStringLiteral(R"( \(CQ (\d+), ITU (\d+)\)$)"));
+    int checked = 0;
+    for (const DistrictLine& d : districts_) {
+        SCOPED_TRACE((d.table + u' ' + d.label).toStdString());
+        ASSERT_TRUE(names_.count(d.entity));
+        for (const QString& r : d.regions)
+            ASSERT_TRUE(regionCode_.count(d.country + u'|' + r.section(QRegularExpression(QStringLiteral(" (north|south) of ")), 0, 0)))
+                << r.toStdString();
+        const QString own = names_[d.entity] + u' ' + d.label;
+        const std::vector<const Town*> people = DistrictTowns(d);
+        std::vector<Place> mine;
+        for (const Place& p : places_[d.entity])
+            if (p.location == own || p.location.startsWith(own + QStringLiteral(" (CQ "))) mine.push_back(p);
+        ASSERT_FALSE(mine.empty()) << "no location " << own.toStdString();
+        for (const Place& p : mine) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 %3, %4 h west").arg(p.location).arg(p.lat).arg(p.lon).arg(p.hoursWest).toStdString());
+            ++checked;
+            if (!d.standIns.isEmpty()) {  // stand-in zones' principal towns
+                const auto near = std::find_if(principal_.begin(), principal_.end(), [&](const Town& t) {
+                    return d.standIns.contains(t.zone) && MapRender::GroundKm({p.lon, p.lat}, {t.lon, t.lat}) < 30;
+                });
+                ASSERT_NE(near, principal_.end());
+                double west = 0;
+                EXPECT_TRUE(mostPeoplesHoursWest({&*near}, west) && west == p.hoursWest);
+                continue;
+            }
+            const Town* nearest = nullptr;
+            double best = 1e18;
+            for (const Town& t : towns_[d.country]) {
+                const double km = MapRender::GroundKm({p.lon, p.lat}, {t.lon, t.lat});
+                if (km < best) best = km, nearest = &t;
+            }
+            ASSERT_NE(nearest, nullptr);
+            const bool inside = std::find(people.begin(), people.end(), nearest) != people.end();
+            EXPECT_TRUE(inside) << "nearest town " << nearest->name.toStdString() << " (" << nearest->admin1.toStdString()
+                                << ") is outside the district";
+            // Its people: the district's towns, those inside its zones for one
+            // of several zone pairs, else its town nearest them, where it lies.
+            std::vector<const Town*> theirs = people;
+            if (const auto m = zones.match(p.location); m.hasMatch()) {
+                const Seed::RingSet cq = Seed::ZoneSet(shapes_.map.cqZones, m.captured(1).toInt());
+                const Seed::RingSet itu = Seed::ZoneSet(shapes_.map.ituZones, m.captured(2).toInt());
+                theirs.clear();
+                for (const Town* t : people)
+                    if (cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat})) theirs.push_back(t);
+                if (theirs.empty()) theirs = {nearest};
+            }
+            double west = 0;
+            ASSERT_TRUE(mostPeoplesHoursWest(theirs, west));
+            EXPECT_EQ(p.hoursWest, west) << "most of its people live on " << -west << " h east";
+        }
+    }
+    EXPECT_GE(checked, int(districts_.size()));
+}
+
+// Every other location: an entity with districts keeps the time of most of
+// its districts' people; a call area left at its entity's centre (its zones
+// never meet) the entity's; any other, where a town of 15,000 lies within
+// 25 km of it or a zone's principal town within 100 km, the nearest one's
+// (European Turkey on Istanbul's, whose point the country shapes miss), else
+// most of the people of its country on the land holding it.
+TEST_F(CallDistrictTest, EveryOtherLocationHasTheTimeOfItsPeople) {
+    ASSERT_GT(towns_["TR"].size(), 50u);
+    ASSERT_FALSE(places_.empty());
+    std::map<QString, std::vector<const Town*>> entityPeople;
+    for (const DistrictLine& d : districts_)
+        for (const Town* t : DistrictTowns(d)) entityPeople[d.entity].push_back(t);
+    std::vector<const Town*> all;
+    for (const auto& [code, list] : towns_)
+        for (const Town& t : list) all.push_back(&t);
+    for (const auto& [entity, list] : places_) {
+        const auto own = std::find_if(list.begin(), list.end(), [&](const Place& p) { return p.location == names_[entity]; });
+        for (const Place& p : list) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 %3, %4 h west").arg(p.location).arg(p.lat).arg(p.lon).arg(p.hoursWest).toStdString());
+            const bool district = std::any_of(districts_.begin(), districts_.end(), [&](const DistrictLine& d) {
+                const QString name = names_[entity] + u' ' + d.label;
+                return d.entity == entity && (p.location == name || p.location.startsWith(name + QStringLiteral(" (CQ ")));
+            });
+            if (district) continue;  // EachDistrictLiesInsideItsOwnRegionsWithTheTimeOfItsPeople
+            double west = 0;
+            if (own != list.end() && &p == &*own && entityPeople.count(entity)) {
+                ASSERT_TRUE(mostPeoplesHoursWest(entityPeople[entity], west));
+            } else if (p.location.contains(QStringLiteral(" (CQ "))) {
+                // Placed in its zones: CallAreaTest; left at the entity's centre: the entity's time.
+                if (own == list.end() || p.lat != own->lat || p.lon != own->lon) continue;
+                west = own->hoursWest;
+            } else {
+                const Town* nearest = nullptr;
+                double best = 1e18;
+                for (const Town* t : all)
+                    if (std::abs(t->lat - p.lat) < 1)
+                        if (const double km = MapRender::GroundKm({p.lon, p.lat}, {t->lon, t->lat}); km < best) best = km, nearest = t;
+                if (!nearest || best > 25) {
+                    best = 100;
+                    nearest = nullptr;
+                    for (const Town& t : principal_)
+                        if (const double km = MapRender::GroundKm({p.lon, p.lat}, {t.lon, t.lat}); km <= best) best = km, nearest = &t;
+                }
+                if (nearest) {
+                    SCOPED_TRACE(QStringLiteral("nearest %1 (%2)").arg(nearest->name, nearest->zone).toStdString());
+                    ASSERT_TRUE(mostPeoplesHoursWest({nearest}, west));
+                } else {
+                    // Far from any town: the people of its country on the land holding it.
+                    const MapRender::EntityLand land = MapRender::EntityLandAt(shapes_.rings, {p.lon, p.lat}, 0.0);
+                    Seed::RingSet set;
+                    for (int part : land.parts) set.Add(shapes_.rings.parts[size_t(part)].ring);
+                    std::vector<const Town*> people;
+                    if (land.country >= 0)
+                        for (const Town& t : towns_[shapes_.countryCodes.value(land.country)])
+                            if (set.Holds({t.lon, t.lat})) people.push_back(&t);
+                    // None: a reef, a lone island or Greenland's ice (SeedTest pins those it can).
+                    if (!mostPeoplesHoursWest(people, west)) continue;
+                }
+            }
+            EXPECT_EQ(p.hoursWest, west);
+        }
+    }
 }
 
 }  // namespace

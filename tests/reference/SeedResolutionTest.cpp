@@ -192,6 +192,19 @@ TEST_F(SeedTest, ACallLiesInItsDistrictWithItsLocalTime) {
         {"BY1ABC", "Beijing", 39.4, 41.1, 115.4, 117.5, -8},
         {"PY1ABC", "Rio de Janeiro", -23.4, -20.7, -44.9, -40.9, 3},
         {"XE2ABC", "northern Mexico", 22.0, 32.8, -117.2, -97.1, 6},
+        {"XF1ABC", "the Baja California states, for their islands", 22.8, 32.8, -117.2, -109.4, 8},
+        // Komi and Perm are European Russia by their own prefixes: each at its
+        // own towns, not where the zones split the whole of Russia.
+        {"R9XAB", "Komi, on Moscow time", 59.2, 68.5, 45.4, 66.2, -3},
+        {"R9FAB", "Perm Krai", 56.0, 61.7, 51.7, 59.5, -5},
+        {"R100KOMI", "Komi, a single call of its zones", 59.2, 68.5, 45.4, 66.2, -3},
+        // UA0I's zones hold no town of its district: Magadan's, not Sakha's.
+        {"UA0IAB", "Magadan Oblast", 58.5, 66.5, 145.0, 163.0, -11},
+        // The shapes miss Istanbul (in the Bosphorus between them), Nuuk (on
+        // its fjord) and Jan Mayen: the towns and tzdata, not the file's.
+        {"TA1ABC", "European Turkey, on Istanbul's time", 40.0, 42.2, 26.0, 30.0, -3},
+        {"OX3ABC", "Greenland, on Nuuk's time", 59.0, 84.0, -74.0, -10.0, 2},
+        {"JX7ABC", "Jan Mayen, on Norway's time", 70.5, 71.5, -9.5, -7.5, -1},
         {"ZS1ABC", "the Western Cape", -34.9, -30.4, 17.7, 24.3, -2},
         // Indonesia (CQ 28, ITU 54) serves YB0..YB8: Java, on UTC+7.
         {"YB1ABC", "Indonesia on Java's time", -11.0, 6.0, 95.0, 141.0, -7},

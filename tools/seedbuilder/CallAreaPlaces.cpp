@@ -311,6 +311,27 @@ bool LoadPlaceSources(const QString& dataDir, const QString& townsTable, const Q
     return true;
 }
 
+void ForEachOverlapSample(const RingSet& cq, const RingSet& itu, const std::function<void(double, double)>& each) {
+    // A grid fine enough for a small zone, some 40,000 points at most for a
+    // large one. Zone rings run on past +-180, so the overlap of their boxes
+    // is taken in the CQ zone's frame.
+    double lonMin = 0, lonMax = -1;
+    for (double s : kShifts) {
+        if (itu.maxLon + s < cq.minLon || itu.minLon + s > cq.maxLon) continue;
+        lonMin = std::max(cq.minLon, itu.minLon + s);
+        lonMax = std::min(cq.maxLon, itu.maxLon + s);
+        break;
+    }
+    const double latMin = std::max(cq.minLat, itu.minLat), latMax = std::min(cq.maxLat, itu.maxLat);
+    if (cq.rings.empty() || itu.rings.empty() || lonMax <= lonMin || latMax <= latMin) return;
+    const double step = std::max(0.05, std::sqrt((lonMax - lonMin) * (latMax - latMin) / 40000.0));
+    for (double lat = latMin + step / 2; lat < latMax; lat += step) {
+        const std::vector<double> cqCut = cq.Cut(lat), ituCut = itu.Cut(lat);
+        for (double lon = lonMin + step / 2; lon < lonMax; lon += step)
+            if (Inside(cqCut, lon) && Inside(ituCut, lon)) each(lat, lon);
+    }
+}
+
 Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, int itu) {
     Placement result;
     const RingSet cqSet = ZoneSet(sources.map.cqZones, cq);
@@ -323,34 +344,18 @@ Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, 
     for (const auto& part : sources.rings.parts)
         if (land.country >= 0 && part.outer && part.country == land.country) countrySet.Add(part.ring);
 
-    // Samples of the zones' overlap on a grid fine enough for a small zone,
-    // some 40,000 points at most for a large one. Zone rings run on past
-    // +-180, so the overlap of their boxes is taken in the CQ zone's frame.
-    double lonMin = 0, lonMax = -1;
-    for (double s : kShifts) {
-        if (ituSet.maxLon + s < cqSet.minLon || ituSet.minLon + s > cqSet.maxLon) continue;
-        lonMin = std::max(cqSet.minLon, ituSet.minLon + s);
-        lonMax = std::min(cqSet.maxLon, ituSet.maxLon + s);
-        break;
-    }
-    const double latMin = std::max(cqSet.minLat, ituSet.minLat), latMax = std::min(cqSet.maxLat, ituSet.maxLat);
-    if (lonMax <= lonMin || latMax <= latMin) return result;
-    const double step = std::max(0.05, std::sqrt((lonMax - lonMin) * (latMax - latMin) / 40000.0));
-
     std::vector<LonLat> onEntity, onCountry, overlap;
-    for (double lat = latMin + step / 2; lat < latMax; lat += step) {
-        const std::vector<double> cqCut = cqSet.Cut(lat), ituCut = ituSet.Cut(lat);
-        const std::vector<double> entityCut = entitySet.Cut(lat), countryCut = countrySet.Cut(lat);
-        for (double lon = lonMin + step / 2; lon < lonMax; lon += step) {
-            if (!Inside(cqCut, lon) || !Inside(ituCut, lon)) continue;
-            const LonLat p{wrapLon(lon), lat};
-            overlap.push_back(p);
-            if (Inside(countryCut, lon)) {
-                onCountry.push_back(p);
-                if (Inside(entityCut, lon)) onEntity.push_back(p);
-            }
+    double cutLat = 1e9;
+    std::vector<double> entityCut, countryCut;
+    ForEachOverlapSample(cqSet, ituSet, [&](double lat, double lon) {
+        if (lat != cutLat) entityCut = entitySet.Cut(lat), countryCut = countrySet.Cut(lat), cutLat = lat;
+        const LonLat p{wrapLon(lon), lat};
+        overlap.push_back(p);
+        if (Inside(countryCut, lon)) {
+            onCountry.push_back(p);
+            if (Inside(entityCut, lon)) onEntity.push_back(p);
         }
-    }
+    });
     if (overlap.empty()) return result;
     LonLat at;
     if (!onEntity.empty() || !onCountry.empty()) {
@@ -419,11 +424,71 @@ std::vector<const Town*> TownsOnLand(const PlaceSources& sources, const MapRende
     return out;
 }
 
+namespace {
+
+// The towns of 15,000 people of any country on a land or within km of its
+// outlines: the shapes draw a coast coarser than the towns lie (Nuuk on its
+// fjord), and a territory's towns carry its own code (Cayenne on France's).
+std::vector<const Town*> townsNearLand(const PlaceSources& sources, const MapRender::EntityLand& land, double km) {
+    std::vector<const Town*> out;
+    RingSet set;
+    for (int p : land.parts) set.Add(sources.rings.parts[size_t(p)].ring);
+    if (set.rings.empty()) return out;
+    const double latReach = km / 111.0;
+    for (const Town& t : sources.towns) {
+        if (t.population <= 0 || t.lat < set.minLat - latReach || t.lat > set.maxLat + latReach) continue;
+        const LonLat p{t.lon, t.lat};
+        bool near = set.Holds(p);
+        for (size_t i = 0; i < land.parts.size() && !near && km > 0; ++i)
+            for (const LonLat& q : sources.rings.parts[size_t(land.parts[i])].ring)
+                if (MapRender::GroundKm(p, q) <= km) {
+                    near = true;
+                    break;
+                }
+        if (near) out.push_back(&t);
+    }
+    return out;
+}
+
+// Where the land holding a point has none of its country's towns (Istanbul
+// between the shapes of the Bosphorus, Greenland's ice, Jan Mayen beside its
+// outline): the towns around the point, else a zone's principal town there
+// (Easter Island's own), else the towns by its land's coast, else, on land of
+// no towns, the offset tzdata gives its country when it gives one (Norway's
+// for Jan Mayen; Ecuador's two leave Galapagos the country file's).
+bool peopleNearby(const PlaceSources& sources, LonLat at, QString& zone, QString& town) {
+    constexpr double kTownKm = 25.0, kZoneTownKm = 100.0, kCoastKm = 10.0;
+    std::vector<const Town*> near, principal;
+    for (const Town& t : sources.towns) {
+        if (std::abs(t.lat - at.lat) * 111.0 > kZoneTownKm) continue;
+        const double km = MapRender::GroundKm(at, {t.lon, t.lat});
+        if (t.population > 0 && km <= kTownKm) near.push_back(&t);
+        if (t.population <= 0 && km <= kZoneTownKm) principal.push_back(&t);
+    }
+    if (MostPeoplesZone(near, zone, town) || MostPeoplesZone(principal, zone, town, true)) return true;
+    MapRender::EntityLand land = MapRender::EntityLandAt(sources.rings, at, 0.0);
+    if (land.country >= 0 && MostPeoplesZone(townsNearLand(sources, land, kCoastKm), zone, town)) return true;
+    // A point at sea takes only land of no towns: beside a peopled coast it
+    // may lie off another country's (Market Reef).
+    if (land.country < 0) land = MapRender::EntityLandAt(sources.rings, at, kCoastKm);
+    if (land.country < 0 || !townsNearLand(sources, land, 0.0).empty()) return false;
+    std::vector<const Town*> zones;
+    QSet<double> offsets;
+    for (const Town* t : sources.townsByCountry.value(sources.countryCodes.value(land.country))) {
+        double east = 0;
+        if (t->population > 0 || !StandardOffsetHours(t->zone, east)) continue;
+        zones.push_back(t);
+        offsets.insert(east);
+    }
+    return offsets.size() == 1 && MostPeoplesZone(zones, zone, town, true);
+}
+
+}  // namespace
+
 void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
                      const QHash<QString, std::vector<const Town*>>& entityTowns) {
-    // Only land that holds the point: a reef or an island too small for the
-    // shapes must not take the people of the nearest coast (Market Reef
-    // beside Sweden's).
+    // Only land that holds the point: a reef must not take the people of
+    // the nearest coast (Market Reef beside Sweden's).
     constexpr double kReachKm = 0.0;
     for (MasterRow& r : rows) {
         if (r.district || r.placeFromZones) continue;
@@ -433,33 +498,80 @@ void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
                 ? *own
                 : TownsOnLand(sources, MapRender::EntityLandAt(sources.rings, {r.longitude, r.latitude}, kReachKm));
         QString zone, town;
+        if (!MostPeoplesZone(towns, zone, town) && !peopleNearby(sources, {r.longitude, r.latitude}, zone, town)) continue;
         double east = 0;
-        if (!MostPeoplesZone(towns, zone, town) || !StandardOffsetHours(zone, east)) continue;
+        if (!StandardOffsetHours(zone, east)) continue;
         r.timeZone = east == 0 ? 0.0 : -east;
         r.offsetTown = town;
         r.offsetZone = zone;
     }
 }
 
-void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report) {
+namespace {
+
+// The population-weighted centre of the towns inside both zones and the zone
+// most of their people live in; not placed without such a town.
+Placement placeAtTowns(const PlaceSources& sources, const std::vector<const Town*>& towns, int cq, int itu) {
+    Placement result;
+    const RingSet cqSet = ZoneSet(sources.map.cqZones, cq), ituSet = ZoneSet(sources.map.ituZones, itu);
+    std::vector<const Town*> inZones;
+    std::vector<LonLat> points;
+    std::vector<double> weights;
+    for (const Town* t : towns)
+        if (t->population > 0 && cqSet.Holds({t->lon, t->lat}) && ituSet.Holds({t->lon, t->lat})) {
+            inZones.push_back(t);
+            points.push_back({t->lon, t->lat});
+            weights.push_back(t->population);
+        }
+    QString zone, town;
+    double east = 0;
+    if (!MostPeoplesZone(inZones, zone, town) || !StandardOffsetHours(zone, east)) return result;
+    const LonLat at = CentreOf(points, weights);
+    result.placed = result.onLand = true;
+    result.lat = at.lat;
+    result.lon = at.lon;
+    result.timeZone = zone;
+    result.town = town;
+    result.offsetWest = east == 0 ? 0.0 : -east;
+    return result;
+}
+
+}  // namespace
+
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                    const QHash<QString, std::vector<const Town*>>& entityTowns, QStringList& report) {
     QHash<QString, const MasterRow*> entityRow;
     for (const MasterRow& r : rows)
         if (r.sort == 1) entityRow.insert(r.dxccPrefix, &r);
     std::vector<std::pair<size_t, Placement>> moves;
+    std::vector<size_t> kept;
     for (size_t i = 0; i < rows.size(); ++i) {
         const MasterRow& r = rows[i];
         if (!r.placeFromZones) continue;
         const MasterRow* own = entityRow.value(r.dxccPrefix);
         const LonLat point = own ? LonLat{own->longitude, own->latitude} : LonLat{r.longitude, r.latitude};
-        const Placement p = PlaceInZones(sources, point, r.cqZone, r.ituZone);
+        const auto districts = entityTowns.constFind(r.dxccPrefix);
+        Placement p;
+        if (districts != entityTowns.constEnd()) p = placeAtTowns(sources, *districts, r.cqZone, r.ituZone);
+        if (!p.placed) p = PlaceInZones(sources, point, r.cqZone, r.ituZone);
         if (!p.placed) {
             report << QStringLiteral("%1: no overlap of CQ %2 and ITU %3 near the entity, kept at its centre")
                           .arg(r.location)
                           .arg(r.cqZone)
                           .arg(r.ituZone);
+            if (r.offsetFromZone && own) kept.push_back(i);
             continue;
         }
         moves.emplace_back(i, p);
+    }
+    // Kept at the entity's centre, with the entity's time, not the file's
+    // (Kaliningrad's calls of CQ 13 keep UTC+2, not the +3 of years past).
+    for (size_t i : kept) {
+        MasterRow& r = rows[i];
+        const MasterRow* own = entityRow.value(r.dxccPrefix);
+        r.timeZone = own->timeZone;
+        r.offsetTown = own->offsetTown;
+        r.offsetZone = own->offsetZone;
     }
     for (const auto& [i, p] : moves) {
         MasterRow& r = rows[i];

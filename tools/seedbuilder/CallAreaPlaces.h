@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace Seed {
@@ -46,6 +47,10 @@ struct RingSet {
 bool Inside(const std::vector<double>& cut, double lon);
 // The parts of zone `number`.
 RingSet ZoneSet(const std::vector<MapRender::Shape>& zones, int number);
+
+// Each sample of the overlap of two zones, row by row: each(lat, lon), the
+// longitude in the CQ zone's frame (it may run past +-180).
+void ForEachOverlapSample(const RingSet& cq, const RingSet& itu, const std::function<void(double, double)>& each);
 
 // The centre of points on the sphere, each of its weight: the point of the
 // set nearest their weighted mean direction, so it always lies where they lie.
@@ -102,15 +107,20 @@ std::vector<const Town*> TownsOnLand(const PlaceSources& sources, const MapRende
 // A location that holds its own place (an entity's, a WAE-only row's) takes
 // the offset of the zone where most of its people live: the towns of the
 // land holding its point, or for an entity with call districts, of its
-// districts; with no town there it keeps the country file's.
+// districts; with none of its country's towns there, of the people around
+// it, by its land's coast, or the offset tzdata gives its land's country;
+// with none of these it keeps the country file's.
 void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
                      const QHash<QString, std::vector<const Town*>>& entityTowns);
 
 // Moves every row marked placeFromZones, with the offset of most of the
 // entity's towns inside its zones (else of the nearest town); one at sea
-// takes its entity's offset, so OffsetsOfPeople runs first. One report line
-// per row.
-void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources, QStringList& report);
+// takes its entity's offset, so OffsetsOfPeople runs first. A row of an
+// entity with call districts lies at its districts' towns inside its zones
+// where there are any (European Russia's calls of CQ 17 and ITU 20 in Komi,
+// not in Asiatic Russia's part of the one shape). One report line per row.
+void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                    const QHash<QString, std::vector<const Town*>>& entityTowns, QStringList& report);
 
 // One line per row whose UTC offset differs from the country file's, with
 // the town and zone it came from.

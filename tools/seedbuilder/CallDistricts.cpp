@@ -290,9 +290,8 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
         std::vector<const Town*>& all = entityTowns[table.entity];
         for (size_t d = 0; d < table.districts.size(); ++d) {
             const District& district = table.districts[d];
-            const std::vector<const Town*> principal = DistrictTowns(district, table.country, sources, true);
             std::vector<const Town*> towns = DistrictTowns(district, table.country, sources);
-            if (towns.empty()) towns = principal;
+            if (towns.empty()) towns = DistrictTowns(district, table.country, sources, true);
             all.insert(all.end(), towns.begin(), towns.end());
             std::vector<const Group*> own;
             for (const Group& g : groups)
@@ -308,27 +307,32 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
             }
             for (const Group* g : own) {
                 const MasterRow& from = *g->from;
-                // Several zone pairs: each at the district's towns inside its zones;
-                // else the country's zone towns there (Anadyr), its towns of the CQ
-                // zone, all its towns.
+                // Several zone pairs: each at the district's towns inside its
+                // zones, else at its town nearest them (Magadan's for its
+                // calls of CQ 19 and ITU 24, not a zone's principal town of
+                // Sakha).
                 std::vector<const Town*> inZones = towns;
                 QString which = QStringLiteral("towns");
                 if (own.size() > 1) {
                     const RingSet& cq = zone(0, from.cqZone);
                     const RingSet& itu = zone(1, from.ituZone);
-                    std::vector<const Town*> pick, principalInZones, inCq;
+                    std::vector<const Town*> pick;
                     for (const Town* t : towns)
-                        if (cq.Holds({t->lon, t->lat})) {
-                            inCq.push_back(t);
-                            if (itu.Holds({t->lon, t->lat})) pick.push_back(t);
-                        }
-                    for (const Town* t : principal)
-                        if (cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat})) principalInZones.push_back(t);
-                    if (!pick.empty()) inZones = pick, which = QStringLiteral("towns in its zones");
-                    else if (!principalInZones.empty())
-                        inZones = principalInZones, which = QStringLiteral("zones' principal towns in its zones");
-                    else if (!inCq.empty()) inZones = inCq, which = QStringLiteral("towns in its CQ zone");
-                    else which = QStringLiteral("towns, none in its zones");
+                        if (cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat})) pick.push_back(t);
+                    if (!pick.empty()) {
+                        inZones = pick, which = QStringLiteral("towns in its zones");
+                    } else {
+                        std::vector<LonLat> overlap;
+                        ForEachOverlapSample(cq, itu, [&](double lat, double lon) { overlap.push_back({lon, lat}); });
+                        const Town* nearest = nullptr;
+                        double nearestKm = 1e18;
+                        for (const Town* t : towns)
+                            for (const LonLat& p : overlap)
+                                if (const double km = MapRender::GroundKm({t->lon, t->lat}, p); km < nearestKm)
+                                    nearestKm = km, nearest = t;
+                        if (nearest) inZones = {nearest}, which = QStringLiteral("town nearest its zones");
+                        else which = QStringLiteral("towns, its zones never meeting");
+                    }
                 }
                 const Centre c = centreOfTowns(inZones);
                 MasterRow row = from;

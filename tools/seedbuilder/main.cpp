@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         QHash<QString, std::vector<const Seed::Town*>> entityTowns;
         Seed::ApplyDistricts(rows, tables, sources, districts, entityTowns);
         Seed::OffsetsOfPeople(rows, sources, entityTowns);
-        Seed::PlaceCallAreas(rows, sources, placed);
+        Seed::PlaceCallAreas(rows, sources, entityTowns, placed);
         changedOffsets = Seed::ChangedOffsets(rows);
         QFile list(args[9]);
         if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||

@@ -232,7 +232,7 @@ TEST_F(RotorCommandsTest, AStalledLineSendsTheNewestMoveWhole) {
         ASSERT_TRUE(pty.SetOutputFlowing(true));
         const QByteArray want = wholeMove(c.model, kNewest);
         QByteArray got;
-        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); }, 3000)) << "model " << c.model;
+        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); })) << "model " << c.model;
         EXPECT_EQ(got, want) << "model " << c.model << (c.newestFits ? ", newest fits" : "");
         const SimulatedRotor sim = Simulate(c.model, got);
         EXPECT_EQ(sim.azimuth, Simulate(c.model, want).azimuth) << "model " << c.model;
@@ -243,7 +243,7 @@ TEST_F(RotorCommandsTest, AStalledLineSendsTheNewestMoveWhole) {
 }
 
 // A reader that stops reading: the device takes bytes until its buffer is
-// full, cutting a move. The operator switches the rotator off and on and
+// full, which can cut a move. The operator switches the rotator off and on and
 // moves once; when the reader goes on, the cut move is finished before the
 // set-up and the new move, so the rotator never gets a bare stop or junk.
 TEST_F(RotorCommandsTest, AMoveTheLineHasBegunIsFinishedAcrossAReopen) {
@@ -258,7 +258,7 @@ TEST_F(RotorCommandsTest, AMoveTheLineHasBegunIsFinishedAcrossAReopen) {
         TarvelModule::MoveRotor(kNewest);
         main->RotorCommandTimer_Timer();
         const QByteArray want = wholeMove(model, kNewest);
-        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); }, 3000)) << "model " << model;
+        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); })) << "model " << model;
         const SimulatedRotor sim = Simulate(model, got);
         EXPECT_TRUE(sim.unknown.isEmpty()) << "model " << model << ": " << sim.unknown.join('|').toStdString();
         EXPECT_EQ(sim.azimuth, Simulate(model, want).azimuth) << "model " << model;
@@ -288,7 +288,7 @@ TEST_F(RotorCommandsTest, AModelChangeDropsTheOldModelsWaitingMoves) {
         ASSERT_TRUE(pty.SetOutputFlowing(true));
         const QByteArray want = wholeMove(c.to, kFiller[0]) + wholeMove(c.to, kFiller[1]) + wholeMove(c.to, kNewest);
         QByteArray got;
-        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); }, 3000)) << c.from << " to " << c.to;
+        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); })) << c.from << " to " << c.to;
         EXPECT_EQ(got, want) << c.from << " to " << c.to;
     }
 }

@@ -182,7 +182,9 @@ bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* e
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     if (tcsetattr(fd_, TCSANOW, &t) != 0) return fail(errno);
-    tcflush(fd_, TCIOFLUSH);
+    // Stale input only: output the device took before is on its way, and
+    // flushing it could cut a command in two.
+    tcflush(fd_, TCIFLUSH);
     lastCounts_ = counts();
     received_.clear();
     pending_.clear();
@@ -191,6 +193,13 @@ bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* e
     writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
     writeNotifier_->setEnabled(false);
     connect(writeNotifier_, &QSocketNotifier::activated, this, &SerialPort::sendOutgoing);
+    if (const auto it = owed_.constFind(device); it != owed_.cend()) {
+        outgoing_.push_back(*it);  // goes out before anything written from now on
+        kept_ = it->bytes.size() - it->sent;
+        owed_.erase(it);
+        writeNotifier_->setEnabled(true);
+        stallTimer_->start();
+    }
     return true;
 }
 
@@ -202,7 +211,9 @@ void SerialPort::Close() {
         *n = nullptr;
     }
     stallTimer_->stop();
+    if (begun(0)) owed_.insert(device_, outgoing_.front());
     outgoing_.clear();
+    kept_ = 0;
     stallReported_ = false;
     if (fd_ >= 0) {
         ::close(fd_);
@@ -231,27 +242,73 @@ SerialErrorCounts SerialPort::counts() const {
     return c;
 }
 
-bool SerialPort::Write(const QByteArray& bytes) { return Write(std::vector<QByteArray>{bytes}); }
+bool SerialPort::Write(const QByteArray& bytes, int kind) { return Write(std::vector<QByteArray>{bytes}, kind); }
 
-bool SerialPort::Write(const std::vector<QByteArray>& writes) {
+bool SerialPort::Write(const std::vector<QByteArray>& writes, int kind) {
     if (fd_ < 0) return false;
-    qsizetype total = 0;
-    for (const QByteArray& w : writes) total += w.size();
-    if (outgoing_.size() + total > kWriteQueueLimit) {
-        reportStall();
-        return false;
+    Command command{QByteArray(), kind};
+    for (const QByteArray& w : writes) command.bytes.append(w);
+    if (command.bytes.isEmpty()) return true;
+    if (!fits(command.bytes.size())) {
+        reportStall();  // something is dropped either way
+        if (kind != 0) dropWaiting(kind, outgoing_.size());
+        if (!fits(command.bytes.size())) return false;
     }
-    const bool idle = outgoing_.isEmpty();
-    for (const QByteArray& w : writes) outgoing_.append(w);
-    if (idle && !outgoing_.isEmpty()) sendOutgoing();  // else the notifier is already waiting
+    const bool idle = outgoing_.empty();
+    kept_ += command.bytes.size();
+    outgoing_.push_back(std::move(command));
+    if (idle) sendOutgoing();  // else the notifier is already waiting
     return fd_ >= 0;
 }
 
+bool SerialPort::Append(int kind, const QByteArray& bytes) {
+    if (fd_ < 0) return false;
+    if (newestOf(kind) == outgoing_.size()) return Write(bytes, kind);
+    if (!fits(bytes.size())) {
+        reportStall();
+        dropWaiting(kind, newestOf(kind));
+        if (!fits(bytes.size())) {
+            dropWaiting(kind, outgoing_.size());  // the command goes with the part it could not take
+            return false;
+        }
+    }
+    outgoing_[newestOf(kind)].bytes.append(bytes);
+    kept_ += bytes.size();
+    return true;
+}
+
+size_t SerialPort::newestOf(int kind) const {
+    for (size_t i = outgoing_.size(); kind != 0 && i-- > 0;)
+        if (outgoing_[i].kind == kind) return i;
+    return outgoing_.size();
+}
+
+void SerialPort::DropWaiting() { dropWaiting(0, outgoing_.size()); }
+
+// Drops the waiting commands of the kind (0: of every kind) but the one at keep.
+void SerialPort::dropWaiting(int kind, size_t keep) {
+    const bool headBegun = begun(0);
+    std::deque<Command> left;
+    for (size_t i = 0; i < outgoing_.size(); ++i) {
+        Command& c = outgoing_[i];
+        if (i != keep && !(i == 0 && headBegun) && (kind == 0 || c.kind == kind)) kept_ -= c.bytes.size();
+        else left.push_back(std::move(c));
+    }
+    outgoing_.swap(left);
+    if (outgoing_.empty() && fd_ >= 0) {
+        writeNotifier_->setEnabled(false);
+        stallTimer_->stop();
+    }
+}
+
 void SerialPort::sendOutgoing() {
-    while (fd_ >= 0 && !outgoing_.isEmpty()) {
-        const ssize_t n = ::write(fd_, outgoing_.constData(), size_t(outgoing_.size()));
+    while (fd_ >= 0 && !outgoing_.empty()) {
+        Command& head = outgoing_.front();
+        const ssize_t n = ::write(fd_, head.bytes.constData() + head.sent, size_t(head.bytes.size() - head.sent));
         if (n > 0) {
-            outgoing_.remove(0, n);
+            head.sent += n;
+            kept_ -= n;
+            if (head.sent == head.bytes.size()) outgoing_.pop_front();
             stallReported_ = false;
             stallTimer_->start();  // a fresh wait for the rest
             continue;
@@ -264,7 +321,7 @@ void SerialPort::sendOutgoing() {
         break;  // the device takes no more for now
     }
     if (fd_ < 0) return;
-    const bool waiting = !outgoing_.isEmpty();
+    const bool waiting = !outgoing_.empty();
     writeNotifier_->setEnabled(waiting);
     if (!waiting) stallTimer_->stop();
     else if (!stallTimer_->isActive()) stallTimer_->start();

@@ -17,8 +17,10 @@
 // end of a pseudo-terminal closed) is closed here and reported once through
 // vanished, never polled again.
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <vector>
 
 class QSocketNotifier;
@@ -81,13 +83,23 @@ public:
     // kept bytes would pass kWriteQueueLimit (the bytes are dropped). Bytes
     // kept for kStallReportMs without any going out, or dropped, are reported
     // once as TxFull until the device takes bytes again.
-    bool Write(const QByteArray& bytes);
-    // The same for a command of several writes, kept in order: all of them
-    // are kept or, past kWriteQueueLimit, all dropped, so a stalled line
-    // never ends with half a command.
-    bool Write(const std::vector<QByteArray>& writes);
+    bool Write(const QByteArray& bytes, int kind = 0);
+    // The same for a command of several writes: it is kept whole or dropped
+    // whole, and one the device has begun to take is finished before anything
+    // else goes, even across Close and the next Open of the same device, so
+    // the line never carries half a command followed by another.
+    // Commands of the same nonzero kind stand for each other: when the kept
+    // bytes would pass the limit, the waiting ones of the new command's kind
+    // are dropped to make room (the newest says where things should end up).
+    bool Write(const std::vector<QByteArray>& writes, int kind = 0);
+    // Adds the bytes to the newest kept command of the kind, as part of it
+    // (kept, dropped and sent with it); a command of its own when none of the
+    // kind is kept.
+    bool Append(int kind, const QByteArray& bytes);
+    // Drops the kept commands the device has not begun to take.
+    void DropWaiting();
     // Bytes accepted by Write that the device has not taken yet.
-    qsizetype PendingWrite() const { return outgoing_.size(); }
+    qsizetype PendingWrite() const { return kept_; }
     static constexpr qsizetype kWriteQueueLimit = 1024;
     static constexpr int kStallReportMs = 1000;
     // Everything received since the last read, marks decoded; "" when closed.
@@ -105,6 +117,16 @@ private:
     void onReadable();
     void lost(int error);
     bool hungUp() const;
+    struct Command {
+        QByteArray bytes;
+        int kind = 0;
+        qsizetype sent = 0;  // bytes the device has taken; only the first can have begun
+    };
+    bool begun(size_t index) const { return index == 0 && !outgoing_.empty() && outgoing_.front().sent > 0; }
+    // The index of the newest kept command of the kind; size() for none (and for kind 0).
+    size_t newestOf(int kind) const;
+    void dropWaiting(int kind, size_t keep);
+    bool fits(qsizetype more) const { return kept_ + more <= kWriteQueueLimit; }
     void sendOutgoing();
     void reportStall();
     SerialErrorCounts counts() const;
@@ -114,7 +136,10 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
     QTimer* stallTimer_ = nullptr;
-    QByteArray outgoing_;
+    std::deque<Command> outgoing_;
+    qsizetype kept_ = 0;
+    // Per device, the rest of a command that Close cut: the next Open sends it first.
+    QHash<QString, Command> owed_;
     bool stallReported_ = false;
     QByteArray received_;
     QByteArray pending_;

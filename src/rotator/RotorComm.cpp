@@ -85,14 +85,25 @@ QByteArray RotorComm::ReadPort() {
     });
 }
 
-void RotorComm::WritePort(const QByteArray& data) { WritePort(std::vector<QByteArray>{data}); }
+void RotorComm::WritePort(const QByteArray& data, RotorCommandKind kind) {
+    WritePort(std::vector<QByteArray>{data}, kind);
+}
 
-void RotorComm::WritePort(const std::vector<QByteArray>& writes) {
+void RotorComm::WritePort(const std::vector<QByteArray>& writes, RotorCommandKind kind) {
     Common::GuardVoid(QStringLiteral("RotorComm.WritePort"), [&] {
         if (!RotorPortOpen) return;
-        port_->Write(writes);
+        port_->Write(writes, int(kind));
     });
 }
+
+void RotorComm::WritePortWithLast(RotorCommandKind kind, const QByteArray& data) {
+    Common::GuardVoid(QStringLiteral("RotorComm.WritePort"), [&] {
+        if (!RotorPortOpen) return;
+        port_->Append(int(kind), data);
+    });
+}
+
+void RotorComm::DropWaitingWrites() { port_->DropWaiting(); }
 
 void RotorComm::HandleIncomingCharacters() {
     Common::GuardVoid(QStringLiteral("RotorComm.HandleIncomingCharacters"), [this] { ReadPort(); });

@@ -18,6 +18,9 @@ class SerialPort;
 enum class SerialLineError;
 }
 
+// What a command does, so that a stalled port keeps the newest of each.
+enum class RotorCommandKind : int { Other = 0, Motion, Speed, Setup, Options };
+
 class RotorComm : public QObject, public Platform::SingleWindow<RotorComm> {
     Q_OBJECT
 public:
@@ -34,10 +37,19 @@ public:
     QByteArray ReadPort();
     // Hands the bytes to the port while it is open (never waiting on the
     // device); else drops them.
-    void WritePort(const QByteArray& data);
+    void WritePort(const QByteArray& data, RotorCommandKind kind = RotorCommandKind::Other);
     // One command of several writes, in order: a port too stalled to keep
-    // them all drops them all (a move cut in half would stop the rotator).
-    void WritePort(const std::vector<QByteArray>& writes);
+    // them all drops them all, and one the line has begun to carry is
+    // finished first (a move cut in half would stop the rotator or garble
+    // what follows). On a port that stalled full, the newest command of a
+    // kind replaces the waiting ones of that kind.
+    void WritePort(const std::vector<QByteArray>& writes, RotorCommandKind kind = RotorCommandKind::Other);
+    // The bytes as part of the newest command of the kind still waiting or
+    // under way, kept or dropped with it (a move and its delayed execute).
+    void WritePortWithLast(RotorCommandKind kind, const QByteArray& data);
+    // Forgets the commands still waiting for the line (they were for another
+    // model); one under way is finished.
+    void DropWaitingWrites();
     void HandleIncomingCharacters();
 
     bool RotorPortOpen = false;

@@ -41,8 +41,8 @@ int readNumber(const SettingsLayout::Key& key, const QString& location) {
     return SettingsLayout::ToNumber(SettingsLayout::Read(key, location));
 }
 
-void write(const RotorProtocol::Writes& writes) {
-    if (!writes.empty()) RotorComm::Load()->WritePort(writes);
+void write(const RotorProtocol::Writes& writes, RotorCommandKind kind) {
+    if (!writes.empty()) RotorComm::Load()->WritePort(writes, kind);
 }
 
 void setRotateButtons(bool on) {
@@ -293,7 +293,10 @@ void CloseRotorPort() {
 void SetRotorModel(int model) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetRotorModel"), [model] {
         RotorState& s = state();
-        if (model != s.RotorModel) dropDelayedCommand();
+        if (model != s.RotorModel) {
+            dropDelayedCommand();
+            if (RotorComm* comm = RotorComm::Find()) comm->DropWaitingWrites();
+        }
         s.RotorModel = int16_t(model);
         if (model < 1 || model > 12) return;
         TarvelConfig* c = config();
@@ -353,7 +356,7 @@ void MoveRotor(int heading) {
             pokeProgram(s.RotorModel, RotorProtocol::ProgramMove(az));
             return;
         }
-        write(RotorProtocol::Move(s.RotorModel, az));
+        write(RotorProtocol::Move(s.RotorModel, az), RotorCommandKind::Motion);
         const QByteArray delayed = RotorProtocol::DelayedAfterMove(s.RotorModel);
         if (delayed.isEmpty()) return;
         QTimer* timer = mainWindow()->controls().RotorCommandTimer;
@@ -370,7 +373,7 @@ void StopRotor() {
         if (!enabled()) return;
         const int model = state().RotorModel;
         if (RotorProtocol::IsProgramModel(model)) pokeProgram(model, RotorProtocol::ProgramStop());
-        else write(RotorProtocol::Stop(model));
+        else write(RotorProtocol::Stop(model), RotorCommandKind::Motion);
     });
 }
 
@@ -378,7 +381,7 @@ void SetRotorSpeed(int speed) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetRotorSpeed"), [speed] {
         state().RotorSpeed = int16_t(speed);
         if (!enabled()) return;
-        write(RotorProtocol::Speed(state().RotorModel, speed));
+        write(RotorProtocol::Speed(state().RotorModel, speed), RotorCommandKind::Speed);
     });
 }
 
@@ -387,7 +390,7 @@ void SetupRotor() {
         if (!enabled()) return;
         const int model = state().RotorModel;
         if (model == RotorProtocol::kHygain) SetHygainRotorOptions();
-        else write(RotorProtocol::Setup(model));
+        else write(RotorProtocol::Setup(model), RotorCommandKind::Setup);
     });
 }
 
@@ -397,7 +400,8 @@ void SetHygainRotorOptions() {
         TarvelConfig* c = config();
         write(RotorProtocol::HygainOptions(c->HygainEndpointCheckbox->isChecked(),
                                            c->HygainOvershootCheckbox->isChecked(),
-                                           c->HygainUnstickCheckbox->isChecked()));
+                                           c->HygainUnstickCheckbox->isChecked()),
+              RotorCommandKind::Options);
     });
 }
 
@@ -413,7 +417,8 @@ void IssueDelayedRotorCommand() {
         s.DelayedRotorCommand.clear();
         // Queued for a rotator that has since been switched off or changed.
         if (command.isEmpty() || !enabled() || s.delayedModel != s.RotorModel) return;
-        RotorComm::Load()->WritePort(command.toLatin1());
+        // One command with its move: kept, dropped and sent with it on a stalled line.
+        RotorComm::Load()->WritePortWithLast(RotorCommandKind::Motion, command.toLatin1());
     });
 }
 

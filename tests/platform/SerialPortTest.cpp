@@ -271,6 +271,58 @@ TEST(SerialPort, AStalledPortNeverHoldsAWriteAndReportsTheStall) {
     EXPECT_EQ(pty.take(), QByteArray());  // closing drops what was kept
 }
 
+// A reader that stops reading: the device takes bytes until its buffer is
+// full, so the last command it took can be cut. The rest of that command goes
+// out before anything else, whether the port is then reopened or the
+// waiting commands are dropped: the line carries whole commands only.
+TEST(SerialPort, ACommandTheDeviceHasBegunIsFinishedFirst) {
+    const QByteArray filler[] = {"S\rM010\r", "S\rM190\r"}, last = "S\rM077\r";  // 7 bytes each
+    struct Case {
+        const char* name;
+        bool reopen;  // else the waiting commands are dropped
+    } const cases[] = {{"closed and reopened", true}, {"waiting ones dropped", false}};
+    for (const Case& c : cases) {
+        Pty pty;
+        Platform::SerialPort port;
+        QString error;
+        ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        QByteArray wire;
+        // Commands until the device stops in the middle of one; what the
+        // reader takes now and then gives room for another partial write.
+        for (int i = 0; port.PendingWrite() % last.size() == 0; ++i) {
+            ASSERT_LT(i, 100000) << c.name << ": the device never stopped inside a command";
+            if (port.PendingWrite() > Platform::SerialPort::kWriteQueueLimit - last.size()) {
+                char b[300];
+                const ssize_t n = ::read(pty.master, b, sizeof b);
+                if (n > 0) wire.append(b, n);
+                spin(5);
+                continue;
+            }
+            port.Write({filler[i % 2].left(2), filler[i % 2].mid(2)}, 1);
+        }
+        if (c.reopen) {
+            port.Close();
+            ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        } else {
+            port.DropWaiting();
+            EXPECT_LT(port.PendingWrite(), last.size()) << c.name;  // only the rest of the cut one
+        }
+        port.Write({last.left(2), last.mid(2)}, 1);
+        for (int i = 0; i < 2000 && !wire.endsWith(last); ++i) {
+            spin(1);
+            wire += pty.take();
+        }
+        ASSERT_TRUE(wire.endsWith(last)) << c.name;
+        EXPECT_EQ(wire.size() % last.size(), 0) << c.name;
+        for (qsizetype at = 0; at < wire.size(); at += last.size()) {
+            const QByteArray command = wire.mid(at, last.size());
+            ASSERT_TRUE(command == filler[0] || command == filler[1] || command == last)
+                << c.name << ": at byte " << at << " \"" << command.toHex(' ').toStdString() << "\"";
+        }
+        EXPECT_EQ(port.PendingWrite(), 0) << c.name;
+    }
+}
+
 TEST(SerialLineMarks, DecodesTheLineDisciplinesMarks) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // and set-up, checked exactly and read back by the model's simulator.
 #include "RotorFixture.h"
 #include "RotorSimulators.h"
+#include "WaitFor.h"
 
 #include "platform/SerialPort.h"
 #include "rotator/RotorProtocol.h"
@@ -194,34 +195,101 @@ TEST_F(RotorCommandsTest, TheDelayedMoveIsDroppedWhenDisabledOrTheModelChanges) 
     EXPECT_EQ(pty.Take(), QByteArray());
 }
 
-// A line that stops taking bytes fills the port's queue: each move of two
-// writes is then kept whole or dropped whole, so what reaches the rotator
-// when the line flows again is whole moves and it turns, never a bare stop.
-TEST_F(RotorCommandsTest, AStalledLineKeepsOrDropsEachMoveWhole) {
-    const struct Case {
+// The serial models, for the stalled-line cases.
+constexpr int kSerialModels[] = {1, 2, 3, 5, 6, 7, 8, 9, 11, 12};
+constexpr int kFiller[] = {110, 290};  // alternating short and long path
+constexpr int kNewest = 123;
+
+// The bytes of a move to the heading, with Hygain's execute.
+QByteArray wholeMove(int model, int heading) {
+    QByteArray bytes;
+    for (const QByteArray& w : RotorProtocol::Move(model, heading)) bytes += w;
+    return bytes + RotorProtocol::DelayedAfterMove(model);
+}
+
+// A line that stops taking bytes (the controller's flow control) leaves the
+// commands in the port's queue, each kept whole. Once it is full the newest
+// move replaces the waiting ones, so when the line flows again the rotator
+// goes where it was last sent; Hygain's delayed execute goes with its move,
+// also when the move itself only just fitted.
+TEST_F(RotorCommandsTest, AStalledLineSendsTheNewestMoveWhole) {
+    struct Case {
         int model;
-        QByteArray move;  // the two writes of a move to 90
-    } cases[] = {{2, "S\r90\r"}, {3, "S\rM090\r"}};
+        bool newestFits;  // the fillers leave room for the newest move
+    };
+    std::vector<Case> cases;
+    for (int model : kSerialModels) cases.push_back({model, false});
+    cases.push_back({1, true});
     for (const Case& c : cases) {
         TarvelModule::ResetRotorForTests();
         open(c.model);
         ASSERT_TRUE(pty.SetOutputFlowing(false));
-        // Far more than the queue holds.
-        for (int i = 0; i < 2 * int(Platform::SerialPort::kWriteQueueLimit / c.move.size()); ++i)
-            TarvelModule::MoveRotor(90);
+        const qsizetype size = wholeMove(c.model, kFiller[0]).size() - RotorProtocol::DelayedAfterMove(c.model).size();
+        const qsizetype fillers = Platform::SerialPort::kWriteQueueLimit / size - (c.newestFits ? 1 : 0);
+        for (qsizetype i = 0; i < fillers; ++i) TarvelModule::MoveRotor(kFiller[i % 2]);
+        TarvelModule::MoveRotor(kNewest);
+        main->RotorCommandTimer_Timer();  // Hygain's execute; nothing for the others
         ASSERT_TRUE(pty.SetOutputFlowing(true));
+        const QByteArray want = wholeMove(c.model, kNewest);
         QByteArray got;
-        for (int i = 0; i < 100 && got.size() < Platform::SerialPort::kWriteQueueLimit - c.move.size(); ++i) {
-            spin(10);
-            got += pty.Take();
-        }
-        EXPECT_TRUE(got == c.move.repeated(got.size() / c.move.size()))
-            << "model " << c.model << ": " << got.size() << " bytes, ending " << got.right(12).toHex(' ').toStdString();
-        EXPECT_GT(got.size(), Platform::SerialPort::kWriteQueueLimit - c.move.size()) << "model " << c.model;
+        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); })) << "model " << c.model;
+        EXPECT_EQ(got, want) << "model " << c.model << (c.newestFits ? ", newest fits" : "");
         const SimulatedRotor sim = Simulate(c.model, got);
-        EXPECT_EQ(sim.azimuth, 90) << "model " << c.model;
-        EXPECT_EQ(sim.stops, sim.moves) << "model " << c.model << ": a stop without its move";
+        EXPECT_EQ(sim.azimuth, Simulate(c.model, want).azimuth) << "model " << c.model;
+        EXPECT_FALSE(sim.armed) << "model " << c.model << ": a preset without its execute";
+        EXPECT_TRUE(sim.unknown.isEmpty()) << "model " << c.model << ": " << sim.unknown.join('|').toStdString();
         EXPECT_TRUE(errorLog().contains("Error on Rotor Comm port: TX buffer full")) << "model " << c.model;
+    }
+}
+
+// A reader that stops reading: the device takes bytes until its buffer is
+// full, which can cut a move. The operator switches the rotator off and on and
+// moves once; when the reader goes on, the cut move is finished before the
+// set-up and the new move, so the rotator never gets a bare stop or junk.
+TEST_F(RotorCommandsTest, AMoveTheLineHasBegunIsFinishedAcrossAReopen) {
+    for (int model : kSerialModels) {
+        TarvelModule::ResetRotorForTests();
+        QByteArray got = open(model);
+        const qsizetype size = wholeMove(model, kFiller[0]).size();
+        for (qsizetype i = 0; i < 64 * 1024 / size; ++i) TarvelModule::MoveRotor(kFiller[i % 2]);
+        config()->RotorEnableCheckbox->setChecked(false);  // the operator's clicks
+        config()->RotorEnableCheckbox->setChecked(true);
+        ASSERT_TRUE(enabledBox()) << "model " << model;
+        TarvelModule::MoveRotor(kNewest);
+        main->RotorCommandTimer_Timer();
+        const QByteArray want = wholeMove(model, kNewest);
+        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); })) << "model " << model;
+        const SimulatedRotor sim = Simulate(model, got);
+        EXPECT_TRUE(sim.unknown.isEmpty()) << "model " << model << ": " << sim.unknown.join('|').toStdString();
+        EXPECT_EQ(sim.azimuth, Simulate(model, want).azimuth) << "model " << model;
+        EXPECT_FALSE(sim.armed) << "model " << model;
+        if (RotorProtocol::Move(model, 0).size() == 2) {  // a move of two writes begins with a stop
+            EXPECT_EQ(sim.stops, sim.moves) << "model " << model << ": a stop without its move";
+        }
+    }
+}
+
+// A model change on a stalled line: the old model's waiting moves are
+// dropped, the new model's go out.
+TEST_F(RotorCommandsTest, AModelChangeDropsTheOldModelsWaitingMoves) {
+    const struct Case {
+        int from, to;
+    } cases[] = {{3, 2}, {1, 9}, {7, 6}};
+    for (const Case& c : cases) {
+        TarvelModule::ResetRotorForTests();
+        open(c.from);
+        ASSERT_TRUE(pty.SetOutputFlowing(false));
+        for (int heading : {10, 20, 30}) TarvelModule::MoveRotor(heading);
+        config()->RotorModelButton[size_t(c.to)]->setChecked(true);
+        ASSERT_TRUE(enabledBox());
+        for (int heading : kFiller) TarvelModule::MoveRotor(heading);
+        TarvelModule::MoveRotor(kNewest);
+        main->RotorCommandTimer_Timer();
+        ASSERT_TRUE(pty.SetOutputFlowing(true));
+        const QByteArray want = wholeMove(c.to, kFiller[0]) + wholeMove(c.to, kFiller[1]) + wholeMove(c.to, kNewest);
+        QByteArray got;
+        EXPECT_TRUE(WaitFor([&] { return (got += pty.Take(0)).endsWith(want); })) << c.from << " to " << c.to;
+        EXPECT_EQ(got, want) << c.from << " to " << c.to;
     }
 }
 

@@ -17,19 +17,6 @@ namespace Wiring {
 
 void WireMessaging() {
     MainWindow::Hooks& h = MainWindow::GetHooks();
-    h.initializeLogIntake = [] { ADIF::Initialize(); };
-    h.loadDDEServer = [] {
-        DDEServerModule::LoadServer();
-        Messaging::ServeWindowTopics();
-    };
-    h.loadDDEClient = [] { DDEClientModule::LoadClient(); };
-    h.connectPeers = [] { DDEClientModule::Initialize(); };
-    h.announceStart = [] { DDEServerModule::AnnounceStart(); };
-    h.terminateDDEClient = [] { DDEClientModule::Terminate(); };
-    h.terminateDDEServer = [] {
-        Messaging::CloseWindowTopics();
-        DDEServerModule::Terminate();
-    };
     h.keepFrequencyLink = [] { Messaging::KeepFrequencyLink(); };
     h.doLog = [] { ADIF::DoLog(); };
     h.setMainWindowState = [](const QString& state) {

@@ -148,7 +148,7 @@ QString parse(const QString& text, Angle& out) {
         } else if (b < 0) {
             if (!toInt16(s.left(ap), min)) return unread(s.left(ap), "minutes");  // "30'", "30'5"
         } else if (ap < 0) {
-            if (!toInt16(s.left(b), deg)) return unread(s.left(b), "degrees");  // "41 30", "41 x"
+            if (!toInt16(s.left(b), deg)) return unread(s.left(b), "degrees");  // "41 30"
         } else if (ap < b) {
             return unread(s.left(b), "degrees");  // "30' 5": the degrees would hold an apostrophe
         } else {

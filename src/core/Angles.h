@@ -26,9 +26,9 @@ inline constexpr double kDegreesPerRadian = 57.295827908797776;
 // N" is 40 14' N, "40 30 15 N" 40 N). No range is checked: negative degrees,
 // degrees beyond the axis and minutes of 60 or more come back as typed, for
 // the caller to judge. A part that is no number (an apostrophe before the
-// first blank included) or a letter besides the one hemisphere letter
-// ("41 30' X", "N 41 N") gives 0 degrees, 0 minutes, Sign +1 and sets the
-// error flag; nothing is reported.
+// first blank included), a letter besides the one hemisphere letter
+// ("41 30' X", "N 41 N") or a second degree sign gives 0 degrees, 0
+// minutes, Sign +1 and sets the error flag; nothing is reported.
 Angle ParseAngle(const QString& text);
 bool GetAngleError();
 

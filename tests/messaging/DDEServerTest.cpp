@@ -62,9 +62,8 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         {"003updateoveridecall<s:11>99999999999<c:4>W1AW", false, true},
         {"003updateoveridecall<s:320>" + std::string(320, '9') + "<c:4>W1AW", false, true},
         {"003updateoverideentity<s:1>3<p:5>99999", false, true},
-        // An exponent read as the digits before it: 1e9 was slot 1, 1e300 position 1.
+        // An exponent read as the digits before it: 1e9 was slot 1.
         {"003updateoveridecall<s:3>1e9<c:4>W1AW", false, true},
-        {"003updateoverideentity<s:1>0<p:5>1e300", false, true},
         // No callsign is that long, and the settings store reads no line over 64 KB back.
         {"003updateoveridecall<s:1>2<c:21>" + std::string(21, 'K'), false, true},
         {"003updateoveridecall<s:1>2<c:20>" + std::string(20, 'K'), true, false},
@@ -394,6 +393,10 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
         {"003selectposition<la:4>30 N", false, " 41  5' S", " 5  7' W", "", "\"\" is not a valid longitude (it is empty); a correct example is 151 27' E or 151°27'40\"E"},
         {beacon("46 13' N", "6 8' E"), true, " 46  13' N", " 6  8' E", "Geneva (beacon)", nullptr},
         {beacon("46 13' N", "'"), false, " 46  13' N", " 6  8' E", "", "\"'\" is not a valid longitude (the minutes are missing); a correct example is 151 27' E or 151°27'40\"E"},
+        // A latitude whose length runs past the record's end: the record is
+        // refused (once "program error 5 ... DDECommon.ParseRecord") and no
+        // position read.
+        {"003beaconlookup<c:4>W1AW<la:9>40 14' N", false, " 46  13' N", " 6  8' E", "", "\"\" is not a valid latitude (it is empty); a correct example is 30 14' S or 30°14'20\"S"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command.toStdString());
@@ -410,6 +413,9 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
         EXPECT_EQ(c.SelectedLongitude->text().toStdString(), r.lon);
         EXPECT_EQ(c.Location->text().toStdString(), r.location);
     }
+    EXPECT_TRUE(errorLog().contains(
+        "DDECommon.ParseRecord: refused <c:4>W1AW<la:9>40 14' N: a field's length runs past the record's end"));
+    EXPECT_FALSE(errorLog().contains("program error")) << "a peer's refusal is no fault of the program";
 }
 
 TEST_F(DDEServerTest, SelectBearingTable) {

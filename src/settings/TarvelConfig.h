@@ -73,7 +73,8 @@ public:
 
     // General tab: the QTH panel and the buttons beside it.
     // Applies the latitude (or longitude) box to the QTH: a text that is no
-    // angle of that axis is refused, the box then shows the QTH again.
+    // angle of that axis is refused, the box then shows the QTH again and the
+    // operator is told why.
     void ApplyQTHBox(bool latitude);
     // Enter and the focus leaving a QTH box ask for its apply, which runs once
     // the input that asked has been handled (the apply yields to the event

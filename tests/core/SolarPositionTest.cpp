@@ -371,10 +371,14 @@ TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(82, 18, -1)));
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
 
-    w.config[ConfigBoxes::MagPoleLatitude] = "";
-    UpdateMagneticPolePosition();
-    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(0, 0, 1)));
-    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
+    // A box emptied or holding no angle of its axis (one half typed) once
+    // put the pole at 0 0' S: that axis stays where it was.
+    for (const char* text : {"", "82 18' E", "8x"}) {
+        w.config[ConfigBoxes::MagPoleLatitude] = text;
+        UpdateMagneticPolePosition();
+        EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(82, 18, -1))) << text;
+        EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1))) << text;
+    }
     w.config[ConfigBoxes::MagPoleLatitude] = "80 30' N";
     UpdateMagneticPolePosition();
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(80, 30, -1)));

@@ -101,14 +101,15 @@ TEST_F(QthTest, DialogStoresALatitudeAndLongitudeOrRefusesThem) {
         const char* message;  // "" when accepted
     };
     const Row rows[] = {
-        {"95 0' N", "10 0' E", "95 0' N is not a valid latitude; a correct example is 30 14' S"},
-        {"30 75' S", "10 0' E", "30 75' S is not a valid latitude; a correct example is 30 14' S"},
-        {"30 N S", "10 0' E", "30 N S is not a valid latitude; a correct example is 30 14' S"},
-        {"30 14' E", "10 0' E", "30 14' E is not a valid latitude; a correct example is 30 14' S"},
-        {"95", "10 0' E", "95 is not a valid latitude; a correct example is 30 14' S"},
-        {"30 14' S", "181 0' E", "181 0' E is not a valid longitude; a correct example is 151 27' E"},
-        {"30 14' S", "151 27' N", "151 27' N is not a valid longitude; a correct example is 151 27' E"},
+        {"95 0' N", "10 0' E", "\"95 0' N\" is not a valid latitude (it is beyond 90 degrees); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 75' S", "10 0' E", "\"30 75' S\" is not a valid latitude (minutes go from 0 to 59); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 N S", "10 0' E", "\"30 N S\" is not a valid latitude (it names two hemispheres); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 14' E", "10 0' E", "\"30 14' E\" is not a valid latitude (E is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
+        {"95", "10 0' E", "\"95\" is not a valid latitude (it is beyond 90 degrees); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 14' S", "181 0' E", "\"181 0' E\" is not a valid longitude (it is beyond 180 degrees); a correct example is 151 27' E or 151°27'40\"E"},
+        {"30 14' S", "151 27' N", "\"151 27' N\" is not a valid longitude (N is not E or W); a correct example is 151 27' E or 151°27'40\"E"},
         {"30 14' s", "151 27' e", ""},
+        {"30°14'S", "151° 27′ E", ""},  // once refused: the box's keys dropped the degree sign
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.lat) + " / " + r.lon);
@@ -116,16 +117,17 @@ TEST_F(QthTest, DialogStoresALatitudeAndLongitudeOrRefusesThem) {
         MainWindow::ShowQTHPrompt();
         const QPointer<GetQTH> dialog = GetQTH::Find();
         ASSERT_TRUE(dialog);
-        dialog->Latitude->setText(QString::fromLatin1(r.lat));
-        dialog->Longitude->setText(QString::fromLatin1(r.lon));
+        dialog->Latitude->setText(QString::fromUtf8(r.lat));
+        dialog->Longitude->setText(QString::fromUtf8(r.lon));
         dialog->LatLogSetCmd->click();
         if (*r.message) {
-            EXPECT_EQ(messages_, QStringList{QString::fromLatin1(r.message)});
+            EXPECT_EQ(messages_, QStringList{QString::fromUtf8(r.message)});
             EXPECT_EQ(StoredQth(), kNone);
             continue;
         }
         EXPECT_EQ(StoredQth(), (QStringList{"30", "14", "1", "151", "27", "1"}));
         EXPECT_FALSE(dialog->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return !dialog; })) << "the closed dialog is destroyed before the next opens";
     }
 }
 
@@ -137,7 +139,9 @@ TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
     const Row rows[] = {{'4', true, true},  {'.', true, true},   {'\'', true, true}, {' ', true, true},
                         {8, true, true},    {3, true, true},     {22, true, true},   {24, true, true},
                         {'N', true, false}, {'s', true, false},  {'E', false, true}, {'w', false, true},
-                        {'-', false, false}, {'x', false, false}, {13, false, false}};
+                        {'-', false, false}, {'x', false, false}, {13, false, false},
+                        // the degree sign, primes and the seconds' quote, once dropped
+                        {0x00B0, true, true}, {0x2032, true, true}, {0x2033, true, true}, {'"', true, true}};
     for (const Row& r : rows) {
         EXPECT_EQ(GetQTH::LatitudeKeyPasses(r.ch), r.latitude) << r.ch;
         EXPECT_EQ(GetQTH::LongitudeKeyPasses(r.ch), r.longitude) << r.ch;
@@ -227,19 +231,25 @@ TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
         bool latitude;
         const char* text;
         const char* shown;  // the box afterwards, blanks squeezed
+        bool refused;       // the QTH stays, and the operator is told why
     };
     const Row rows[] = {
-        {true, "42 23' n", "42 23' N"},   {false, "122 13' W", "122 13' W"},
-        {true, "95 0' N", "42 23' N"},    {true, "42 75' N", "42 23' N"},  // refused: the QTH stays
-        {false, "180 1' E", "122 13' W"}, {true, "30 0' E", "42 23' N"},
-        {true, "90 0' S", "90 0' S"},     {false, "180 0' E", "180 0' E"},
+        {true, "42 23' n", "42 23' N", false},   {false, "122 13' W", "122 13' W", false},
+        {true, "95 0' N", "42 23' N", true},     {true, "42 75' N", "42 23' N", true},
+        {false, "180 1' E", "122 13' W", true},  {true, "30 0' E", "42 23' N", true},
+        {true, "43°10'20\"N", "43 10' N", false},  // once refused, without a word
+        {true, "90 0' S", "90 0' S", false},     {false, "180 0' E", "180 0' E", false},
     };
     for (const Row& r : rows) {
         QLineEdit* box = r.latitude ? cfg->Latitude : cfg->Longitude;
-        box->setText(QString::fromLatin1(r.text));
+        messages_.clear();
+        box->setText(QString::fromUtf8(r.text));
         cfg->ApplyQTHBox(r.latitude);
         EXPECT_EQ(box->text().simplified(), QString::fromLatin1(r.shown)) << r.text;
         EXPECT_FALSE(TarvelModule::CurrentLocationSelected());
+        EXPECT_EQ(messages_.size(), r.refused ? 1 : 0) << r.text;
+        if (r.refused && !messages_.isEmpty())
+            EXPECT_TRUE(messages_[0].startsWith(u'"' + QString::fromUtf8(r.text) + u'"')) << messages_[0].toStdString();
     }
     EXPECT_EQ(StoredQth(), kNone);  // only Save stores
 

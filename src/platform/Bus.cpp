@@ -409,6 +409,11 @@ void Topic::onNewConnection() {
             return;
         }
         QLocalSocket* socket = server_->nextPendingConnection();
+        // Left while it waited in the queue, saying nothing: no one to refuse.
+        if (socket->state() != QLocalSocket::ConnectedState && socket->bytesAvailable() == 0) {
+            socket->deleteLater();
+            continue;
+        }
         const long uid = peerUid(socket);
         if (uid < 0 || uid_t(uid) != expectedUid()) {
             logLimited(QStringLiteral("bus: connections of other users refused on %1.%2").arg(app_, topic_),

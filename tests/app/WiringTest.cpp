@@ -4,7 +4,11 @@
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
 #include "mainwindow/TarvelMain.h"
+#include "mainwindow/MainHooks.h"
+#include "platform/Bus.h"
 #include "platform/LoadTime.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Seam.h"
 
 #include <QFile>
@@ -135,6 +139,26 @@ TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("program error"))) << log.toStdString();
     EXPECT_FALSE(Wiring::SeamGaps().contains(QStringLiteral("WiringTest.gap")));
+}
+
+// A second copy of the program finds the bus served by the first, which
+// keeps it: the operator is told once, in a box, and the log says so.
+TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
+    TempHome home;
+    Common::Initialize();
+    Platform::Bus::Topic first(Platform::AppName(), QStringLiteral("DDEServer"));
+    ASSERT_TRUE(first.Listen());
+    TarvelMain window;
+    Wiring::WireAll(window);
+    QStringList shown;
+    Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) { shown << text; });
+    MainWindow::GetHooks().loadDDEServer();
+    Platform::MessageSink::SetRecorderForTests({});
+    MainWindow::GetHooks().terminateDDEServer();
+    EXPECT_EQ(shown.filter(QStringLiteral("Another copy of Tarvel is running already")).size(), 1)
+        << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(first.IsListening());
+    EXPECT_EQ(errorLog().count(QStringLiteral("is served by another copy of Tarvel")), 1) << errorLog().toStdString();
 }
 
 }  // namespace

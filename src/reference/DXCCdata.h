@@ -61,6 +61,10 @@ public:
     static void StateChanged();
     // Binds the grid to the Master dynaset again (after the database reopened).
     void Rebind();
+    // DXCC.mdb was read anew (another file stands at its name, or it could
+    // be read again after a rebuild): the grid, an edit made on what the
+    // file no longer holds and the tables' stale mark go with it.
+    void FileReadAgain();
     // The regeneration's hourglass: the window takes no input meanwhile.
     void SetBusy(bool busy);
     // The grid to Master row n (1 = first, editor order); the main window is
@@ -112,6 +116,9 @@ private:
     bool validateBox(int i);        // FieldBox_Validate; false keeps the focus there
     enum class Write { FromBoxes, FromGrid };
     bool writeBoxes(Write how = Write::FromBoxes);  // update-record; false when refused
+    // False, after telling the operator why and that `notDone` (", and the
+    // record was not saved"), when the program was off DXCC.mdb.
+    bool onTheFile(const QString& notDone);
     bool editCell(int row, int column, const QString& text);  // a cell typed in the grid
     void focusBox(int i);
 

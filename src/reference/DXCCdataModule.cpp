@@ -152,14 +152,10 @@ bool Initialize() {
 }
 
 void Terminate() {
-    // A regeneration cut short, its stack never to unwind: its transaction
-    // goes back now, so no journal stays and the file keeps its stale mark.
-    if (const std::shared_ptr<Platform::Database> run = GetState().rebuildConnection.lock()) {
-        Common::IgnoreErrors(QStringLiteral("DXCCdataModule.Terminate"), [&] {
-            if (run->InTransaction()) run->Rollback();
-        });
-        run->Close();
-    }
+    // A regeneration cut short, its stack never to unwind: closing its
+    // connection rolls its transaction back, so no journal stays and the
+    // file keeps its stale mark.
+    if (const std::shared_ptr<Platform::Database> run = GetState().rebuildConnection.lock()) run->Close();
     GetState().rebuildConnection.reset();
     CloseLotWDatabase();
     CloseDXCCDatabase();

@@ -51,6 +51,7 @@ TEST_F(SolarPositionTabTest, StepButtonsTable) {
         {"9999-12-31 23:59", 5, "9999-12-31 23:59"},
         {"0100-01-01 00:00", 4, "0100-01-01 00:00"},
         {"0100-01-05 12:00", 1, "0100-01-01 00:00"},
+        {"0099-12-31 23:00", 5, "0099-12-31 23:00"},  // a time before them does not read
     };
     TarvelConfig* c = TarvelConfig::Load();
     for (const Row& r : rows) {

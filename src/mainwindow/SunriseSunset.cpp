@@ -138,13 +138,14 @@ void SunriseSunset::buildControls() {
 
     UTCDate = new QLineEdit(this);
     UTCDate->setObjectName(QStringLiteral("UTCDate"));
-    // Wide enough for the widest date it shows ("30-Sept.-2026" in German)
-    // in the window's bold font.
+    // Wide enough for the widest date it shows ("28-Sept.-2026" in German)
+    // in the window's bold font, short of the Calculate button.
     int widest = 0;
     for (int month = 1; month <= 12; ++month)
         widest = std::max(widest, UTCDate->fontMetrics().horizontalAdvance(
                                       Platform::Vb::FormatDate(Platform::Vb::DateSerial(2026, month, 28), QStringLiteral("dd-mmm-yyyy"))));
-    UTCDate->setGeometry(twips(4200, 600, 1215, 285).adjusted(0, 0, std::max(0, widest + 12 - ToPixels(1215)), 0));
+    const int width = std::clamp(widest + 12, ToPixels(1215), ToPixels(5760 - 90) - ToPixels(4200));
+    UTCDate->setGeometry(ToPixels(4200), ToPixels(600), width, ToPixels(285));
     UTCDate->setToolTip(QStringLiteral("starting UTC date"));
     UTCDate->installEventFilter(this);
     label(this, "UTCDateLabel", QStringLiteral("UTC Date"), twips(4200, 900, 1215, 285));

@@ -13,10 +13,13 @@
 #include "mainwindow/GetQTH.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
 
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -392,6 +395,80 @@ TEST_F(QthTest, SunriseSunsetRowsHoldToLibnovaAtThePolarCircles) {
             }
         }
     }
+}
+
+// Around the midnight sun at Utqiagvik (QTH) and Tromsø (DX), row by row:
+// where the almanac has an event, its time; where it has none, what the sun
+// does instead, also on the first and last days that have only one event.
+TEST_F(QthTest, SunriseSunsetRowsAroundTheMidnightSun) {
+    SunriseSunset* sun = SunriseSunset::Load();
+    sun->Form_Load();
+    sun->QTHLatitude->setText(QStringLiteral("71 17' N"));
+    sun->QTHLongitude->setText(QStringLiteral("156 47' W"));
+    sun->DXLatitude->setText(QStringLiteral("69 39' N"));
+    sun->DXLongitude->setText(QStringLiteral("18 57' E"));
+    const struct {
+        int column;
+        double lat, lonEast;
+        bool rise;
+    } cells[] = {{1, 71 + 17 / 60.0, -(156 + 47 / 60.0), true}, {2, 71 + 17 / 60.0, -(156 + 47 / 60.0), false},
+                 {3, 69 + 39 / 60.0, 18 + 57 / 60.0, true},    {4, 69 + 39 / 60.0, 18 + 57 / 60.0, false}};
+    for (const QDate& start : {QDate(2026, 5, 1), QDate(2026, 7, 15)}) {
+        ASSERT_TRUE(sun->Calculate(start));
+        for (int row = 0; row < 31; ++row) {
+            const QDate d = start.addDays(row);
+            for (const auto& c : cells) {
+                const SunOracle::Day o(d.year(), d.month(), d.day(), c.lat, c.lonEast);
+                const QString shown = sun->Display->item(row, c.column)->text();
+                SCOPED_TRACE(d.toString(Qt::ISODate).toStdString() + " column " + std::to_string(c.column) + ": " +
+                             shown.toStdString());
+                if (o.margin < 0.02) continue;  // the sun grazes the horizon: either answer is fair
+                if (c.rise ? o.rises : o.sets) EXPECT_LT(offMinutes(shown, c.rise ? o.rise : o.set), 10);
+                else EXPECT_EQ(shown, o.kind == SunOracle::Kind::Night ? QStringLiteral("night") : QStringLiteral("day"));
+            }
+        }
+    }
+}
+
+// The date box as the window writes it, in the locale's month names, reads
+// back under every locale; so does a date typed in English or in the
+// locale's own short form.
+TEST_F(QthTest, SunriseSunsetReadsItsDateUnderEveryLocale) {
+    const QLocale before;
+    Platform::Clock::SetForTests([] { return QDateTime(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC); });
+    SunriseSunset* sun = SunriseSunset::Load();
+    sun->Form_Load();
+    sun->QTHLatitude->setText(QStringLiteral("51 30' N"));
+    sun->QTHLongitude->setText(QStringLiteral("0 7' W"));
+    struct Row {
+        const char* locale;
+        const char* typed;  // nullptr: today, as a double click writes it
+        const char* firstRow;
+    };
+    const Row rows[] = {
+        {"de_DE", nullptr, "Dec 17"}, {"fr_FR", nullptr, "Dec 17"}, {"C", nullptr, "Dec 17"},
+        {"de_DE", "01-Mar-2026", "Mar 1"}, {"de_DE", "2.3.2026", "Mar 2"}, {"de_DE", "03.03.26", "Mar 3"},
+    };
+    for (const Row& r : rows) {
+        const QLocale locale{QString::fromLatin1(r.locale)};
+        QLocale::setDefault(locale);
+        Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));
+        if (r.typed) {
+            sun->UTCDate->setText(QString::fromLatin1(r.typed));
+        } else {
+            QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(sun->UTCDate, &click);
+        }
+        messages_.clear();
+        sun->CalcCmd_Click();
+        EXPECT_TRUE(messages_.isEmpty()) << r.locale << " " << sun->UTCDate->text().toStdString() << ": "
+                                         << messages_.join(u'|').toStdString();
+        EXPECT_EQ(sun->Display->item(0, 0)->text(), QString::fromLatin1(r.firstRow)) << r.locale;
+    }
+    Platform::Locale::SetForTests(std::nullopt);
+    QLocale::setDefault(before);
+    Platform::Clock::SetForTests({});
 }
 
 TEST_F(QthTest, SunriseSunsetTableRows) {

@@ -35,7 +35,8 @@ enum class Id : uint8_t {
     Latitude, Longitude, MagPoleLatitude, MagPoleLongitude,
     // The subsolar point's frame (World Map tab), its offset from the QTH (Rotator Control tab).
     SolarFrame, SolarOffset,
-    // The controls of the settings table's keys, in its order.
+    // The controls of the settings table's keys, in its order; the window
+    // reads and writes them itself, core never by text.
     LogDebugInfo, SpotLifetime, XcvrSplitCheck, RTTYMode, CWMode, SSBviaFDCheck, FMviaFDCheck, AMviaFDCheck,
     DistanceUnitsButton, DXSpotDiameter, LoggedQSODiameter, LoggedEntityDiameter, QSOLineWidth,
     OriginSpotDiameter, BrowserPathname, OpenPrevLogCheck, QTHLocationButton, IncludeAntarcticaCheckbox,
@@ -53,6 +54,9 @@ enum class Id : uint8_t {
     IdCount  // not a box
 };
 using enum Id;
+
+// The boxes core reads and writes the text of come first.
+inline constexpr int kTextBoxCount = int(Id::SolarOffset) + 1;
 
 QString ObjectName(Id box);
 // Element n of a control array; ElementName of any array, handle or not.

@@ -34,7 +34,8 @@ TEST_F(ConfigTest, EveryBoxHandleReachesItsOwnControl) {
     TarvelConfig::Load();
     ExpectEveryBoxHandleReachesItsOwnControl<ConfigBoxes::Id>(
         TarvelConfig::Box, TarvelConfig::SetControlText,
-        [](ConfigBoxes::Id box) { return TarvelConfig::ControlText(box, QStringLiteral("none")); });
+        [](ConfigBoxes::Id box) { return TarvelConfig::ControlText(box, QStringLiteral("none")); },
+        ConfigBoxes::kTextBoxCount);
 }
 
 TEST_F(ConfigTest, EveryKeysControlExistsUnderItsName) {

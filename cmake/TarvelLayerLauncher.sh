@@ -19,28 +19,35 @@ for arg in "$@"; do
   esac
   previous=$arg
 done
-if [ -z "$depfile" ] || [ ! -f "$depfile" ]; then
-  echo "error: the compile of $object wrote no dependency file, so its layer cannot be checked" >&2
+fail() {
   rm -f "$object"
   exit 1
+}
+if [ -z "$depfile" ] || [ ! -f "$depfile" ]; then
+  echo "error: the compile of $object wrote no dependency file, so its layer cannot be checked" >&2
+  fail
 fi
 
-# A make rule, "object: source header \": the system's headers are left out,
-# the rest resolved (the layer roots are links, and ccache may make paths
-# relative to the build folder this runs in).
-deps=$(sed -e 's/\\$//' -e 's/^[^ ]*: //' "$depfile" | tr -s ' \t' '\n\n' | grep -v -e '^$' -e '^/usr/')
+# Both sides resolved, so a tree reached through a link, or a checkout under
+# /usr, compares as what it is; a header outside the source tree is the
+# system's. (ccache may make paths relative to the build folder this runs in,
+# and the layer roots are links.)
+root=$(realpath -m -- "$src") || fail
+# A make rule, "object: source header \": a space inside a path comes as
+# "\ ", "#" as "\#" and "$" as "$$"; one path a line.
+deps=$(sed -e 's/\\$//' -e '1s/^[^:]*: *//' "$depfile" |
+  sed -e 's/\\ /\x01/g' -e 's/\\#/#/g' -e 's/\$\$/$/g' |
+  tr -s ' \t' '\n\n' | tr '\001' ' ' | grep -v -e '^$')
 [ -n "$deps" ] || exit 0
-# shellcheck disable=SC2086 # one path a word
-real=$(realpath -m -- $deps) || { rm -f "$object"; exit 1; }
+real=$(printf '%s\n' "$deps" | xargs -d '\n' realpath -m --) || fail
 bad=""
 for layer in $later; do
-  hits=$(printf '%s\n' "$real" | grep -F -e "$src/$layer/")
+  hits=$(printf '%s\n' "$real" | under="$root/$layer/" awk 'index($0, ENVIRON["under"]) == 1')
   [ -n "$hits" ] && bad="$bad
 $hits"
 done
 if [ -n "$bad" ]; then
   echo "error: $object (src/$folder/) read headers of a later layer, which it may reach only through a seam:$bad" >&2
-  rm -f "$object"
-  exit 1
+  fail
 fi
 exit 0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Tarvel twice (plain and with ASan+UBSan) and
-# runs every test: the plain suite, its unit tests once more under a locale
-# with a decimal comma, and the ASan+UBSan suite. A step that fails does not
+# runs every test: the plain suite, the whole of it once more under a locale
+# with a decimal comma and its own month names, and the ASan+UBSan suite. A step that fails does not
 # keep the later ones from running; the end says which steps ran and passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +31,7 @@ build() { cmake --preset "$1" && cmake --build --preset "$1"; }
 
 if step "plain build" build default; then
   step "plain suite" ctest --preset default
-  step "German-locale pass (unit suites, LC_ALL=de_DE.UTF-8)" env LC_ALL=de_DE.UTF-8 ctest --preset default -LE e2e
+  step "German-locale pass (LC_ALL=de_DE.UTF-8)" env LC_ALL=de_DE.UTF-8 ctest --preset default
 else
   not_run "plain suite" "no plain build"
   not_run "German-locale pass" "no plain build"

@@ -20,6 +20,9 @@
 #include "messaging/DDEServerModule.h"
 #include "messaging/Messaging.h"
 #include "platform/AbruptExit.h"
+#include "platform/Bus.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
@@ -52,6 +55,22 @@ void unloadAndHide() {
         w->Form_Unload();
         if (!Platform::AbruptExit::Running()) w->close();
     }
+}
+
+// A second copy of the program finds the bus served by the first, which
+// keeps it: the operator is told once, as the log is, that the suite's
+// programs reach the other copy and never this one.
+void TellIfServedByAnotherCopy() {
+    const QString app = Platform::AppName();
+    if (!Platform::Bus::Served(app, QStringLiteral("DDEServer"))) return;
+    Common::ErrorLog(QStringLiteral("bus: %1.DDEServer is served by another copy of %1; this copy serves no topic, "
+                                    "and the suite's programs reach the other copy")
+                         .arg(app));
+    Platform::MessageSink::Show(
+        QStringLiteral("Another copy of %1 is running already. The other programs of the suite reach that copy; "
+                       "they cannot reach this one.")
+            .arg(app),
+        app, Platform::MessageSink::Buttons::Ok, Platform::MessageSink::Icon::Information);
 }
 
 }  // namespace
@@ -115,6 +134,7 @@ void Form_Load(TarvelMain& window) {
         QCoreApplication::processEvents();
         if (stopped()) return;
         state = 14;
+        TellIfServedByAnotherCopy();
         DDEServerModule::LoadServer();
         Messaging::ServeWindowTopics();
         state = 15;

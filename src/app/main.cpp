@@ -1,6 +1,7 @@
 // Tarvel: where is this station, and how do I reach it from here?
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
+#include "core/Common.h"
 #include "platform/AbruptExit.h"
 #include "platform/ProgramFolder.h"
 #include "mainwindow/TarvelMain.h"
@@ -18,8 +19,11 @@ int main(int argc, char** argv) {
 
     Wiring::WindowOwner windows;
     TarvelMain window;
-    // SIGTERM and SIGINT take the operator's close path.
-    Platform::Signals::OnTerminate([&window] {
+    // A signal that ends the program (a hang-up among them) takes the
+    // operator's close path; the log says which one came.
+    Platform::Signals::OnTerminate([&window](int signal) {
+        if (!window.ShutdownDone())
+            Common::ErrorLog(QStringLiteral("Tarvel ends: ") + Platform::Signals::Name(signal));
         if (window.isVisible()) window.close();
         else window.Form_Unload(0);
     });

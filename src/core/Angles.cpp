@@ -88,14 +88,28 @@ Angle angleOf(int16_t offset) {
 
 }  // namespace
 
-Angle ParseAngle(const QString& text) {
-    GeodesyState& st = Geodesy();
-    st.AngleError = true;
+namespace {
+
+constexpr char16_t kDegreeSign = u'\u00B0';
+constexpr char16_t kPrime = u'\u2032';
+constexpr char16_t kDoublePrime = u'\u2033';
+
+// Why a part holds no number: "the degrees are missing", "the minutes "3x"
+// cannot be read".
+QString unread(const QString& part, const char* what) {
+    const QString t = part.trimmed();
+    if (t.isEmpty()) return QStringLiteral("the %1 are missing").arg(QLatin1String(what));
+    return QStringLiteral("the %1 \"%2\" cannot be read").arg(QLatin1String(what), t);
+}
+
+// The angle of a text, or why it is none ("" when it is one).
+QString parse(const QString& text, Angle& out) {
     QString s = text.trimmed().toUpper();
+    if (s.isEmpty()) return QStringLiteral("it is empty");
 
     const qsizetype n = s.indexOf(u'N'), so = s.indexOf(u'S'), e = s.indexOf(u'E'), w = s.indexOf(u'W');
     const int letters = (n >= 0) + (so >= 0) + (e >= 0) + (w >= 0);
-    if (letters > 1) return failed();
+    if (letters > 1) return QStringLiteral("it names two hemispheres");
 
     int16_t sign = 1;
     const qsizetype letter = std::max({n, so, e, w});
@@ -103,45 +117,105 @@ Angle ParseAngle(const QString& text) {
         if (n >= 0 || w >= 0) sign = -1;
         s[letter] = u' ';
     }
+    // Any letter left is no hemisphere: read as if absent, "41 30' X"
+    // would have been 41 30' S.
+    for (const QChar c : s) {
+        if (!c.isLetter()) continue;
+        if (QStringLiteral("NSEW").contains(c)) return QStringLiteral("it names its hemisphere twice");
+        return QStringLiteral("%1 is not a hemisphere letter").arg(c);
+    }
+    s.replace(kPrime, u'\'').replace(kDoublePrime, u'"').replace(QStringLiteral("''"), QStringLiteral("\""));
     s = s.trimmed();
 
-    // Degrees before the first blank, minutes up to the apostrophe; what
-    // follows them (seconds, a second number, a word) is ignored.
-    const qsizetype b = s.indexOf(u' ');
-    const qsizetype ap = s.indexOf(u'\'');
     int16_t deg = 0, min = 0;
-    if (b < 0 && ap < 0) {
-        if (!toInt16(s, deg)) return failed();
-    } else if (b < 0) {
-        if (!toInt16(s.left(ap), min)) return failed();  // "30'", "30'5"
-    } else if (ap < 0) {
-        if (!toInt16(s.left(b), deg)) return failed();  // "41 30", "41 x"
+    const qsizetype d = s.indexOf(kDegreeSign);
+    if (d >= 0 && s.indexOf(kDegreeSign, d + 1) >= 0) return QStringLiteral("it has two degree signs");
+    if (d >= 0) {
+        // The degree sign marks the degrees: the number after it is the
+        // minutes, with or without its apostrophe ("40°14" is 40 14').
+        const QString rest = s.mid(d + 1);
+        const qsizetype ap = rest.indexOf(u'\'');
+        const QString minutes = ap < 0 ? rest : rest.left(ap);
+        if (!toInt16(s.left(d), deg)) return unread(s.left(d), "degrees");
+        if (!minutes.trimmed().isEmpty() && !toInt16(minutes, min)) return unread(minutes, "minutes");
     } else {
-        if (ap < b) return failed();  // "30' 5": the degrees would hold an apostrophe
-        if (!toInt16(s.left(b), deg) || !toInt16(s.mid(b + 1, ap - b - 1), min)) return failed();
+        // Degrees before the first blank, minutes up to the apostrophe; what
+        // follows them (seconds, a second number) is ignored.
+        const qsizetype b = s.indexOf(u' ');
+        const qsizetype ap = s.indexOf(u'\'');
+        if (b < 0 && ap < 0) {
+            if (!toInt16(s, deg)) return unread(s, "degrees");
+        } else if (b < 0) {
+            if (!toInt16(s.left(ap), min)) return unread(s.left(ap), "minutes");  // "30'", "30'5"
+        } else if (ap < 0) {
+            if (!toInt16(s.left(b), deg)) return unread(s.left(b), "degrees");  // "41 30"
+        } else if (ap < b) {
+            return unread(s.left(b), "degrees");  // "30' 5": the degrees would hold an apostrophe
+        } else {
+            if (!toInt16(s.left(b), deg)) return unread(s.left(b), "degrees");
+            if (!toInt16(s.mid(b + 1, ap - b - 1), min)) return unread(s.mid(b + 1, ap - b - 1), "minutes");
+        }
     }
+    out = MinutesAngle(deg, min, sign);
+    return {};
+}
+
+QString refusalOf(const QString& text, bool latitude, const QString& why) {
+    return latitude ? QStringLiteral("\"%1\" is not a valid latitude (%2); a correct example is 30 14' S or "
+                                     "30\u00B014'20\"S")
+                          .arg(text, why)
+                    : QStringLiteral("\"%1\" is not a valid longitude (%2); a correct example is 151 27' E or "
+                                     "151\u00B027'40\"E")
+                          .arg(text, why);
+}
+
+// Why the text is no angle of the axis, or "" with out set.
+QString readAxis(const QString& text, bool latitude, Angle& out) {
+    // A letter of the other axis or none at all is named as what it is.
+    const QString hemispheres = latitude ? QStringLiteral("NS") : QStringLiteral("EW");
+    for (const QChar c : text)
+        if (c.isLetter() && !hemispheres.contains(c.toUpper()))
+            return QStringLiteral("%1 is not %2").arg(c, latitude ? QStringLiteral("N or S") : QStringLiteral("E or W"));
+    return parse(text, out);
+}
+
+}  // namespace
+
+Angle ParseAngle(const QString& text) {
+    Angle a;
+    const bool read = parse(text, a).isEmpty();
+    Geodesy().AngleError = !read;
     // No range check: each caller applies its own limits (the main window
     // repairs minutes of 60 or more, the QTH boxes refuse them).
-    st.AngleError = false;
-    return MinutesAngle(deg, min, sign);
+    return read ? a : failed();
 }
 
 bool GetAngleError() { return Geodesy().AngleError; }
 
-QString NotAnAngleMessage(const QString& text, bool latitude) {
-    return text + (latitude ? QStringLiteral(" is not a valid latitude; a correct example is 30 14' S")
-                            : QStringLiteral(" is not a valid longitude; a correct example is 151 27' E"));
+std::optional<Angle> ReadAngle(const QString& text, bool latitude, QString* refusal) {
+    Angle a;
+    const QString why = readAxis(text, latitude, a);
+    if (why.isEmpty()) return a;
+    if (refusal) *refusal = refusalOf(text, latitude, why);
+    return std::nullopt;
 }
 
-bool IsQthAxisText(const QString& text, bool latitude) {
-    const Angle a = ParseAngle(text);
-    if (GetAngleError()) return false;
-    const QString upper = text.toUpper();
-    const bool otherAxis = latitude ? (upper.contains(u'E') || upper.contains(u'W'))
-                                    : (upper.contains(u'N') || upper.contains(u'S'));
-    if (otherAxis) return false;
-    if (a.Degrees < 0 || a.Minutes < 0 || a.Minutes > 59) return false;
-    return a.Degrees + a.Minutes / 60.0 <= (latitude ? 90 : 180);
+std::optional<Angle> ReadQthAngle(const QString& text, bool latitude, QString* refusal) {
+    Angle a;
+    QString why = readAxis(text, latitude, a);
+    const int limit = latitude ? 90 : 180;
+    if (!why.isEmpty()) {
+        // the text's own fault, said first
+    } else if (a.Degrees < 0 || a.Minutes < 0) {
+        why = QStringLiteral("the letter gives the hemisphere, not a minus sign");
+    } else if (a.Minutes > 59) {
+        why = QStringLiteral("minutes go from 0 to 59");
+    } else if (a.Degrees * 60 + a.Minutes > limit * 60) {
+        why = QStringLiteral("it is beyond %1 degrees").arg(limit);
+    }
+    if (why.isEmpty()) return a;
+    if (refusal) *refusal = refusalOf(text, latitude, why);
+    return std::nullopt;
 }
 
 QString LatitudeString(const Position& pos) { return angleText(pos.Latitude, "' N", "' S"); }

@@ -11,31 +11,39 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace TarvelModule {
 
 inline constexpr double kDegreesPerRadian = 57.295827908797776;
 
 // Reads "41 30' N", "41 30'", "30' W", "41", "41 N" (letter anywhere, any
-// case): the degrees are the text before the first blank, the minutes the
-// text from there up to the apostrophe, and what follows is ignored
-// ("40 14' 20\" N" is 40 14' N, "40 30 15 N" 40 N). No range is checked:
-// negative degrees, degrees beyond the axis and minutes of 60 or more come
-// back as typed, for the caller to judge. A part that is no number (an
-// apostrophe before the first blank included) gives 0 degrees, 0 minutes,
-// Sign +1 and sets the error flag; nothing is reported.
+// case) and the same written with a degree sign, primes and seconds
+// ("40°14'20\"N", "40° 14′ 20″ N"): the degrees are the text before the
+// degree sign or else the first blank, the minutes the text from there up
+// to the apostrophe (after a degree sign, the number there with or without
+// one), and seconds or a second number after them are ignored ("40 14' 20\"
+// N" is 40 14' N, "40 30 15 N" 40 N). No range is checked: negative degrees,
+// degrees beyond the axis and minutes of 60 or more come back as typed, for
+// the caller to judge. A part that is no number (an apostrophe before the
+// first blank included), a letter besides the one hemisphere letter
+// ("41 30' X", "N 41 N") or a second degree sign gives 0 degrees, 0
+// minutes, Sign +1 and sets the error flag; nothing is reported.
 Angle ParseAngle(const QString& text);
 bool GetAngleError();
 
-// What the operator is told of a text that is no angle of the axis:
-// "<text> is not a valid latitude; a correct example is 30 14' S" (or
-// "... longitude; a correct example is 151 27' E").
-QString NotAnAngleMessage(const QString& text, bool latitude);
+// The one reader of a latitude (latitude true) or longitude that an operator
+// typed or a peer sent: ParseAngle's forms, and a letter that is no
+// hemisphere of the axis ("40 14' E" as a latitude) refused. Nothing when the
+// text is none; *refusal then says so, quoting the text and saying why:
+// "\"40 14' X\" is not a valid latitude (X is not N or S); a correct example
+// is 30 14' S or 30°14'20\"S". The range is the caller's, as for ParseAngle.
+std::optional<Angle> ReadAngle(const QString& text, bool latitude, QString* refusal = nullptr);
 
-// Whether a QTH box may take this text: it parses, holds no hemisphere letter
-// of the other axis, and gives 0..90 degrees (latitude) or 0..180 with
-// minutes 0..59. The QTH boxes refuse anything else instead of storing the
-// parser's 0 or a minute figure that rolls into the next degree.
-bool IsQthAxisText(const QString& text, bool latitude);
+// ReadAngle with the range a QTH box holds: 0..90 degrees (latitude) or
+// 0..180, minutes 0..59. The QTH boxes refuse anything else instead of
+// storing a minute figure that rolls into the next degree.
+std::optional<Angle> ReadQthAngle(const QString& text, bool latitude, QString* refusal = nullptr);
 
 // Minutes of 60 or more carry into the degrees; a zero angle prints as
 // " 0  0' S" (" 0  0' E") whatever its Sign. Seconds are not shown.

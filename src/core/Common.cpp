@@ -48,10 +48,11 @@ QString fallbackLogPathname() {
     return base + QStringLiteral("/Ostrin/ErrorLog.txt");
 }
 
-// A FIFO, folder, device, symlink or another user's file under a second
-// name where the log belongs is not written (a FIFO nobody reads would hold
-// the open for ever, a device would swallow every line, a link would append
-// the log to whatever it points at, as root any file at all); the refusal
+// A FIFO, folder, device, symlink or another user's file where the log
+// belongs, or a folder of another user's on its way, is not written (a FIFO
+// nobody reads would hold the open for ever, a device would swallow every
+// line, a link would append the log to whatever it points at, as root any
+// file at all); the refusal
 // cannot go into that log, so it goes to stderr, once a path.
 void tellRefused(const QString& path, const QString& problem) {
     static QSet<QString> told;
@@ -66,10 +67,15 @@ void tellRefused(const QString& path, const QString& problem) {
 
 // Opens the log to append (emptied first with truncate), never blocking (a
 // FIFO without a reader fails at once, one with a reader is refused after
-// the open) and never through a symlink; -1 when it cannot be opened or is
-// refused as above. full: the file has reached the cap.
+// the open) and never through a symlink, only in a folder of this user's and
+// to a file of this user's; -1 when it cannot be opened or is refused as
+// above. full: the file has reached the cap.
 int openLog(const QString& path, bool& full, bool truncate = false) {
     full = false;
+    if (const QString problem = Platform::WriteFolderProblem(QFileInfo(path).absolutePath()); !problem.isEmpty()) {
+        tellRefused(path, problem);
+        return -1;
+    }
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -157,7 +163,9 @@ void writeLine(const QString& text) {
         // The program folder is not writable: the rest of the run logs to
         // the state folder, which starts with its own header and a notice.
         const QString fallback = fallbackLogPathname();
-        QDir().mkpath(QFileInfo(fallback).absolutePath());
+        const QString folder = QFileInfo(fallback).absolutePath();
+        // Made only inside a folder of this user's: openLog says why not.
+        if (Platform::WriteFolderProblem(folder).isEmpty()) QDir().mkpath(folder);
         QByteArray moved = header(s);
         moved += line(now, QStringLiteral("error log: cannot write ") + s.errorLogPathname +
                                QStringLiteral(", writing to ") + fallback + QStringLiteral(" instead"));

@@ -23,9 +23,11 @@ void UpdateMagneticPolePosition() {
         // Until the configuration window is there, its boxes hold the settings.
         const QString lat = GetGeodesyHooks().configText(ConfigBoxes::MagPoleLatitude, stored(SettingsKeys::MagneticPoleLatitude));
         const QString lon = GetGeodesyHooks().configText(ConfigBoxes::MagPoleLongitude, stored(SettingsKeys::MagneticPoleLongitude));
+        // A text that is no angle of its axis (one half typed) leaves that
+        // axis of the pole where it was, not at 0.
         Position& pole = Geodesy().MagneticPolePosition;
-        pole.Latitude = ParseAngle(lat);
-        pole.Longitude = ParseAngle(lon);
+        if (const std::optional<Angle> a = ReadAngle(lat, true)) pole.Latitude = *a;
+        if (const std::optional<Angle> a = ReadAngle(lon, false)) pole.Longitude = *a;
     });
 }
 

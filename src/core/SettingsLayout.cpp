@@ -34,19 +34,19 @@ struct Builder {
     QString app = Platform::AppName();
     QString section;
 
-    Key& row(const QString& key, const QString& def, Encoding enc, const QString& control, Load load, Save save,
+    Key& row(const QString& key, const QString& def, Encoding enc, Box control, Load load, Save save,
              int minValue, int maxValue) {
         layout.keys.push_back(Key{app, section, key, def, enc, minValue, maxValue, control, load, save});
         return layout.keys.back();
     }
-    Key& add(Id id, const char* key, const QString& def, Encoding enc, const QString& control = QString(),
-             Load load = Load::No, Save save = Save::No, int minValue = 0, int maxValue = 0) {
+    Key& add(Id id, const char* key, const QString& def, Encoding enc, Box control = {}, Load load = Load::No,
+             Save save = Save::No, int minValue = 0, int maxValue = 0) {
         layout.rowOf[size_t(id)] = int(layout.keys.size());
         return row(QLatin1String(key), def, enc, control, load, save, minValue, maxValue);
     }
     // Row n of a run; the run's rows come in order, without gaps.
-    Key& add(Run run, int n, const QString& key, const QString& def, Encoding enc,
-             const QString& control = QString(), Load load = Load::No, Save save = Save::No) {
+    Key& add(Run run, int n, const QString& key, const QString& def, Encoding enc, Box control = {},
+             Load load = Load::No, Save save = Save::No) {
         Layout::Numbered& r = layout.runs[size_t(run)];
         if (r.rows.empty()) r.first = n;
         r.rows.push_back(int(layout.keys.size()));
@@ -56,17 +56,29 @@ struct Builder {
     void damaged(Damaged policy, std::initializer_list<Id> ids) {
         for (const Id id : ids) layout.keys[size_t(layout.rowOf[size_t(id)])].damaged = policy;
     }
-    void option(Id id, const char* key, const QString& def, int maxValue, const QString& control, Save save) {
-        add(id, key, def, E::Option, control, Load::Window, save, 0, maxValue);
+    void option(Id id, const char* key, const QString& def, int maxValue, ConfigBoxes::Id buttons, Save save) {
+        add(id, key, def, E::Option, {Control::OptionButtons, buttons}, Load::Window, save, 0, maxValue);
     }
     // BandFilter0 .. BandFilter11 and the like: number appended without leading zeros.
-    void series(Run run, const char* stem, int first, int last, const QString& def, Encoding enc,
-                const QString& control, Load load, Save save) {
-        for (int n = first; n <= last; ++n)
-            add(run, n, QLatin1String(stem) + QString::number(n), def, enc,
-                control.isEmpty() ? QString() : QStringLiteral("%1(%2)").arg(control).arg(n), load, save);
+    // Row n shows in element n of the control array, if there is one.
+    void series(Run run, const char* stem, int first, int last, const QString& def, Encoding enc, Box controls,
+                Load load, Save save) {
+        for (int n = first; n <= last; ++n) {
+            Box element = controls;
+            if (element) element.element = n;
+            add(run, n, QLatin1String(stem) + QString::number(n), def, enc, element, load, save);
+        }
     }
 };
+
+// The control columns of the rows.
+namespace CB = ConfigBoxes;
+Box check(CB::Id id) { return {Control::CheckBox, id}; }
+Box line(CB::Id id) { return {Control::LineEdit, id}; }
+Box radio(CB::Id id) { return {Control::RadioButton, id}; }
+Box scroll(CB::Id id) { return {Control::ScrollBar, id}; }
+Box swatch(CB::Id id, int element) { return {Control::Swatch, id, element}; }
+Box combo(CB::Id id) { return {Control::ComboBox, id}; }
 
 Layout buildLayout() {
     using namespace SettingsKeys;
@@ -74,81 +86,81 @@ Layout buildLayout() {
     const Load W = Load::Window;
 
     b.section = QStringLiteral("Configuration");
-    b.add(DiagMode, "DiagMode", "0", E::Check, "LogDebugInfo", Load::No, Save::OnChange);
-    b.add(SpotLifetime, "SpotLifetime", "1", E::Lifetime, "SpotLifetime", W, Save::Unload);
-    b.add(XCVRSplit, "XCVRSplit", "1", E::Check, "XcvrSplitCheck", W, Save::Unload);
-    b.option(RTTYMode, "RTTYMode", "0", 4, "RTTYMode", Save::OnChange);
-    b.option(CWMode, "CWMode", "0", 2, "CWMode", Save::OnChange);
-    b.add(SSBviaFD, "SSBviaFD", "0", E::Check, "SSBviaFDCheck", W, Save::Unload);
-    b.add(FMviaFD, "FMviaFD", "0", E::Check, "FMviaFDCheck", W, Save::Unload);
-    b.add(SMviaFD, "SMviaFD", "0", E::Check, "AMviaFDCheck", W, Save::Unload);
-    b.option(DistanceUnit, "DistanceUnit", "0", 1, "DistanceUnitsButton", Save::Unload);
-    b.add(DXSpotDiameter, "DXSpotDiameter", "100", E::Digits, "DXSpotDiameter", W, Save::OnChange, 50, 500);
-    b.add(LoggedQSODiameter, "LoggedQSODiameter", "50", E::Digits, "LoggedQSODiameter", W, Save::OnChange, 50, 500);
-    b.add(LoggedEntityDiameter, "LoggedEntityDiameter", "75", E::Digits, "LoggedEntityDiameter", W, Save::OnChange, 50,
+    b.add(DiagMode, "DiagMode", "0", E::Check, check(CB::LogDebugInfo), Load::No, Save::OnChange);
+    b.add(SpotLifetime, "SpotLifetime", "1", E::Lifetime, line(CB::SpotLifetime), W, Save::Unload);
+    b.add(XCVRSplit, "XCVRSplit", "1", E::Check, check(CB::XcvrSplitCheck), W, Save::Unload);
+    b.option(RTTYMode, "RTTYMode", "0", 4, CB::RTTYMode, Save::OnChange);
+    b.option(CWMode, "CWMode", "0", 2, CB::CWMode, Save::OnChange);
+    b.add(SSBviaFD, "SSBviaFD", "0", E::Check, check(CB::SSBviaFDCheck), W, Save::Unload);
+    b.add(FMviaFD, "FMviaFD", "0", E::Check, check(CB::FMviaFDCheck), W, Save::Unload);
+    b.add(SMviaFD, "SMviaFD", "0", E::Check, check(CB::AMviaFDCheck), W, Save::Unload);
+    b.option(DistanceUnit, "DistanceUnit", "0", 1, CB::DistanceUnitsButton, Save::Unload);
+    b.add(DXSpotDiameter, "DXSpotDiameter", "100", E::Digits, line(CB::DXSpotDiameter), W, Save::OnChange, 50, 500);
+    b.add(LoggedQSODiameter, "LoggedQSODiameter", "50", E::Digits, line(CB::LoggedQSODiameter), W, Save::OnChange, 50, 500);
+    b.add(LoggedEntityDiameter, "LoggedEntityDiameter", "75", E::Digits, line(CB::LoggedEntityDiameter), W, Save::OnChange, 50,
           500);
-    b.add(QSOLineWidth, "QSOLineWidth", "2", E::Digits, "QSOLineWidth", W, Save::OnChange, 1, 100);
-    b.add(OriginSpotDiameter, "OriginSpotDiameter", "40", E::Digits, "OriginSpotDiameter", W, Save::OnChange, 50, 500);
-    b.add(BrowserPathname, "BrowserPathname", "", E::Text, "BrowserPathname", W, Save::OnChange);
-    b.add(OpenPrevLog, "OpenPrevLog", "0", E::Check, "OpenPrevLogCheck", W, Save::OnChange);
-    b.option(QTHLocation, "QTHLocation", "0", 8, "QTHLocationButton", Save::Unload);
-    b.add(Antarctica, "Antarctica", "0", E::Check, "IncludeAntarcticaCheckbox", W, Save::Unload);
-    b.add(SpotCountryPopup, "SpotCountryPopup", "0", E::Check, "SpotCountryCheck", W, Save::Unload);
-    b.add(BoldProgressData, "BoldProgressData", "0", E::Check, "BoldProgressDataCheck", W, Save::Unload);
-    b.option(LogFilter, "LogFilter", "0", 1, "LogFilterButton", Save::Unload);
-    b.add(DisplayLabelDetails, "DisplayLabelDetails", "1", E::Check, "DXAtlasDisplayLabelDetailsCheck", W,
+    b.add(QSOLineWidth, "QSOLineWidth", "2", E::Digits, line(CB::QSOLineWidth), W, Save::OnChange, 1, 100);
+    b.add(OriginSpotDiameter, "OriginSpotDiameter", "40", E::Digits, line(CB::OriginSpotDiameter), W, Save::OnChange, 50, 500);
+    b.add(BrowserPathname, "BrowserPathname", "", E::Text, line(CB::BrowserPathname), W, Save::OnChange);
+    b.add(OpenPrevLog, "OpenPrevLog", "0", E::Check, check(CB::OpenPrevLogCheck), W, Save::OnChange);
+    b.option(QTHLocation, "QTHLocation", "0", 8, CB::QTHLocationButton, Save::Unload);
+    b.add(Antarctica, "Antarctica", "0", E::Check, check(CB::IncludeAntarcticaCheckbox), W, Save::Unload);
+    b.add(SpotCountryPopup, "SpotCountryPopup", "0", E::Check, check(CB::SpotCountryCheck), W, Save::Unload);
+    b.add(BoldProgressData, "BoldProgressData", "0", E::Check, check(CB::BoldProgressDataCheck), W, Save::Unload);
+    b.option(LogFilter, "LogFilter", "0", 1, CB::LogFilterButton, Save::Unload);
+    b.add(DisplayLabelDetails, "DisplayLabelDetails", "1", E::Check, check(CB::DXAtlasDisplayLabelDetailsCheck), W,
           Save::OnChange);
-    b.add(DisplayLabels, "DisplayLabels", "0", E::Check, "DXAtlasDisplayLabelsCheck", W, Save::OnChange);
-    b.add(UpdateGrid, "UpdateGrid", "0", E::Check, "UpdateGridCheck", W, Save::OnChange);
-    b.add(MapQuestZoom, "MapQuestZoom", "1", E::Number, "MapQuestScroll", W, Save::OnChange, 0, 9);
-    b.add(GoogleZoom, "GoogleZoom", "10", E::Number, "GoogleZoomScroll", W, Save::OnChange, 0, 15);
+    b.add(DisplayLabels, "DisplayLabels", "0", E::Check, check(CB::DXAtlasDisplayLabelsCheck), W, Save::OnChange);
+    b.add(UpdateGrid, "UpdateGrid", "0", E::Check, check(CB::UpdateGridCheck), W, Save::OnChange);
+    b.add(MapQuestZoom, "MapQuestZoom", "1", E::Number, scroll(CB::MapQuestScroll), W, Save::OnChange, 0, 9);
+    b.add(GoogleZoom, "GoogleZoom", "10", E::Number, scroll(CB::GoogleZoomScroll), W, Save::OnChange, 0, 15);
     // Read here too (under the plot inhibit flag), so the boxes agree with the
     // store before the world map sets up its twins.
-    b.series(ProgressFilter, "ProgressFilter", 1, 4, "1", E::Check, "ProgressFilter", W, Save::OnChange);
-    b.add(MagneticPoleLatitude, "MagneticPoleLatitude", "82 18' N", E::Text, "MagPoleLatitude", Load::No,
+    b.series(ProgressFilter, "ProgressFilter", 1, 4, "1", E::Check, check(CB::ProgressFilter), W, Save::OnChange);
+    b.add(MagneticPoleLatitude, "MagneticPoleLatitude", "82 18' N", E::Text, line(CB::MagPoleLatitude), Load::No,
           Save::OnChange);
-    b.add(MagneticPoleLongitude, "MagneticPoleLongitude", "113 24' W", E::Text, "MagPoleLongitude", Load::No,
+    b.add(MagneticPoleLongitude, "MagneticPoleLongitude", "113 24' W", E::Text, line(CB::MagPoleLongitude), Load::No,
           Save::OnChange);
     b.add(PrevLog, "PrevLog", "", E::Text);
     b.add(EarthMapVisibility, "EarthMapVisibility", "-1", E::Flag);
-    b.add(WorldMapNative, "WorldMapNative", "true", E::Flag, "WorldMapNativeButton");
-    b.add(WorldMapDXAtlas, "WorldMapDXAtlas", "false", E::Flag, "WorldMapDXAtlasButton");
+    b.add(WorldMapNative, "WorldMapNative", "true", E::Flag, radio(CB::WorldMapNativeButton));
+    b.add(WorldMapDXAtlas, "WorldMapDXAtlas", "false", E::Flag, radio(CB::WorldMapDXAtlasButton));
     // Read at start-up by the main window and the world map, quietly.
     b.damaged(Damaged::Default, {DiagMode, EarthMapVisibility, WorldMapNative, WorldMapDXAtlas});
 
     b.section = QStringLiteral("Filters");
-    b.series(BandFilter, "BandFilter", 0, 11, "1", E::Check, "SpotCheck", W, Save::Unload);
-    b.series(ModeFilter, "ModeFilter", 0, 32, "1", E::Check, "ModeCheck", W, Save::Unload);
-    b.series(OriginFilter, "OriginFilter", 0, 8, "1", E::Check, "OriginCheck", W, Save::Unload);
+    b.series(BandFilter, "BandFilter", 0, 11, "1", E::Check, check(CB::SpotCheck), W, Save::Unload);
+    b.series(ModeFilter, "ModeFilter", 0, 32, "1", E::Check, check(CB::ModeCheck), W, Save::Unload);
+    b.series(OriginFilter, "OriginFilter", 0, 8, "1", E::Check, check(CB::OriginCheck), W, Save::Unload);
 
     b.section = QStringLiteral("Colors");
-    b.add(DXColor, "DXColor", "255", E::Color, "DXSwatch(0)", W, Save::OnChange);
-    b.add(CallsignBackground, 0, "CallsignBackground0", "16777215", E::Color, "BackgroundSwatch(0)", W, Save::OnChange);
-    b.add(CallsignBackground, 1, "CallsignBackground1", "65535", E::Color, "BackgroundSwatch(1)", W, Save::OnChange);
+    b.add(DXColor, "DXColor", "255", E::Color, swatch(CB::DXSwatch, 0), W, Save::OnChange);
+    b.add(CallsignBackground, 0, "CallsignBackground0", "16777215", E::Color, swatch(CB::BackgroundSwatch, 0), W, Save::OnChange);
+    b.add(CallsignBackground, 1, "CallsignBackground1", "65535", E::Color, swatch(CB::BackgroundSwatch, 1), W, Save::OnChange);
 
     // The last fallback; the first is the same key in Brindle's area.
     b.section = QStringLiteral("Overides");
-    b.series(SpecialCall, "SpecialCall", 0, 15, "", E::Text, "SpecialCall", Load::Overides, Save::OnChange);
-    b.series(EntityOveride, "EntityOveride", 0, 15, "0", E::CountryCode, "EntityOverideCombo", Load::Overides,
+    b.series(SpecialCall, "SpecialCall", 0, 15, "", E::Text, line(CB::SpecialCall), Load::Overides, Save::OnChange);
+    b.series(EntityOveride, "EntityOveride", 0, 15, "0", E::CountryCode, combo(CB::EntityOverideCombo), Load::Overides,
              Save::OnChange);
 
     b.section = QStringLiteral("General");
-    b.add(PathStep, "PathStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
-    b.add(TerminatorStep, "TerminatorStep", "5", E::Number, QString(), Load::No, Save::No, 1, 10);
+    b.add(PathStep, "PathStep", "5", E::Number, {}, Load::No, Save::No, 1, 10);
+    b.add(TerminatorStep, "TerminatorStep", "5", E::Number, {}, Load::No, Save::No, 1, 10);
     b.add(Kindex, "Kindex", "", E::Text);
     b.add(CurrentDXCCID, "CurrentDXCCID", "", E::Text);
-    b.add(ShowToolTips, "ShowToolTips", "True", E::Flag, "TooltipsCheckbox");
+    b.add(ShowToolTips, "ShowToolTips", "True", E::Flag, check(CB::TooltipsCheckbox));
     b.damaged(Damaged::Default, {PathStep, TerminatorStep});
     b.damaged(Damaged::Raise, {ShowToolTips});
 
     // Plus the window-placement family (WindowPlacementKey), written by the
     // window-placement service.
     b.section = QStringLiteral("Windows");
-    b.add(DualMonitor, "DualMonitor", "False", E::Flag, "DualMonitorCheck");
+    b.add(DualMonitor, "DualMonitor", "False", E::Flag, check(CB::DualMonitorCheck));
 
     b.section = QStringLiteral("QTH");
     const auto qth = [&](Id id, const char* key, const char* def) {
-        b.add(id, key, def, E::Number, QString(), Load::No, Save::No, -32768, 32767);
+        b.add(id, key, def, E::Number, {}, Load::No, Save::No, -32768, 32767);
     };
     qth(LatDeg, "LatDeg", "1000");
     qth(LonDeg, "LonDeg", "1000");
@@ -159,26 +171,26 @@ Layout buildLayout() {
     b.damaged(Damaged::Raise, {LatDeg, LonDeg, LatMin, LatSign, LonMin, LonSign});
     // The half minute of a grid corner (+-30); files written before carry
     // none and read as 0.
-    b.add(LatSec, "LatSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
-    b.add(LonSec, "LonSec", "0", E::Number, QString(), Load::No, Save::No, -59, 59);
+    b.add(LatSec, "LatSec", "0", E::Number, {}, Load::No, Save::No, -59, 59);
+    b.add(LonSec, "LonSec", "0", E::Number, {}, Load::No, Save::No, -59, 59);
     b.damaged(Damaged::Default, {LatSec, LonSec});
 
     // Rotator control reads and writes these itself once it runs; until then
     // the window loads them and saves them at unload (see ConfigHooks.h).
     b.section = QStringLiteral("Rotor");
-    b.add(RotorEnable, "RotorEnable", "0", E::Check, "RotorEnableCheckbox", W, Save::Unload);
-    b.option(RotorPort, "RotorPort", "0", 16, "RotorPortButton", Save::Unload);
-    b.option(RotorPortSpeed, "RotorPortSpeed", "1", 6, "RotorPortSpeedButton", Save::Unload);
-    b.option(RotorPortParity, "RotorPortParity", "0", 4, "RotorPortParityButton", Save::Unload);
-    b.option(RotorPortWordlen, "RotorPortWordlen", "4", 4, "RotorPortWordlenButton", Save::Unload);
-    b.option(RotorPortStopbits, "RotorPortStopbits", "0", 2, "RotorPortStopbitsButton", Save::Unload);
-    b.option(RotorModel, "RotorModel", "0", 12, "RotorModelButton", Save::Unload);
-    b.add(RotorOffset, "RotorOffset", "0", E::SignedDigits, "RotorOffset", W, Save::Unload);
-    b.option(RotorSpeed, "RotorSpeed", "2", 2, "RotorSpeedButton", Save::Unload);
-    b.add(HygainEndpoint, "HygainEndpoint", "0", E::Check, "HygainEndpointCheckbox", W, Save::Unload);
-    b.add(HygainOvershoot, "HygainOvershoot", "0", E::Check, "HygainOvershootCheckbox", W, Save::Unload);
-    b.add(HygainUnstick, "HygainUnstick", "0", E::Check, "HygainUnstickCheckbox", W, Save::Unload);
-    b.series(RotorBand, "RotorBand", 0, 16, "1", E::Check, "RotateBand", W, Save::OnChange);
+    b.add(RotorEnable, "RotorEnable", "0", E::Check, check(CB::RotorEnableCheckbox), W, Save::Unload);
+    b.option(RotorPort, "RotorPort", "0", 16, CB::RotorPortButton, Save::Unload);
+    b.option(RotorPortSpeed, "RotorPortSpeed", "1", 6, CB::RotorPortSpeedButton, Save::Unload);
+    b.option(RotorPortParity, "RotorPortParity", "0", 4, CB::RotorPortParityButton, Save::Unload);
+    b.option(RotorPortWordlen, "RotorPortWordlen", "4", 4, CB::RotorPortWordlenButton, Save::Unload);
+    b.option(RotorPortStopbits, "RotorPortStopbits", "0", 2, CB::RotorPortStopbitsButton, Save::Unload);
+    b.option(RotorModel, "RotorModel", "0", 12, CB::RotorModelButton, Save::Unload);
+    b.add(RotorOffset, "RotorOffset", "0", E::SignedDigits, line(CB::RotorOffset), W, Save::Unload);
+    b.option(RotorSpeed, "RotorSpeed", "2", 2, CB::RotorSpeedButton, Save::Unload);
+    b.add(HygainEndpoint, "HygainEndpoint", "0", E::Check, check(CB::HygainEndpointCheckbox), W, Save::Unload);
+    b.add(HygainOvershoot, "HygainOvershoot", "0", E::Check, check(CB::HygainOvershootCheckbox), W, Save::Unload);
+    b.add(HygainUnstick, "HygainUnstick", "0", E::Check, check(CB::HygainUnstickCheckbox), W, Save::Unload);
+    b.series(RotorBand, "RotorBand", 0, 16, "1", E::Check, check(CB::RotateBand), W, Save::OnChange);
     // The device behind port option N; read by rotator control at each opening.
     for (int n = 1; n <= 16; ++n) {
         const QString device = n <= 8 ? QStringLiteral("/dev/ttyUSB%1").arg(n - 1)
@@ -188,13 +200,13 @@ Layout buildLayout() {
     }
 
     b.section = QStringLiteral("Map");
-    b.add(CurrentMap, "CurrentMap", "0", E::Option, QString(), Load::No, Save::No, 0, 5);
+    b.add(CurrentMap, "CurrentMap", "0", E::Option, {}, Load::No, Save::No, 0, 5);
     b.damaged(Damaged::Default, {CurrentMap});
     b.section = QStringLiteral("Plot");
     b.add(Aurora, "Aurora", "0", E::Check);
     b.damaged(Damaged::Default, {Aurora});
     // Owned by the world map; read here only so the box agrees before the mirror runs.
-    b.add(QSOs, "QSOs", "1", E::Check, "QSOsCheck", W, Save::No);
+    b.add(QSOs, "QSOs", "1", E::Check, check(CB::QSOsCheck), W, Save::No);
 
     // Plus the editor grid's column widths (ColumnWidthKey).
     b.section = QStringLiteral("DXCCDatabase");
@@ -214,8 +226,8 @@ Layout buildLayout() {
         b.add(AwardGoal, goal++, QLatin1String(k), "1", E::Check).damaged = Damaged::Raise;
     b.app = QStringLiteral("Brindle");
     b.section = QStringLiteral("Overides");
-    b.series(BrindleSpecialCall, "SpecialCall", 0, 15, "", E::Text, QString(), Load::No, Save::No);
-    b.series(BrindleEntityOveride, "EntityOveride", 0, 15, "0", E::CountryCode, QString(), Load::No, Save::No);
+    b.series(BrindleSpecialCall, "SpecialCall", 0, 15, "", E::Text, {}, Load::No, Save::No);
+    b.series(BrindleEntityOveride, "EntityOveride", 0, 15, "0", E::CountryCode, {}, Load::No, Save::No);
     return std::move(b.layout);
 }
 

@@ -5,6 +5,7 @@
 // of a setting goes through it, never to the store itself.
 //
 // Values are text in the per-user settings store; keys compare without case.
+#include "core/WindowBoxes.h"
 #include "platform/ProgramFolder.h"
 
 #include <QList>
@@ -82,6 +83,31 @@ enum class Encoding {
 enum class Load { No, Window, Overides };
 // When the configuration window writes it.
 enum class Save { No, Unload, OnChange };
+// The kind of configuration-window control that shows a key, which says how
+// the window puts a value in and reads it back.
+enum class Control : uint8_t {
+    None,           // no control
+    CheckBox,
+    OptionButtons,  // an array of radio buttons, element n for value n
+    RadioButton,    // one radio button
+    LineEdit,
+    ScrollBar,
+    Swatch,         // a colour swatch
+    ComboBox,
+};
+// The control of a key, by handle; element n of a control array, or -1.
+struct Box {
+    Control kind = Control::None;
+    ConfigBoxes::Id id = ConfigBoxes::IdCount;
+    int element = -1;
+
+    explicit operator bool() const { return kind != Control::None; }
+    // Its objectName; an option array's base name.
+    QString ObjectName() const {
+        return element < 0 ? ConfigBoxes::ObjectName(id) : ConfigBoxes::ObjectName(id, element);
+    }
+};
+
 // What a stored value that does not fit its encoding does to its reader.
 enum class Damaged {
     ReportAndDefault,  // one program error in the log, then the default
@@ -97,7 +123,7 @@ struct Key {
     Encoding encoding = Encoding::Text;
     int minValue = 0;      // Option and Number ranges; for a Digits size, what its readers clamp to
     int maxValue = 0;
-    QString control;       // objectName of the control that shows it ("" none); option arrays by base name
+    Box control;           // the configuration window's control that shows it
     Load load = Load::No;
     Save save = Save::No;
     Damaged damaged = Damaged::ReportAndDefault;

@@ -115,22 +115,28 @@ double julianDay(int year, int month, int day) {
 // arc below it.
 constexpr double kHorizon = -0.8333;
 
-double cosHourAngle(double latitude, double declination) {
-    return (sind(kHorizon) - sind(latitude) * sind(declination)) / (cosd(latitude) * cosd(declination));
+// The sun's altitude in degrees at t hours UTC of the day whose mean local
+// noon is noon hours UTC, the sun taken at that moment.
+double altitude(double jd0, double noon, double latitude, double t) {
+    const SunOfDate s = sunAt(jd0 + t / 24);
+    const double hourAngle = 15 * (t - noon) + s.equationOfTime / 4;
+    const double x = sind(latitude) * sind(s.declination) + cosd(latitude) * cosd(s.declination) * cosd(hourAngle);
+    return std::asin(std::clamp(x, -1.0, 1.0)) / kRadiansPerDegree;
 }
 
-// Hours UTC of the rising (side -1) or setting (+1) nearest the day's noon.
-// The sun is taken at the moment of the event itself, not at noon: near the
-// polar circles the declination's change over half a day moves the time by
-// tens of minutes.
-double crossing(double jd0, double noon, double latitude, int side) {
-    double t = noon;
-    for (int i = 0; i < 5; ++i) {
-        const SunOfDate s = sunAt(jd0 + t / 24);
-        const double c = std::clamp(cosHourAngle(latitude, s.declination), -1.0, 1.0);
-        t = noon - s.equationOfTime / 60 + side * std::acos(c) / kRadiansPerDegree / 15;
+bool above(double jd0, double noon, double latitude, double t) { return altitude(jd0, noon, latitude, t) > kHorizon; }
+
+// Hours UTC where the sun meets the horizon between a transit and a lower
+// culmination, the sun up at one and down at the other. Halving the span
+// finds it wherever it lies: an iteration on the hour angle runs away where
+// the sun barely dips, near the lower culmination.
+double crossing(double jd0, double noon, double latitude, double from, double to) {
+    const bool upAtFrom = above(jd0, noon, latitude, from);
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (from + to) / 2;
+        (above(jd0, noon, latitude, mid) == upAtFrom ? from : to) = mid;
     }
-    return t;
+    return (from + to) / 2;
 }
 
 }  // namespace
@@ -167,22 +173,24 @@ SolarTransitions GetSolarTransitions(int16_t day, int16_t month, int16_t year, d
         if (!std::isfinite(latitude) || !std::isfinite(longitude)) return;  // polar night: nothing to show
         const double jd0 = julianDay(year, month, day);
         const double noon = 12 + longitude / 15;  // mean local noon, hours UTC
-        // Polar day and night are judged at the day's transit, on the
-        // refracted horizon that the times use.
+        // Day and night are judged on the refracted horizon that the times use.
         const double transit = noon - sunAt(jd0 + noon / 24).equationOfTime / 60;
         const SunOfDate atTransit = sunAt(jd0 + transit / 24);
         if (std::fabs(latitude) >= 90) {  // the hour angle means nothing at a pole
             st.AlwaysDay = atTransit.declination * latitude > 0;
             return;
         }
-        const double c = cosHourAngle(latitude, atTransit.declination);
-        if (!(c > -1 && c < 1)) {
-            st.AlwaysDay = c <= -1;
-            return;
-        }
-        st.HasTransitions = true;
-        st.Sunrise = hhmm(wrapHours(crossing(jd0, noon, latitude, -1)));
-        st.Sunset = hhmm(wrapHours(crossing(jd0, noon, latitude, +1)));
+        // The day runs from the lower culmination before the transit to the
+        // one after; the sun rises in the first half when it is down at its
+        // start and sets in the second when it is down at its end. Next to
+        // the midnight sun only one of the two happens.
+        if (!above(jd0, noon, latitude, transit)) return;
+        st.HasSunrise = !above(jd0, noon, latitude, transit - 12);
+        st.HasSunset = !above(jd0, noon, latitude, transit + 12);
+        st.HasTransitions = st.HasSunrise && st.HasSunset;
+        st.AlwaysDay = !st.HasTransitions;
+        if (st.HasSunrise) st.Sunrise = hhmm(wrapHours(crossing(jd0, noon, latitude, transit, transit - 12)));
+        if (st.HasSunset) st.Sunset = hhmm(wrapHours(crossing(jd0, noon, latitude, transit, transit + 12)));
     });
     return st;
 }

@@ -8,17 +8,23 @@
 // use the almanacs' low-precision sun taken at the moment of each event:
 // on every day of 2026, within 1 minute to 60 degrees and 5.7 minutes up to
 // 72 degrees north and south (the last days before the polar night
-// included); polar day and night, judged at the transit on the refracted
-// horizon, match except where the sun grazes the horizon by under 0.02
-// degree.
+// included); which events happen (polar day and night, and the one event of
+// the midnight sun's first and last days), judged at the transit and the
+// lower culminations either side on the refracted horizon, match except
+// where the sun grazes the horizon by under 0.02 degree.
 #include "core/Position.h"
 
 #include <cstdint>
 
 // Sunrise and sunset of a place on one day, as UTC HHMM numbers (344 is
-// 03:44); without transitions AlwaysDay tells polar day from polar night.
+// 03:44), each 0 when it does not happen. HasTransitions: both happen.
+// Without them AlwaysDay tells whether the sun stays up in place of the
+// missing event (polar day, or the one event of a midnight sun's first or
+// last day) or stays down (polar night).
 struct SolarTransitions {
     bool HasTransitions = false;
+    bool HasSunrise = false;
+    bool HasSunset = false;
     int16_t DayOfYear = 0;
     double Sunrise = 0;
     double Sunset = 0;

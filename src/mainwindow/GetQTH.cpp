@@ -61,12 +61,10 @@ QPushButton* button(QGroupBox* parent, const char* name, const QRect& place, con
     return b;
 }
 
-bool passes(int ch, char upper, char other) {
+// The characters of the box's text, Backspace and the clipboard keys.
+bool passes(int ch, KeyFilter::Kind kind) {
     using namespace KeyCodes;
-    if (ch >= '0' && ch <= '9') return true;
-    if (ch == '.' || ch == ' ' || ch == '\'' || ch == kBackspace || ch == kCtrlC || ch == kCtrlV || ch == kCtrlX)
-        return true;
-    return ch == upper || ch == upper + 32 || ch == other || ch == other + 32;
+    return ch == kCtrlC || ch == kCtrlV || ch == kCtrlX || KeyFilter::Accepts(kind, QChar(char16_t(ch)), {}, u'.');
 }
 
 }  // namespace
@@ -112,8 +110,8 @@ GetQTH::GetQTH()
 // Closed, it is destroyed (and the main window, its parent, destroys it with itself).
 GetQTH::~GetQTH() { slot().Release(this); }
 
-bool GetQTH::LatitudeKeyPasses(int ch) { return passes(ch, 'N', 'S'); }
-bool GetQTH::LongitudeKeyPasses(int ch) { return passes(ch, 'E', 'W'); }
+bool GetQTH::LatitudeKeyPasses(int ch) { return passes(ch, KeyFilter::Kind::Latitude); }
+bool GetQTH::LongitudeKeyPasses(int ch) { return passes(ch, KeyFilter::Kind::Longitude); }
 
 bool GetQTH::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == Latitude || watched == Longitude)) {
@@ -143,12 +141,9 @@ void GetQTH::GridSetCmd_Click() {
 void GetQTH::LatLogSetCmd_Click() {
     Common::GuardVoid(QStringLiteral("GetQTH.LatLogSetCmd_Click"), [this] {
         const QString lat = Latitude->text(), lon = Longitude->text();
-        if (!TarvelModule::IsQthAxisText(lat, true)) {
-            say(TarvelModule::NotAnAngleMessage(lat, true));
-            return;
-        }
-        if (!TarvelModule::IsQthAxisText(lon, false)) {
-            say(TarvelModule::NotAnAngleMessage(lon, false));
+        QString refusal;
+        if (!TarvelModule::ReadQthAngle(lat, true, &refusal) || !TarvelModule::ReadQthAngle(lon, false, &refusal)) {
+            say(refusal);
             return;
         }
         TarvelMain* w = TarvelMain::Find();

@@ -39,10 +39,9 @@ namespace {
 bool digit(int ch) { return ch >= '0' && ch <= '9'; }
 bool clipboard(int ch) { return ch == kCtrlC || ch == kCtrlV || ch == kCtrlX; }
 
-// Latitude (N, S) or longitude (E, W) text.
-bool angleCharacter(int ch, char a, char b) {
-    return digit(ch) || ch == '.' || ch == ' ' || ch == '\'' || ch == kBackspace || clipboard(ch) || ch == a ||
-           ch == a + 32 || ch == b || ch == b + 32;
+// Latitude or longitude text, Backspace and the clipboard keys.
+bool angleCharacter(int ch, KeyFilter::Kind kind) {
+    return clipboard(ch) || KeyFilter::Accepts(kind, QChar(char16_t(ch)), {}, u'.');
 }
 
 bool rotorEnabled() {
@@ -151,7 +150,7 @@ bool TarvelMain::PositionBox_KeyPress(QLineEdit* box, int ch) {
                     return false;
                 }
                 const bool latitude = box == c_.SelectedLatitude;
-                if (!angleCharacter(ch, latitude ? 'N' : 'E', latitude ? 'S' : 'W')) return false;
+                if (!angleCharacter(ch, latitude ? KeyFilter::Kind::Latitude : KeyFilter::Kind::Longitude)) return false;
                 typingClear();
                 return true;
             }

@@ -109,11 +109,12 @@ Angle angleOfDegrees(double value) {
 
 // The typed position, or why the texts give none.
 QString readLatLong(const QString& latText, const QString& longText, Position& out) {
-    const Angle lat = ParseAngle(latText);
-    if (GetAngleError()) return NotAnAngleMessage(latText, true);
-    const Angle lon = ParseAngle(longText);
-    if (GetAngleError()) return NotAnAngleMessage(longText, false);
-    out = Position{repaired(lat, 90), repaired(lon, 180)};
+    QString refusal;
+    const std::optional<Angle> lat = ReadAngle(latText, true, &refusal);
+    if (!lat) return refusal;
+    const std::optional<Angle> lon = ReadAngle(longText, false, &refusal);
+    if (!lon) return refusal;
+    out = Position{repaired(*lat, 90), repaired(*lon, 180)};
     return {};
 }
 

@@ -63,9 +63,10 @@ struct Transition {
 Transition transitionText(const QDate& d, double latitude, double longitude) {
     const SolarTransitions t = SolarPositionModule::GetSolarTransitions(int16_t(d.day()), int16_t(d.month()),
                                                                          int16_t(d.year()), latitude, longitude);
-    if (t.HasTransitions) return {SunriseSunset::DisplayTime(t.Sunrise), SunriseSunset::DisplayTime(t.Sunset)};
+    // An event that does not happen shows what the sun does instead.
     const QString word = t.AlwaysDay ? QStringLiteral("day") : QStringLiteral("night");
-    return {word, word};
+    return {t.HasSunrise ? SunriseSunset::DisplayTime(t.Sunrise) : word,
+            t.HasSunset ? SunriseSunset::DisplayTime(t.Sunset) : word};
 }
 
 QString todayText() {
@@ -137,9 +138,14 @@ void SunriseSunset::buildControls() {
 
     UTCDate = new QLineEdit(this);
     UTCDate->setObjectName(QStringLiteral("UTCDate"));
-    // Wide enough for "30-Sep-2026" in the window's bold font.
-    UTCDate->setGeometry(twips(4200, 600, 1215, 285)
-                             .adjusted(0, 0, std::max(0, UTCDate->fontMetrics().horizontalAdvance(QStringLiteral("30-Sep-2026")) + 12 - ToPixels(1215)), 0));
+    // Wide enough for the widest date it shows ("28-Sept.-2026" in German)
+    // in the window's bold font, short of the Calculate button.
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, UTCDate->fontMetrics().horizontalAdvance(
+                                      Platform::Vb::FormatDate(Platform::Vb::DateSerial(2026, month, 28), QStringLiteral("dd-mmm-yyyy"))));
+    const int width = std::clamp(widest + 12, ToPixels(1215), ToPixels(5760 - 90) - ToPixels(4200));
+    UTCDate->setGeometry(ToPixels(4200), ToPixels(600), width, ToPixels(285));
     UTCDate->setToolTip(QStringLiteral("starting UTC date"));
     UTCDate->installEventFilter(this);
     label(this, "UTCDateLabel", QStringLiteral("UTC Date"), twips(4200, 900, 1215, 285));

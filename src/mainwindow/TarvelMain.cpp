@@ -22,6 +22,7 @@
 #include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCdata.h"
+#include "reference/DXCCdataModule.h"
 #include "settings/TarvelConfig.h"
 
 #include <QCheckBox>
@@ -347,6 +348,8 @@ void TarvelMain::ClockTimer_Timer() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [this] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
+        // Lookups move to a DXCC.mdb replaced meanwhile, or readable again.
+        Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::FollowTheFile(); });
         if (!firstClockTickDone_) {
             if (const TarvelConfig* config = TarvelConfig::Find();
                 config && config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked())

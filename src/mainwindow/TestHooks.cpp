@@ -1,5 +1,6 @@
 #include "mainwindow/TestHooks.h"
 
+#include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/ProgramFolder.h"
 
@@ -90,6 +91,16 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
                     line((QByteArray("Editor") + name + "At").constData(),
                          QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
                 }
+        }
+        // The sunrise/sunset window's date, first row and Calculate button, while it is shown.
+        if (const SunriseSunset* sun = SunriseSunset::Find(); sun && sun->isVisible()) {
+            line("SunDate", sun->UTCDate->text());
+            QStringList cells;
+            for (int col = 0; col < sun->Display->columnCount(); ++col)
+                cells << (sun->Display->item(0, col) ? sun->Display->item(0, col)->text() : QString());
+            line("SunRow1", cells.join(QLatin1Char('|')));
+            const QPoint at = sun->CalcCmd->mapToGlobal(sun->CalcCmd->rect().center());
+            line("SunCalcCmdAt", QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
         }
         // Where the world map's plot-kind options are on the screen, for clicks.
         for (QWidget* top : QApplication::topLevelWidgets())

@@ -4,6 +4,7 @@
 #include "platform/HandleTable.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace DDEServerCommands {
@@ -108,6 +109,12 @@ double LeadingNumber(QStringView text) {
         }
     }
     if (!any) return 0;
+    // "1e9" is no number of this form, not 1.
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) ++j;
+        if (j < text.size() && text[j].isDigit()) return std::numeric_limits<double>::quiet_NaN();
+    }
     bool ok = false;
     const double v = digits.toDouble(&ok);
     return ok || std::isinf(v) ? v : 0;  // an underflow reads as 0

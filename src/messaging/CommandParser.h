@@ -33,7 +33,8 @@ ParsedCommand ParseCommand(QStringView command);
 
 // The number at the start of a text, 0 when there is none ("12abc" gives
 // 12, "-7.5x" gives -7.5); one with too many digits for a double is an
-// infinity of its sign, beyond every range, not 0.
+// infinity of its sign, beyond every range, not 0, and one with an exponent
+// ("1e9") is NaN, no number of any range, not 1.
 double LeadingNumber(QStringView text);
 // A value rounded half to even ("2.5" gives 2); outOfRange beyond +-2e9.
 long RoundHalfEven(double value, long outOfRange = 0);

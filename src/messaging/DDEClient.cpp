@@ -220,7 +220,8 @@ bool DDEClient::Form_LinkExecute(const QString& command) {
     const Platform::PeerInputScope peer;
     int index = 0;
     if (!DDECommon::ParseInt16(QStringView(command).left(3), index)) {
-        DDECommon::ReportPeerError(Common::kTypeMismatch, QStringLiteral("DDEClient.Form_LinkExecute"));
+        DDECommon::LogRefusal(QStringLiteral("DDEClient.Form_LinkExecute"),
+                              QStringLiteral("its first three characters are no program number"), command);
         return false;
     }
     return Common::Guard(QStringLiteral("DDEClient.Form_LinkExecute"), [&] {

@@ -22,29 +22,33 @@ QString BuildCommand(int index, const QString& word, const QString& argument) {
     return FormatIndex(index) + word + argument;
 }
 
-void ReportPeerError(int32_t number, const QString& location, const QString& detail) {
-    const Platform::PeerInputScope peer;
-    Common::ReportError(number, location, QString(), detail.isEmpty() ? detail : Platform::Bus::Printable(detail));
+void LogRefusal(const QString& location, const QString& kind, const QString& input, const QString& why) {
+    const QString line = location + QStringLiteral(": refused ") + Platform::Bus::Printable(input) +
+                         QStringLiteral(": ") + Platform::Bus::Printable(why.isEmpty() ? kind : why);
+    Platform::PeerInputLimiter().Log(location + QStringLiteral(": refused, ") + kind, line, Common::ErrorLog);
 }
+
+namespace {
+QString recordRefusal(ParseFailure failure) {
+    switch (failure) {
+    case ParseFailure::None: break;
+    case ParseFailure::TooManyFields: return QStringLiteral("it has more than 100 fields; the first 100 are read");
+    case ParseFailure::BeyondPositions: return QStringLiteral("a tag or value lies beyond character 32767");
+    case ParseFailure::NegativeLength: return QStringLiteral("a field's length is negative");
+    case ParseFailure::LengthPastEnd: return QStringLiteral("a field's length runs past the record's end");
+    }
+    return {};
+}
+}  // namespace
 
 void ParseRecord(const QString& text) {
     State& s = GetState();
     s.TokenCount = 0;
     const ParsedRecord parsed = ParseTaggedRecord(text);
     for (const TaggedField& f : parsed.fields) s.Tokens[size_t(s.TokenCount++)] = f;
-    switch (parsed.failure) {
-    case ParseFailure::None: break;
-    case ParseFailure::TooManyFields:
-        ReportPeerError(Common::kSubscriptOutOfRange, QStringLiteral("DDECommon.ParseRecord"));
-        break;
-    case ParseFailure::BeyondPositions:
-        ReportPeerError(Common::kOverflow, QStringLiteral("DDECommon.ParseRecord"));
-        break;
-    case ParseFailure::NegativeLength:
-    case ParseFailure::LengthPastEnd:
-        ReportPeerError(Common::kInvalidProcedureCall, QStringLiteral("DDECommon.ParseRecord"));
-        break;
-    }
+    // The fields before the failing one stay readable.
+    if (parsed.failure != ParseFailure::None)
+        LogRefusal(QStringLiteral("DDECommon.ParseRecord"), recordRefusal(parsed.failure), text);
 }
 
 TaggedField GetToken(int position) {

@@ -38,10 +38,12 @@ struct State {
 State& GetState();
 void ResetForTests();
 
-// An error that a peer's command or record caused: reported as ReportError
-// does (the detail, made printable, after the number's words), and counted
-// rather than written again while a peer repeats it.
-void ReportPeerError(int32_t number, const QString& location, const QString& detail = QString());
+// A peer's command or record refused for what it holds, which is no fault of
+// this program: one line saying what was refused and why, "<location>:
+// refused <input>: <why>" (input and why made printable; why is kind when
+// empty). Lines of one location and kind, which holds none of the peer's
+// text, are counted rather than written again while a peer repeats them.
+void LogRefusal(const QString& location, const QString& kind, const QString& input, const QString& why = QString());
 
 void ParseRecord(const QString& text);
 TaggedField GetToken(int position);

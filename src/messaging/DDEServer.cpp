@@ -11,12 +11,15 @@
 #include "messaging/DDEServerModule.h"
 #include "platform/Bus.h"
 #include "platform/RepeatLimiter.h"
+#include "platform/Twips.h"
+#include "reference/CallsignResolution.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/OuterMap.h"
 #include "worldmap/ProgressLog.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,18 +36,24 @@ QTimer* oneShot(QWidget* owner, const char* name) {
     return t;
 }
 
-// A refusal that the dispatcher reports, as its own steps' errors are, with
-// what was wrong when the number alone does not say it.
+// A command refused for what the peer sent: kind says what was wrong without
+// the peer's text (the log counts by it), why says it with the text.
 struct Refused {
-    explicit Refused(int32_t n, QString d = {}) : number(n), detail(std::move(d)) {}
-    int32_t number;
-    QString detail;
+    explicit Refused(QString k, QString w = {}) : kind(std::move(k)), why(std::move(w)) {}
+    QString kind;
+    QString why;
 };
 
 // A position a peer names is designated only when its texts read as angles.
 void refuseUnreadPosition(const QString& latitude, const QString& longitude) {
     const QString refused = TarvelModule::LatLongRefusal(latitude, longitude);
-    if (!refused.isEmpty()) throw Refused{Common::kInvalidPropertyValue, refused};
+    if (!refused.isEmpty()) throw Refused{QStringLiteral("no position"), refused};
+}
+
+// Whether a window moved to this offset would still be on a screen.
+bool onSomeScreen(int32_t offsetTwips) {
+    const int pixels = int(offsetTwips / Platform::Twips::kPerPixel);
+    return QGuiApplication::screenAt(QPoint(pixels, pixels)) != nullptr;
 }
 
 }  // namespace
@@ -165,7 +174,7 @@ bool DDEServer::Form_LinkExecute(const QString& command) {
     try {
         return dispatch(command);
     } catch (const Refused& r) {
-        DDECommon::ReportPeerError(r.number, QStringLiteral("DDEServer.LinkExecute"), r.detail);
+        DDECommon::LogRefusal(QStringLiteral("DDEServer.LinkExecute"), r.kind, command, r.why);
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DDEServer.LinkExecute"));
     }
@@ -175,7 +184,7 @@ bool DDEServer::Form_LinkExecute(const QString& command) {
 bool DDEServer::dispatch(const QString& command) {
     using DDEServerCommands::Word;
     const DDEServerCommands::ParsedCommand p = DDEServerCommands::ParseCommand(command);
-    if (!p.indexOk) throw Refused{Common::kTypeMismatch};
+    if (!p.indexOk) throw Refused{QStringLiteral("its first three characters are no program number")};
     Common::DebugLog(QStringLiteral("DDEServer.Form_LinkExecute: ") + Platform::Bus::Printable(command));
     if (!p.matched) return false;
 
@@ -187,10 +196,15 @@ bool DDEServer::dispatch(const QString& command) {
         body();
         LockTimer->start();
     };
-    // A number too large to round is no slot: refused, where its rounding to
-    // 0 would overwrite slot 0.
+    // A number too large to round, or one with an exponent, is no slot:
+    // refused, where its rounding to 0 overwrote slot 0 and "1e9" read as 1.
     const auto slotOf = [](const QString& text) {
         return DDEServerCommands::RoundHalfEven(DDEServerCommands::LeadingNumber(text), -1);
+    };
+    const auto refuseSlot = [](long slot, const QString& text) {
+        if (slot < 0 || slot >= TarvelConfig::kOverideRows)
+            throw Refused{QStringLiteral("no such override slot"),
+                          QStringLiteral("the override slot \"%1\" is not 0 to %2").arg(text).arg(TarvelConfig::kOverideRows - 1)};
     };
 
     switch (p.word) {
@@ -204,7 +218,11 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::ResetWindows: {
         bool ok = false;
         const long offset = arg.trimmed().toLong(&ok);
-        if (!ok || offset < INT32_MIN || offset > INT32_MAX) throw Refused{Common::kTypeMismatch};
+        if (!ok || offset < INT32_MIN || offset > INT32_MAX)
+            throw Refused{QStringLiteral("the offset is not a whole number")};
+        // 2147483647 twips put every window at 32767,32767 and the shutdown
+        // saved that place.
+        if (!onSomeScreen(int32_t(offset))) throw Refused{QStringLiteral("the offset would put the windows off every screen")};
         DDEServerModule::ResetWindows(int32_t(offset));
         break;
     }
@@ -282,7 +300,14 @@ bool DDEServer::dispatch(const QString& command) {
         DDECommon::ParseRecord(arg);
         const long slot = slotOf(field(1));
         const QString callsign = field(2);
-        if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
+        refuseSlot(slot, field(1));
+        // The settings store reads no line over 64 KB back: a longer call
+        // would be lost at the next start, and none is a callsign.
+        if (callsign.size() > TarvelModule::kMaxCallsignLength)
+            throw Refused{QStringLiteral("the callsign is too long"),
+                          QStringLiteral("a callsign of %1 characters is longer than any (%2 at most)")
+                              .arg(callsign.size())
+                              .arg(TarvelModule::kMaxCallsignLength)};
         TarvelConfig::Load()->EnsureEntityOverides();
         TarvelConfig::Load()->SpecialCall[size_t(slot)]->setText(callsign);
         break;
@@ -291,10 +316,12 @@ bool DDEServer::dispatch(const QString& command) {
         DDECommon::ParseRecord(arg);
         const long slot = slotOf(field(1));
         const long position = slotOf(field(2));
-        if (slot < 0 || slot >= TarvelConfig::kOverideRows) throw Refused{Common::kSubscriptOutOfRange};
+        refuseSlot(slot, field(1));
         TarvelConfig::Load()->EnsureEntityOverides();
         QComboBox* list = TarvelConfig::Load()->EntityOverideCombo[size_t(slot)];
-        if (position < 0 || position >= list->count()) throw Refused{Common::kInvalidPropertyValue};
+        if (position < 0 || position >= list->count())
+            throw Refused{QStringLiteral("no such position in the entity list"),
+                          QStringLiteral("the entity list has no position \"%1\"").arg(field(2))};
         list->setCurrentIndex(int(position));
         break;
     }

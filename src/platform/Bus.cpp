@@ -90,6 +90,13 @@ void logLimited(const QString& kind, const QString& line) {
     PeerInputLimiter().Log(kind, line, [](const QString& l) { Log(l); });
 }
 
+// A live server takes connections at the socket, not one left behind.
+bool answersAt(const QString& path) {
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    return probe.waitForConnected(200);
+}
+
 bool socketIdentity(const QString& path, SocketId& id) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
@@ -297,6 +304,11 @@ QString SocketPath(const QString& app, const QString& topic, QString* error) {
     return folder + u'/' + app + u'.' + topic;
 }
 
+bool Served(const QString& app, const QString& topic) {
+    const QString path = SocketPath(app, topic);
+    return !path.isEmpty() && answersAt(path);
+}
+
 // ---- Server ----
 
 struct Topic::Connection {
@@ -326,9 +338,7 @@ bool Topic::Listen(QString* error) {
             if (error) *error = QStringLiteral("%1 exists and is no socket").arg(path);
             return false;
         }
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(200)) {
+        if (answersAt(path)) {
             if (error) *error = QStringLiteral("%1.%2 is served already").arg(app_, topic_);
             return false;
         }
@@ -347,6 +357,7 @@ bool Topic::Listen(QString* error) {
 }
 
 void Topic::Close() {
+    if (admitTimer_) admitTimer_->stop();
     auto conns = std::move(connections_);
     connections_.clear();
     for (auto& [socket, c] : conns) {
@@ -382,7 +393,27 @@ Topic::Connection* Topic::find(QLocalSocket* socket) const {
 }
 
 void Topic::onNewConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    while (server_ && server_->hasPendingConnections()) {
+        // Full, the one that has waited longest makes room, but no oftener
+        // than each kEvictionIntervalMs: a closed peer that comes back at
+        // once, one of many, would keep closing another without end. The
+        // newcomer waits in the listening queue meanwhile.
+        const bool full = countGreeted(false) >= kMaxUngreetedConnections;
+        if (full && !nextEviction_.hasExpired()) {
+            if (!admitTimer_) {
+                admitTimer_ = new QTimer(this);
+                admitTimer_->setSingleShot(true);
+                connect(admitTimer_, &QTimer::timeout, this, &Topic::onNewConnection);
+            }
+            if (!admitTimer_->isActive()) admitTimer_->start(int(std::max<qint64>(1, nextEviction_.remainingTime())));
+            return;
+        }
+        QLocalSocket* socket = server_->nextPendingConnection();
+        // Left while it waited in the queue, saying nothing: no one to refuse.
+        if (socket->state() != QLocalSocket::ConnectedState && socket->bytesAvailable() == 0) {
+            socket->deleteLater();
+            continue;
+        }
         const long uid = peerUid(socket);
         if (uid < 0 || uid_t(uid) != expectedUid()) {
             logLimited(QStringLiteral("bus: connections of other users refused on %1.%2").arg(app_, topic_),
@@ -393,10 +424,12 @@ void Topic::onNewConnection() {
         }
         // A newcomer is always let in, and says its HELLO at once: the
         // connection that has waited longest for its own makes room.
-        if (countGreeted(false) >= kMaxUngreetedConnections) {
+        if (full) {
             Connection* oldest = nullptr;
             for (const auto& [s, open] : connections_)
                 if (!open->greeted && (!oldest || open->arrival < oldest->arrival)) oldest = open.get();
+            nextEviction_ = QDeadlineTimer(kEvictionIntervalMs, Qt::PreciseTimer);
+            ++evicted_;
             closeConnection(oldest, QStringLiteral("no HELLO while newer connections waited"));
         }
         auto c = std::make_unique<Connection>();
@@ -434,6 +467,8 @@ void Topic::onDisconnected(Connection* c) {
     connections_.erase(it);
     socket->disconnect(this);
     releaseSocket(socket);
+    // A place freed: who waits in the listening queue has no signal of its own to come.
+    if (admitTimer_ && admitTimer_->isActive() && countGreeted(false) < kMaxUngreetedConnections) admitTimer_->start(0);
     if (advised) Q_EMIT adviseChanged();
     Q_EMIT conversationEnded();
 }

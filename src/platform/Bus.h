@@ -21,10 +21,12 @@
 // not written each). A connection that has not said HELLO is not yet a
 // conversation: it must say it within kHelloDeadlineMs of its connect, and
 // at most kMaxUngreetedConnections wait for theirs, a newcomer past that
-// closing the one that has waited longest. A client says HELLO as soon as
-// it connects, so connections that never speak take no conversation's slot
-// and never keep a sibling out, however many there are or however fast they
-// come back.
+// closing the one that has waited longest, one such closing each
+// kEvictionIntervalMs at the most (newcomers wait in the listening queue
+// meanwhile): peers that come back as soon as they are closed cost a bounded
+// churn, not the whole processor. A client says HELLO as soon as it
+// connects, so connections that never speak take no conversation's slot and
+// never keep a sibling out, however fast they come back.
 //
 // A client waits at most kHelloTimeoutMs for the answer to its HELLO (a
 // live peer answers at once) and TimeoutMs() for any other, in a nested
@@ -42,6 +44,7 @@
 // counts as a handler: what arrives while it runs waits for it.
 #include "platform/BusFrame.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -70,6 +73,10 @@ QString SocketFolder(QString* error = nullptr);
 // The socket of a server; "" with *error for a bad name or folder.
 QString SocketPath(const QString& app, const QString& topic, QString* error = nullptr);
 
+// Someone serves the topic already: another program, or another copy of
+// this one, takes connections at its socket (Listen then fails).
+bool Served(const QString& app, const QString& topic);
+
 // Peer text made safe for a log line: control characters as \xNN, cut to
 // maxLength characters with "..." appended.
 QString Printable(const QString& text, int maxLength = 200);
@@ -80,6 +87,7 @@ void Log(const QString& line);
 
 constexpr int kMaxConnections = 32;
 constexpr int kMaxUngreetedConnections = 32;
+constexpr int kEvictionIntervalMs = 25;
 constexpr int kMaxPendingRequests = 4;
 constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 constexpr int kHelloTimeoutMs = 500;
@@ -130,6 +138,8 @@ public:
     QSet<QString> AdvisedItems() const;
     // Open connections, those yet to say HELLO included.
     int ConnectionCount() const;
+    // Connections closed so far to make room for a newer one yet to say HELLO.
+    quint64 EvictionCount() const { return evicted_; }
 
 Q_SIGNALS:
     void adviseChanged();
@@ -150,6 +160,9 @@ private:
     QString app_;
     QString topic_;
     QLocalServer* server_ = nullptr;
+    QTimer* admitTimer_ = nullptr;  // takes the next newcomer once a place may be made
+    QDeadlineTimer nextEviction_{0};
+    quint64 evicted_ = 0;
     std::map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
     quint64 accepted_ = 0;  // connections accepted so far, for their order
     ExecuteHandler onExecute_;

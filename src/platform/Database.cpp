@@ -13,6 +13,7 @@
 #include <memory>
 #include <string_view>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace Platform {
 
@@ -537,6 +538,15 @@ QString Database::FilesProblem(const QString& path) {
     return QString();
 }
 
+namespace {
+// The device and inode the name leads to; empty when it leads nowhere.
+QByteArray fileIdentityOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+}
+}  // namespace
+
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const QFileInfo fi(path);
     // What stands where the file or one beside it belongs is named, not
@@ -571,6 +581,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     }
     // Reading the schema proves the file is a database and not locked.
     m.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    m.fileIdentity = fileIdentityOf(path);
     m.lastFreshCheck = std::chrono::steady_clock::time_point{};
     m.EnsureFresh();
     return d;
@@ -688,10 +699,18 @@ void Database::Rollback() {
     if (!impl_->inTransaction) return;
     impl_->inTransaction = false;
     for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);
-    const int rc = sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // After a full disk (or memory) SQLite may have rolled the transaction
+    // back itself: nothing is left to undo, and the failure that did it is
+    // the one to tell.
+    const int rc =
+        sqlite3_get_autocommit(impl_->db) ? SQLITE_OK : sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(impl_->db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
     impl_->InvalidateCaches();
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("rollback"));
+}
+
+bool Database::FileReplaced() const {
+    return impl_ && impl_->open && !impl_->fileIdentity.isEmpty() && fileIdentityOf(impl_->path) != impl_->fileIdentity;
 }
 
 bool Database::InTransaction() const { return impl_ && impl_->inTransaction; }

@@ -148,6 +148,12 @@ public:
     QString Path() const;
     bool ReadOnly() const;
 
+    // True when the name no longer leads to the file the connection has
+    // open: another file moved over it (a new database installed) or none.
+    // The connection goes on reading the file it opened, which no other
+    // program sees, and writes to it are refused.
+    bool FileReplaced() const;
+
     bool TableExists(const QString& table) const;
     QStringList ColumnNames(const QString& table) const;  // physical order; throws 3078
     // The primary key's columns in key order (empty when it has none); throws 3078.

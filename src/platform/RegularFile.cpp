@@ -1,6 +1,8 @@
 #include "platform/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,12 +20,14 @@ QString kindOf(mode_t mode) {
     return QStringLiteral("special file");
 }
 
-QString writeProblemOf(const struct stat& st) {
+// ownOnly: a file of another user's is refused under its only name too.
+QString writeProblemOf(const struct stat& st, bool ownOnly) {
     if (S_ISLNK(st.st_mode)) return QStringLiteral("is a symlink, not a file");
     const QString kind = kindOf(st.st_mode);
     if (!kind.isEmpty()) return NotAFileProblem(kind);
-    if (st.st_nlink > 1 && st.st_uid != ::geteuid()) return QStringLiteral("is another user's file under a second name");
-    return QString();
+    if (st.st_uid == ::geteuid()) return QString();
+    if (st.st_nlink > 1) return QStringLiteral("is another user's file under a second name");
+    return ownOnly ? QStringLiteral("is another user's file") : QString();
 }
 
 }  // namespace
@@ -31,13 +35,36 @@ QString writeProblemOf(const struct stat& st) {
 QString WriteTargetProblem(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QString();
-    return writeProblemOf(st);
+    return writeProblemOf(st, false);
 }
 
 QString OpenedFileProblem(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return QStringLiteral("cannot be read");
-    return writeProblemOf(st);
+    return writeProblemOf(st, true);
+}
+
+QString WriteFolderProblem(const QString& folder) {
+    // Up to the nearest folder there: a missing one is made inside it.
+    QString at = QDir::cleanPath(QDir(folder).absolutePath());
+    for (bool made = false;; made = true) {
+        const QByteArray native = QFile::encodeName(at);
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                const QString kind = kindOf(st.st_mode);
+                return QStringLiteral("would be made where %1 is a %2, not a folder")
+                    .arg(at, kind.isEmpty() ? QStringLiteral("file") : kind);
+            }
+            if (st.st_uid == ::geteuid()) return QString();
+            return (made ? QStringLiteral("would be made in %1") : QStringLiteral("is in %1")).arg(at) +
+                   QStringLiteral(", another user's folder");
+        }
+        if (::lstat(native.constData(), &st) == 0) return QStringLiteral("would be made through %1, a link to nothing").arg(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at) return QString();
+        at = up;
+    }
 }
 
 QString NotAFileProblem(const QString& kind) { return QStringLiteral("is a %1, not a file").arg(kind); }

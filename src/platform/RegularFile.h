@@ -40,8 +40,18 @@ QString NotAFileProblem(const QString& kind);
 // write would change that user's file; a link to a file of this user is
 // allowed).
 QString WriteTargetProblem(const QString& path);
-// The same for what an open of such a file gave.
+// The same for what an open of such a file gave; a file the program keeps
+// by itself (the error log) must be this user's too: "is another user's file".
 QString OpenedFileProblem(int fd);
+
+// The folder such a file is written in, and made in when it is not there
+// yet: "" when it is this user's own (followed through links) or would be
+// made inside a folder of this user's; else the problem, as a log line says
+// it of the file: "is in <folder>, another user's folder", "would be made
+// in <folder>, another user's folder", "would be made through <path>, a link
+// to nothing", "would be made where <path> is a FIFO, not a folder". As
+// root a write there would change or make a file of any user's.
+QString WriteFolderProblem(const QString& folder);
 
 // What a result other than Ok means, for a log line or a message: "does not
 // exist", "is a FIFO, not a file", "is too large to be read", "cannot be read".

@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -199,20 +200,6 @@ qint64 ownerOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_uid) : -1;
 }
 
-// A link (or a link's folder) that leads nowhere: a save would make a file
-// wherever it points.
-bool leadsNowhere(const QString& path) {
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) != 0;
-}
-
-// A folder this user's saves may go to: none yet (it is made), or this user's own.
-bool ownFolder(const QString& folder) {
-    const qint64 owner = ownerOf(folder);
-    return owner < 0 ? !leadsNowhere(folder) : owner == qint64(::geteuid());
-}
-
 // Why every save to the file at path is refused, whatever it would hold;
 // number 0 when none is. A save goes only to a file and a folder of this
 // user's (the file a link leads to and its folder included), never through
@@ -243,7 +230,6 @@ Refusal standingRefusal(const QString& path, const QString& target) {
         if (const QString kind = NonRegularKind(p); !kind.isEmpty()) return notAFile(p, kind);
     const qint64 owner = ownerOf(target);
     if (target != path && owner < 0)
-    if (target != path && ownerOf(target) < 0)
         return {kPermissionDenied, path + QStringLiteral(": a link to ") + target + QStringLiteral(", which does not exist"),
                 QStringLiteral("settings: %1 is a link to %2, which does not exist; no file is made through a link, "
                                "settings are not saved")
@@ -257,12 +243,9 @@ Refusal standingRefusal(const QString& path, const QString& target) {
         return {kPermissionDenied, path + QStringLiteral(": another user's file"),
                 QStringLiteral("settings: %1 belongs to another user; settings are not saved to it").arg(path)};
     }
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!ownFolder(folder))
-        return {kPermissionDenied, folder + QStringLiteral(": another user's folder, or a link to nothing"),
-                QStringLiteral("settings: the folder %1 is another user's or a link to nothing; settings are not saved "
-                               "in it")
-                    .arg(folder)};
+    if (const QString problem = WriteFolderProblem(QFileInfo(target).absolutePath()); !problem.isEmpty())
+        return {kPermissionDenied, target + QStringLiteral(": ") + problem,
+                QStringLiteral("settings: %1 %2; settings are not saved").arg(target, problem)};
     if (readOnly(target))
         return {kPermissionDenied, target + QStringLiteral(": read-only"),
                 QStringLiteral("settings: %1 is read-only; settings are not saved to it").arg(target)};
@@ -297,16 +280,18 @@ void removeStaleTempFiles(const QString& target) {
     }
 }
 
-File& load(const QString& app) {
+// again: read even when the file looks as it did (a save under its lock: a
+// change within the clock's granularity can leave the same stamp).
+File& load(const QString& app, bool again = false) {
     const QString path = FilePath(app);
     const Stamp stamp = stampOf(path);
     File& f = cache()[app.toLower()];
-    if (f.loaded && f.stamp == stamp) return f;
+    if (f.loaded && f.stamp == stamp && !again) return f;
     if (!f.loaded && IsWritable(app)) {
         // Only this user's own: a save never goes to another's either.
         const QString target = writeTarget(path);
         for (const QString& p : target == path ? QStringList{path} : QStringList{path, target})
-            if (ownerOf(QFileInfo(p).absolutePath()) == qint64(::geteuid())) removeStaleTempFiles(p);
+            if (WriteFolderProblem(QFileInfo(p).absolutePath()).isEmpty()) removeStaleTempFiles(p);
     }
     f.lines.clear();
     f.indexed = false;
@@ -364,16 +349,72 @@ bool writeAll(int fd, const QByteArray& data) {
     return true;
 }
 
+// How long a save waits for another copy's save to the same file.
+constexpr int kLockWaitMs = 5000;
+
+// Two copies of the program on one settings file: each save reads the file,
+// changes it and renames its new file over it holding an advisory lock on
+// "<file>.lock" beside it, so no save renames over one it has not read.
+class SaveLock {
+public:
+    // target: the file the save replaces (writeTarget), its folder there.
+    explicit SaveLock(const QString& target) : path_(target + QStringLiteral(".lock")) {
+        const QByteArray native = QFile::encodeName(path_);
+        // Never through a link, never waiting in the open (a FIFO put there).
+        fd_ = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd_ < 0) {
+            const int error = errno;
+            if (error == ELOOP || error == ENXIO || error == EISDIR) problem_ = WriteTargetProblem(path_);
+            if (problem_.isEmpty()) failure_ = SystemError(error, QFileInfo(target).absolutePath());
+            return;
+        }
+        if (problem_ = OpenedFileProblem(fd_); !problem_.isEmpty()) {
+            release();
+            return;
+        }
+        QDeadlineTimer deadline(kLockWaitMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || deadline.hasExpired()) {
+                problem_ = QStringLiteral("stays locked by another save");
+                release();
+                return;
+            }
+            ::usleep(2000);
+        }
+        held_ = true;
+    }
+    ~SaveLock() { release(); }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+    bool Held() const { return held_; }
+    // Fails the save that could not take the lock.
+    bool Fail() const {
+        if (problem_.isEmpty()) return failWith(failure_);
+        logOnce(QStringLiteral("settings: %1 %2; settings are not saved").arg(path_, problem_));
+        return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError), path_ + u' ' + problem_));
+    }
+
+private:
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    QString path_;
+    int fd_ = -1;
+    bool held_ = false;
+    QString problem_;  // what stands there instead of a lock file of ours, or a lock held too long
+    NumberedError failure_{kPathAccessError};
+};
+
 // Temp file in the same folder, fsync, rename over the old file, fsync of
-// the folder: a crash at any point leaves the old file or the new one.
+// the folder: a crash at any point leaves the old file or the new one. The
+// folder is there and the file passed standingRefusal.
 bool writeFile(const QString& app, File& f) {
     const QString path = FilePath(app);
     const QString targetPath = writeTarget(path);
-    if (const Refusal r = standingRefusal(path, targetPath); r.number) return refuse(r);
     const QByteArray target = QFile::encodeName(targetPath);
     const QString folder = QFileInfo(targetPath).absolutePath();
-    if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
-                                                              folder + QStringLiteral(": cannot be made")));
     QByteArray temp = target + ".XXXXXX";
     const int fd = stepOk() ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
     if (fd < 0) return failWithErrno(folder);
@@ -510,18 +551,31 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
     if (!validName(section)) return badName(section);
     for (const auto& kv : values)
         if (!validName(kv.first)) return badName(kv.first);
-    File& f = load(app);
+    // Controls loaded at start save the value they were just given: the file
+    // already holds it, and a rewrite (two fsyncs) would change nothing.
+    const auto holdsAll = [&](const File& f) {
+        return std::all_of(values.begin(), values.end(), [&](const QPair<QString, QString>& kv) {
+            const Line* entry = entryOf(f, section, kv.first);
+            return entry && entry->value == kv.second;
+        });
+    };
     // Too large to have been read, so never rewritten: the rewrite would
     // lose what it holds. load() has just looked at the file as it stands,
     // so one that has shrunk since is read and saved to as usual.
-    if (f.tooLarge) return refuse(tooLarge(FilePath(app)));
-    // Controls loaded at start save the value they were just given: the file
-    // already holds it, and a rewrite (two fsyncs) would change nothing.
-    const bool unchanged = std::all_of(values.begin(), values.end(), [&](const QPair<QString, QString>& kv) {
-        const Line* entry = entryOf(f, section, kv.first);
-        return entry && entry->value == kv.second;
-    });
-    if (unchanged) return true;
+    if (const File& f = load(app); f.tooLarge) return refuse(tooLarge(FilePath(app)));
+    else if (holdsAll(f)) return true;
+    const QString path = FilePath(app);
+    const QString target = writeTarget(path);
+    if (const Refusal r = standingRefusal(path, target); r.number) return refuse(r);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
+                                                              folder + QStringLiteral(": cannot be made")));
+    const SaveLock lock(target);
+    if (!lock.Held()) return lock.Fail();
+    // Read again under the lock: another copy may have saved meanwhile.
+    File& f = load(app, true);
+    if (f.tooLarge) return refuse(tooLarge(path));
+    if (holdsAll(f)) return true;
     File updated = f;
     for (const auto& kv : values) setValue(updated, section, kv.first, kv.second);
     if (!writeFile(app, updated)) return false;

@@ -12,13 +12,16 @@
 // of the user who runs the program: a symlinked file is written through to
 // its target when that and its folder are this user's; a link to another
 // user's file or to nothing, another user's file or folder (the settings
-// folder a link to one included) is left alone. A read-only file is never
+// folder a link to one included, or to be made in one) is left alone. A read-only file is never
 // replaced, nor is one too large to be settings (it is never read). Each such
 // save fails, and the refusal is logged once. Temp files left by a save that
 // died before its rename are removed from this user's folders when the store
 // first reads Tarvel's file. A FIFO, folder or device where a file belongs is
 // neither read (an open would wait for ever) nor replaced: it reads as an
-// empty file and saves to it fail, logged once.
+// empty file and saves to it fail, logged once. Two copies of the program
+// on one file lose no save of either: a save reads the file again, changes
+// it and renames its new one over it holding a lock on "<file>.lock" beside
+// it (a lock file of this user's, made once and kept).
 #include "platform/Error.h"
 
 #include <QList>

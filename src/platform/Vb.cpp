@@ -460,12 +460,17 @@ namespace {
 // 1930..2029 (Qt alone reads 19yy, so 29-Feb-00 would be no date). The year
 // is written out in full at the one place where a four-digit year makes the
 // whole text read: a run of two digits elsewhere, made four, no longer fits
-// its one- or two-digit day or month.
-QDate readDate(const QString& text, const QLocale& locale, const QString& pattern) {
+// its one- or two-digit day or month. As typed, a day or month may have one
+// digit where the pattern shows two and the year four digits where it shows
+// two ("1.3.2026" for "dd.MM.yy").
+QDate readDate(const QString& text, const QLocale& locale, const QString& shownPattern) {
+    static const QRegularExpression twoDigitField(QStringLiteral("(?<![dM])(d|M)\\1(?![dM])"));
+    const QString pattern = QString(shownPattern).replace(twoDigitField, QStringLiteral("\\1"));
     static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
     const QRegularExpressionMatch year = twoDigitYear.match(pattern);
     if (!year.hasMatch()) return locale.toDate(text, pattern);
     const QString fullYear = QString(pattern).replace(year.capturedStart(), 2, QStringLiteral("yyyy"));
+    if (const QDate d = locale.toDate(text, fullYear); d.isValid()) return d;
     static const QRegularExpression digitPair(QStringLiteral("(?<!\\d)\\d\\d(?!\\d)"));
     for (auto it = digitPair.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch digits = it.next();
@@ -476,17 +481,37 @@ QDate readDate(const QString& text, const QLocale& locale, const QString& patter
     return {};
 }
 
+// The text with its month name in the regional settings' words ("Dez." or
+// "Dezember", the dot optional, any case) put as the English abbreviation:
+// FormatDate writes the program's own forms with those words.
+QString withEnglishMonth(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("\\p{L}+\\.?"));
+    const QRegularExpressionMatch m = word.match(text);
+    if (!m.hasMatch()) return text;
+    const auto bare = [](QString w) { return w.endsWith(u'.') ? w.chopped(1) : w; };
+    const QString typed = bare(m.captured());
+    const Locale::Facts& f = Locale::Current();
+    for (int i = 0; i < 12; ++i)
+        for (const QString& name : {f.monthAbbreviations.value(i), f.monthNames.value(i)})
+            if (!name.isEmpty() && bare(name).compare(typed, Qt::CaseInsensitive) == 0)
+                return QString(text).replace(m.capturedStart(), m.capturedLength(),
+                                             invariantFacts().monthAbbreviations.value(i));
+    return text;
+}
+
 }  // namespace
 
 QDate ParseDate(const QString& text) {
-    const QString s = text.trimmed();
-    for (const char* pattern : {"d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "yyyy-MM-dd"}) {
-        const QDate d = readDate(s, QLocale::c(), QLatin1String(pattern));
-        if (d.isValid()) return d;
+    const QString typed = text.trimmed();
+    for (const QString& s : {typed, withEnglishMonth(typed)}) {
+        for (const char* pattern : {"d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "yyyy-MM-dd"}) {
+            const QDate d = readDate(s, QLocale::c(), QLatin1String(pattern));
+            if (d.isValid()) return d;
+        }
     }
     const QLocale local;
     for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDate d = readDate(s, local, local.dateFormat(f));
+        const QDate d = readDate(typed, local, local.dateFormat(f));
         if (d.isValid()) return d;
     }
     return {};

@@ -370,9 +370,12 @@ DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
     if (binding == Binding::Now) Rebind();
     else bindPending_ = true;
     SetModified(false);
-    tablesStale_ = false;
-    showCommandStates();
     baseCaption_ = kApp + QStringLiteral(" DXCC Database ");
+    // Tables left stale by an earlier run (a save not rebuilt from, a
+    // rebuild that failed or was cut short) are offered for a rebuild.
+    tablesStale_ = DXCCdataModule::TablesMarkedStale();
+    if (tablesStale_) setWindowTitle(baseCaption_ + QStringLiteral(" (tables not updated)"));
+    showCommandStates();
     errorTimer_->start();
     RefreshLabels();
     return LoadResult::Ok;
@@ -447,6 +450,15 @@ void DXCCdata::Rebind() {
         if (model_->rowCount() > 0) selectRow(0, false);
         else showRow(-1);
     });
+}
+
+void DXCCdata::FileReadAgain() {
+    Rebind();
+    SetModified(false);
+    tablesStale_ = DXCCdataModule::TablesMarkedStale();
+    setWindowTitle(tablesStale_ ? baseCaption_ + QStringLiteral(" (tables not updated)") : baseCaption_);
+    showCommandStates();
+    RefreshLabels();
 }
 
 void DXCCdata::SetBusy(bool busy) {
@@ -670,11 +682,10 @@ bool DXCCdata::writeBoxes(Write how) {
         (shown(values[size_t(codeColumn)]) != before[size_t(codeColumn)] ||
         shown(values[size_t(prefixColumn)]).compare(before[size_t(prefixColumn)], Qt::CaseInsensitive) != 0);
     // The row is written in a transaction, against the file's rows as they
-    // are under its lock; a save from the boxes marks the tables stale in the
-    // same transaction: the file never holds the new row without the mark,
-    // nor the mark alone.
+    // are under its lock, and marks the tables stale in the same transaction
+    // (one from the boxes sets "Modified" too): the file never holds the new
+    // row without the marks, nor the marks alone.
     DXCCdataModule::State& state = DXCCdataModule::GetState();
-    const bool markStale = how == Write::FromBoxes && state.database;
     DXCCdataModule::CodeHolder holder;
     std::vector<int> changedUnder;
     try {
@@ -687,9 +698,10 @@ bool DXCCdata::writeBoxes(Write how) {
         if (holder.found || !changedUnder.empty()) {
             if (state.database) state.database->Rollback();
         } else if (state.database) {
-            if (markStale)
+            if (how == Write::FromBoxes)
                 DXCCdataModule::WriteDXCCDatabaseSetting(state.settingsRecordset.get(), QStringLiteral("Modified"),
                                                          QStringLiteral("Y"));
+            DXCCdataModule::MarkTablesStale(state.settingsRecordset.get(), true);
             state.database->CommitTrans();
         }
     } catch (...) {
@@ -725,10 +737,28 @@ bool DXCCdata::writeBoxes(Write how) {
     return true;
 }
 
+// A write to a file replaced under the program would go nowhere, and copies
+// held since a rebuild refuse it: the program reads the file anew first, and
+// the command, made on what the file no longer holds, is not carried out.
+bool DXCCdata::onTheFile(const QString& notDone) {
+    const DXCCdataModule::OffTheFile off = DXCCdataModule::FollowTheFile(true);
+    if (off.cause.isEmpty()) return true;
+    Platform::MessageSink::Show(off.cause +
+                                    (off.cameBack ? QStringLiteral("; Tarvel reads it again now")
+                                                  : QStringLiteral("; Tarvel answers from the tables as they were "
+                                                                   "until it can read the file (") +
+                                                        off.reason + QStringLiteral(")")) +
+                                    notDone,
+                                baseCaption_);
+    return false;
+}
+
 void DXCCdata::SaveCmd_Click() {
     EnsureBound();
     if (busy_ || FieldErrors()) return;
-    Common::GuardVoid(QStringLiteral("DXCCdata.SaveCmd_Click"), [this] { writeBoxes(); });
+    Common::GuardVoid(QStringLiteral("DXCCdata.SaveCmd_Click"), [this] {
+        if (onTheFile(QStringLiteral(", and the record was not saved"))) writeBoxes();
+    });
 }
 
 void DXCCdata::RevertCmd_click() {
@@ -745,7 +775,7 @@ void DXCCdata::DeleteCmd_click() {
     EnsureBound();
     if (busy_) return;
     Common::GuardVoid(QStringLiteral("DXCCdata.DeleteCmd_click"), [this] {
-        if (shownRow_ < 0) return;
+        if (shownRow_ < 0 || !onTheFile(QStringLiteral(", and the record was not deleted"))) return;
         if (Platform::MessageSink::Show(QStringLiteral("Delete current DXCC record?"), baseCaption_,
                                         Platform::MessageSink::Buttons::YesNo, Platform::MessageSink::Icon::Question,
                                         Platform::MessageSink::Answer::Yes) != Platform::MessageSink::Answer::Yes)
@@ -788,6 +818,7 @@ void DXCCdata::RegenerateCmd_Click() {
                                         baseCaption_);
             return;
         }
+        if (!onTheFile(QStringLiteral(", and the tables were not rebuilt"))) return;
         // The version and flag are stamped by the run itself, in its own
         // transaction, so a refused or stopped run changes neither.
         DXCCdataModule::GetState().editor.newVersion = version;
@@ -796,9 +827,9 @@ void DXCCdata::RegenerateCmd_Click() {
         newVersion_->clear();
         Rebind();
         RefreshLabels();
-        // Refused before it began (the file was busy): the tables are still
-        // stale, so the command stays offered.
-        if (result.busy) return;
+        // Failed or refused, the tables are still stale and the command
+        // stays offered; the run said why.
+        if (!result.completed) return;
         tablesStale_ = false;
         showCommandStates();
         setWindowTitle(baseCaption_);

@@ -62,6 +62,10 @@ public:
     static void StateChanged();
     // Binds the grid to the Master dynaset again (after the database reopened).
     void Rebind();
+    // DXCC.mdb was read anew (another file stands at its name, or it could
+    // be read again after a rebuild): the grid, an edit made on what the
+    // file no longer holds and the tables' stale mark go with it.
+    void FileReadAgain();
     // The regeneration's hourglass: the window takes no input meanwhile.
     void SetBusy(bool busy);
     // The grid to Master row n (1 = first, editor order); the main window is
@@ -116,6 +120,9 @@ private:
     void boxesEdited();             // a box's text changed: marks or unmarks the record
     void takeBackEdit();            // the boxes hold the row as read again: no edit
     void rowReadAgain(const std::vector<QString>& before);
+    // False, after telling the operator why and that `notDone` (", and the
+    // record was not saved"), when the program was off DXCC.mdb.
+    bool onTheFile(const QString& notDone);
     bool editCell(int row, int column, const QString& text);  // a cell typed in the grid
     void focusBox(int i);
 

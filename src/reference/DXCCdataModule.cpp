@@ -152,6 +152,11 @@ bool Initialize() {
 }
 
 void Terminate() {
+    // A regeneration cut short, its stack never to unwind: closing its
+    // connection rolls its transaction back, so no journal stays and the
+    // file keeps its stale mark.
+    if (const std::shared_ptr<Platform::Database> run = GetState().rebuildConnection.lock()) run->Close();
+    GetState().rebuildConnection.reset();
     CloseLotWDatabase();
     CloseDXCCDatabase();
 }
@@ -433,6 +438,29 @@ bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name
     }
     return true;
 }
+
+namespace {
+const QString kTablesStale = QStringLiteral("TablesStale");
+}
+
+void MarkTablesStale(Platform::Recordset* settings, bool stale) {
+    if (WriteDXCCDatabaseSetting(settings, kTablesStale, stale ? QStringLiteral("Y") : QStringLiteral("N")) || !stale)
+        return;
+    // A database made before the mark existed gets its row at the first save.
+    const State& s = GetState();
+    if (!s.settingsPresent || !settings || s.settingsColumnNames.size() < 2) return;
+    settings->AddNew();
+    try {
+        settings->SetField(s.settingsColumnNames[0], kTablesStale);
+        settings->SetField(s.settingsColumnNames[1], QStringLiteral("Y"));
+        settings->Update();
+    } catch (...) {
+        if (settings->EditInProgress()) settings->CancelUpdate();
+        throw;
+    }
+}
+
+bool TablesMarkedStale() { return GetDXCCDatabaseSetting(kTablesStale).compare(u"Y", Qt::CaseInsensitive) == 0; }
 
 QString DatabaseHelpAddress() { return Common::HelpAddress(QStringLiteral("Index.htm"), QStringLiteral("databases")); }
 

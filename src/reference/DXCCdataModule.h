@@ -72,6 +72,9 @@ struct State {
     bool lotwOpen = false;
     bool lockedOut = false;     // DXCC.mdb held exclusively by another program
     bool rebuilding = false;    // a regeneration is running (no re-entry)
+    // The regeneration's own connection while it is open: a shutdown that
+    // cannot wait for the run (the display gone) rolls it back.
+    std::weak_ptr<Platform::Database> rebuildConnection;
     EditorState editor;
 };
 State& GetState();
@@ -121,6 +124,12 @@ bool UpdateDXCCDatabaseSetting(Platform::Recordset* settings, const QString& nam
 // The write itself: false, with nothing written, when there is no such
 // setting; a failing write throws and leaves the setting as it was.
 bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name, const QString& value);
+// The file's own mark that Master changed since the tables were last
+// rebuilt: set by a save in the save's transaction, cleared by a rebuild in
+// its commit, so a run that ends in any way between them leaves it set for
+// the next start. Throws as a write does; nothing without a Settings table.
+void MarkTablesStale(Platform::Recordset* settings, bool stale);
+bool TablesMarkedStale();
 // Where the operator reads how to get a database back or make one: a place
 // in the program's own help, which ships with it (there is no download site).
 QString DatabaseHelpAddress();
@@ -145,9 +154,22 @@ bool QSLsViaLotW(const QString& callsign);
 // Regenerates DXCC, Location and Prefix from Master in one transaction,
 // stamps version (when given) and the modified flag ("Y" when flagModified)
 // only after success, compacts the file in place, and reopens the database,
-// the entity lists, the four cursor groups and the open log. A file that
-// another program keeps busy is refused with a message and left unchanged.
+// the entity lists, the four cursor groups and the open log. A run that
+// fails (another program keeps the file busy, a write refused) changes
+// nothing and tells the operator why; the tables' stale mark then stays.
 RebuildResult RebuildTables(const QString& newVersion = QString(), bool flagModified = false);
+// The program off the file DXCC.mdb is: another file moved over it (the
+// program reads the one it opened, which nobody else sees, and cannot write
+// it), or it holds the tables as they were since a rebuild could not read
+// the file again. FollowTheFile then reads the file anew and moves
+// everything onto it, as a rebuild's end does, and rebinds the editor;
+// while the editor holds an unsaved edit it waits, unless dropAnEdit.
+struct OffTheFile {
+    QString cause;          // "" when the program reads the file as it is
+    bool cameBack = false;  // it does again now
+    QString reason;         // why it could not
+};
+OffTheFile FollowTheFile(bool dropAnEdit = false);
 // Null for text of length zero, the value otherwise.
 QVariant HandleNull(const QVariant& value);
 

@@ -48,8 +48,11 @@ namespace {
 
 const QString kApp = Platform::AppName();
 
-// Why a run stopped: the message box was shown (or a log line written).
-struct Stop {};
+// Why a run stopped: the message box was shown (reason empty), or the step
+// error's line written, which the operator is then told.
+struct Stop {
+    QString reason;
+};
 
 struct Run {
     Recordset* dxcc = nullptr;
@@ -94,9 +97,10 @@ bool isMasterDate(const QString& text) {
 
 [[noreturn]] void stepError(const QString& subject) {
     const Platform::ErrorReading e = Platform::ReadError();
-    Common::ErrorLog(QStringLiteral("Rebuild error in ") + subject + QStringLiteral(" - ") + QString::number(e.number) +
-                     QStringLiteral(": ") + e.Text());
-    throw Stop{};
+    const QString line = QStringLiteral("Rebuild error in ") + subject + QStringLiteral(" - ") +
+                         QString::number(e.number) + QStringLiteral(": ") + e.Text();
+    Common::ErrorLog(line);
+    throw Stop{line};
 }
 
 // One step of the walk for a Master row: an unexpected error becomes the
@@ -261,6 +265,7 @@ struct RunConnection {
         settings.reset();
         if (db) db->Close();
         db.reset();
+        GetState().rebuildConnection.reset();
     }
 };
 
@@ -339,7 +344,7 @@ std::shared_ptr<Platform::Database> openShared(const QString& pathname) {
 }
 
 // DXCC.mdb opened anew with its tables read (the event loop turning between
-// them: the connection is not in use yet), or null with the reason logged.
+// them: the connection is not in use yet), or null with the reason.
 std::shared_ptr<Platform::Database> openReadAgain(QString& reason) {
     try {
         auto db = openShared(GetState().dxccPathname);
@@ -347,11 +352,34 @@ std::shared_ptr<Platform::Database> openReadAgain(QString& reason) {
         return db;
     } catch (...) {
         reason = Platform::ReadError().Text();
-        Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the rebuilt DXCC database cannot be read "
-                                        "again: ") +
-                         reason);
         return nullptr;
     }
+}
+
+// Everything that rests on the open database moves to a connection opened
+// and read anew. Nothing from the old groups' close to the new ones' return
+// turns the event loop.
+void takeOver(std::shared_ptr<Platform::Database> reopened) {
+    State& s = GetState();
+    CloseDXCCDatabase();
+    OpenDXCCDatabase(std::move(reopened));
+    if (s.dxccRecordsetCount != 0) {
+        Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
+                         QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = True"));
+        s.dxccRecordsetCount = 0;
+    }
+    InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
+    InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
+    InitializeDXCCRecordsets(ADIF::DDERecordsets());
+    InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
+    InitializeCountryCodePrefixArray();
+}
+
+// What the operator is told of a run that changed nothing.
+QString notRebuilt(const QString& reason) {
+    return reason.isEmpty() ? QStringLiteral("The DXCC tables were not rebuilt; they are as they were")
+                            : QStringLiteral("The DXCC tables were not rebuilt (") + reason +
+                                  QStringLiteral("); they are as they were");
 }
 
 }  // namespace
@@ -474,6 +502,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
         held.emplace(s.database);
         own.db = openShared(s.dxccPathname);
+        s.rebuildConnection = own.db;
         own.dxcc = OpenIndexed(*own.db, QStringLiteral("DXCC"));
         own.location = OpenIndexed(*own.db, QStringLiteral("Location"));
         own.prefix = OpenIndexed(*own.db, QStringLiteral("Prefix"));
@@ -491,14 +520,17 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         setCounts(run.dxcc, run.location, run.prefix);
         try {
             walk(run, *own.db);
-        } catch (const Stop&) {
+        } catch (const Stop& stop) {
             own.db->Rollback();
             started = false;
             own.close();
             setCommittedCounts();
-            run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
+            run.result.message = notRebuilt(stop.reason);
+            if (!stop.reason.isEmpty()) Platform::MessageSink::Show(run.result.message, kApp);
             return run.result;
         }
+        // Fresh tables clear the mark a save set, in the same commit.
+        MarkTablesStale(own.settings.get(), false);
         if (!newVersion.isEmpty()) {
             Recordset* settings = own.settings.get();
             const bool stamped =
@@ -534,14 +566,12 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         // (another program holds the file), they may not even be readable
         // now: the counts stay as they are.
         if (started) Common::GuardVoid(QStringLiteral("DXCCdataModule.RebuildTables"), [] { setCommittedCounts(); });
-        run.result.message = QStringLiteral("The DXCC tables were not rebuilt; they are as they were");
-        if (busyFile) {
-            run.result.busy = true;
-            // Another program is writing (or reading through) the file: nothing was changed.
-            run.result.message = QStringLiteral("The DXCC database is in use by another application; the tables "
-                                                "were not rebuilt, and nothing was changed");
-            Platform::MessageSink::Show(run.result.message, kApp);
-        }
+        run.result.busy = busyFile;
+        // Another program is writing (or reading through) the file: nothing was changed.
+        run.result.message = busyFile ? QStringLiteral("The DXCC database is in use by another application; the "
+                                                       "tables were not rebuilt, and nothing was changed")
+                                      : notRebuilt(failure.Text());
+        Platform::MessageSink::Show(run.result.message, kApp);
         return run.result;
     }
 
@@ -558,24 +588,15 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     std::shared_ptr<Platform::Database> reopened = openReadAgain(unreadable);
     turnEventLoop();
     if (reopened) {
-        // Nothing from the old groups' close to the new ones' return turns
-        // the event loop.
-        CloseDXCCDatabase();
-        OpenDXCCDatabase(std::move(reopened));
-        if (s.dxccRecordsetCount != 0) {
-            Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
-                             QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = True"));
-            s.dxccRecordsetCount = 0;
-        }
-        InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
-        InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
-        InitializeDXCCRecordsets(ADIF::DDERecordsets());
-        InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
-        InitializeCountryCodePrefixArray();
+        takeOver(std::move(reopened));
     } else {
         // Another program took the file between the compaction and now. The
         // held copies keep answering (and refuse writes, which could meet
-        // rows the compaction renumbered) until the program starts again.
+        // rows the compaction renumbered) until the file can be read again
+        // (FollowTheFile).
+        Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the rebuilt DXCC database cannot be read "
+                                        "again: ") +
+                         unreadable);
         held->Keep();
     }
     if (!notCompacted.isEmpty()) Platform::MessageSink::Show(notCompacted, kApp);
@@ -589,11 +610,36 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         run.result.message += QStringLiteral("; the new version could not be stamped on the database (see ErrorLog.txt)");
     if (!unreadable.isEmpty())
         run.result.message += QStringLiteral("; the DXCC database cannot be read again (") + unreadable +
-                              QStringLiteral("), so Tarvel answers from the tables as they were until it is "
-                                             "started again");
+                              QStringLiteral("), so Tarvel answers from the tables as they were until it can "
+                                             "read it");
     if (run.result.skippedRows > 0 || run.result.versionLost || !unreadable.isEmpty())
         Platform::MessageSink::Show(run.result.message, kApp);
     return run.result;
+}
+
+OffTheFile FollowTheFile(bool dropAnEdit) {
+    State& s = GetState();
+    OffTheFile off;
+    if (s.rebuilding || !s.database || !s.database->IsOpen()) return off;
+    if (s.database->FileReplaced())
+        off.cause = QStringLiteral("DXCC.mdb was replaced while Tarvel ran");
+    else if (s.database->CopiesHeld())
+        off.cause = QStringLiteral("another application held the DXCC database when its tables were rebuilt");
+    else
+        return off;
+    DXCCdata* editor = DXCCdata::Find();
+    if (editor && editor->RecordModified() && !dropAnEdit) {
+        off.reason = QStringLiteral("the editor holds an unsaved edit");
+        return off;
+    }
+    std::shared_ptr<Platform::Database> reopened = openReadAgain(off.reason);
+    if (!reopened) return off;
+    takeOver(std::move(reopened));
+    if (editor && editor->IsLoaded()) editor->FileReadAgain();
+    Common::ErrorLog(QStringLiteral("DXCCdataModule.FollowTheFile: ") + off.cause +
+                     QStringLiteral("; Tarvel reads it again"));
+    off.cameBack = true;
+    return off;
 }
 
 }  // namespace DXCCdataModule

@@ -294,17 +294,16 @@ void TarvelConfig::ApplyQTHBox(bool latitude) {
     Common::GuardVoid(latitude ? QStringLiteral("TarvelConfig.Latitude_LostFocus") : QStringLiteral("TarvelConfig.Longitude_LostFocus"), [&] {
         if (DXQTHModule::GetState().UpdatingQTHDialog) return;
         QLineEdit* box = latitude ? Latitude : Longitude;
-        // Text that is no angle of this axis is refused: the parser's 0 would
-        // move the QTH to the equator or the prime meridian, and minutes of
-        // 60 or more would roll into the next degree.
-        if (!TarvelModule::IsQthAxisText(box->text(), latitude)) {
-            box->setText(QStringLiteral("0"));
-        } else if (latitude) {
-            TarvelModule::UpdateQTHLatitude(TarvelModule::ParseAngle(box->text()));
-        } else {
-            TarvelModule::UpdateQTHLongitude(TarvelModule::ParseAngle(box->text()));
-        }
+        // Text that is no angle of this axis is refused and the operator told
+        // why: the parser's 0 would move the QTH to the equator or the prime
+        // meridian, and minutes of 60 or more would roll into the next degree.
+        QString refusal;
+        const std::optional<Angle> angle = TarvelModule::ReadQthAngle(box->text(), latitude, &refusal);
+        if (!angle) box->setText(QStringLiteral("0"));
+        else if (latitude) TarvelModule::UpdateQTHLatitude(*angle);
+        else TarvelModule::UpdateQTHLongitude(*angle);
         DXQTHModule::UpdateQTHPosition();
+        if (!angle) Platform::MessageSink::Show(refusal, QStringLiteral("Tarvel"));
     });
 }
 

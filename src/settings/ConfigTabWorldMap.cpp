@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace ConfigWidgets;
 
@@ -306,12 +307,21 @@ void TarvelConfig::connectWorldMapHandlers() {
 
 // ---- Solar position ----
 
+namespace {
+
+// The first and last times the box can show: date values end there.
+QDateTime firstSolarTime() { return QDateTime(QDate(100, 1, 1), QTime(0, 0), QTimeZone::utc()); }
+QDateTime lastSolarTime() { return QDateTime(QDate(9999, 12, 31), QTime(23, 59), QTimeZone::utc()); }
+
+}  // namespace
+
 bool TarvelConfig::ReadSolarDateTime(const QString& text, double& dateValue) {
     const QString t = text.trimmed();
     for (const QString& form : {kSolarForm, QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-dd")}) {
         QDateTime dt = QDateTime::fromString(t, form);
         if (!dt.isValid()) continue;
         dt = QDateTime(dt.date(), dt.time(), QTimeZone::utc());
+        if (dt < firstSolarTime() || dt > lastSolarTime().addSecs(59)) return false;
         dateValue = Platform::Vb::DateValue(dt);
         return true;
     }
@@ -334,7 +344,7 @@ double TarvelConfig::StepSolarDateTime(double dateValue, int index) {
     case 9: to = at.addMonths(1); break;
     default: break;
     }
-    return Platform::Vb::DateValue(to);
+    return Platform::Vb::DateValue(std::clamp(to, firstSolarTime(), lastSolarTime()));
 }
 
 void TarvelConfig::SolarUpdateModeButton_Click(int index) {

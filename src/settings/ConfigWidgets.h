@@ -2,6 +2,8 @@
 // Small makers for the configuration window's controls: each gives the
 // control its objectName ("Name" or "Name(i)"), caption and tooltip, so the
 // tab builders read as lists of controls.
+#include "core/WindowBoxes.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -15,7 +17,7 @@
 
 namespace ConfigWidgets {
 
-inline QString ArrayName(const QString& name, int index) { return QStringLiteral("%1(%2)").arg(name).arg(index); }
+inline QString ArrayName(const QString& name, int index) { return ConfigBoxes::ElementName(name, index); }
 
 template <class W>
 W* Named(W* w, const QString& name, const QString& tip = QString()) {

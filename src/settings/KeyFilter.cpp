@@ -31,7 +31,9 @@ bool KeyFilter::Accepts(Kind kind, QChar typed, const QString& text, QChar separ
         case Kind::Latitude:
         case Kind::Longitude: {
             const QString letters = kind == Kind::Latitude ? QStringLiteral("NSns") : QStringLiteral("EWew");
-            return digit || typed == u'.' || typed == u' ' || typed == u'\'' || letters.contains(typed);
+            // The degree sign, primes and seconds' quote as operators write them.
+            const QString marks = QStringLiteral(".' \"\u00B0\u2032\u2033");
+            return digit || marks.contains(typed) || letters.contains(typed);
         }
     }
     return false;

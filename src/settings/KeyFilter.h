@@ -15,7 +15,7 @@ public:
         SignedDigits,  // 0-9, "-" and Backspace
         Lifetime,      // 0-9, Backspace and one decimal separator
         UpperCase,     // every character, typed as its upper-case form
-        Latitude,      // 0-9, ".", blank, "'", N, S (either case) and Backspace
+        Latitude,      // 0-9, ".", blank, "'", "\"", the degree sign, primes, N, S (either case), Backspace
         Longitude,     // the same with E and W
     };
     // Installs itself on box; separator() gives the decimal separator (Lifetime).

@@ -73,7 +73,8 @@ public:
 
     // General tab: the QTH panel and the buttons beside it.
     // Applies the latitude (or longitude) box to the QTH: a text that is no
-    // angle of that axis is refused, the box then shows the QTH again.
+    // angle of that axis is refused, the box then shows the QTH again and the
+    // operator is told why.
     void ApplyQTHBox(bool latitude);
     // Enter and the focus leaving a QTH box ask for its apply, which runs once
     // the input that asked has been handled (the apply yields to the event
@@ -101,10 +102,12 @@ public:
     void SolarPositionDateTime_Change();
     void SolarPositionDateTime_DblClick();
     void SolarDateChange_Click(int index);
-    // The box's text as a date value; false when it is not a date and time.
+    // The box's text as a date value; false when it is not a date and time
+    // from 0100-01-01 00:00 to 9999-12-31 23:59, the times the box can show.
     static bool ReadSolarDateTime(const QString& text, double& dateValue);
     // A date value stepped as button `index` steps it (0 minus a month ...
-    // 9 plus a month; a month step keeps the day, cut to the month's end).
+    // 9 plus a month; a month step keeps the day, cut to the month's end),
+    // a step beyond those times staying at the one it passed.
     static double StepSolarDateTime(double dateValue, int index);
 
     // A box of the loaded window by its handle, as other subsystems reach it

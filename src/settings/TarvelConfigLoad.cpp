@@ -28,52 +28,44 @@ const QString kLoadLocation = QStringLiteral("TarvelConfig.Form_Load");
 // Puts a value that fits its key into the key's control; the control's own
 // change handling runs when the value differs from what it holds.
 void TarvelConfig::setControlValue(const Key& key, const QString& value) {
+    using SettingsLayout::Control;
     const int number = SettingsLayout::ToNumber(value);
-    if (key.control == QLatin1String("MapQuestScroll")) {
-        MapQuestZoom = int16_t(number);
-        MapQuestScroll->setRange(0, 9);
-        MapQuestScroll->setSingleStep(1);
-        MapQuestScroll->setPageStep(3);
-        MapQuestScroll->setValue(MapQuestZoom);
-        UpdateMapQuestZoom(MapQuestZoom);
-        return;
-    }
-    if (key.control == QLatin1String("GoogleZoomScroll")) {
-        GoogleZoom = int16_t(number);
-        GoogleZoomScroll->setRange(0, 15);
-        GoogleZoomScroll->setSingleStep(1);
-        GoogleZoomScroll->setPageStep(3);
-        GoogleZoomScroll->setValue(GoogleZoom);
-        UpdateGoogleZoom(GoogleZoom);
-        return;
-    }
-    if (key.control == QLatin1String("DXSwatch(0)")) {
-        // The world map keeps the colour and paints the swatches.
-        GetHooks().setDXColor(quint32(number));
-        return;
-    }
-    for (int kind = 0; kind < 2; ++kind) {
-        if (key.control == ConfigWidgets::ArrayName(QStringLiteral("BackgroundSwatch"), kind)) {
-            CallsignBackground[kind] = quint32(number);
-            BackgroundSwatch[kind]->SetColorValue(quint32(number));
+    switch (key.control.kind) {
+        case Control::ScrollBar: {
+            const bool mapQuest = key.control.id == ConfigBoxes::MapQuestScroll;
+            int16_t& zoom = mapQuest ? MapQuestZoom : GoogleZoom;
+            QScrollBar* bar = mapQuest ? MapQuestScroll : GoogleZoomScroll;
+            zoom = int16_t(number);
+            bar->setRange(key.minValue, key.maxValue);
+            bar->setSingleStep(1);
+            bar->setPageStep(3);
+            bar->setValue(zoom);
+            mapQuest ? UpdateMapQuestZoom(zoom) : UpdateGoogleZoom(zoom);
             return;
         }
-    }
-    switch (key.encoding) {
-        case Encoding::Option: {
-            auto* b = namedControl<QRadioButton>(ConfigWidgets::ArrayName(key.control, number));
+        case Control::Swatch:
+            if (key.control.id == ConfigBoxes::DXSwatch) {
+                // The world map keeps the colour and paints the swatches.
+                GetHooks().setDXColor(quint32(number));
+            } else {
+                CallsignBackground[key.control.element] = quint32(number);
+                BackgroundSwatch[key.control.element]->SetColorValue(quint32(number));
+            }
+            return;
+        case Control::OptionButtons: {
+            auto* b = namedControl<QRadioButton>(ConfigBoxes::ObjectName(key.control.id, number));
             if (!b) Common::Raise(Common::kInvalidPropertyValue);
             b->setChecked(true);
             return;
         }
-        case Encoding::Check: {
-            auto* c = namedControl<QCheckBox>(key.control);
+        case Control::CheckBox: {
+            auto* c = namedControl<QCheckBox>(key.control.ObjectName());
             if (!c) Common::Raise(Common::kObjectVariableNotSet);
             c->setChecked(number != 0);
             return;
         }
-        default: {
-            auto* e = namedControl<QLineEdit>(key.control);
+        case Control::LineEdit: {
+            auto* e = namedControl<QLineEdit>(key.control.ObjectName());
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
             if (key.encoding == Encoding::Lifetime) {
                 // The box shows the operator's separator, whatever the file holds.
@@ -86,35 +78,46 @@ void TarvelConfig::setControlValue(const Key& key, const QString& value) {
             e->setText(value);
             return;
         }
+        case Control::None:
+        case Control::RadioButton:
+        case Control::ComboBox: break;  // not loaded by the window
     }
+    Common::Raise(Common::kObjectVariableNotSet);
 }
 
 // What the key's control holds, in the key's encoding.
 QString TarvelConfig::controlValue(const Key& key) const {
-    switch (key.encoding) {
-        case Encoding::Option: {
+    using SettingsLayout::Control;
+    switch (key.control.kind) {
+        case Control::OptionButtons: {
             // The origin area lives with the QTH; the buttons only show it.
             if (key.Path() == SettingsLayout::Get(SettingsKeys::QTHLocation).Path())
                 return QString::number(TarvelModule::GetQTHLocation());
             for (int i = key.minValue; i <= key.maxValue; ++i) {
-                auto* b = namedControl<QRadioButton>(ConfigWidgets::ArrayName(key.control, i));
+                auto* b = namedControl<QRadioButton>(ConfigBoxes::ObjectName(key.control.id, i));
                 if (b && b->isChecked()) return QString::number(i);
             }
             return key.defaultValue;  // nothing selected: nothing better to store
         }
-        case Encoding::Check: {
-            auto* c = namedControl<QCheckBox>(key.control);
+        case Control::CheckBox: {
+            auto* c = namedControl<QCheckBox>(key.control.ObjectName());
             if (!c) Common::Raise(Common::kObjectVariableNotSet);
             return c->checkState() == Qt::Unchecked ? QStringLiteral("0") : QStringLiteral("1");
         }
-        default: {
-            auto* e = namedControl<QLineEdit>(key.control);
+        case Control::LineEdit: {
+            auto* e = namedControl<QLineEdit>(key.control.ObjectName());
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
             // One stored form in every locale: a point.
             if (key.encoding == Encoding::Lifetime) return QString(e->text()).replace(decimalSeparator(), u'.');
             return e->text();
         }
+        case Control::None:
+        case Control::RadioButton:
+        case Control::ScrollBar:
+        case Control::Swatch:
+        case Control::ComboBox: break;  // saved as they change, never at unload
     }
+    Common::Raise(Common::kObjectVariableNotSet);
 }
 
 const QList<QWidget*>& TarvelConfig::namedWidgets(const QString& name) const {

@@ -60,9 +60,15 @@ bool InitializeGridFiles(const QString& programFolder) {
     return Common::Guard(QStringLiteral("DXAtlasModule.Initialize"), [&] {
         GridFileState& s = storage();
         const QString folder = programFolder + QStringLiteral("/DXAtlas");
+        const QString clear = folder + QStringLiteral("/Clear");
+        // As root, a folder of another user's there would take root's files.
+        if (const QString problem = Platform::WriteFolderProblem(folder); !problem.isEmpty()) {
+            Common::ErrorLog(clear + u' ' + problem + QStringLiteral("; the grid files are not written"));
+            Common::Raise(Common::kPathAccessError);
+        }
         if (!QDir().mkpath(folder)) Common::Raise(Common::kPathAccessError);
         s.AtlasFolder = folder;
-        s.ClearFilePath = folder + QStringLiteral("/Clear");
+        s.ClearFilePath = clear;
         if (!WriteFileAtomically(s.ClearFilePath, QByteArrayLiteral("\r\n"))) Common::Raise(Common::kPathAccessError);
         s.WorkedFilePath = folder + QStringLiteral("/Grid.wkd");
         s.ConfirmedFilePath = folder + QStringLiteral("/Grid.cfm");

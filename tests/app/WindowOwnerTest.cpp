@@ -35,16 +35,53 @@ TEST(WindowOwnerTest, EveryOwnedWindowIsNamedOnceAndEveryNameIsAnOwnedWindow) {
     EXPECT_EQ(order.size(), QSet<QString>(order.begin(), order.end()).size()) << "a window named twice";
 }
 
+// The slots that exist before any test runs: the program's storage made at load.
+QStringList& slotsAtLoad() {
+    static QStringList names;
+    return names;
+}
+struct SlotsAtLoad : ::testing::Environment {
+    void SetUp() override {
+        for (const Platform::WindowSlotBase* s : Platform::WindowSlots::All()) slotsAtLoad() << QLatin1String(s->Name());
+    }
+};
+[[maybe_unused]] ::testing::Environment* const slotsAtLoadEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SlotsAtLoad);
+
+// Every window with a slot of its own, loaded in another order than the one
+// they go in; each is passed to seen.
+template <class Seen>
+void loadEveryWindow(Seen seen) {
+    seen(TarvelConfig::Load());
+    seen(PlotForm::Load());
+    seen(SunriseSunset::Load());
+    seen(DXEarth::Load());
+    seen(DXCCMap::Load());
+    seen(RotorComm::Load());
+    seen(DDEServer::Load());
+    seen(DDEClient::Load());
+    seen(GetQTH::Load());
+}
+
 // A slot kept anywhere but in storage made at load (Platform::MadeAtLoad)
-// would exist only once its window was first asked for, and the test above
-// would not see it.
+// would exist only once its window was first asked for, out of the window
+// owner's sight until then: every slot there is once every window has been
+// loaded was there before the first test.
 TEST(WindowOwnerTest, EverySlotLivesInStorageMadeAtLoad) {
-    QStringList elsewhere;
-    for (const Platform::WindowSlotBase* s : Platform::WindowSlots::All())
+    TempHome home;
+    TarvelMain window;
+    Wiring::WireAll(window);
+    loadEveryWindow([](auto*) {});
+    QStringList later, elsewhere;
+    for (const Platform::WindowSlotBase* s : Platform::WindowSlots::All()) {
+        if (!slotsAtLoad().contains(QLatin1String(s->Name()))) later << QLatin1String(s->Name());
         if (!Platform::LoadTime::Holds(s)) elsewhere << QLatin1String(s->Name());
+    }
+    Wiring::WindowOwner().UnloadAll();
+    EXPECT_TRUE(later.isEmpty()) << "made after load, at first use: " << later.join(u' ').toStdString();
     EXPECT_TRUE(elsewhere.isEmpty()) << "not in storage made at load: " << elsewhere.join(u' ').toStdString();
     for (const char* name : {"TarvelMain", "DXCCdata"})
-        EXPECT_NE(Platform::WindowSlots::Find(QLatin1String(name)), nullptr) << name << ", a borrowed slot, exists at load";
+        EXPECT_TRUE(slotsAtLoad().contains(QLatin1String(name))) << name << ", a borrowed slot, exists at load";
 }
 
 TEST(WindowOwnerTest, UnloadAllDestroysTheLoadedWindowsInTheStatedOrderAndLeavesTheMainWindow) {
@@ -56,16 +93,7 @@ TEST(WindowOwnerTest, UnloadAllDestroysTheLoadedWindowsInTheStatedOrderAndLeaves
         const QString name = w->objectName();
         QObject::connect(w, &QObject::destroyed, [&gone, name] { gone << name; });
     };
-    // Loaded here in another order than the one they go in.
-    watch(TarvelConfig::Load());
-    watch(PlotForm::Load());
-    watch(SunriseSunset::Load());
-    watch(DXEarth::Load());
-    watch(DXCCMap::Load());
-    watch(RotorComm::Load());
-    watch(DDEServer::Load());
-    watch(DDEClient::Load());
-    watch(GetQTH::Load());
+    loadEveryWindow(watch);
 
     Wiring::WindowOwner().UnloadAll();
     EXPECT_EQ(gone.join(u' ').toStdString(), Wiring::WindowOwner::TeardownOrder().join(u' ').toStdString());

@@ -1,12 +1,20 @@
 // The start-up wiring on a real main window: every seam is filled except the
 // deliberate gaps, and an empty seam called is traced and reported.
 #include "TempHome.h"
+#include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
 #include "mainwindow/TarvelMain.h"
+#include "mainwindow/MainHooks.h"
+#include "platform/Bus.h"
 #include "platform/LoadTime.h"
+#include "platform/MessageSink.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Seam.h"
+#include "platform/SettingsStore.h"
+#include "reference/DXCCdataModule.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -135,6 +143,35 @@ TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("program error"))) << log.toStdString();
     EXPECT_FALSE(Wiring::SeamGaps().contains(QStringLiteral("WiringTest.gap")));
+}
+
+// A second copy of the program finds the bus served by the first, which
+// keeps it: the operator is told once, in a box, and the log says so.
+TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
+    TempHome home;
+    ASSERT_TRUE(home.copySeedDatabase());
+    Platform::SettingsStore::DropCache();
+    DXCCdataModule::ResetForTests();
+    Platform::Bus::Topic first(Platform::AppName(), QStringLiteral("DDEServer"));
+    ASSERT_TRUE(first.Listen());
+    MainWindow::TestSeams().endProcess = [](int) {};
+    QStringList shown;
+    {
+        TarvelMain window;
+        Wiring::WireAll(window);
+        Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) { shown << text; });
+        window.Form_Load();  // the program's start, as main() runs it
+        EXPECT_EQ(window.LoadState(), 21);
+        window.Form_Unload();
+        Wiring::WindowOwner().UnloadAll();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Platform::MessageSink::SetRecorderForTests({});
+    MainWindow::TestSeams().endProcess = nullptr;
+    EXPECT_EQ(shown.filter(QStringLiteral("Another copy of Tarvel is running already")).size(), 1)
+        << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(first.IsListening());
+    EXPECT_EQ(errorLog().count(QStringLiteral("is served by another copy of Tarvel")), 1) << errorLog().toStdString();
 }
 
 }  // namespace

@@ -36,11 +36,17 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
         // What follows the degrees' blank or the minutes' apostrophe is ignored.
         {"40 14' 20\" N", 40, 14, -1},  // seconds
         {"40 30 15 N", 40, 0, -1},       // three numbers, no apostrophe
-        {"41 x", 41, 0, 1},
         {"41 30'5", 41, 30, 1},
-        {"41 30' X", 41, 30, 1},
         {"30'5", 0, 30, 1},
-        {"N 41 N", 41, 0, -1},           // one letter is the hemisphere, the second is ignored
+        // Degree sign, primes and seconds as operators write them; the
+        // degree sign once lost its number into the minutes ("4014'").
+        {"40°14'20\"N", 40, 14, -1},
+        {"40° 14′ 20″ N", 40, 14, -1},
+        {"40 14' 20'' N", 40, 14, -1},
+        {"n40°14'", 40, 14, -1},
+        {"151°27'40\"e", 151, 27, 1},
+        {"40°14", 40, 14, 1},       // after the degree sign, the number is the minutes
+        {"40° N", 40, 0, -1},
     };
     // These forms are written with a point: read them under a point locale
     // (the comma locale's forms are the next test's).
@@ -74,7 +80,7 @@ TEST_F(AnglesTest, ParseAngleReturnsOutOfRangeFiguresAsTheyStand) {
     }
 }
 
-TEST_F(AnglesTest, QthAxisTextRefusesWhatTheAxisCannotTake) {
+TEST_F(AnglesTest, QthAngleRefusesWhatTheAxisCannotTake) {
     struct Row {
         const char* text;
         bool latitude, accepted;
@@ -85,11 +91,45 @@ TEST_F(AnglesTest, QthAxisTextRefusesWhatTheAxisCannotTake) {
         {"45 60' N", true, false},   {"45 75' N", true, false},  {"10 75' E", false, false},
         {"90 1' N", true, false},    {"180 1' E", false, false}, {"-5", true, false},
         {"41 -3'", false, false},    {"41 30' E", true, false},  {"41 30' N", false, false},
-        {"xyz", true, false},        {"", false, false},
+        {"xyz", true, false},        {"", false, false},         {"42°23'N", true, true},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(IsQthAxisText(QString::fromLatin1(r.text), r.latitude), r.accepted)
+        EXPECT_EQ(ReadQthAngle(QString::fromUtf8(r.text), r.latitude).has_value(), r.accepted)
             << '"' << r.text << (r.latitude ? "\" latitude" : "\" longitude");
+}
+
+// What the operator (or a peer's error log) is told: the text as typed, in
+// quotes, and why it is no angle of the axis.
+TEST_F(AnglesTest, AnAngleRefusedQuotesTheTextAndSaysWhy) {
+    struct Row {
+        const char* text;
+        bool latitude, qthRange;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"", true, false, "it is empty"},  // once " is not a valid latitude", the text a blank
+        {"40 14' X", true, false, "X is not N or S"},
+        {"40 14' e", true, false, "e is not N or S"},  // a hemisphere of the other axis
+        {"40 14' N", false, false, "N is not E or W"},
+        {"N 41 S", true, false, "it names two hemispheres"},
+        {"N 41 N", true, false, "it names its hemisphere twice"},
+        {"30' 41", true, false, "the degrees \"30'\" cannot be read"},
+        {"41 '", false, false, "the minutes are missing"},
+        {"95 0' N", true, true, "it is beyond 90 degrees"},
+        {"30 75' S", true, true, "minutes go from 0 to 59"},
+        {"-5", false, true, "the letter gives the hemisphere, not a minus sign"},
+    };
+    for (const Row& r : rows) {
+        const QString text = QString::fromUtf8(r.text);
+        QString refusal;
+        const bool read = (r.qthRange ? ReadQthAngle(text, r.latitude, &refusal) : ReadAngle(text, r.latitude, &refusal))
+                              .has_value();
+        EXPECT_FALSE(read) << r.text;
+        const QString want = r.latitude
+            ? QStringLiteral("\"%1\" is not a valid latitude (%2); a correct example is 30 14' S or 30°14'20\"S")
+            : QStringLiteral("\"%1\" is not a valid longitude (%2); a correct example is 151 27' E or 151°27'40\"E");
+        EXPECT_EQ(refusal, want.arg(text, QString::fromUtf8(r.why)));
+    }
 }
 
 TEST_F(AnglesTest, ParseAngleRejectsMalformedText) {
@@ -98,6 +138,9 @@ TEST_F(AnglesTest, ParseAngleRejectsMalformedText) {
         "4l 30'",      "41 3O'",       "x 41",           // a letter in the degrees or minutes
         "30' 41",      "30' 20\"",                       // apostrophe before the first blank
         "99999",       "'",            "41 '",           // beyond 16 bits, no number
+        // A letter that is no hemisphere read as none made them south.
+        "41 30' X",    "41 x",         "N 41 N",
+        "°14'",   "40°20\"",  "40°14'°",  // no degrees, seconds without minutes, two degree signs
     };
     for (const char* text : rows) {
         ParseAngle("10 N");  // clear the flag first

@@ -252,12 +252,13 @@ private:
 // What stands where the log belongs instead of a file of its own is not
 // written: a FIFO nobody reads would hold a plain open for ever, a device
 // would swallow every line, a symlink would append the log to its target (as
-// root, any file), a second name of another user's file would append to that
-// file. Each is refused, said on stderr (the log cannot say it), and the log
-// goes to the state folder as for an unwritable folder. The device and the
-// other user's file need root to be made. SIGALRM ends a test that hangs.
+// root, any file), another user's file (under a second name or its only one)
+// would have the log appended. Each is refused, said on stderr (the log
+// cannot say it), and the log goes to the state folder as for an unwritable
+// folder. The device and the other user's files need root to be made.
+// SIGALRM ends a test that hangs.
 TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn) {
-    enum Made { Fifo, Device, Symlink, ForeignHardLink };
+    enum Made { Fifo, Device, Symlink, ForeignHardLink, ForeignFile };
     struct Case {
         const char* name;
         const char* said;
@@ -271,10 +272,11 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
         {"a symlink to nothing", "is a symlink, not a file", Symlink, false, S_IFLNK},
         {"a hard link to another user's file", "is another user's file under a second name", ForeignHardLink, true,
          S_IFREG},
+        {"another user's file", "is another user's file", ForeignFile, false, S_IFREG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.made == Device || c.made == ForeignHardLink) && ::geteuid() != 0) continue;
+        if ((c.made == Device || c.made == ForeignHardLink || c.made == ForeignFile) && ::geteuid() != 0) continue;
         const TempHome caseHome;
         Common::ResetForTests();
         Common::Initialize();
@@ -294,6 +296,14 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
                 ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
                 ASSERT_EQ(::link(QFile::encodeName(target).constData(), native.constData()), 0);
                 break;
+            case ForeignFile: {
+                QFile theirs(path);
+                ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+                theirs.write("theirs\n");
+                theirs.close();
+                ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+                break;
+            }
         }
         const QString fallback = caseHome.root() + "/state/Ostrin/ErrorLog.txt";
         StderrCapture err(caseHome.root() + "/stderr.txt");
@@ -309,6 +319,9 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
         EXPECT_EQ(QFile::exists(target), c.targetThere);
         if (c.targetThere) {
             EXPECT_EQ(readAll(target), "root:x:0:\n");
+        }
+        if (c.made == ForeignFile) {
+            EXPECT_EQ(readAll(path), "theirs\n");
         }
         EXPECT_EQ(Common::ErrorLogPathname(), fallback);
         const QString written = QString::fromUtf8(readAll(fallback));
@@ -332,6 +345,61 @@ TEST_F(CommonLog, WhatIsNoFileWhereTheLogBelongsIsRefusedOnStderrAndTheLogGoesOn
               (QStringList{"Tarvel: error log " + logPath() + " is a FIFO, not a file; it is not written",
                            "Tarvel: error log " + fallback + " is a FIFO, not a file; it is not written"}));
     EXPECT_FALSE(Common::GetErrorLogExists());
+}
+
+// The state folder the log falls back to goes only to a folder of this
+// user's: as root, its Ostrin folder a link to another user's folder would
+// append to that user's log, and the state folder itself a link to another
+// user's would make an Ostrin folder of root's in it. Each is refused on
+// stderr and nothing of theirs changes. Needs root to give a folder away.
+TEST_F(CommonLog, TheFallbackLogGoesOnlyToAFolderOfThisUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
+    struct Case {
+        const char* name;
+        bool linkedAtState;  // the state folder is the link, not its Ostrin folder
+        const char* said;    // what stderr says of the fallback, after its folder
+    } cases[] = {
+        {"the Ostrin folder a link to another user's folder with their log", false, "is in %1/Ostrin"},
+        {"the state folder a link to another user's folder without Ostrin", true, "would be made in %1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempHome caseHome;
+        const QString state = caseHome.root() + "/state";
+        const QString theirs = caseHome.root() + "/theirs";
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        if (!c.linkedAtState) {
+            QFile log(theirs + "/ErrorLog.txt");
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+            log.write("their log\n");
+            log.close();
+            ASSERT_EQ(::chown(QFile::encodeName(log.fileName()).constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        if (c.linkedAtState) {
+            ASSERT_TRUE(QDir(state).removeRecursively());
+        }
+        ASSERT_TRUE(QFile::link(theirs, c.linkedAtState ? state : state + "/Ostrin"));
+        // The program folder's log refused, the fallback is wanted.
+        const QString path = caseHome.programFolder() + "/ErrorLog.txt";
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        Common::ResetForTests();
+        Common::Initialize();
+        StderrCapture err(caseHome.root() + "/stderr.txt");
+        ::alarm(10);
+        Common::ErrorLog("first");
+        ::alarm(0);
+        const QString fallback = state + "/Ostrin/ErrorLog.txt";
+        EXPECT_EQ(err.text().split('\n').filter(fallback),
+                  QStringList{"Tarvel: error log " + fallback + " " + QString::fromLatin1(c.said).arg(state) +
+                              ", another user's folder; it is not written"});
+        QStringList left = QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(left, c.linkedAtState ? QStringList{} : QStringList{"ErrorLog.txt"});
+        if (!c.linkedAtState) {
+            EXPECT_EQ(readAll(theirs + "/ErrorLog.txt"), "their log\n");
+        }
+        EXPECT_FALSE(Common::GetErrorLogExists());
+    }
 }
 
 // Past the cap the log becomes the one older file and starts again with the

@@ -161,37 +161,52 @@ TEST_F(SolarTest, SunPositionIsItsValueRoundedToTheMinute) {
 }
 
 TEST_F(SolarTest, SunriseAndSunsetAtTheKnownPlaces) {
+    constexpr double kNone = -1;  // the event does not happen that day
     struct Row {
         int d, m, y;
         double lat, lonWest;
-        bool has;
         double rise, set;
         bool alwaysDay;
     };
     const Row rows[] = {
         // London by the almanac: 03:43 and 20:21, 08:04 and 15:53, 06:55 and 16:34 UTC
         // (the shown minute is truncated).
-        {21, 6, 2007, 51.5, 0.1167, true, 342, 2021, false},
-        {21, 12, 2007, 51.5, 0.1167, true, 803, 1553, false},
-        {1, 11, 2007, 51.5, 0.1167, true, 653, 1634, false},
+        {21, 6, 2007, 51.5, 0.1167, 342, 2021, false},
+        {21, 12, 2007, 51.5, 0.1167, 803, 1553, false},
+        {1, 11, 2007, 51.5, 0.1167, 653, 1634, false},
         // Tromsø's last sunrise before the polar night, and the first day of it.
-        {25, 11, 2026, 69.65, -18.95, true, 943, 1118, false},
-        {28, 11, 2026, 69.65, -18.95, false, 0, 0, false},
-        {21, 6, 2007, 70, 0, false, 0, 0, true},
-        {21, 12, 2007, 70, 0, false, 0, 0, false},
-        {21, 6, 2007, -70, 0, false, 0, 0, false},
-        {21, 6, 2007, 90, 0, false, 0, 0, true},     // the poles are defined
-        {21, 6, 2007, -90, 0, false, 0, 0, false},
-        {21, 12, 2007, -90, 45, false, 0, 0, true},
-        {21, 3, 2007, std::nan(""), 0, false, 0, 0, false},
+        {25, 11, 2026, 69.65, -18.95, 943, 1118, false},
+        {28, 11, 2026, 69.65, -18.95, kNone, kNone, false},
+        // Utqiagvik at each edge of its polar night and midnight sun: the
+        // first day of the midnight sun rises and does not set, its last day
+        // sets without rising again; and so at 71 30' S.
+        {21, 1, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, kNone, kNone, false},
+        {22, 1, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, 2222, 2255, false},
+        {10, 5, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, 1057, kNone, true},
+        {11, 5, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, kNone, kNone, true},
+        {1, 8, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, kNone, 1000, true},
+        {2, 8, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, 1107, 941, false},
+        {18, 11, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, 2140, 2242, false},
+        {19, 11, 2026, 71 + 17 / 60.0, 156 + 47 / 60.0, kNone, kNone, false},
+        {12, 11, 2026, -71.5, 0, 2357, kNone, true},
+        {30, 1, 2026, -71.5, 0, kNone, 2336, true},
+        {21, 6, 2007, 70, 0, kNone, kNone, true},
+        {21, 12, 2007, 70, 0, kNone, kNone, false},
+        {21, 6, 2007, -70, 0, kNone, kNone, false},
+        {21, 6, 2007, 90, 0, kNone, kNone, true},     // the poles are defined
+        {21, 6, 2007, -90, 0, kNone, kNone, false},
+        {21, 12, 2007, -90, 45, kNone, kNone, true},
+        {21, 3, 2007, std::nan(""), 0, kNone, kNone, false},
     };
     for (const Row& r : rows) {
         const SolarTransitions t = GetSolarTransitions(int16_t(r.d), int16_t(r.m), int16_t(r.y), r.lat, r.lonWest);
         SCOPED_TRACE(std::to_string(r.d) + "." + std::to_string(r.m) + " at " + std::to_string(r.lat));
         EXPECT_EQ(t.DayOfYear, DayOfYear(int16_t(r.d), int16_t(r.m), int16_t(r.y)));
-        EXPECT_EQ(t.HasTransitions, r.has);
-        EXPECT_EQ(t.Sunrise, r.rise);
-        EXPECT_EQ(t.Sunset, r.set);
+        EXPECT_EQ(t.HasSunrise, r.rise != kNone);
+        EXPECT_EQ(t.HasSunset, r.set != kNone);
+        EXPECT_EQ(t.HasTransitions, r.rise != kNone && r.set != kNone);
+        EXPECT_EQ(t.Sunrise, r.rise == kNone ? 0 : r.rise);
+        EXPECT_EQ(t.Sunset, r.set == kNone ? 0 : r.set);
         EXPECT_EQ(t.AlwaysDay, r.alwaysDay);
     }
 }
@@ -203,10 +218,11 @@ TEST_F(SolarTest, TransitionTimesAreAlwaysClockTimes) {
         for (double lon : {-540.0, -180.0, -179.99, -100.0, 0.0, 97.5, 179.99, 180.0, 360.0}) {
             for (const Day& d : days()) {
                 const SolarTransitions t = GetSolarTransitions(int16_t(d.d), int16_t(d.m), int16_t(d.y), lat, lon);
-                if (!t.HasTransitions) {
+                if (!t.HasSunrise) {
                     ASSERT_EQ(t.Sunrise, 0);
+                }
+                if (!t.HasSunset) {
                     ASSERT_EQ(t.Sunset, 0);
-                    continue;
                 }
                 for (double v : {t.Sunrise, t.Sunset}) {
                     ASSERT_GE(v, 0) << lat << " " << lon;
@@ -253,9 +269,9 @@ TEST_F(SolarTest, SubsolarPointAgreesWithLibnova) {
 }
 
 // Every day of two years against the sun's own altitude (libnova's theory):
-// the times within 10 minutes up to 72 degrees, north and south, and the
-// day/night judgement exact on every day at every latitude, except the few
-// days the sun crosses the horizon on one side of the day only.
+// the times within 10 minutes up to 72 degrees, north and south, and which
+// events happen exact on every day at every latitude, the days next to the
+// midnight sun with their one event included.
 TEST_F(SolarTest, EveryDayHoldsToAnAlmanacUpTo72Degrees) {
     const double lats[] = {0,  23.4, -23.4, 45,  -45,   60, -60, 65,    -65, 66.5, -66.5, 68,  -68,
                            69.65, -69.65, 71,  -71, 72,  -72, 75, -75, 80, -80, 85, -85, 89.5, -89.5};
@@ -270,14 +286,9 @@ TEST_F(SolarTest, EveryDayHoldsToAnAlmanacUpTo72Degrees) {
                     const SolarTransitions t =
                         GetSolarTransitions(int16_t(d.day()), int16_t(d.month()), int16_t(y), lat, lonW);
                     const SunOracle::Day o(y, d.month(), d.day(), lat, -lonW);
-                    if (o.kind == SunOracle::Kind::OneSided) {
-                        ++oneSided;
-                        lastRise = NAN;
-                        continue;
-                    }
-                    const bool flagsAgree = t.HasTransitions ? o.kind == SunOracle::Kind::Rises
-                                                             : o.kind == (t.AlwaysDay ? SunOracle::Kind::Day
-                                                                                      : SunOracle::Kind::Night);
+                    const bool flagsAgree = t.HasSunrise == o.rises && t.HasSunset == o.sets &&
+                                            t.HasTransitions == (o.kind == SunOracle::Kind::Rises) &&
+                                            (t.HasTransitions || t.AlwaysDay == (o.kind != SunOracle::Kind::Night));
                     // Where a culmination lies within 0.02 degree of the horizon
                     // the sun is up for a minute or two: either answer is fair.
                     if (!flagsAgree && o.margin < 0.02) {
@@ -287,8 +298,16 @@ TEST_F(SolarTest, EveryDayHoldsToAnAlmanacUpTo72Degrees) {
                     }
                     if (!flagsAgree) {
                         ++flagMismatch;
-                        ADD_FAILURE() << "day/night at " << lat << "," << lonW << " on "
+                        ADD_FAILURE() << "events at " << lat << "," << lonW << " on "
                                       << d.toString(Qt::ISODate).toStdString();
+                    }
+                    if (o.kind == SunOracle::Kind::OneSided && flagsAgree && std::fabs(lat) <= 72) {
+                        ++oneSided;
+                        const double off = t.HasSunrise ? SunOracle::ClockMinutes(SunOracle::HoursOf(t.Sunrise), o.rise)
+                                                        : SunOracle::ClockMinutes(SunOracle::HoursOf(t.Sunset), o.set);
+                        if (off >= 10)
+                            ADD_FAILURE() << off << " min for the one event at " << lat << "," << lonW << " on "
+                                          << d.toString(Qt::ISODate).toStdString();
                     }
                     if (!t.HasTransitions || o.kind != SunOracle::Kind::Rises || std::fabs(lat) > 72) {
                         lastRise = NAN;
@@ -319,7 +338,9 @@ TEST_F(SolarTest, EveryDayHoldsToAnAlmanacUpTo72Degrees) {
     EXPECT_LT(worstDayToDay, 6);
     EXPECT_EQ(flagMismatch, 0);
     EXPECT_GT(compared, 15000);
-    EXPECT_LT(skimming, 5);
+    // The midnight sun's first and last days add their grazes at midnight,
+    // where the two theories part by a day.
+    EXPECT_LT(skimming, 12);
 }
 
 // Near the polar circles at the solstices and equinoxes the day is either
@@ -371,10 +392,14 @@ TEST_F(SolarTest, MagneticPoleFollowsItsBoxes) {
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(82, 18, -1)));
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
 
-    w.config[ConfigBoxes::MagPoleLatitude] = "";
-    UpdateMagneticPolePosition();
-    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(0, 0, 1)));
-    EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1)));
+    // A box emptied or holding no angle of its axis (one half typed) once
+    // put the pole at 0 0' S: that axis stays where it was.
+    for (const char* text : {"", "82 18' E", "8x"}) {
+        w.config[ConfigBoxes::MagPoleLatitude] = text;
+        UpdateMagneticPolePosition();
+        EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(82, 18, -1))) << text;
+        EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Longitude, Ang(113, 24, -1))) << text;
+    }
     w.config[ConfigBoxes::MagPoleLatitude] = "80 30' N";
     UpdateMagneticPolePosition();
     EXPECT_TRUE(SameAngle(GetMagneticPolePosition().Latitude, Ang(80, 30, -1)));

@@ -42,4 +42,48 @@ grep -qx 'TarvelMainLeft=1845' "$INI" && grep -qx 'TarvelMainTop=1155' "$INI" ||
 e2e_until grep -qx "EXECUTE 003stop" "$E2E_ROOT/launcher.txt" || fail "the launcher was not told: $(cat "$E2E_ROOT/launcher.txt")"
 journals=$(ls "$TARVEL_HOME/Databases" "$E2E_ROOT" | grep -E -- '-(journal|wal|shm)$' || true)
 [ -z "$journals" ] || fail "journals left behind: $journals"
+
+# The display killed in the middle of a reTable: the run cannot go on, so its
+# transaction goes back. No journal stays, the file is whole, and the next
+# start shows the tables stale with reTable offered. (Had the kill come after
+# the run's commit, its copy before compaction would stand beside the file,
+# and the tables would be fresh.)
+db=$TARVEL_HOME/Databases/DXCC.mdb
+click_at() { local x y; read -r x y <<<"$(e2e_state "$1")"; xdotool mousemove "$x" "$y" click 1; }
+open_editor() {
+  e2e_focus "$TARVEL_WINDOW" TarvelMain
+  xdotool key alt+d
+  editor=$(find_window "$1") || fail "the DXCC editor did not show as '$1'"
+  e2e_focus "$editor" DXCCdata
+}
+rm -f "$errors" "$TARVEL_HOME/Databases/UncompactedDXCC.mdb"
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+open_editor 'DXCC Database'
+# A saved edit of the Entity Name box (a letter typed and taken back).
+xdotool mousemove --window "$editor" 116 56 click 1
+e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
+xdotool type --delay 30 x
+xdotool key BackSpace
+e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
+click_at EditorSaveCmdAt
+e2e_wait_for EditorSaveCmd disabled || fail "the edit was not saved: $(cat "$errors" 2>/dev/null)"
+e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
+click_at EditorRegenerateCmdAt
+e2e_until test -e "$db-journal" || fail "no regeneration began"
+xdotool windowkill "$TARVEL_WINDOW"
+e2e_wait_exit
+[ "$E2E_STATUS" = 1 ] || fail "exit status $E2E_STATUS after the display went during a reTable"
+grep -q "Tarvel ends: the connection to the display broke" "$errors" || fail "no line says why: $(cat "$errors")"
+[ ! -e "$db-journal" ] || fail "the cut-short run left its journal"
+[ "$(sqlite3 "$db" 'pragma quick_check')" = ok ] || fail "DXCC.mdb is damaged"
+[ ! -e "$TARVEL_HOME/Databases/UncompactedDXCC.mdb" ] || fail "the run got to its commit before the display went"
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+open_editor 'tables not updated'
+e2e_wait_for EditorRegenerateCmd enabled || fail "the next start does not offer reTable"
+kill -TERM "$TARVEL_PID"
+e2e_wait_exit
+[ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
+e2e_no_program_error
 echo "display killed e2e passed"

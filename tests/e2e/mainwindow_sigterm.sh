@@ -1,23 +1,36 @@
 #!/bin/bash
-# SIGTERM takes the normal close path: settings saved, status 0, no errors.
+# A signal that ends the program (SIGTERM, a hang-up when its terminal or
+# connection goes, SIGQUIT, SIGINT) takes the normal close path: settings
+# saved, status 0, a log line naming the signal, no errors.
 source "$(dirname "$0")/lib.bash"
 
 e2e_start_display
-e2e_start_tarvel
-e2e_wait_for LoadState 21
-kill -TERM "$TARVEL_PID"
-e2e_wait_exit
-[ "$E2E_STATUS" = 0 ] || { echo "exit status $E2E_STATUS"; exit 1; }
-# The display module's shutdown wrote its keys.
-grep -qi '^PathStep=5' "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini" || { echo "settings not saved"; cat "$XDG_CONFIG_HOME/Ostrin/Tarvel.ini"; exit 1; }
-e2e_no_program_error
+INI=$XDG_CONFIG_HOME/Ostrin/Tarvel.ini
+log=$TARVEL_HOME/ErrorLog.txt
+for row in "TERM|SIGTERM (termination request)" \
+           "HUP|SIGHUP (hang-up: the terminal or connection closed)" \
+           "QUIT|SIGQUIT (quit)" \
+           "INT|SIGINT (interrupt)"; do
+  sig=${row%%|*} line=${row#*|}
+  sed -i '/^PathStep=/d' "$INI"
+  rm -f "$log"
+  e2e_start_tarvel
+  e2e_wait_for LoadState 21
+  kill -"$sig" "$TARVEL_PID"
+  e2e_wait_exit
+  [ "$E2E_STATUS" = 0 ] || fail "SIG$sig: exit status $E2E_STATUS"
+  # The display module's shutdown wrote its keys.
+  grep -qi '^PathStep=5' "$INI" || fail "SIG$sig: settings not saved: $(cat "$INI")"
+  grep -q "Tarvel ends: $line" "$log" || fail "SIG$sig: no line names the signal: $(cat "$log" 2>/dev/null)"
+  [ "$(tail -1 "$log" | sed 's/.* > //')" = "Tarvel shutdown" ] || fail "SIG$sig: the shutdown did not run to its end"
+  e2e_no_program_error
+done
 
 # SIGTERM while the plot queue drains: four peers send plot commands as fast
 # as they are answered; once one was refused (the queue full) and a later one
 # taken (the drain made room), the drain is running. The shutdown waits for
 # it, runs once, and nothing it unloaded is made again.
-log=$TARVEL_HOME/ErrorLog.txt
-rm -f "$log"  # the first run's lines (its start's IOTA box) are not this run's
+rm -f "$log"  # the first runs' lines are not this run's
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 python3 - "$XDG_RUNTIME_DIR/ostrin/Tarvel.DDEServer" "$E2E_ROOT/draining" <<'PY' &

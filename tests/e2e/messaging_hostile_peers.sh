@@ -71,7 +71,8 @@ done
 flood "bad serial" DDEServer <<<'"%03x" % (0xa00 + i % 1000) + "plotgrid"'
 flood "bad announcement serial" DDEClient <<<'"x%02dstart" % (i % 100)'
 for module in DDEServer.LinkExecute DDEClient.Form_LinkExecute; do
-  grep -q "program error 13 in module $module" "$TARVEL_HOME/ErrorLog.txt" || fail "no report of the first bad serial to $module"
+  grep -q "$module: refused .*: its first three characters are no program number" "$TARVEL_HOME/ErrorLog.txt" ||
+    fail "no refusal of the first bad serial to $module"
 done
 # Each record is read on a timer that the next one restarts: apart, each is read.
 flood "bad log record" DDEServer 3000 0.003 <<<'"003log" + field("CALL", "JA%d" % i)'

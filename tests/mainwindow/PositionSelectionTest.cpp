@@ -88,16 +88,24 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         {"-5", "200", A(0, 0, 1), A(0, 0, 1), "negative or beyond the axis: 0"},
         {"40 14' 20\" N", "10 0' 30\" E", A(40, 14, -1), A(10, 0, 1), "seconds are ignored"},
         {"40 30 15 N", "74 0' W", A(40, 0, -1), A(74, 0, -1), "numbers after the degrees' blank are ignored"},
+        // Once 0 0' S: the key filter dropped the degree sign and 4014' minutes were repaired to 0.
+        {"40°14'20\"N", "74° 0′ W", A(40, 14, -1), A(74, 0, -1), "degree sign, primes and seconds"},
         // Text that is no angle designates nothing: the last position stays.
-        {"xyz", "10 5' e", A(40, 0, -1), A(74, 0, -1), "a latitude that is no angle",
-         "xyz is not a valid latitude; a correct example is 30 14' S"},
-        {"41 N", "74 '", A(40, 0, -1), A(74, 0, -1), "a longitude with no minutes before its apostrophe",
-         "74 ' is not a valid longitude; a correct example is 151 27' E"},
+        {"xyz", "10 5' e", A(40, 14, -1), A(74, 0, -1), "a latitude that is no angle",
+         "\"xyz\" is not a valid latitude (x is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
+        {"41 N", "74 '", A(40, 14, -1), A(74, 0, -1), "a longitude with no minutes before its apostrophe",
+         "\"74 '\" is not a valid longitude (the minutes are missing); a correct example is 151 27' E or "
+         "151°27'40\"E"},
+        // Once 40 14' S: a letter that is no hemisphere read as none.
+        {"40 14' X", "74 0' W", A(40, 14, -1), A(74, 0, -1), "a letter that is no hemisphere",
+         "\"40 14' X\" is not a valid latitude (X is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
+        {"", "74 0' W", A(40, 14, -1), A(74, 0, -1), "an emptied box, quoted",
+         "\"\" is not a valid latitude (it is empty); a correct example is 30 14' S or 30°14'20\"S"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        c().SelectedLatitude->setText(QString::fromLatin1(r.lat));
-        c().SelectedLongitude->setText(QString::fromLatin1(r.lon));
+        c().SelectedLatitude->setText(QString::fromUtf8(r.lat));
+        c().SelectedLongitude->setText(QString::fromUtf8(r.lon));
         const int before = paints_;
         const QString shortPath = c().ShortPath->text();
         messages_.clear();
@@ -106,7 +114,7 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         if (r.refused) {
             EXPECT_TRUE(Same(Current().Longitude, r.wantLon));
             EXPECT_EQ(messages_, QStringList{QString::fromUtf8(r.refused)});
-            EXPECT_EQ(c().SelectedLatitude->text(), QString::fromLatin1(r.lat)) << "kept for the operator to mend";
+            EXPECT_EQ(c().SelectedLatitude->text(), QString::fromUtf8(r.lat)) << "kept for the operator to mend";
             EXPECT_EQ(c().ShortPath->text(), shortPath);
             EXPECT_EQ(paints_, before);
             continue;
@@ -152,6 +160,8 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
     const Row rows[] = {
         {&TarvelMainControls::SelectedLatitude, "4a5 3-0' nE", "45 30' n"},
         {&TarvelMainControls::SelectedLongitude, "12 3' Nw", "12 3' w"},
+        {&TarvelMainControls::SelectedLatitude, "40°14'20\"N", "40°14'20\"N"},  // the degree sign was dropped
+        {&TarvelMainControls::SelectedLongitude, "74° 0′ 30″ w", "74° 0′ 30″ w"},
         {&TarvelMainControls::SelGrid, "fn31-x", "fn31-x"},
         {&TarvelMainControls::K, "a3-", "3"},
         {&TarvelMainControls::MaxLat, "12", ""},
@@ -160,8 +170,8 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
         QLineEdit* box = c().*r.box;
         SCOPED_TRACE(box->objectName().toStdString());
         box->clear();
-        TypeText(box, QString::fromLatin1(r.typed));
-        EXPECT_EQ(box->text(), QString::fromLatin1(r.kept));
+        TypeText(box, QString::fromUtf8(r.typed));
+        EXPECT_EQ(box->text(), QString::fromUtf8(r.kept));
     }
 }
 

@@ -13,10 +13,13 @@
 #include "mainwindow/GetQTH.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
 
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -101,14 +104,15 @@ TEST_F(QthTest, DialogStoresALatitudeAndLongitudeOrRefusesThem) {
         const char* message;  // "" when accepted
     };
     const Row rows[] = {
-        {"95 0' N", "10 0' E", "95 0' N is not a valid latitude; a correct example is 30 14' S"},
-        {"30 75' S", "10 0' E", "30 75' S is not a valid latitude; a correct example is 30 14' S"},
-        {"30 N S", "10 0' E", "30 N S is not a valid latitude; a correct example is 30 14' S"},
-        {"30 14' E", "10 0' E", "30 14' E is not a valid latitude; a correct example is 30 14' S"},
-        {"95", "10 0' E", "95 is not a valid latitude; a correct example is 30 14' S"},
-        {"30 14' S", "181 0' E", "181 0' E is not a valid longitude; a correct example is 151 27' E"},
-        {"30 14' S", "151 27' N", "151 27' N is not a valid longitude; a correct example is 151 27' E"},
+        {"95 0' N", "10 0' E", "\"95 0' N\" is not a valid latitude (it is beyond 90 degrees); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 75' S", "10 0' E", "\"30 75' S\" is not a valid latitude (minutes go from 0 to 59); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 N S", "10 0' E", "\"30 N S\" is not a valid latitude (it names two hemispheres); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 14' E", "10 0' E", "\"30 14' E\" is not a valid latitude (E is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
+        {"95", "10 0' E", "\"95\" is not a valid latitude (it is beyond 90 degrees); a correct example is 30 14' S or 30°14'20\"S"},
+        {"30 14' S", "181 0' E", "\"181 0' E\" is not a valid longitude (it is beyond 180 degrees); a correct example is 151 27' E or 151°27'40\"E"},
+        {"30 14' S", "151 27' N", "\"151 27' N\" is not a valid longitude (N is not E or W); a correct example is 151 27' E or 151°27'40\"E"},
         {"30 14' s", "151 27' e", ""},
+        {"30°14'S", "151° 27′ E", ""},  // once refused: the box's keys dropped the degree sign
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.lat) + " / " + r.lon);
@@ -116,16 +120,17 @@ TEST_F(QthTest, DialogStoresALatitudeAndLongitudeOrRefusesThem) {
         MainWindow::ShowQTHPrompt();
         const QPointer<GetQTH> dialog = GetQTH::Find();
         ASSERT_TRUE(dialog);
-        dialog->Latitude->setText(QString::fromLatin1(r.lat));
-        dialog->Longitude->setText(QString::fromLatin1(r.lon));
+        dialog->Latitude->setText(QString::fromUtf8(r.lat));
+        dialog->Longitude->setText(QString::fromUtf8(r.lon));
         dialog->LatLogSetCmd->click();
         if (*r.message) {
-            EXPECT_EQ(messages_, QStringList{QString::fromLatin1(r.message)});
+            EXPECT_EQ(messages_, QStringList{QString::fromUtf8(r.message)});
             EXPECT_EQ(StoredQth(), kNone);
             continue;
         }
         EXPECT_EQ(StoredQth(), (QStringList{"30", "14", "1", "151", "27", "1"}));
         EXPECT_FALSE(dialog->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return !dialog; })) << "the closed dialog is destroyed before the next opens";
     }
 }
 
@@ -137,7 +142,9 @@ TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
     const Row rows[] = {{'4', true, true},  {'.', true, true},   {'\'', true, true}, {' ', true, true},
                         {8, true, true},    {3, true, true},     {22, true, true},   {24, true, true},
                         {'N', true, false}, {'s', true, false},  {'E', false, true}, {'w', false, true},
-                        {'-', false, false}, {'x', false, false}, {13, false, false}};
+                        {'-', false, false}, {'x', false, false}, {13, false, false},
+                        // the degree sign, primes and the seconds' quote, once dropped
+                        {0x00B0, true, true}, {0x2032, true, true}, {0x2033, true, true}, {'"', true, true}};
     for (const Row& r : rows) {
         EXPECT_EQ(GetQTH::LatitudeKeyPasses(r.ch), r.latitude) << r.ch;
         EXPECT_EQ(GetQTH::LongitudeKeyPasses(r.ch), r.longitude) << r.ch;
@@ -227,19 +234,25 @@ TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
         bool latitude;
         const char* text;
         const char* shown;  // the box afterwards, blanks squeezed
+        bool refused;       // the QTH stays, and the operator is told why
     };
     const Row rows[] = {
-        {true, "42 23' n", "42 23' N"},   {false, "122 13' W", "122 13' W"},
-        {true, "95 0' N", "42 23' N"},    {true, "42 75' N", "42 23' N"},  // refused: the QTH stays
-        {false, "180 1' E", "122 13' W"}, {true, "30 0' E", "42 23' N"},
-        {true, "90 0' S", "90 0' S"},     {false, "180 0' E", "180 0' E"},
+        {true, "42 23' n", "42 23' N", false},   {false, "122 13' W", "122 13' W", false},
+        {true, "95 0' N", "42 23' N", true},     {true, "42 75' N", "42 23' N", true},
+        {false, "180 1' E", "122 13' W", true},  {true, "30 0' E", "42 23' N", true},
+        {true, "43°10'20\"N", "43 10' N", false},  // once refused, without a word
+        {true, "90 0' S", "90 0' S", false},     {false, "180 0' E", "180 0' E", false},
     };
     for (const Row& r : rows) {
         QLineEdit* box = r.latitude ? cfg->Latitude : cfg->Longitude;
-        box->setText(QString::fromLatin1(r.text));
+        messages_.clear();
+        box->setText(QString::fromUtf8(r.text));
         cfg->ApplyQTHBox(r.latitude);
         EXPECT_EQ(box->text().simplified(), QString::fromLatin1(r.shown)) << r.text;
         EXPECT_FALSE(TarvelModule::CurrentLocationSelected());
+        EXPECT_EQ(messages_.size(), r.refused ? 1 : 0) << r.text;
+        if (r.refused && !messages_.isEmpty())
+            EXPECT_TRUE(messages_[0].startsWith(u'"' + QString::fromUtf8(r.text) + u'"')) << messages_[0].toStdString();
     }
     EXPECT_EQ(StoredQth(), kNone);  // only Save stores
 
@@ -382,6 +395,80 @@ TEST_F(QthTest, SunriseSunsetRowsHoldToLibnovaAtThePolarCircles) {
             }
         }
     }
+}
+
+// Around the midnight sun at Utqiagvik (QTH) and Tromsø (DX), row by row:
+// where the almanac has an event, its time; where it has none, what the sun
+// does instead, also on the first and last days that have only one event.
+TEST_F(QthTest, SunriseSunsetRowsAroundTheMidnightSun) {
+    SunriseSunset* sun = SunriseSunset::Load();
+    sun->Form_Load();
+    sun->QTHLatitude->setText(QStringLiteral("71 17' N"));
+    sun->QTHLongitude->setText(QStringLiteral("156 47' W"));
+    sun->DXLatitude->setText(QStringLiteral("69 39' N"));
+    sun->DXLongitude->setText(QStringLiteral("18 57' E"));
+    const struct {
+        int column;
+        double lat, lonEast;
+        bool rise;
+    } cells[] = {{1, 71 + 17 / 60.0, -(156 + 47 / 60.0), true}, {2, 71 + 17 / 60.0, -(156 + 47 / 60.0), false},
+                 {3, 69 + 39 / 60.0, 18 + 57 / 60.0, true},    {4, 69 + 39 / 60.0, 18 + 57 / 60.0, false}};
+    for (const QDate& start : {QDate(2026, 5, 1), QDate(2026, 7, 15)}) {
+        ASSERT_TRUE(sun->Calculate(start));
+        for (int row = 0; row < 31; ++row) {
+            const QDate d = start.addDays(row);
+            for (const auto& c : cells) {
+                const SunOracle::Day o(d.year(), d.month(), d.day(), c.lat, c.lonEast);
+                const QString shown = sun->Display->item(row, c.column)->text();
+                SCOPED_TRACE(d.toString(Qt::ISODate).toStdString() + " column " + std::to_string(c.column) + ": " +
+                             shown.toStdString());
+                if (o.margin < 0.02) continue;  // the sun grazes the horizon: either answer is fair
+                if (c.rise ? o.rises : o.sets) EXPECT_LT(offMinutes(shown, c.rise ? o.rise : o.set), 10);
+                else EXPECT_EQ(shown, o.kind == SunOracle::Kind::Night ? QStringLiteral("night") : QStringLiteral("day"));
+            }
+        }
+    }
+}
+
+// The date box as the window writes it, in the locale's month names, reads
+// back under every locale; so does a date typed in English or in the
+// locale's own short form.
+TEST_F(QthTest, SunriseSunsetReadsItsDateUnderEveryLocale) {
+    const QLocale before;
+    Platform::Clock::SetForTests([] { return QDateTime(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC); });
+    SunriseSunset* sun = SunriseSunset::Load();
+    sun->Form_Load();
+    sun->QTHLatitude->setText(QStringLiteral("51 30' N"));
+    sun->QTHLongitude->setText(QStringLiteral("0 7' W"));
+    struct Row {
+        const char* locale;
+        const char* typed;  // nullptr: today, as a double click writes it
+        const char* firstRow;
+    };
+    const Row rows[] = {
+        {"de_DE", nullptr, "Dec 17"}, {"fr_FR", nullptr, "Dec 17"}, {"C", nullptr, "Dec 17"},
+        {"de_DE", "01-Mar-2026", "Mar 1"}, {"de_DE", "2.3.2026", "Mar 2"}, {"de_DE", "03.03.26", "Mar 3"},
+    };
+    for (const Row& r : rows) {
+        const QLocale locale{QString::fromLatin1(r.locale)};
+        QLocale::setDefault(locale);
+        Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));
+        if (r.typed) {
+            sun->UTCDate->setText(QString::fromLatin1(r.typed));
+        } else {
+            QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(sun->UTCDate, &click);
+        }
+        messages_.clear();
+        sun->CalcCmd_Click();
+        EXPECT_TRUE(messages_.isEmpty()) << r.locale << " " << sun->UTCDate->text().toStdString() << ": "
+                                         << messages_.join(u'|').toStdString();
+        EXPECT_EQ(sun->Display->item(0, 0)->text(), QString::fromLatin1(r.firstRow)) << r.locale;
+    }
+    Platform::Locale::SetForTests(std::nullopt);
+    QLocale::setDefault(before);
+    Platform::Clock::SetForTests({});
 }
 
 TEST_F(QthTest, SunriseSunsetTableRows) {

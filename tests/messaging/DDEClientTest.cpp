@@ -128,7 +128,7 @@ TEST_F(DDEClientTest, AnnouncementConnectsAndCloseNoticeEarnsOneRetry) {
     Platform::Bus::Link peer;
     ASSERT_TRUE(peer.Open("Tarvel", "DDEClient"));
     EXPECT_FALSE(peer.Execute("abcstart"));
-    EXPECT_EQ(count("in module DDEClient.Form_LinkExecute"), 1);
+    EXPECT_EQ(count("DDEClient.Form_LinkExecute: refused abcstart: its first three characters are no program number"), 1);
     EXPECT_FALSE(peer.Execute("000hello"));
     EXPECT_TRUE(peer.Execute("001start"));  // the logger: accepted, nothing to link
     EXPECT_TRUE(peer.Execute("000START"));

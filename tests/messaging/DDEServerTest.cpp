@@ -32,7 +32,8 @@ namespace {
 class DDEServerTest : public MessagingFixture {
 protected:
     bool execute(const QString& command) { return DDEServer::Load()->Form_LinkExecute(command); }
-    int reports() const { return count("in module DDEServer.LinkExecute"); }
+    // A refusal of what a peer sent, and any error of the dispatcher's own.
+    int reports() const { return count("DDEServer.LinkExecute: refused ") + count("in module DDEServer.LinkExecute"); }
 };
 
 }  // namespace
@@ -61,6 +62,15 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         {"003updateoveridecall<s:11>99999999999<c:4>W1AW", false, true},
         {"003updateoveridecall<s:320>" + std::string(320, '9') + "<c:4>W1AW", false, true},
         {"003updateoverideentity<s:1>3<p:5>99999", false, true},
+        // An exponent read as the digits before it: 1e9 was slot 1.
+        {"003updateoveridecall<s:3>1e9<c:4>W1AW", false, true},
+        // No callsign is that long, and the settings store reads no line over 64 KB back.
+        {"003updateoveridecall<s:1>2<c:21>" + std::string(21, 'K'), false, true},
+        {"003updateoveridecall<s:1>2<c:20>" + std::string(20, 'K'), true, false},
+        // Off every screen: 2147483647 put each window at 32767,32767.
+        {"003resetwindows2147483647", false, true},
+        {"003resetwindows-150000", false, true},
+        {"003resetwindows150", true, false},
         {"003LOG<CALL:4>ABCD<EOR>", true, false},
         {"003plotcallK1ABC", true, false},
     };
@@ -352,12 +362,17 @@ TEST_F(DDEServerTest, AShutdownAskedForDuringTheDrainStopsItAndRunsAfterIt) {
 // in the error log, and leaves the position and the panel as they were.
 TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
     const TarvelMainControls& c = main->controls();
-    const auto beacon = [](const char* lat, const char* lon) {
-        return QStringLiteral("003beaconlookup<c:4>4U1I<la:%1>%2<lo:%3>%4<l:6>Geneva<p:2>HB")
-            .arg(qstrlen(lat))
-            .arg(QLatin1String(lat))
-            .arg(qstrlen(lon))
-            .arg(QLatin1String(lon));
+    // Lengths count characters, as a peer writes them.
+    const auto field = [](const char* name, const char* value) {
+        const QString v = QString::fromUtf8(value);
+        return QStringLiteral("<%1:%2>%3").arg(QLatin1String(name)).arg(v.size()).arg(v);
+    };
+    const auto position = [&](const char* lat, const char* lon) {
+        return "003selectposition" + field("la", lat) + field("lo", lon);
+    };
+    const auto beacon = [&](const char* lat, const char* lon) {
+        return "003beaconlookup" + field("c", "4U1I") + field("la", lat) + field("lo", lon) + field("l", "Geneva") +
+               field("p", "HB");
     };
     struct Row {
         QString command;
@@ -368,17 +383,21 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
         const char* logged;    // the reason in the error log, when refused
     };
     const Row rows[] = {
-        {"003selectposition<la:4>30 N<lo:4>20 E", true, " 30  0' N", " 20  0' E", "", nullptr},
-        {"003selectposition<la:12>40 14' 20\" N<lo:7>10 0' E", true, " 40  14' N", " 10  0' E", "", nullptr},
-        {"003selectposition<la:10>40 30 15 N<lo:4>10 E", true, " 40  0' N", " 10  0' E", "", nullptr},
-        {"003selectposition<la:4>41 x<lo:6>5 7' W", true, " 41  0' S", " 5  7' W", "", nullptr},
-        {"003selectposition<a:3>abc<b:3>xyz", false, " 41  0' S", " 5  7' W", "",
-         "abc is not a valid latitude; a correct example is 30 14' S"},
-        {"003selectposition<la:4>30 N", false, " 41  0' S", " 5  7' W", "",
-         " is not a valid longitude; a correct example is 151 27' E"},
+        {position("30 N", "20 E"), true, " 30  0' N", " 20  0' E", "", nullptr},
+        {position("40 14' 20\" N", "10 0' E"), true, " 40  14' N", " 10  0' E", "", nullptr},
+        {position("40 30 15 N", "10 E"), true, " 40  0' N", " 10  0' E", "", nullptr},
+        // Refused on the bus before; the main window's box read it as 0 0' S.
+        {position("41°5'20\"S", "5° 7′ W"), true, " 41  5' S", " 5  7' W", "", nullptr},
+        // Once 41 0' S: a letter that is no hemisphere read as none.
+        {position("41 x", "6 W"), false, " 41  5' S", " 5  7' W", "", "\"41 x\" is not a valid latitude (x is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
+        {"003selectposition<a:3>abc<b:3>xyz", false, " 41  5' S", " 5  7' W", "", "\"abc\" is not a valid latitude (a is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
+        {"003selectposition<la:4>30 N", false, " 41  5' S", " 5  7' W", "", "\"\" is not a valid longitude (it is empty); a correct example is 151 27' E or 151°27'40\"E"},
         {beacon("46 13' N", "6 8' E"), true, " 46  13' N", " 6  8' E", "Geneva (beacon)", nullptr},
-        {beacon("46 13' N", "'"), false, " 46  13' N", " 6  8' E", "",
-         "' is not a valid longitude; a correct example is 151 27' E"},
+        {beacon("46 13' N", "'"), false, " 46  13' N", " 6  8' E", "", "\"'\" is not a valid longitude (the minutes are missing); a correct example is 151 27' E or 151°27'40\"E"},
+        // A latitude whose length runs past the record's end: the record is
+        // refused (once "program error 5 ... DDECommon.ParseRecord") and no
+        // position read.
+        {"003beaconlookup<c:4>W1AW<la:9>40 14' N", false, " 46  13' N", " 6  8' E", "", "\"\" is not a valid latitude (it is empty); a correct example is 30 14' S or 30°14'20\"S"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command.toStdString());
@@ -388,12 +407,16 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
         EXPECT_EQ(execute(r.command), r.accepted);
         EXPECT_EQ(reports() > before, !r.accepted);
         if (r.logged) {
-            EXPECT_TRUE(errorLog().contains("Invalid property value - " + QString::fromUtf8(r.logged)));
+            EXPECT_TRUE(errorLog().contains("DDEServer.LinkExecute: refused " + r.command + ": " + QString::fromUtf8(r.logged)))
+                << errorLog().toStdString();
         }
         EXPECT_EQ(c.SelectedLatitude->text().toStdString(), r.lat);
         EXPECT_EQ(c.SelectedLongitude->text().toStdString(), r.lon);
         EXPECT_EQ(c.Location->text().toStdString(), r.location);
     }
+    EXPECT_TRUE(errorLog().contains(
+        "DDECommon.ParseRecord: refused <c:4>W1AW<la:9>40 14' N: a field's length runs past the record's end"));
+    EXPECT_FALSE(errorLog().contains("program error")) << "a peer's refusal is no fault of the program";
 }
 
 TEST_F(DDEServerTest, SelectBearingTable) {
@@ -555,13 +578,13 @@ TEST_F(DDEServerTest, RepeatedBadPeerInputIsCountedNotWritten) {
     };
     const Row rows[] = {
         {"bad serial", [this](int i) { execute(QStringLiteral("%1plotgridFN42").arg(0xa00 + i % 1000, 0, 16)); },
-         "program error 13 in module DDEServer.LinkExecute"},
+         "DDEServer.LinkExecute: refused "},
         {"bad announcement serial", [](int i) { DDEClient::Load()->Form_LinkExecute(QStringLiteral("x%1start").arg(i % 100)); },
-         "program error 13 in module DDEClient.Form_LinkExecute"},
+         "DDEClient.Form_LinkExecute: refused "},
         {"bad log record", [](int i) { ADIF::ParseLogRecord(QStringLiteral("<CALL:5>JA%1").arg(i % 1000, 3, 10, QLatin1Char('0'))); },
          "no <EOR> in log record: <CALL:5>JA000"},
         {"bad tagged record", [this](int i) { execute(QStringLiteral("003plotloggedqso<prefix:%1>JA").arg(-1 - i)); },
-         "in module DDECommon.ParseRecord"},
+         "DDECommon.ParseRecord: refused "},
         {"grid status without the outside map", [this](int) { execute("003displayloggedqsos"); },
          "program error 53 in module DXAtlasModule.CreateGridFiles"},
     };

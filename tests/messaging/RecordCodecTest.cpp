@@ -2,6 +2,7 @@
 #include "messaging/DDECommon.h"
 #include "messaging/LogRecordParser.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using DDECommon::ParseFailure;
@@ -227,6 +228,10 @@ TEST(CommandEnvelope, LeadingNumberAndRounding) {
     using namespace DDEServerCommands;
     const std::pair<const char*, double> numbers[] = {{"45", 45}, {"12abc", 12}, {"abc", 0}, {" -7.5x", -7.5}, {"", 0}};
     for (auto [text, want] : numbers) EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromUtf8(text)), want) << text;
+    // An exponent makes no number of any range (1e9 once read as 1); an "e"
+    // with no digits after it is text after the number.
+    for (const char* text : {"1e9", "1E300", "2e-3", "5e+1"}) EXPECT_TRUE(std::isnan(LeadingNumber(QString::fromUtf8(text)))) << text;
+    EXPECT_DOUBLE_EQ(LeadingNumber(u"1east"), 1);
     const std::pair<double, long> rounding[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.4, 0}};
     for (auto [v, want] : rounding) EXPECT_EQ(RoundHalfEven(v), want) << v;
 }

@@ -693,6 +693,38 @@ TEST_F(BusTest, SilentConnectionsNeverKeepASiblingOff) {
     EXPECT_FALSE(prompt.closedByServer());
 }
 
+// Silent connections that come back as soon as they are closed, more than
+// wait for a HELLO at a time: each newcomer closes the one that has waited
+// longest, at most one each kEvictionIntervalMs, so the churn they make is
+// bounded by the time gone by and not by how fast they come back; a sibling
+// is served meanwhile.
+TEST_F(BusTest, SilentConnectionsComingBackAtOnceMakeABoundedChurn) {
+    SetTimeoutMs(10000);
+    auto topic = echoTopic();
+    const QString path = SocketPath("Peer", "DDEServer");
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < kMaxUngreetedConnections + 8; ++i) silent.push_back(std::make_unique<RawClient>(path));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int renewed = 0;
+    for (int turn = 0; turn < 3000; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (auto& c : silent)
+            if (c->closedByServer()) {
+                c = std::make_unique<RawClient>(path);
+                ++renewed;
+            }
+    }
+    const qint64 ms = elapsed.elapsed();
+    EXPECT_GT(renewed, 0);
+    EXPECT_LE(topic->EvictionCount(), quint64(ms / kEvictionIntervalMs + 1))
+        << topic->EvictionCount() << " closed in " << ms << " ms";
+    Link sibling;
+    QString error;
+    ASSERT_TRUE(sibling.Open("Peer", "DDEServer", &error)) << error.toStdString();
+    EXPECT_EQ(sibling.Request("Value"), std::optional<QString>("42"));
+}
+
 // While a handler waits for a sibling that took the HELLO and holds back its
 // answer, the requests of other clients are served, not queued behind it:
 // the sibling answers only once another client has had its answer.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Platform;
 
@@ -59,18 +60,22 @@ TEST(MessageSink, UnattendedBoxesAreLoggedAndAnswerTheDefault) {
     EXPECT_TRUE(logged[0].contains("Save changes?"));
 }
 
-TEST(Signals, TerminationArrivesOnTheEventLoop) {
+TEST(Signals, EveryEndingSignalArrivesOnTheEventLoop) {
     // The handler stays installed after the test: installed once, however
     // often the test runs in one process.
-    static int calls = 0;
-    static const bool installed = (Signals::OnTerminate([] { ++calls; }), true);
+    static std::vector<int> calls;
+    ::signal(SIGHUP, SIG_DFL);  // a hang-up ignored from the start stays ignored
+    static const bool installed = (Signals::OnTerminate([](int signal) { calls.push_back(signal); }), true);
     ASSERT_TRUE(installed);
-    calls = 0;
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    EXPECT_EQ(calls, 0) << "nothing runs inside the signal handler";
-    QDeadlineTimer deadline(5000);
-    while (calls == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(calls, 1);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(Signals::Name(signal).toStdString());
+        calls.clear();
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(calls.empty()) << "nothing runs inside the signal handler";
+        QDeadlineTimer deadline(5000);
+        while (calls.empty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(calls, std::vector<int>{signal});
+    }
 }
 
 TEST(SystemInfo, ReadsTheRunningKernel) {

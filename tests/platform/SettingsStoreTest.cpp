@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -234,7 +235,8 @@ TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFileAndSaysWhy) {
             EXPECT_EQ(why.number, 57) << "a device error, as EIO is";
             EXPECT_TRUE(QString::fromUtf8(why.what()).contains(home.configFolder())) << why.what();
             if (!mode.crash) {
-                EXPECT_EQ(filesIn(home.configFolder()), QStringList{"Tarvel.ini"}) << "temp file removed";
+                EXPECT_EQ(filesIn(home.configFolder()), (QStringList{"Tarvel.ini", "Tarvel.ini.lock"}))
+                    << "temp file removed";
             }
         }
         EXPECT_TRUE(succeeded);
@@ -398,15 +400,17 @@ TEST_F(SettingsStoreTest, SymlinkedFileIsWrittenThroughOnlyToThisUsersFile) {
         SettingsStore::DropCache();
         EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), c.saved ? QStringLiteral("2") : was);
     }
-    EXPECT_EQ(filesIn(elsewhere).filter("tarvel-settings"), QStringList{"tarvel-settings.ini"});
+    EXPECT_EQ(filesIn(elsewhere).filter("tarvel-settings"),
+              (QStringList{"tarvel-settings.ini", "tarvel-settings.ini.lock"}));
 }
 
 // A save goes only to a folder and a file of this user's, and never makes a
 // file through a link: as root, the settings folder a link to another user's
-// folder would replace that user's Tarvel.ini with one of root's, and a link
-// to nothing would make a file of root's wherever it points. Each refusal is
-// said once; the other user's files stay as they were. The rows with another
-// user's folder need root to give it away.
+// folder would replace that user's Tarvel.ini with one of root's, the config
+// folder a link to another user's folder would have root's Ostrin folder
+// made in it, and a link to nothing would make a file of root's wherever it
+// points. Each refusal is said once; the other user's files stay as they
+// were. The rows with another user's folder need root to give it away.
 TEST_F(SettingsStoreTest, ASaveGoesOnlyToAFolderAndAFileOfThisUsers) {
     struct Case {
         const char* name;
@@ -416,13 +420,16 @@ TEST_F(SettingsStoreTest, ASaveGoesOnlyToAFolderAndAFileOfThisUsers) {
         bool fileLinkedNowhere;
         bool saved;
         const char* logged;  // the tail of the one line logged
+        bool baseLinked = false;  // the config folder, not its Ostrin folder, is the link
     } cases[] = {
         {"the settings folder a link to another user's folder with their file", true, true, true, false, false,
          "Tarvel.ini belongs to another user; settings are not saved to it"},
         {"the settings folder a link to another user's empty folder", true, true, false, false, false,
-         "is another user's or a link to nothing; settings are not saved in it"},
+         "Ostrin, another user's folder; settings are not saved"},
         {"the settings folder another user's", true, false, false, false, false,
-         "is another user's or a link to nothing; settings are not saved in it"},
+         "Ostrin, another user's folder; settings are not saved"},
+        {"the config folder a link to another user's folder without Ostrin", true, true, false, false, false,
+         "/config, another user's folder; settings are not saved", true},
         {"Tarvel.ini a link to nothing", false, false, false, true, false,
          "which does not exist; no file is made through a link, settings are not saved"},
         {"the settings folder a link to this user's folder", false, true, true, false, true, nullptr},
@@ -443,9 +450,10 @@ TEST_F(SettingsStoreTest, ASaveGoesOnlyToAFolderAndAFileOfThisUsers) {
                 ASSERT_EQ(::chown(QFile::encodeName(made + "/Tarvel.ini").constData(), 65534, 65534), 0);
             }
         }
+        const QString linked = c.baseLinked ? QFileInfo(config).path() : config;
         if (c.folderLinked) {
-            QDir(config).removeRecursively();
-            ASSERT_TRUE(QFile::link(made, config));
+            QDir(linked).removeRecursively();
+            ASSERT_TRUE(QFile::link(made, linked));
         }
         const QString nowhere = caseHome.root() + "/f/newfile";
         if (c.fileLinkedNowhere) {
@@ -467,7 +475,8 @@ TEST_F(SettingsStoreTest, ASaveGoesOnlyToAFolderAndAFileOfThisUsers) {
         EXPECT_TRUE(logged.value(0).startsWith("settings: ") && logged.value(0).endsWith(c.logged))
             << logged.value(0).toStdString();
         EXPECT_EQ(SettingsStore::LastSaveFailure().number, kPermissionDenied);
-        EXPECT_EQ(filesIn(made), c.withFile ? QStringList{"Tarvel.ini"} : QStringList{});
+        EXPECT_EQ(QDir(made).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  c.withFile ? QStringList{"Tarvel.ini"} : QStringList{});
         if (c.withFile) {
             EXPECT_EQ(readAll(made + "/Tarvel.ini"), theirs);
             struct stat st {};
@@ -540,4 +549,80 @@ TEST_F(SettingsStoreTest, StaleTempFilesOfTheStoreAreRemovedAtStart) {
     left.sort();
     EXPECT_EQ(left, QStringList({"Corvath.ini.Ab12Cd", "Tarvel.ini", "Tarvel.ini.Ab12Cde", "Tarvel.ini.InUse1",
                                  "Tarvel.ini.bak"}));
+}
+
+// Two copies of the program saving to one file at once, each its own keys:
+// every save reads the file, changes it and renames its new one over it
+// under the lock beside it, so neither renames over a save it has not read
+// and every key of both is there at the end.
+TEST_F(SettingsStoreTest, TwoCopiesSavingAtOnceLoseNothing) {
+    constexpr int kSaves = 80;
+    writeRaw(tarvelIni(), "[Start]\nk=1\n");
+    const auto saveAll = [](const QString& section) {
+        bool ok = true;
+        for (int i = 0; i < kSaves; ++i) ok = SettingsStore::Save("Tarvel", section, QString("K%1").arg(i), "1") && ok;
+        return ok;
+    };
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char c = 0;
+        ::close(go[1]);
+        const bool read = ::read(go[0], &c, 1) == 1;
+        ::_exit(read && saveAll("Child") ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ::close(go[0]);
+    EXPECT_EQ(::write(go[1], "g", 1), 1);  // both start at once
+    ::close(go[1]);
+    EXPECT_TRUE(saveAll("Parent"));
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    SettingsStore::DropCache();
+    QStringList lost;
+    for (const char* section : {"Parent", "Child"})
+        for (int i = 0; i < kSaves; ++i)
+            if (SettingsStore::Get("Tarvel", section, QString("K%1").arg(i), "lost") != "1")
+                lost << QString("%1\\K%2").arg(section).arg(i);
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " lost: " << lost.join(' ').toStdString();
+}
+
+// The lock file beside the settings obeys the rule of every file the store
+// writes: a symlink there (as root, it would make or lock a file wherever it
+// points) or a FIFO is neither followed nor opened to wait; the save fails,
+// said once, and Tarvel.ini stays as it was.
+TEST_F(SettingsStoreTest, WhatIsNoLockFileOfOursBesideTheSettingsFailsTheSave) {
+    struct Case {
+        const char* name;
+        bool fifo;
+        const char* said;
+    } cases[] = {
+        {"a symlink", false, "is a symlink, not a file"},
+        {"a FIFO", true, "is a FIFO, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempHome caseHome;
+        SettingsStore::DropCache();
+        writeRaw(tarvelIni(), "[A]\nk=1\n");
+        const QString lock = tarvelIni() + ".lock";
+        const QString pointed = caseHome.root() + "/pointed";
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(pointed, lock));
+        }
+        QStringList logged;
+        MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
+        ::alarm(10);
+        EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+        EXPECT_FALSE(SettingsStore::Save("Tarvel", "A", "k", "3"));
+        ::alarm(0);
+        MessageSink::GetHooks().log = nullptr;
+        EXPECT_EQ(logged, QStringList{"settings: " + lock + " " + c.said + "; settings are not saved"});
+        EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\n");
+        EXPECT_FALSE(QFileInfo::exists(pointed));
+    }
 }

@@ -129,11 +129,40 @@ TEST_F(VbTest, ParseDateReadsTwoDigitYearsInTheUsualWindow) {
         {"en_US", "2/29/00", QDate(2000, 2, 29)},  {"en_US", "12/11/10", QDate(2010, 12, 11)},
         {"en_US", "1/2/45", QDate(1945, 1, 2)},    {"de_DE", "01.02.03", QDate(2003, 2, 1)},
         {"de_DE", "29.02.00", QDate(2000, 2, 29)}, {"de_DE", "31.12.30", QDate(1930, 12, 31)},
+        // As typed: a four-digit year, a one-digit day or month, English months.
+        {"de_DE", "17.12.2026", QDate(2026, 12, 17)}, {"de_DE", "1.3.2026", QDate(2026, 3, 1)},
+        {"de_DE", "01-Mar-2026", QDate(2026, 3, 1)},
     };
     for (const Row& r : rows) {
         QLocale::setDefault(QLocale(QString::fromLatin1(r.locale)));
         EXPECT_EQ(Vb::ParseDate(QString::fromLatin1(r.text)), r.date) << r.locale << " " << r.text;
     }
+    QLocale::setDefault(before);
+}
+
+// What FormatDate writes in the program's own form reads back under every
+// locale, with the locale's month names as FormatDate wrote them or typed
+// without their dot in any case.
+TEST_F(VbTest, ParseDateReadsTheOwnFormInTheLocalesMonths) {
+    const QLocale before;
+    for (const char* name : {"de_DE", "fr_FR", "nl_NL", "C", "en_GB"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale::setDefault(locale);
+        Locale::SetForTests(Locale::FromQLocale(locale));
+        for (int month = 1; month <= 12; ++month) {
+            const QDate day(2026, month, month + 10);
+            for (const char* pattern : {"dd-mmm-yyyy", "d mmm yyyy", "d-mmmm-yy"}) {
+                const QString shown = Vb::FormatDate(Vb::DateSerial(2026, month, month + 10), QLatin1String(pattern));
+                EXPECT_EQ(Vb::ParseDate(shown), day) << name << " " << shown.toStdString();
+                QString typed = shown.toUpper();
+                EXPECT_EQ(Vb::ParseDate(typed.remove(u'.')), day) << name << " " << typed.toStdString();
+            }
+        }
+    }
+    Locale::SetForTests(Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(Vb::ParseDate(QStringLiteral("17-Dez.-2026")), QDate(2026, 12, 17));
+    EXPECT_EQ(Vb::ParseDate(QStringLiteral("17-Dec-2026")), QDate(2026, 12, 17));
+    EXPECT_EQ(Vb::ParseDate(QStringLiteral("31-Apr.-2026")), QDate());
     QLocale::setDefault(before);
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <sqlite3.h>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -646,6 +647,80 @@ TEST_F(EditorTest, ARegenerationWhileAnotherProgramWritesChangesNothing) {
         EXPECT_EQ(TarvelModule::GetCallInfo("TX9ABC", TarvelModule::LookupRecordsets(), false), "F");
         EXPECT_EQ(TarvelModule::GetCallInfo("ZZ8ABC", TarvelModule::LookupRecordsets(), false), "Z8");
     }
+}
+
+// A reTable that fails for a cause of its own (the file may grow no more:
+// SQLite's page limit stands for a full disk) says why and leaves the tables
+// marked stale, in this run and at the next start; one that goes through
+// clears the mark for both.
+TEST_F(EditorTest, AFailedRegenerationSaysWhyAndLeavesTheTablesStaleForTheNextStart) {
+    const auto restart = [&] {
+        window.Unload();
+        ResetForTests();
+        ASSERT_EQ(window.Load(Binding()), DXCCdata::LoadResult::Ok);
+        messages.clear();
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+            InitializeDXCCRecordsets(*g);
+    };
+    const auto staleShown = [&] {
+        return window.TablesStale() && control<QPushButton>("RegenerateCmd")->isEnabled() &&
+               window.windowTitle() == "Tarvel DXCC Database  (tables not updated)";
+    };
+    pickRow("F");
+    // 260 prefixes more, more than the file has room for.
+    type(box(kPrefixList), ",TX?,TY?,TZ?,T2?,T3?,T4?,T5?,T6?,T7?,T8?");
+    window.SaveCmd_Click();
+    ASSERT_FALSE(window.RecordModified());
+    Reference::TestSeams().openRegeneration = [](const QString& path) {
+        auto db = Platform::Database::Open(path);
+        db->ExecuteScript("PRAGMA max_page_count = 1");  // no page beyond those it has
+        return db;
+    };
+    control<QLineEdit>("NewVersion")->setText("2.0");
+    window.RegenerateCmd_Click();
+    Reference::TestSeams().openRegeneration = nullptr;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The DXCC tables were not rebuilt (") &&
+                messages[0].contains("database or disk is full"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(staleShown());
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.0");
+    EXPECT_EQ(TarvelModule::GetCallInfo("TXAB", TarvelModule::LookupRecordsets(), false), "");
+
+    restart();
+    EXPECT_TRUE(staleShown()) << "at the next start";
+    control<QLineEdit>("NewVersion")->setText("2.0");
+    window.RegenerateCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(TarvelModule::GetCallInfo("TXAB", TarvelModule::LookupRecordsets(), false), "F");
+    EXPECT_FALSE(window.TablesStale());
+    restart();
+    EXPECT_FALSE(window.TablesStale());
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    EXPECT_FALSE(window.windowTitle().endsWith(" (tables not updated)"));
+}
+
+// A save on a DXCC.mdb replaced meanwhile (a new database moved over it)
+// would go nowhere: the operator is told, the editor moves to the new file,
+// and the next save lands there.
+TEST_F(EditorTest, ASaveAfterTheFileWasReplacedSaysSoAndTheNextOneLandsInTheNewFile) {
+    const QString copy = dxccPath() + ".new";
+    ASSERT_TRUE(QFile::copy(dxccPath(), copy));
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dxccPath()).constData()), 0);
+    pickRow("F");
+    type(box(kEntityName), "x");
+    window.SaveCmd_Click();
+    EXPECT_EQ(messages, QStringList{"DXCC.mdb was replaced while Tarvel ran; Tarvel reads it again now, and the "
+                                    "record was not saved"});
+    EXPECT_FALSE(window.RecordModified());
+    messages.clear();
+    pickRow("F");
+    type(box(kEntityName), "y");
+    window.SaveCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    auto file = Platform::Database::Open(dxccPath());
+    EXPECT_EQ(file->ReadRow("Master", "DXCCPrefix", "F").Text("DXCCName"), "Francey");
 }
 
 TEST_F(EditorTest, ASiblingThatHasTheFileOpenReadsTheRegeneratedTables) {

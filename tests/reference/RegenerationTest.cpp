@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -161,11 +162,51 @@ TEST_F(RegenerationTest, AFileTakenBeforeTheReopeningLeavesTheTablesAsTheyWere) 
     EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", ADIF::DDERecordsets(), false), "") << "the new tables";
     EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", ADIF::DDERecordsets(), false), "F");
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+    const char* held = "another application held the DXCC database when its tables were rebuilt";
+    OffTheFile off = FollowTheFile();
+    EXPECT_EQ(off.cause, held);
+    EXPECT_FALSE(off.cameBack) << "the file is still held";
     other.reset();
     EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", TarvelModule::LookupRecordsets(), false), "DL");
     EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
-    EXPECT_FALSE(UpdateDXCCDatabaseSetting("modified", "Y"));
-    EXPECT_TRUE(errorLog().contains("its tables are held as they were read")) << errorLog().toStdString();
+    // Once the other program lets go, the program comes back to the file.
+    off = FollowTheFile();
+    EXPECT_EQ(off.cause, held);
+    EXPECT_TRUE(off.cameBack) << off.reason.toStdString();
+    EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", ADIF::DDERecordsets(), false), "F");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "3.0");
+    EXPECT_TRUE(UpdateDXCCDatabaseSetting("modified", "Y"));
+    EXPECT_TRUE(FollowTheFile().cause.isEmpty());
+}
+
+// A new database moved over the open one (as an install does): the program
+// reads the old file until it follows the name, then the new one, and may
+// write it.
+TEST_F(RegenerationTest, ADatabaseMovedOverTheOpenOneIsFollowed) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    const QString copy = dxccPath() + ".new";
+    ASSERT_TRUE(QFile::copy(dxccPath(), copy));
+    {
+        auto db = Platform::Database::Open(copy);
+        db->ExecuteScript("UPDATE Prefix SET DXCCPrefix = 'DL' WHERE Prefix = 'TM';"
+                          "UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
+        db->Close();
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dxccPath()).constData()), 0);
+    EXPECT_TRUE(GetState().database->FileReplaced());
+    EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+    const OffTheFile off = FollowTheFile();
+    EXPECT_EQ(off.cause, "DXCC.mdb was replaced while Tarvel ran");
+    EXPECT_TRUE(off.cameBack) << off.reason.toStdString();
+    for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                              &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+        EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", *g, false), "DL");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.0");
+    EXPECT_TRUE(UpdateDXCCDatabaseSetting("modified", "Y"));
+    EXPECT_TRUE(FollowTheFile().cause.isEmpty());
+    EXPECT_TRUE(errorLog().contains("DXCC.mdb was replaced while Tarvel ran; Tarvel reads it again"));
 }
 
 // The closing steps (commit, compaction, reopening) turn the event loop
@@ -303,7 +344,10 @@ TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWh
             r = RebuildTables("3.0");
             if (r.completed) break;
             const QString logged = errorLog().mid(logStart);
-            EXPECT_EQ(r.message, "The DXCC tables were not rebuilt; they are as they were");
+            EXPECT_TRUE(r.message.startsWith("The DXCC tables were not rebuilt (") && r.message.contains("injected") &&
+                        r.message.endsWith("); they are as they were"))
+                << qPrintable(r.message);
+            EXPECT_EQ(messages, QStringList{r.message}) << "the operator is told why";
             EXPECT_TRUE(logged.contains("Disk or network error.") && logged.contains("injected")) << qPrintable(logged);
             EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
             EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "<none>");
@@ -330,6 +374,44 @@ TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWh
     ASSERT_TRUE(RebuildTables("3.0").completed);
     EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "F");
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "3.0");
+}
+
+// A shutdown that cannot wait for the run (the display gone under its event
+// loop, the stack never to unwind) rolls its transaction back: no journal
+// stays, and the file keeps the tables' stale mark for the next start.
+TEST_F(RegenerationTest, AShutdownInTheMiddleOfTheRunRollsItBack) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    GetState().database->BeginTrans();
+    MarkTablesStale(GetState().settingsRecordset.get(), true);
+    GetState().database->CommitTrans();
+    setFrancePrefixes("F,TM,TK");
+    const QString journal = dxccPath() + "-journal";
+    bool journalDuringRun = false, journalAfterEnd = true;
+    QString markAfterEnd, tkAfterEnd;
+    // Once the run has written (its journal stands), the end comes.
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        journalDuringRun = QFile::exists(journal);
+        if (!journalDuringRun) return;
+        watch.stop();
+        Terminate();
+        journalAfterEnd = QFile::exists(journal);
+        auto db = Platform::Database::Open(dxccPath());
+        const Platform::DirectRow mark = db->ReadRow("Settings", "Name", "TablesStale");
+        markAfterEnd = mark.found ? mark.Text("Value") : "<none>";
+        tkAfterEnd = db->ReadRow("Prefix", "Prefix", "TK").found ? "F" : "";
+        db->Close();
+    });
+    watch.start();
+    RebuildTables("3.0");  // goes on over a closed file, as it never does
+    watch.stop();
+    EXPECT_TRUE(journalDuringRun) << "the run's transaction was open";
+    EXPECT_FALSE(journalAfterEnd);
+    EXPECT_EQ(markAfterEnd, "Y");
+    EXPECT_EQ(tkAfterEnd, "");
 }
 
 TEST_F(RegenerationTest, ApostropheStopsTheRunWithItsMessageAndRollsBack) {

@@ -60,13 +60,15 @@ TEST_F(ConfigTest, ChangesSurviveSaveAndTheNextLoad) {
     for (const auto* k : LoadedKeys()) {
         if (k->save == SettingsLayout::Save::No || k->section == QLatin1String("Colors")) continue;  // colours: chooser
         const QString v = OtherValue(*k);
-        if (k->control == QLatin1String("MapQuestScroll")) c->MapQuestScroll->setValue(v.toInt());
-        else if (k->control == QLatin1String("GoogleZoomScroll")) c->GoogleZoomScroll->setValue(v.toInt());
-        else if (k->encoding == SettingsLayout::Encoding::Option)
-            c->findChild<QRadioButton*>(QStringLiteral("%1(%2)").arg(k->control, v))->setChecked(true);
-        else if (k->encoding == SettingsLayout::Encoding::Check)
-            c->findChild<QCheckBox*>(k->control)->setChecked(v == "1");
-        else c->findChild<QLineEdit*>(k->control)->setText(v);
+        const QString name = k->control.ObjectName();
+        switch (k->control.kind) {
+            case SettingsLayout::Control::ScrollBar: c->findChild<QScrollBar*>(name)->setValue(v.toInt()); break;
+            case SettingsLayout::Control::OptionButtons:
+                c->findChild<QRadioButton*>(ConfigBoxes::ObjectName(k->control.id, v.toInt()))->setChecked(true);
+                break;
+            case SettingsLayout::Control::CheckBox: c->findChild<QCheckBox*>(name)->setChecked(v == "1"); break;
+            default: c->findChild<QLineEdit*>(name)->setText(v);
+        }
         changed.emplace_back(k, v);
     }
     ASSERT_GT(changed.size(), 100u);

@@ -89,25 +89,29 @@ protected:
 
     // What the control of a key shows, in the key's encoding.
     static QString Shown(TarvelConfig* c, const SettingsLayout::Key& k) {
-        using SettingsLayout::Encoding;
-        if (k.control == QLatin1String("MapQuestScroll")) return QString::number(c->MapQuestScroll->value());
-        if (k.control == QLatin1String("GoogleZoomScroll")) return QString::number(c->GoogleZoomScroll->value());
-        if (k.control == QLatin1String("DXSwatch(0)")) return QString::number(c->DXSwatch[0]->ColorValue());
-        if (k.control.startsWith(QLatin1String("BackgroundSwatch(")))
-            return QString::number(c->CallsignBackground[k.control.mid(17, 1).toInt()]);
-        if (k.encoding == Encoding::Option) {
-            for (int i = k.minValue; i <= k.maxValue; ++i) {
-                auto* b = c->findChild<QRadioButton*>(QStringLiteral("%1(%2)").arg(k.control).arg(i));
-                if (b && b->isChecked()) return QString::number(i);
+        using SettingsLayout::Control;
+        const QString name = k.control.ObjectName();
+        switch (k.control.kind) {
+            case Control::ScrollBar: return QString::number(c->findChild<QScrollBar*>(name)->value());
+            case Control::Swatch:
+                if (k.control.id == ConfigBoxes::DXSwatch) return QString::number(c->DXSwatch[0]->ColorValue());
+                return QString::number(c->CallsignBackground[k.control.element]);
+            case Control::OptionButtons:
+                for (int i = k.minValue; i <= k.maxValue; ++i) {
+                    auto* b = c->findChild<QRadioButton*>(ConfigBoxes::ObjectName(k.control.id, i));
+                    if (b && b->isChecked()) return QString::number(i);
+                }
+                return QStringLiteral("<none>");
+            case Control::CheckBox: {
+                auto* b = c->findChild<QCheckBox*>(name);
+                return b ? (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) : QStringLiteral("<no control>");
             }
-            return QStringLiteral("<none>");
+            case Control::LineEdit: {
+                auto* e = c->findChild<QLineEdit*>(name);
+                return e ? e->text() : QStringLiteral("<no control>");
+            }
+            default: return QStringLiteral("<not shown by the window>");
         }
-        if (k.encoding == Encoding::Check) {
-            auto* b = c->findChild<QCheckBox*>(k.control);
-            return b ? (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) : QStringLiteral("<no control>");
-        }
-        auto* e = c->findChild<QLineEdit*>(k.control);
-        return e ? e->text() : QStringLiteral("<no control>");
     }
 
     // A value other than the key's default that still fits it.

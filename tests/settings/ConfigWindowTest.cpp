@@ -34,21 +34,22 @@ TEST_F(ConfigTest, EveryBoxHandleReachesItsOwnControl) {
     TarvelConfig::Load();
     ExpectEveryBoxHandleReachesItsOwnControl<ConfigBoxes::Id>(
         TarvelConfig::Box, TarvelConfig::SetControlText,
-        [](ConfigBoxes::Id box) { return TarvelConfig::ControlText(box, QStringLiteral("none")); });
+        [](ConfigBoxes::Id box) { return TarvelConfig::ControlText(box, QStringLiteral("none")); },
+        ConfigBoxes::kTextBoxCount);
 }
 
 TEST_F(ConfigTest, EveryKeysControlExistsUnderItsName) {
     TarvelConfig* c = TarvelConfig::Load();
     c->EnsureEntityOverides();  // the override rows are built on first use
     for (const auto& k : SettingsLayout::All()) {
-        if (k.app != QLatin1String("Tarvel") || k.control.isEmpty()) continue;
-        if (k.encoding == SettingsLayout::Encoding::Option) {
+        if (k.app != QLatin1String("Tarvel") || !k.control) continue;
+        if (k.control.kind == SettingsLayout::Control::OptionButtons) {
             for (int i = k.minValue; i <= k.maxValue; ++i)
-                EXPECT_EQ(c->findChildren<QRadioButton*>(QStringLiteral("%1(%2)").arg(k.control).arg(i)).size(), 1)
-                    << k.control.toStdString() << i;
+                EXPECT_EQ(c->findChildren<QRadioButton*>(ConfigBoxes::ObjectName(k.control.id, i)).size(), 1)
+                    << k.control.ObjectName().toStdString() << i;
         } else {
-            EXPECT_EQ(c->findChildren<QWidget*>(k.control).size(), 1)
-                << k.control.toStdString();
+            EXPECT_EQ(c->findChildren<QWidget*>(k.control.ObjectName()).size(), 1)
+                << k.control.ObjectName().toStdString();
         }
     }
     for (const char* name : {"ConfigTab", "SpotCheck(11)", "ModeCheck(32)", "ModeLabel(0)", "OriginCheck(8)",

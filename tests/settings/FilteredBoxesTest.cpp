@@ -80,7 +80,7 @@ TEST_F(ConfigTest, APasteIntoEveryFilteredBoxLeavesItsStoredValueValid) {
                                      SettingsKeys::LoggedQSODiameter,    SettingsKeys::LoggedEntityDiameter,
                                      SettingsKeys::QSOLineWidth,         SettingsKeys::OriginSpotDiameter};
     for (const SettingsKeys::Id id : keys) {
-        const QString name = SettingsLayout::Get(id).control;
+        const QString name = SettingsLayout::Get(id).control.ObjectName();
         auto* box = c->findChild<QLineEdit*>(name);
         ASSERT_NE(box, nullptr) << name.toStdString();
         box->selectAll();

@@ -1,7 +1,8 @@
 #pragma once
 // The check of a window's box table (core/WindowBoxes.h) against the real
-// window: every handle reaches a control of its own, and what is written by
-// the handle reads back by it.
+// window: every handle of a box whose text is reached by handle (the first
+// count) finds a control of its own, and what is written by the handle reads
+// back by it.
 #include "core/WindowBoxes.h"
 
 #include <QSet>
@@ -10,9 +11,9 @@
 #include <gtest/gtest.h>
 
 template <class Id, class Box, class SetText, class Text>
-void ExpectEveryBoxHandleReachesItsOwnControl(Box box, SetText setText, Text text) {
+void ExpectEveryBoxHandleReachesItsOwnControl(Box box, SetText setText, Text text, int count = int(Id::IdCount)) {
     QSet<QWidget*> seen;
-    for (int i = 0; i < int(Id::IdCount); ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto id = Id(i);
         SCOPED_TRACE(ObjectName(id).toStdString());
         QWidget* control = box(id);

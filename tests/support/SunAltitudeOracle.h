@@ -29,7 +29,8 @@ enum class Kind { Rises, Day, Night, OneSided };
 // from the lower culmination before the day's transit to the one after.
 struct Day {
     Kind kind = Kind::Rises;
-    double rise = 0, set = 0;  // hours UTC from 00:00 of the date, may leave 0..24
+    bool rises = false, sets = false;  // both for Rises, one of them for OneSided
+    double rise = 0, set = 0;          // hours UTC from 00:00 of the date, may leave 0..24
     double margin = 0;         // degrees between the horizon and the nearest culmination
 
     Day(int y, int m, int d, double lat, double lonEast) : lat_(lat), lon_(lonEast) {
@@ -58,9 +59,11 @@ struct Day {
         if (!upNoon) kind = Kind::Night;
         else if (upBefore && upAfter) kind = Kind::Day;
         else if (upBefore != upAfter) kind = Kind::OneSided;
-        if (kind != Kind::Rises) return;
-        rise = (root(t - 0.5, t) - jd0) * 24;
-        set = (root(t, t + 0.5) - jd0) * 24;
+        if (kind == Kind::Day || kind == Kind::Night) return;
+        rises = !upBefore;
+        sets = !upAfter;
+        if (rises) rise = (root(t - 0.5, t) - jd0) * 24;
+        if (sets) set = (root(t, t + 0.5) - jd0) * 24;
     }
 
     double altitude(double jd) const {

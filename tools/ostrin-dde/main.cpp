@@ -113,7 +113,7 @@ int serve(const QString& app, const QString& topicName, const QStringList& optio
     QString error;
     if (!topic.Listen(&error)) return fail(2, error);
     printLine(QStringLiteral("SERVING %1 %2").arg(app, topicName));
-    Platform::Signals::OnTerminate([] { QCoreApplication::exit(0); });
+    Platform::Signals::OnTerminate([](int) { QCoreApplication::exit(0); });
     return QCoreApplication::exec();
 }
 
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         QObject::connect(&link, &Bus::Link::closed, [&] { QCoreApplication::exit(count > 0 ? 2 : 0); });
         if (!link.Advise(args[3], &error)) return link.IsOpen() ? fail(1, error) : unreachable();
         printLine(QStringLiteral("ACK"));
-        Platform::Signals::OnTerminate([] { QCoreApplication::exit(0); });
+        Platform::Signals::OnTerminate([](int) { QCoreApplication::exit(0); });
         const int status = QCoreApplication::exec();
         if (status == 2) return fail(2, QStringLiteral("the peer ended the conversation"));
         return status;

@@ -74,7 +74,7 @@ void UpdateCaption() {
                                                                   FormatTimeOfDay(now) + QStringLiteral(" Z  (QTH: ") +
                                                                   qlat + QStringLiteral(", ") + qlon + QLatin1Char(')'));
         }
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateLocalTime"), [&] {
+        Common::BestEffort(QStringLiteral("TarvelModule.UpdateLocalTime"), [&] {
             UpdateLocalTime(now);
         });
     });

@@ -157,12 +157,12 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
             {c.CQ, "CQZone"}, {c.ITU, "ITUZone"}, {c.Continent, "Continent"}, {c.TimeZone, "Timezone"}};
         for (const auto& [box, field] : boxes) {
             box->clear();
-            Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [&] { box->setText(fieldText(location, QLatin1String(field))); });
+            Common::BestEffort(QStringLiteral("TarvelModule.UpdateInfo"), [&] { box->setText(fieldText(location, QLatin1String(field))); });
         }
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [] { ResetIotaStatusBox(); });
+        Common::BestEffort(QStringLiteral("TarvelModule.UpdateInfo"), [] { ResetIotaStatusBox(); });
         c.IOTA->clear();
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [&] { c.IOTA->setText(fieldText(location, QStringLiteral("Iota"))); });
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [] { UpdateLocalTime(UTC::CurrentTime()); });
+        Common::BestEffort(QStringLiteral("TarvelModule.UpdateInfo"), [&] { c.IOTA->setText(fieldText(location, QStringLiteral("Iota"))); });
+        Common::BestEffort(QStringLiteral("TarvelModule.UpdateInfo"), [] { UpdateLocalTime(UTC::CurrentTime()); });
 
         // 10.
         hooks.updateProgressGrid();

@@ -35,7 +35,7 @@ QString textOf(const Platform::Recordset& rs, const char* field) {
 // A field left Null leaves its box as it is; the other fields still show.
 template <class Box>
 void showField(Box* box, const Platform::Recordset& rs, const char* field) {
-    Common::IgnoreErrors(stepName("field ") + QLatin1String(field), [&] { box->setText(textOf(rs, field)); });
+    Common::BestEffort(stepName("field ") + QLatin1String(field), [&] { box->setText(textOf(rs, field)); });
 }
 
 }  // namespace
@@ -91,17 +91,17 @@ void SelectIOTATag(QString& reference) {
                 QString prime;
                 // A field left Null in the entity's row leaves its box as it
                 // is; the other fields and the position still show.
-                Common::IgnoreErrors(stepName("field DXCCPrefix"), [&] {
+                Common::BestEffort(stepName("field DXCCPrefix"), [&] {
                     w->SetComboNoClick(c.DXCC, QString());
                     w->SetComboNoClick(c.DXCC, textOf(*entity, "DXCCPrefix"));
                 });
-                Common::IgnoreErrors(stepName("field DXCCName"), [&] {
+                Common::BestEffort(stepName("field DXCCName"), [&] {
                     w->SetComboNoClick(c.CountryCombo, QString());
                     w->SetComboNoClick(c.CountryCombo, textOf(*entity, "DXCCName"));
                 });
                 showField(c.Map, *entity, "DXCCMap");
                 showField(c.Search, *entity, "DXCCSearch");
-                Common::IgnoreErrors(stepName("field PrimeLocation"),
+                Common::BestEffort(stepName("field PrimeLocation"),
                                      [&] { prime = textOf(*entity, "PrimeLocation"); });
                 entity.reset();
                 const QString map = MapFilename();
@@ -116,13 +116,13 @@ void SelectIOTATag(QString& reference) {
                     showField(c.ITU, *location, "ITUZone");
                     showField(c.Continent, *location, "Continent");
                     showField(c.TimeZone, *location, "TimeZone");
-                    Common::IgnoreErrors(stepName("local time"), [&] { UpdateLocalTime(UTC::CurrentTime()); });
-                    Common::IgnoreErrors(stepName("award grid"), [&] { MainWindow::GetHooks().updateProgressGrid(); });
+                    Common::BestEffort(stepName("local time"), [&] { UpdateLocalTime(UTC::CurrentTime()); });
+                    Common::BestEffort(stepName("award grid"), [&] { MainWindow::GetHooks().updateProgressGrid(); });
                 }
             }
         }
         const auto step = [located](const std::function<void()>& body) {
-            if (located) Common::IgnoreErrors(stepName("the group's own fields"), body);
+            if (located) Common::BestEffort(stepName("the group's own fields"), body);
             else body();
         };
         step([&] { c.Location->setText(DXIOTAModule::GetIOTAField(QStringLiteral("Name"))); });

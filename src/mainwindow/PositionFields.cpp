@@ -229,7 +229,7 @@ void TarvelMain::rotate(QLineEdit* heading, int path) {
         seams.stopRotor();
     } else {
         int h = 0;  // a heading that is no number turns the antenna to 0
-        Common::IgnoreErrors(QStringLiteral("TarvelMain.rotate, heading"),
+        Common::BestEffort(QStringLiteral("TarvelMain.rotate, heading"),
                              [&] { h = Platform::Vb::CInt(heading->text()); });
         seams.moveRotor(h);
         RotorTab::GetSeams().setAntPath(h, path, true);

@@ -514,7 +514,7 @@ void DoRotate(bool shortPath) {
         const TarvelMainControls& c = mainWindow()->controls();
         int heading = 0;
         if (!DDECommon::ParseInt16((shortPath ? c.ShortPath : c.Longpath)->text(), heading)) heading = 0;
-        Common::IgnoreErrors(QStringLiteral("DDEServerModule.DoRotate"), [&] {
+        Common::BestEffort(QStringLiteral("DDEServerModule.DoRotate"), [&] {
             RotorTab::GetSeams().setAntPath(heading, shortPath ? 1 : 2, false);
         });
         const DDEClient* client = DDEClient::Find();

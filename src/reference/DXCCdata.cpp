@@ -696,7 +696,7 @@ bool DXCCdata::writeBoxes(Write how) {
         const std::exception_ptr failure = std::current_exception();
         Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
         if (state.database && state.database->InTransaction()) {
-            Common::IgnoreErrors(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
+            Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
                 state.database->Rollback();
             });
             model_->ReloadRow(shownRow_);  // the row as the file holds it; the boxes keep the edit

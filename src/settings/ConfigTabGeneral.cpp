@@ -359,7 +359,7 @@ void TarvelConfig::StoreCmd_Click() {
 
 void TarvelConfig::BrowserSelectCmd_Click() {
     // A chooser that fails is a Cancel: nothing changed, nothing to report.
-    Common::IgnoreErrors(QStringLiteral("TarvelConfig.BrowserSelectCmd_Click"), [&] {
+    Common::BestEffort(QStringLiteral("TarvelConfig.BrowserSelectCmd_Click"), [&] {
         if (!chooseProgram) return;
         const QString file = chooseProgram(Common::ContainingDirectory(Platform::ProgramFolder()));
         if (file.isEmpty()) return;  // Cancel changes nothing

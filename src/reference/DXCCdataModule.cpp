@@ -122,8 +122,8 @@ bool Initialize() {
         // bundled file costs a few milliseconds.
         QString damage;
         if (s.database)
-            Common::BestEffort(QStringLiteral("DXCCdataModule.Initialize, quick check"),
-                                 [&] { damage = s.database->QuickCheck(); });
+            Common::IgnoreOnly<Platform::DbError>(QStringLiteral("DXCCdataModule.Initialize, quick check"),
+                                                  [&] { damage = s.database->QuickCheck(); });
         if (!s.masterPresent || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset ||
             !damage.isEmpty()) {
             CloseDXCCDatabase();
@@ -462,7 +462,7 @@ std::vector<OverideEntity> DXCCEntities() {
     std::vector<OverideEntity> out;
     Platform::Recordset* rs = GetDXCCRecordset();
     if (!rs) return out;
-    Common::BestEffort(QStringLiteral("TarvelConfig.dxccEntities"), [&] {
+    Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelConfig.dxccEntities"), [&] {
         for (rs->MoveFirst(); rs->HasCurrent(); rs->MoveNext()) {
             OverideEntity e;
             e.name = rs->Text(QStringLiteral("DXCCName"));

@@ -307,8 +307,8 @@ void UpdateProgressGrid() {
             StatusString::UpdateGrid(c->ProgressGrid, StatusString::Initialize());
         } else {
             QString status;  // an unreadable status is no status
-            Common::BestEffort(QStringLiteral("TarvelModule.UpdateProgressGrid, status"),
-                                 [&] { status = row.Text(ProgressFieldName(kStatusColumn)); });
+            Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.UpdateProgressGrid, status"),
+                                                  [&] { status = row.Text(ProgressFieldName(kStatusColumn)); });
             StatusString::UpdateGrid(c->ProgressGrid, status);
         }
         c->ProgressFrame->setTitle(prefix + QLatin1Char(' ') + s.ProgressCaption);

@@ -507,8 +507,9 @@ void DXCCdata::currentRowChanged(int row, int previous) {
         GetLinks().displayInfo(text("DXCCPrefix"), text("DXCCName"), text("Location"), number("Latitude"),
                                number("Longitude"));
     } catch (...) {
-        // Showing the row is a courtesy; a failure there leaves the editor as it is.
-        Common::TraceIgnoredException(QStringLiteral("DXCCdata.currentRowChanged"));
+        // Values that cannot be read are passed as "" or 0 above, so nothing
+        // here is expected to fail: a failure is reported; the editor stays as it is.
+        Common::ReportCurrentException(QStringLiteral("DXCCdata.currentRowChanged"));
     }
 }
 

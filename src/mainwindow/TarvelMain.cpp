@@ -356,26 +356,26 @@ void TarvelMain::Form_Unload(int exitCode) {
     const QString location = QStringLiteral("TarvelMain.Form_Unload");
     if (abrupt) Common::ErrorLog(QStringLiteral("Tarvel ends: ") + Platform::AbruptExit::Reason());
 
-    Common::IgnoreErrors(location, [&] { hooks.terminateWorldMaps(); });
-    Common::IgnoreErrors(location, [&] {
+    Common::BestEffort(location, [&] { hooks.terminateWorldMaps(); });
+    Common::BestEffort(location, [&] {
         if (positionRestored_) Common::SaveWindowPosition(this);
     });
-    Common::IgnoreErrors(location, [&] { hooks.terminateDDEClient(); });
-    Common::IgnoreErrors(location, [&] { hooks.terminateDDEServer(); });
-    Common::IgnoreErrors(location, [&] {
+    Common::BestEffort(location, [&] { hooks.terminateDDEClient(); });
+    Common::BestEffort(location, [&] { hooks.terminateDDEServer(); });
+    Common::BestEffort(location, [&] {
         if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
     });
-    Common::IgnoreErrors(location, [] { unloadAndHide<DXCCMap>(); });
-    Common::IgnoreErrors(location, [&] { hooks.unloadWorldMapWindow(); });
-    Common::IgnoreErrors(location, [&] {
+    Common::BestEffort(location, [] { unloadAndHide<DXCCMap>(); });
+    Common::BestEffort(location, [&] { hooks.unloadWorldMapWindow(); });
+    Common::BestEffort(location, [&] {
         if (dxccData_ && databaseLoaded_) dxccData_->Unload();
     });
-    Common::IgnoreErrors(location, [] { unloadAndHide<SunriseSunset>(); });
-    Common::IgnoreErrors(location, [&] { hooks.unloadPlotDialog(); });
-    Common::IgnoreErrors(location, [&] {
+    Common::BestEffort(location, [] { unloadAndHide<SunriseSunset>(); });
+    Common::BestEffort(location, [&] { hooks.unloadPlotDialog(); });
+    Common::BestEffort(location, [&] {
         if (configLoaded_) TarvelConfig::Unload();
     });
-    Common::IgnoreErrors(location, [] { Common::Terminate(); });
+    Common::BestEffort(location, [] { Common::Terminate(); });
     shutdownDone_ = true;
     EndProcess(exitCode);
 }
@@ -430,9 +430,9 @@ void TarvelMain::Form_Activate() {
 void TarvelMain::ClockTimer_Timer() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [this] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
+        Common::BestEffort(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
         // Lookups move to a DXCC.mdb replaced meanwhile, or readable again.
-        Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::FollowTheFile(); });
+        Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::FollowTheFile(); });
         if (!firstClockTickDone_) {
             if (const TarvelConfig* config = TarvelConfig::Find();
                 config && config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked())

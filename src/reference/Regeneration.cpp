@@ -557,7 +557,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         }
         if (started && own.db) {
-            Common::IgnoreErrors(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
+            Common::BestEffort(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
                 own.db->Rollback();
             });
         }

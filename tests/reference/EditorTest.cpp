@@ -579,6 +579,19 @@ TEST_F(EditorTest, TheOperatorsRowGoesToTheMainWindowALookupsMoveDoesNot) {
     EXPECT_EQ(box(kEntityPrefix)->text(), "F");
 }
 
+// Every value is read as "" or 0 when it cannot be, so a failure to show the
+// row in the main window is not foreseen: it is reported; the editor shows the row.
+TEST_F(EditorTest, AFailureShowingTheOperatorsRowInTheMainWindowIsReported) {
+    DXCCdata::GetLinks().displayInfo = [](const QString&, const QString&, const QString&, double, double) {
+        throw std::logic_error("the main window is gone");
+    };
+    pickRow("Z8");
+    EXPECT_TRUE(errorLog().contains("program error 5 in module DXCCdata.currentRowChanged: Invalid procedure call or "
+                                    "argument - the main window is gone"))
+        << qPrintable(errorLog());
+    EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");
+}
+
 TEST_F(EditorTest, LeavingAnEditedRowWritesIt) {
     pickRow("F");
     type(box(kLocation), " Metro");

@@ -154,9 +154,6 @@ struct DatabaseImpl {
     // One flag for all of this program's connections to the file, so the
     // lock is waited out once whichever of them meets it.
     std::shared_ptr<bool> lockMet = std::make_shared<bool>(false);
-    int failWriteCountdown = 0;
-    bool failWritePersistent = false;
-    bool failWriteTripped = false;
 
     ~DatabaseImpl();
     void ThrowIfClosed() const;

@@ -165,7 +165,10 @@ void DatabaseImpl::Fail(int rc, const QString& what) const {
     // the open) is the cause, whatever SQLite made of the refusal.
     if (const QString problem = Database::FilesProblem(path); !problem.isEmpty()) throw DbNotAFile(problem);
     if (DbErrorFromSqlite(rc) == kDbTableLocked) *lockMet = true;
-    const QString message = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    // The statement's reset may have cleared the connection's own words
+    // (a failed VACUUM INTO then read "not an error").
+    const bool worded = db && sqlite3_errcode(db) != SQLITE_OK;
+    const QString message = what + ": " + QString::fromUtf8(worded ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
     throw DbError(DbErrorFromSqlite(rc), message);
 }

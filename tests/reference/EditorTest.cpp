@@ -364,7 +364,8 @@ TEST_F(EditorTest, AFileCallFailingAnywhereInASaveOrDeleteLeavesTheFileAsItWasOr
                           EXPECT_EQ(box(kLocation)->text(), before + " N");
                           EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
                           ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
-                          EXPECT_TRUE(messages[0].startsWith("The record was not saved: ")) << qPrintable(messages[0]);
+                          EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
+                              << qPrintable(messages[0]);
                       }),
                   0);
 
@@ -391,7 +392,8 @@ TEST_F(EditorTest, AFileCallFailingAnywhereInASaveOrDeleteLeavesTheFileAsItWasOr
                           EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
                           EXPECT_EQ(box(kEntityPrefix)->text(), prefix);
                           ASSERT_EQ(messages.size(), 2);
-                          EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ")) << qPrintable(messages[1]);
+                          EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ") && NamesFileFault(messages[1]))
+                              << qPrintable(messages[1]);
                       }),
                   0);
     }

@@ -314,7 +314,9 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
                 const QString logged = errorLog().mid(logStart);
                 if (r.completed) {
                     before = rebuilt;
-                    if (fired) EXPECT_FALSE(messages.isEmpty()) << "a failure taken for success";
+                    // A fault that fired is told, with its reason.
+                    const QString told = messages.join('|');
+                    if (fired) EXPECT_TRUE(NamesFileFault(told)) << qPrintable(told);
                     EXPECT_EQ(DatabaseDump(dxccPath()), rebuilt);
                     if (QFile::exists(copy)) {
                         EXPECT_EQ(DatabaseDump(copy), rebuilt) << "the copy as generated";
@@ -324,7 +326,7 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
                 }
                 EXPECT_EQ(DatabaseDump(dxccPath()), before);
                 EXPECT_EQ(r.message, "The DXCC tables were not rebuilt; they are as they were");
-                EXPECT_TRUE(logged.contains("Disk or network error.")) << qPrintable(logged);
+                EXPECT_TRUE(logged.contains("Disk or network error.") && NamesFileFault(logged)) << qPrintable(logged);
                 EXPECT_EQ(GetDXCCDatabaseSetting("version"), before == old ? "2.0" : "3.0");
                 EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
                 EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");

@@ -32,6 +32,10 @@ FaultHooks DatabaseFileFaults() {
             [] { Platform::Database::FailFileCallAfter(0); }, [] { return Platform::Database::FileCallFailed(); }};
 }
 
+bool NamesFileFault(const QString& text) {
+    return text.contains(QLatin1String("disk I/O error")) || text.contains(QLatin1String("database or disk is full"));
+}
+
 namespace {
 
 QString cellText(sqlite3_stmt* st, int column) {

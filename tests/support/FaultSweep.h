@@ -25,6 +25,8 @@ int SweepFaults(const FaultHooks& hooks, bool persistent, const std::function<vo
 // sync or truncation fails as an I/O error (once) or as a full disk (from
 // then on, as a full disk stays full).
 FaultHooks DatabaseFileFaults();
+// The text gives SQLite's reason for such a fault.
+bool NamesFileFault(const QString& text);
 
 // The database file as a reader after the fault finds it: SQLite's quick
 // check, the schema and every row of every table (rows sorted), one line each.

@@ -558,9 +558,10 @@ int gUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) { return realMethod
 
 // One table per version of SQLite's own: only the calls it has are made.
 constexpr sqlite3_io_methods guardedMethods(int version) {
-    return {version,   gClose,        gRead,     gWrite,       gTruncate,       gSync,
-            gFileSize, gLock,         gUnlock,   gCheckReservedLock, gFileControl, gSectorSize,
-            gDeviceCharacteristics, gShmMap, gShmLock, gShmBarrier, gShmUnmap, gFetch, gUnfetch};
+    return {version,      gClose,       gRead,       gWrite,     gTruncate,
+            gSync,        gFileSize,    gLock,       gUnlock,    gCheckReservedLock,
+            gFileControl, gSectorSize,  gDeviceCharacteristics,  gShmMap,
+            gShmLock,     gShmBarrier,  gShmUnmap,   gFetch,     gUnfetch};
 }
 constexpr sqlite3_io_methods kGuardedMethods[] = {guardedMethods(1), guardedMethods(2), guardedMethods(3)};
 

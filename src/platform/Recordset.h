@@ -224,8 +224,9 @@ public:
     // the process (a compaction's, its copy's and the journals included):
     // the n-th write, sync or truncation of a file from now (1 = the next)
     // fails as an I/O error, once or from then on; with diskFull a write
-    // fails as on a full disk. n = 0 switches it off. Unarmed, a call costs
-    // one test of a counter.
+    // fails as on a full disk. n = 0 switches it off. Unarmed, each call
+    // passes straight to SQLite's own file, a write, sync or truncation
+    // after one test of a counter.
     static void FailFileCallAfter(int n, bool persistent = false, bool diskFull = false);
     // A call failed so since the last FailFileCallAfter.
     static bool FileCallFailed();

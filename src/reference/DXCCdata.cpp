@@ -621,7 +621,8 @@ bool DXCCdata::writeBoxes(Write how) {
             // The row as the file holds it; the boxes keep the edit. A file
             // that cannot even be read now (a full disk keeps its journal
             // from being rolled back) still has the refusal told.
-            Common::IgnoreErrors(QStringLiteral("DXCCdata.SaveCmd_Click, reload"), [&] { model_->ReloadRow(shownRow_); });
+            Common::IgnoreErrors(QStringLiteral("DXCCdata.SaveCmd_Click, reload"),
+                                 [&] { model_->ReloadRow(shownRow_); });
         }
         Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);
         return false;

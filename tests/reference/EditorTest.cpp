@@ -345,57 +345,53 @@ TEST_F(EditorTest, AFileCallFailingAnywhereInASaveOrDeleteLeavesTheFileAsItWasOr
         ASSERT_EQ(DatabaseDump(dxccPath()), old);
 
         type(box(kLocation), " N");
-        EXPECT_GT(SweepFaults(
-                      DatabaseFileFaults(), persistent,
-                      [&] {
-                          messages.clear();
-                          window.SaveCmd_Click();
-                      },
-                      [&](bool) {
-                          if (!window.RecordModified()) {
-                              EXPECT_EQ(DatabaseDump(dxccPath()), saved);
-                              EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
-                              EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y") << "the tables are marked stale";
-                              return;
-                          }
-                          EXPECT_EQ(DatabaseDump(dxccPath()), old);
-                          EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before);
-                          EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
-                          EXPECT_EQ(box(kLocation)->text(), before + " N");
-                          EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
-                          ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
-                          EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
-                              << qPrintable(messages[0]);
-                      }),
-                  0);
+        const auto save = [&] {
+            messages.clear();
+            window.SaveCmd_Click();
+        };
+        const auto checkSave = [&](bool) {
+            if (!window.RecordModified()) {
+                EXPECT_EQ(DatabaseDump(dxccPath()), saved);
+                EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
+                EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y") << "the tables are marked stale";
+                return;
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), old);
+            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before);
+            EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
+            EXPECT_EQ(box(kLocation)->text(), before + " N");
+            EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
+            ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
+            EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
+                << qPrintable(messages[0]);
+        };
+        EXPECT_GT(SweepFaults(DatabaseFileFaults(), persistent, save, checkSave), 0);
 
         // Deleted, the file is as saved without the row.
         QStringList lines = QString::fromStdString(saved).split('\n');
         lines.removeIf([&](const QString& l) { return l.startsWith("Master: ") && l.contains("'" + before + " N'"); });
         const std::string deleted = lines.join('\n').toStdString();
         const int rows = window.model()->rowCount();
-        EXPECT_GT(SweepFaults(
-                      DatabaseFileFaults(), persistent,
-                      [&] {
-                          pickRow(prefix);
-                          messages.clear();
-                          window.DeleteCmd_click();
-                      },
-                      [&](bool) {
-                          if (window.model()->rowCount() != rows) {
-                              EXPECT_EQ(DatabaseDump(dxccPath()), deleted);
-                              EXPECT_EQ(window.model()->rowCount(), rows - 1);
-                              EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), "<none>");
-                              return;
-                          }
-                          EXPECT_EQ(DatabaseDump(dxccPath()), saved);
-                          EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
-                          EXPECT_EQ(box(kEntityPrefix)->text(), prefix);
-                          ASSERT_EQ(messages.size(), 2);
-                          EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ") && NamesFileFault(messages[1]))
-                              << qPrintable(messages[1]);
-                      }),
-                  0);
+        const auto remove = [&] {
+            pickRow(prefix);
+            messages.clear();
+            window.DeleteCmd_click();
+        };
+        const auto checkDelete = [&](bool) {
+            if (window.model()->rowCount() != rows) {
+                EXPECT_EQ(DatabaseDump(dxccPath()), deleted);
+                EXPECT_EQ(window.model()->rowCount(), rows - 1);
+                EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), "<none>");
+                return;
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), saved);
+            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
+            EXPECT_EQ(box(kEntityPrefix)->text(), prefix);
+            ASSERT_EQ(messages.size(), 2);
+            EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ") && NamesFileFault(messages[1]))
+                << qPrintable(messages[1]);
+        };
+        EXPECT_GT(SweepFaults(DatabaseFileFaults(), persistent, remove, checkDelete), 0);
     }
 }
 

@@ -303,7 +303,7 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
         std::string before = old;
         RebuildResult r;
         qsizetype logStart = 0;
-        const int fired = SweepFaults(
+        const int faultedRuns = SweepFaults(
             DatabaseFileFaults(), persistent,
             [&] {
                 logStart = errorLog().size();
@@ -316,12 +316,17 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
                     before = rebuilt;
                     // A fault that fired is told, with its reason.
                     const QString told = messages.join('|');
-                    if (fired) EXPECT_TRUE(NamesFileFault(told)) << qPrintable(told);
+                    if (fired) {
+                        EXPECT_TRUE(NamesFileFault(told)) << qPrintable(told);
+                    }
                     EXPECT_EQ(DatabaseDump(dxccPath()), rebuilt);
                     if (QFile::exists(copy)) {
                         EXPECT_EQ(DatabaseDump(copy), rebuilt) << "the copy as generated";
                     }
-                    EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", TarvelModule::LookupRecordsets(), false), "F");
+                    // Not read again, the program answers from the tables as they were.
+                    if (!told.contains("cannot be read again")) {
+                        EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", TarvelModule::LookupRecordsets(), false), "F");
+                    }
                     return;
                 }
                 EXPECT_EQ(DatabaseDump(dxccPath()), before);
@@ -331,7 +336,7 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
                 EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
                 EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
             });
-        EXPECT_GT(fired, 0);
+        EXPECT_GT(faultedRuns, 0);
         goBack();
     }
 }

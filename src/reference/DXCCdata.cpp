@@ -712,7 +712,11 @@ bool DXCCdata::writeBoxes(Write how) {
             Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
                 state.database->Rollback();
             });
-            model_->ReloadRow(shownRow_);  // the row as the file holds it; the boxes keep the edit
+            // The row as the file holds it; the boxes keep the edit. A file
+            // that cannot even be read now (a full disk keeps its journal
+            // from being rolled back) still has the refusal told.
+            Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, reload"),
+                               [&] { model_->ReloadRow(shownRow_); });
             rowReadAgain(before);
         }
         Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);

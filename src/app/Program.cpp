@@ -163,25 +163,25 @@ void Form_Unload(TarvelMain& window) {
     const QString location = QStringLiteral("TarvelMain.Form_Unload");
     if (Platform::AbruptExit::Running()) Common::ErrorLog(QStringLiteral("Tarvel ends: ") + Platform::AbruptExit::Reason());
 
-    Common::IgnoreErrors(location, [] { TarvelModule::TerminateWorldMaps(); });
-    Common::IgnoreErrors(location, [&] { window.SavePlacement(); });
-    Common::IgnoreErrors(location, [] { DDEClientModule::Terminate(); });
-    Common::IgnoreErrors(location, [] {
+    Common::BestEffort(location, [] { TarvelModule::TerminateWorldMaps(); });
+    Common::BestEffort(location, [&] { window.SavePlacement(); });
+    Common::BestEffort(location, [] { DDEClientModule::Terminate(); });
+    Common::BestEffort(location, [] {
         Messaging::CloseWindowTopics();  // then the server, which announces the stop
         DDEServerModule::Terminate();
     });
-    Common::IgnoreErrors(location, [] {
+    Common::BestEffort(location, [] {
         if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
     });
-    Common::IgnoreErrors(location, [] { unloadAndHide<DXCCMap>(); });
-    Common::IgnoreErrors(location, [] { DXEarth::Unload(); });
-    Common::IgnoreErrors(location, [&] { window.UnloadDatabaseWindow(); });
-    Common::IgnoreErrors(location, [] { unloadAndHide<SunriseSunset>(); });
-    Common::IgnoreErrors(location, [] { PlotForm::Unload(); });
-    Common::IgnoreErrors(location, [&] {
+    Common::BestEffort(location, [] { unloadAndHide<DXCCMap>(); });
+    Common::BestEffort(location, [] { DXEarth::Unload(); });
+    Common::BestEffort(location, [&] { window.UnloadDatabaseWindow(); });
+    Common::BestEffort(location, [] { unloadAndHide<SunriseSunset>(); });
+    Common::BestEffort(location, [] { PlotForm::Unload(); });
+    Common::BestEffort(location, [&] {
         if (window.ConfigLoaded()) TarvelConfig::Unload();
     });
-    Common::IgnoreErrors(location, [] { Common::Terminate(); });
+    Common::BestEffort(location, [] { Common::Terminate(); });
 }
 
 }  // namespace Program

@@ -18,6 +18,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace Common {
 
@@ -104,10 +105,13 @@ void GuardVoid(const QString& location, F&& body) {
 // For use inside catch(...): a failure dropped on purpose leaves one trace
 // line, "ignored error 5 in <location>: <description>".
 void TraceIgnoredException(const QString& location);
-// Runs body; a failure is dropped on purpose (a best-effort step such as one
-// step of shutdown or a message to a peer that may be gone), with a trace line.
+// Runs body as a best-effort step: one step of shutdown or closing (a close,
+// a rollback after a failure already reported) or a message to a peer that
+// may be gone. Whatever it throws is dropped, leaving only a trace line when
+// tracing is on, and what follows runs regardless. Not for steps where one
+// kind of failure is expected: those use IgnoreOnly, so the rest is reported.
 template <class F>
-void IgnoreErrors(const QString& location, F&& body) {
+void BestEffort(const QString& location, F&& body) {
     try {
         body();
     } catch (...) {
@@ -119,6 +123,7 @@ void IgnoreErrors(const QString& location, F&& body) {
 // and fallback returned. Any other failure is not the one foreseen: it is
 // reported as Guard reports it, and fallback returned.
 template <class E, class F, class R = std::invoke_result_t<F>>
+    requires(!std::is_void_v<R>)
 R IgnoreOnly(const QString& location, F&& body, R fallback = R{}) {
     try {
         return body();
@@ -128,6 +133,18 @@ R IgnoreOnly(const QString& location, F&& body, R fallback = R{}) {
         ReportCurrentException(location);
     }
     return fallback;
+}
+// The same for a body that returns nothing.
+template <class E, class F>
+    requires std::is_void_v<std::invoke_result_t<F>>
+void IgnoreOnly(const QString& location, F&& body) {
+    try {
+        body();
+    } catch (const E&) {
+        TraceIgnoredException(location);
+    } catch (...) {
+        ReportCurrentException(location);
+    }
 }
 
 }  // namespace Common

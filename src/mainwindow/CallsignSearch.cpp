@@ -325,7 +325,7 @@ void TarvelMain::UnlockCmd_Click() {
 // ---- The logging program's commands ----
 
 void TarvelMain::LogThePrefix() {
-    Common::IgnoreErrors(QStringLiteral("TarvelMain.LogThePrefix"), [&] {
+    Common::BestEffort(QStringLiteral("TarvelMain.LogThePrefix"), [&] {
         using DDECommon::EncodeField;
         const QString record = EncodeField(QStringLiteral("callsign"), c_.Prefix->text()) +
                                EncodeField(QStringLiteral("rotate"), QStringLiteral("0")) +
@@ -336,7 +336,7 @@ void TarvelMain::LogThePrefix() {
 
 void TarvelMain::LogTheEntry(const QString& callsign, const QString& frequency, const QString& mode, int rotation,
                              const QString& dxccPrefix, const QString& grid) {
-    Common::IgnoreErrors(QStringLiteral("TarvelMain.LogTheEntry"), [&] {
+    Common::BestEffort(QStringLiteral("TarvelMain.LogTheEntry"), [&] {
         Common::DebugLog(QStringLiteral("TarvelMain.LogTheEntry: call = ") + callsign + QStringLiteral(", DXCC = ") +
                          dxccPrefix + QStringLiteral(", freq = ") + frequency + QStringLiteral(", mode = ") + mode +
                          QStringLiteral(", rotation = ") + QString::number(rotation));

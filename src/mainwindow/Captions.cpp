@@ -74,9 +74,7 @@ void UpdateCaption() {
                                                                   FormatTimeOfDay(now) + QStringLiteral(" Z  (QTH: ") +
                                                                   qlat + QStringLiteral(", ") + qlon + QLatin1Char(')'));
         }
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateLocalTime"), [&] {
-            UpdateLocalTime(now);
-        });
+        UpdateLocalTime(now);  // reports its own failure
     });
 }
 

@@ -157,12 +157,12 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
             {c.CQ, "CQZone"}, {c.ITU, "ITUZone"}, {c.Continent, "Continent"}, {c.TimeZone, "Timezone"}};
         for (const auto& [box, field] : boxes) {
             box->clear();
-            Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [&] { box->setText(fieldText(location, QLatin1String(field))); });
+            box->setText(fieldText(location, QLatin1String(field)));
         }
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [] { ResetIotaStatusBox(); });
+        ResetIotaStatusBox();
         c.IOTA->clear();
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [&] { c.IOTA->setText(fieldText(location, QStringLiteral("Iota"))); });
-        Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateInfo"), [] { UpdateLocalTime(UTC::CurrentTime()); });
+        c.IOTA->setText(fieldText(location, QStringLiteral("Iota")));
+        UpdateLocalTime(UTC::CurrentTime());  // reports its own failure
 
         // 10.
         hooks.updateProgressGrid();

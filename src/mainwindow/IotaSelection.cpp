@@ -35,7 +35,8 @@ QString textOf(const Platform::Recordset& rs, const char* field) {
 // A field left Null leaves its box as it is; the other fields still show.
 template <class Box>
 void showField(Box* box, const Platform::Recordset& rs, const char* field) {
-    Common::IgnoreErrors(stepName("field ") + QLatin1String(field), [&] { box->setText(textOf(rs, field)); });
+    Common::IgnoreOnly<Common::Error>(stepName("field ") + QLatin1String(field),
+                                      [&] { box->setText(textOf(rs, field)); });
 }
 
 }  // namespace
@@ -91,18 +92,18 @@ void SelectIOTATag(QString& reference) {
                 QString prime;
                 // A field left Null in the entity's row leaves its box as it
                 // is; the other fields and the position still show.
-                Common::IgnoreErrors(stepName("field DXCCPrefix"), [&] {
+                Common::IgnoreOnly<Common::Error>(stepName("field DXCCPrefix"), [&] {
                     w->SetComboNoClick(c.DXCC, QString());
                     w->SetComboNoClick(c.DXCC, textOf(*entity, "DXCCPrefix"));
                 });
-                Common::IgnoreErrors(stepName("field DXCCName"), [&] {
+                Common::IgnoreOnly<Common::Error>(stepName("field DXCCName"), [&] {
                     w->SetComboNoClick(c.CountryCombo, QString());
                     w->SetComboNoClick(c.CountryCombo, textOf(*entity, "DXCCName"));
                 });
                 showField(c.Map, *entity, "DXCCMap");
                 showField(c.Search, *entity, "DXCCSearch");
-                Common::IgnoreErrors(stepName("field PrimeLocation"),
-                                     [&] { prime = textOf(*entity, "PrimeLocation"); });
+                Common::IgnoreOnly<Common::Error>(stepName("field PrimeLocation"),
+                                                  [&] { prime = textOf(*entity, "PrimeLocation"); });
                 entity.reset();
                 const QString map = MapFilename();
                 if (!map.isEmpty() && QFile::exists(map)) c.DXCCMapCmd->setEnabled(true);
@@ -116,13 +117,13 @@ void SelectIOTATag(QString& reference) {
                     showField(c.ITU, *location, "ITUZone");
                     showField(c.Continent, *location, "Continent");
                     showField(c.TimeZone, *location, "TimeZone");
-                    Common::IgnoreErrors(stepName("local time"), [&] { UpdateLocalTime(UTC::CurrentTime()); });
-                    Common::IgnoreErrors(stepName("award grid"), [&] { MainWindow::GetHooks().updateProgressGrid(); });
+                    UpdateLocalTime(UTC::CurrentTime());        // reports its own failure
+                    MainWindow::GetHooks().updateProgressGrid();  // likewise
                 }
             }
         }
         const auto step = [located](const std::function<void()>& body) {
-            if (located) Common::IgnoreErrors(stepName("the group's own fields"), body);
+            if (located) Common::BestEffort(stepName("the group's own fields"), body);
             else body();
         };
         step([&] { c.Location->setText(DXIOTAModule::GetIOTAField(QStringLiteral("Name"))); });

@@ -228,8 +228,8 @@ void TarvelMain::rotate(QLineEdit* heading, int path) {
         seams.stopRotor();
     } else {
         int h = 0;  // a heading that is no number turns the antenna to 0
-        Common::IgnoreErrors(QStringLiteral("TarvelMain.rotate, heading"),
-                             [&] { h = Platform::Vb::CInt(heading->text()); });
+        Common::IgnoreOnly<Platform::Vb::Error>(QStringLiteral("TarvelMain.rotate, heading"),
+                                                [&] { h = Platform::Vb::CInt(heading->text()); });
         seams.moveRotor(h);
         RotorTab::GetSeams().setAntPath(h, path, true);
     }

@@ -347,9 +347,9 @@ void TarvelMain::Form_Activate() {
 void TarvelMain::ClockTimer_Timer() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [this] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
-        Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
+        Common::BestEffort(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
         // Lookups move to a DXCC.mdb replaced meanwhile, or readable again.
-        Common::IgnoreErrors(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::FollowTheFile(); });
+        Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::FollowTheFile(); });
         if (!firstClockTickDone_) {
             if (const TarvelConfig* config = TarvelConfig::Find();
                 config && config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked())

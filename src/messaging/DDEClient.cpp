@@ -335,7 +335,7 @@ void Initialize() {
         client()->Form_Load();
         GetState() = State{};
         for (int index : {0, 2, 4}) {
-            Common::IgnoreErrors(QStringLiteral("DDEClientmodule.ConnectServer"), [&] {
+            Common::BestEffort(QStringLiteral("DDEClientmodule.ConnectServer"), [&] {
                 ConnectServer(index);
             });
         }
@@ -471,7 +471,7 @@ void RequestQSLInfo(const QString& callsign) {
 }
 
 void RequestCallbookInfo(const QString& book, const QString& callsign) {
-    Common::IgnoreErrors(QStringLiteral("DDEClientModule.RequestCallbookInfo"), [&] {
+    Common::BestEffort(QStringLiteral("DDEClientModule.RequestCallbookInfo"), [&] {
         if (callsign.isEmpty() || !ServerConnected(2)) return;
         linkOf("TessalyDDECommand")->Execute(DDECommon::BuildCommand(
             DDECommon::kTessaly, QStringLiteral("getcallbookinfo"),
@@ -482,7 +482,7 @@ void RequestCallbookInfo(const QString& book, const QString& callsign) {
 }
 
 void ReopenCallbookResult() {
-    Common::IgnoreErrors(QStringLiteral("DDEClientModule.ReopenCallbookResult"), [] {
+    Common::BestEffort(QStringLiteral("DDEClientModule.ReopenCallbookResult"), [] {
         if (!DDEClient::Find() || !ServerConnected(2)) return;
         ClientLink* l = linkOf("TessalyCallbookResult");
         if (l->IsOpen()) return;
@@ -492,7 +492,7 @@ void ReopenCallbookResult() {
 
 QString CallbookResultNow() {
     QString value;
-    Common::IgnoreErrors(QStringLiteral("DDEClientModule.CallbookResultNow"), [&] {
+    Common::BestEffort(QStringLiteral("DDEClientModule.CallbookResultNow"), [&] {
         if (!DDEClient::Find() || !ServerConnected(2)) return;
         ClientLink* l = linkOf("TessalyCallbookResult");
         if (l->IsOpen()) value = l->RequestValue().value_or(QString());
@@ -540,7 +540,7 @@ static bool sendOnFreshLink(const char* control, const char* linkTopic, const QS
 }
 
 void SendProgressFilter(const QString& prefix, const QString& column, const QString& row) {
-    Common::IgnoreErrors(QStringLiteral("DDEClientModule.SendProgressFilter"), [&] {
+    Common::BestEffort(QStringLiteral("DDEClientModule.SendProgressFilter"), [&] {
         sendOnFreshLink("DDELog", "Corvath|DDEServer",
                         DDECommon::BuildCommand(DDECommon::kCorvath, QStringLiteral("progressfilter"),
                                                 DDECommon::EncodeField(QStringLiteral("progressfilterdxccprefix"), prefix) +
@@ -550,13 +550,13 @@ void SendProgressFilter(const QString& prefix, const QString& column, const QStr
 }
 
 void ExecuteOnLogger(const QString& command) {
-    Common::IgnoreErrors(QStringLiteral("DDEClientModule.ExecuteOnLogger"), [&] {
+    Common::BestEffort(QStringLiteral("DDEClientModule.ExecuteOnLogger"), [&] {
         sendOnFreshLink("DDELog", "Corvath|DDEServer", command);
     });
 }
 
 void RequestPrediction() {
-    Common::IgnoreErrors(QStringLiteral("DDEClientModule.RequestPrediction"), [&] {
+    Common::BestEffort(QStringLiteral("DDEClientModule.RequestPrediction"), [&] {
         sendOnFreshLink("WendrelDDECommand", "Wendrel|DDEServer",
                         DDECommon::BuildCommand(DDECommon::kWendrel, QStringLiteral("predict")));
     });

@@ -514,9 +514,7 @@ void DoRotate(bool shortPath) {
         const TarvelMainControls& c = mainWindow()->controls();
         int heading = 0;
         if (!DDECommon::ParseInt16((shortPath ? c.ShortPath : c.Longpath)->text(), heading)) heading = 0;
-        Common::IgnoreErrors(QStringLiteral("DDEServerModule.DoRotate"), [&] {
-            RotorTab::GetSeams().setAntPath(heading, shortPath ? 1 : 2, false);
-        });
+        RotorTab::GetSeams().setAntPath(heading, shortPath ? 1 : 2, false);  // reports its own failure
         const DDEClient* client = DDEClient::Find();
         const QString freq = client ? client->Freq->text() : QString();
         const int band = WorldMap::GetPlotPeers().rotorBandIndex(freq);

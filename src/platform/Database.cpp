@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -165,7 +166,10 @@ void DatabaseImpl::Fail(int rc, const QString& what) const {
     // the open) is the cause, whatever SQLite made of the refusal.
     if (const QString problem = Database::FilesProblem(path); !problem.isEmpty()) throw DbNotAFile(problem);
     if (DbErrorFromSqlite(rc) == kDbTableLocked) *lockMet = true;
-    const QString message = what + ": " + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    // The statement's reset may have cleared the connection's own words
+    // (a failed VACUUM INTO then read "not an error").
+    const bool worded = db && sqlite3_errcode(db) != SQLITE_OK;
+    const QString message = what + ": " + QString::fromUtf8(worded ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
     throw DbError(DbErrorFromSqlite(rc), message);
 }
@@ -386,11 +390,6 @@ void DatabaseImpl::BeforeWrite() {
     ThrowIfClosed();
     if (mode == Database::Mode::ReadOnly) throw DbError(kDbCannotUpdate, path);
     ThrowIfHeld();
-    if (failWriteTripped && failWritePersistent) throw DbError(kDbDiskIO, QStringLiteral("injected"));
-    if (failWriteCountdown > 0 && --failWriteCountdown == 0) {
-        failWriteTripped = true;
-        throw DbError(kDbDiskIO, QStringLiteral("injected"));
-    }
 }
 
 int TableInfo::ColumnIndex(const QString& name) const {
@@ -485,6 +484,88 @@ QString mainFileProblem(const QString& path) {
     return kind.isEmpty() ? QString() : NotAFileProblem(kind);
 }
 
+// Faults a test injects at the file layer (Database::FailFileCallAfter).
+struct FileFaults {
+    std::atomic<int> countdown{0};  // 0: unarmed; n: the n-th call from now fails; -1: failing from then on
+    bool persistent = false;
+    bool diskFull = false;
+    std::atomic<bool> fired{false};
+};
+FileFaults& fileFaults() {
+    static FileFaults f;
+    return f;
+}
+
+// SQLITE_OK, or the error an armed fault gives this write, sync or truncation.
+int injectedFault(int ioError) {
+    FileFaults& f = fileFaults();
+    const int countdown = f.countdown.load(std::memory_order_relaxed);
+    if (countdown == 0) return SQLITE_OK;
+    if (countdown > 1) {
+        f.countdown.store(countdown - 1, std::memory_order_relaxed);
+        return SQLITE_OK;
+    }
+    f.countdown.store(f.persistent ? -1 : 0, std::memory_order_relaxed);
+    f.fired.store(true, std::memory_order_relaxed);
+    return f.diskFull && ioError == SQLITE_IOERR_WRITE ? SQLITE_FULL : ioError;
+}
+
+// Every file SQLite opens through guardedOpen: its own file after this
+// header, each call passed on to it.
+struct GuardedFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+constexpr int kRealFileOffset = int((sizeof(GuardedFile) + 7) & ~size_t(7));
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<GuardedFile*>(f)->real; }
+const sqlite3_io_methods& realMethods(sqlite3_file* f) { return *realOf(f)->pMethods; }
+
+int gClose(sqlite3_file* f) { return realMethods(f).xClose(realOf(f)); }
+int gRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+    return realMethods(f).xRead(realOf(f), buf, amount, offset);
+}
+int gWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
+    if (const int rc = injectedFault(SQLITE_IOERR_WRITE)) return rc;
+    return realMethods(f).xWrite(realOf(f), buf, amount, offset);
+}
+int gTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (const int rc = injectedFault(SQLITE_IOERR_TRUNCATE)) return rc;
+    return realMethods(f).xTruncate(realOf(f), size);
+}
+int gSync(sqlite3_file* f, int flags) {
+    if (const int rc = injectedFault(SQLITE_IOERR_FSYNC)) return rc;
+    return realMethods(f).xSync(realOf(f), flags);
+}
+int gFileSize(sqlite3_file* f, sqlite3_int64* size) { return realMethods(f).xFileSize(realOf(f), size); }
+int gLock(sqlite3_file* f, int level) { return realMethods(f).xLock(realOf(f), level); }
+int gUnlock(sqlite3_file* f, int level) { return realMethods(f).xUnlock(realOf(f), level); }
+int gCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f).xCheckReservedLock(realOf(f), out); }
+int gFileControl(sqlite3_file* f, int op, void* arg) { return realMethods(f).xFileControl(realOf(f), op, arg); }
+int gSectorSize(sqlite3_file* f) { return realMethods(f).xSectorSize(realOf(f)); }
+int gDeviceCharacteristics(sqlite3_file* f) { return realMethods(f).xDeviceCharacteristics(realOf(f)); }
+int gShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    return realMethods(f).xShmMap(realOf(f), page, size, extend, out);
+}
+int gShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return realMethods(f).xShmLock(realOf(f), offset, n, flags);
+}
+void gShmBarrier(sqlite3_file* f) { realMethods(f).xShmBarrier(realOf(f)); }
+int gShmUnmap(sqlite3_file* f, int deleteFlag) { return realMethods(f).xShmUnmap(realOf(f), deleteFlag); }
+int gFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    return realMethods(f).xFetch(realOf(f), offset, amount, out);
+}
+int gUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) { return realMethods(f).xUnfetch(realOf(f), offset, p); }
+
+// One table per version of SQLite's own: only the calls it has are made.
+constexpr sqlite3_io_methods guardedMethods(int version) {
+    return {version,      gClose,       gRead,       gWrite,     gTruncate,
+            gSync,        gFileSize,    gLock,       gUnlock,    gCheckReservedLock,
+            gFileControl, gSectorSize,  gDeviceCharacteristics,  gShmMap,
+            gShmLock,     gShmBarrier,  gShmUnmap,   gFetch,     gUnfetch};
+}
+constexpr sqlite3_io_methods kGuardedMethods[] = {guardedMethods(1), guardedMethods(2), guardedMethods(3)};
+
 // SQLite opens the journal and WAL files whenever it needs them (a look for
 // an unfinished change at every read that starts), long after Open looked:
 // each of its opens of a named file is checked first, as Open checks, so a
@@ -502,7 +583,14 @@ int guardedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int
             return SQLITE_CANTOPEN;
         }
     }
-    return base->xOpen(base, name, file, flags, outFlags);
+    auto* guarded = reinterpret_cast<GuardedFile*>(file);
+    guarded->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
+    guarded->real->pMethods = nullptr;
+    const int rc = base->xOpen(base, name, guarded->real, flags, outFlags);
+    // Closed through this file whenever SQLite's own has methods, even after a failed open.
+    const sqlite3_io_methods* real = guarded->real->pMethods;
+    file->pMethods = real ? &kGuardedMethods[std::clamp(real->iVersion, 1, 3) - 1] : nullptr;
+    return rc;
 }
 
 // The name of SQLite's own file layer with guardedOpen in front, made once.
@@ -515,6 +603,7 @@ const char* guardedVfs() {
         guarded.pNext = nullptr;
         guarded.zName = "tarvel-guarded";
         guarded.pAppData = base;
+        guarded.szOsFile = kRealFileOffset + base->szOsFile;
         guarded.xOpen = guardedOpen;
         return sqlite3_vfs_register(&guarded, 0) == SQLITE_OK;
     }();
@@ -775,10 +864,14 @@ void Database::Compact() {
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("compact"));
 }
 
-void Database::FailWriteAfter(int n, bool persistent) {
-    impl_->failWriteCountdown = n;
-    impl_->failWritePersistent = persistent;
-    impl_->failWriteTripped = false;
+void Database::FailFileCallAfter(int n, bool persistent, bool diskFull) {
+    FileFaults& f = fileFaults();
+    f.persistent = persistent;
+    f.diskFull = diskFull;
+    f.fired.store(false, std::memory_order_relaxed);
+    f.countdown.store(std::max(n, 0), std::memory_order_relaxed);
 }
+
+bool Database::FileCallFailed() { return fileFaults().fired.load(std::memory_order_relaxed); }
 
 }  // namespace Platform

@@ -226,9 +226,16 @@ public:
     // bookmarks; the in-memory copies are read again.
     void Compact();
 
-    // Fault injection for tests: the n-th row write from now (1 = the next)
-    // fails with kDbDiskIO, once or from then on. n = 0 switches it off.
-    void FailWriteAfter(int n, bool persistent = false);
+    // Fault injection for tests, at the file layer under every connection of
+    // the process (a compaction's, its copy's and the journals included):
+    // the n-th write, sync or truncation of a file from now (1 = the next)
+    // fails as an I/O error, once or from then on; with diskFull a write
+    // fails as on a full disk. n = 0 switches it off. Unarmed, each call
+    // passes straight to SQLite's own file, a write, sync or truncation
+    // after one test of a counter.
+    static void FailFileCallAfter(int n, bool persistent = false, bool diskFull = false);
+    // A call failed so since the last FailFileCallAfter.
+    static bool FileCallFailed();
 
 private:
     Database() = default;

@@ -156,9 +156,6 @@ struct DatabaseImpl {
     std::shared_ptr<bool> lockMet = std::make_shared<bool>(false);
     // The file the connection has open, as its name led to it then.
     QByteArray fileIdentity;
-    int failWriteCountdown = 0;
-    bool failWritePersistent = false;
-    bool failWriteTripped = false;
 
     ~DatabaseImpl();
     void ThrowIfClosed() const;

@@ -321,6 +321,7 @@ struct Faults {
     bool persistent = false;
     bool crash = false;
     int error = EIO;  // the errno a failed step leaves
+    bool fired = false;
 };
 Faults& faults() {
     static Faults f;
@@ -334,6 +335,7 @@ bool stepOk() {
     if (f.countdown <= 0) return true;
     if (--f.countdown > 0) return true;
     if (f.persistent) f.countdown = 1;
+    f.fired = true;
     errno = f.error;
     return false;
 }
@@ -592,5 +594,7 @@ void DropCache() { cache().clear(); }
 void FailWriteStepForTests(int n, bool persistent, bool crash, int error) {
     faults() = Faults{n, persistent, crash, error};
 }
+
+bool WriteStepFailedForTests() { return faults().fired; }
 
 }  // namespace Platform::SettingsStore

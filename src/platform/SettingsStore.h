@@ -63,5 +63,7 @@ void DropCache();
 // left behind, as a crash would leave it.
 constexpr int kWriteSteps = 4;
 void FailWriteStepForTests(int n, bool persistent = false, bool crash = false, int error = EIO);
+// A step failed so since the last FailWriteStepForTests.
+bool WriteStepFailedForTests();
 
 }  // namespace Platform::SettingsStore

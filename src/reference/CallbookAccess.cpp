@@ -194,8 +194,8 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
         return ProcessAnswer(callsign, answer);
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("CallbookAccess.InternetLookup"));
-        Common::IgnoreErrors(QStringLiteral("CallbookAccess.InternetLookup, stopping the timer after a failure"),
-                             [&] { links.stopTimer(); });
+        Common::BestEffort(QStringLiteral("CallbookAccess.InternetLookup, stopping the timer after a failure"),
+                           [&] { links.stopTimer(); });
         rec.Status = kStatusProgramError;
         rec.ErrorText = QStringLiteral("Program error: ") + Platform::ReadError().Text();
         return rec;

@@ -519,8 +519,9 @@ void DXCCdata::currentRowChanged(int row, int previous) {
         GetLinks().displayInfo(text("DXCCPrefix"), text("DXCCName"), text("Location"), number("Latitude"),
                                number("Longitude"));
     } catch (...) {
-        // Showing the row is a courtesy; a failure there leaves the editor as it is.
-        Common::TraceIgnoredException(QStringLiteral("DXCCdata.currentRowChanged"));
+        // Values that cannot be read are passed as "" or 0 above, so nothing
+        // here is expected to fail: a failure is reported; the editor stays as it is.
+        Common::ReportCurrentException(QStringLiteral("DXCCdata.currentRowChanged"));
     }
 }
 
@@ -708,10 +709,14 @@ bool DXCCdata::writeBoxes(Write how) {
         const std::exception_ptr failure = std::current_exception();
         Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
         if (state.database && state.database->InTransaction()) {
-            Common::IgnoreErrors(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
+            Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
                 state.database->Rollback();
             });
-            model_->ReloadRow(shownRow_);  // the row as the file holds it; the boxes keep the edit
+            // The row as the file holds it; the boxes keep the edit. A file
+            // that cannot even be read now (a full disk keeps its journal
+            // from being rolled back) still has the refusal told.
+            Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, reload"),
+                               [&] { model_->ReloadRow(shownRow_); });
             rowReadAgain(before);
         }
         Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);

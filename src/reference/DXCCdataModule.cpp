@@ -122,8 +122,8 @@ bool Initialize() {
         // bundled file costs a few milliseconds.
         QString damage;
         if (s.database)
-            Common::IgnoreErrors(QStringLiteral("DXCCdataModule.Initialize, quick check"),
-                                 [&] { damage = s.database->QuickCheck(); });
+            Common::IgnoreOnly<Platform::DbError>(QStringLiteral("DXCCdataModule.Initialize, quick check"),
+                                                  [&] { damage = s.database->QuickCheck(); });
         if (!s.masterPresent || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset ||
             !damage.isEmpty()) {
             CloseDXCCDatabase();
@@ -245,7 +245,7 @@ void CloseDXCCDatabase() {
     s.registeredGroups.fill(nullptr);
     s.dxccRecordsetCount = 0;
     // Closing the database closes every recordset still open on it.
-    Common::IgnoreErrors(QStringLiteral("DXCCdataModule.CloseDXCCDatabase"), [&] {
+    Common::BestEffort(QStringLiteral("DXCCdataModule.CloseDXCCDatabase"), [&] {
         s.masterRecordset.reset();
         s.masterPresent = false;
         s.dxccTableRecordset.reset();
@@ -382,7 +382,7 @@ void OpenSettingsRecordset() {
 
 void CloseSettingsRecordset() {
     State& s = GetState();
-    Common::IgnoreErrors(QStringLiteral("DXCCdataModule.CloseSettingsRecordset"), [&] {
+    Common::BestEffort(QStringLiteral("DXCCdataModule.CloseSettingsRecordset"), [&] {
         if (s.settingsRecordset) s.settingsRecordset->Close();
     });
     s.settingsRecordset.reset();
@@ -490,7 +490,7 @@ std::vector<OverideEntity> DXCCEntities() {
     std::vector<OverideEntity> out;
     Platform::Recordset* rs = GetDXCCRecordset();
     if (!rs) return out;
-    Common::IgnoreErrors(QStringLiteral("TarvelConfig.dxccEntities"), [&] {
+    Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelConfig.dxccEntities"), [&] {
         for (rs->MoveFirst(); rs->HasCurrent(); rs->MoveNext()) {
             OverideEntity e;
             e.name = rs->Text(QStringLiteral("DXCCName"));
@@ -539,7 +539,7 @@ void CloseLotWDatabase() {
     State& s = GetState();
     if (!s.lotwOpen) return;
     s.lotwOpen = false;
-    Common::IgnoreErrors(QStringLiteral("DXCCdataModule.CloseLotWDatabase"), [&] {
+    Common::BestEffort(QStringLiteral("DXCCdataModule.CloseLotWDatabase"), [&] {
         s.callsignsRecordset.reset();
         if (s.lotwDatabase) s.lotwDatabase->Close();
         s.lotwDatabase.reset();

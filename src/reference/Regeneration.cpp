@@ -279,14 +279,18 @@ struct RunConnection {
 QString compact(const QString& pathname) {
     const QString uncompacted = QFileInfo(pathname).absolutePath() + QStringLiteral("/UncompactedDXCC.mdb");
     QFile::remove(uncompacted);
+    bool copied = false;
     try {
         auto db = Platform::Database::Open(pathname, Platform::Database::Mode::Shared);
         db->CompactInto(uncompacted);
+        copied = true;
         turnEventLoop();
         db->Compact();
         db->Close();
         return QString();
     } catch (...) {
+        // A copy cut short is no copy of the database as generated.
+        if (!copied) QFile::remove(uncompacted);
         const Platform::ErrorReading e = Platform::ReadError();
         const QString reason = e.Text();
         Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the generated DXCC database is not compacted: ") +
@@ -557,7 +561,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         }
         if (started && own.db) {
-            Common::IgnoreErrors(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
+            Common::BestEffort(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
                 own.db->Rollback();
             });
         }

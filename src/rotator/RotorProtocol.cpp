@@ -33,7 +33,8 @@ QString ModelCaption(int model) {
 
 int RotorAzimuth(int heading, const QString& offsetText) {
     int offset = 0;  // an offset that is no number is none
-    Common::IgnoreErrors(QStringLiteral("RotorProtocol.RotorAzimuth"), [&] { offset = Platform::Vb::CInt(offsetText); });
+    Common::IgnoreOnly<Platform::Vb::Error>(QStringLiteral("RotorProtocol.RotorAzimuth"),
+                                            [&] { offset = Platform::Vb::CInt(offsetText); });
     offset %= 360;
     if (offset < 0) offset += 360;
     int az = (heading % 360 + offset) % 360;

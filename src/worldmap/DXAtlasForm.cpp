@@ -117,7 +117,7 @@ void Form_Load() {
 
 void Unload() {
     if (std::unique_ptr<Atlas::Object> object = std::move(eventObject()))
-        Common::IgnoreErrors(QStringLiteral("DXAtlasForm.Form_Unload"), [&] { object->BindEvents({}); });
+        Common::BestEffort(QStringLiteral("DXAtlasForm.Form_Unload"), [&] { object->BindEvents({}); });
     State() = FormState{};
     PopupTimer()->stop();
 }

@@ -116,8 +116,8 @@ void OuterMap::Initialize() {
 }
 
 void OuterMap::Finalize() {
-    if (installed_) Common::IgnoreErrors(procedure("Finalize"), [this] { object_->SaveSettings(QString()); });
-    Common::IgnoreErrors(procedure("Finalize"), [] { DXAtlasForm::Unload(); });
+    if (installed_) Common::BestEffort(procedure("Finalize"), [this] { object_->SaveSettings(QString()); });
+    Common::BestEffort(procedure("Finalize"), [] { DXAtlasForm::Unload(); });
 }
 
 bool OuterMap::Enabled() const {

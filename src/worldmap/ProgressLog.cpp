@@ -52,11 +52,11 @@ void setFrameCaption(const QString& caption) {
 // Recordset, then database; a failure to close is of no consequence here.
 void closeQuietly() {
     ProgressLogState& s = storage();
-    Common::IgnoreErrors(QStringLiteral("TarvelModule.CloseLog, recordset"), [&] {
+    Common::BestEffort(QStringLiteral("TarvelModule.CloseLog, recordset"), [&] {
         if (s.ProgressRecordset) s.ProgressRecordset->Close();
     });
     s.ProgressRecordset.reset();
-    Common::IgnoreErrors(QStringLiteral("TarvelModule.CloseLog, database"), [&] {
+    Common::BestEffort(QStringLiteral("TarvelModule.CloseLog, database"), [&] {
         if (s.ProgressDatabase) s.ProgressDatabase->Close();
     });
     s.ProgressDatabase.reset();
@@ -307,8 +307,8 @@ void UpdateProgressGrid() {
             StatusString::UpdateGrid(c->ProgressGrid, StatusString::Initialize());
         } else {
             QString status;  // an unreadable status is no status
-            Common::IgnoreErrors(QStringLiteral("TarvelModule.UpdateProgressGrid, status"),
-                                 [&] { status = row.Text(ProgressFieldName(kStatusColumn)); });
+            Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.UpdateProgressGrid, status"),
+                                                  [&] { status = row.Text(ProgressFieldName(kStatusColumn)); });
             StatusString::UpdateGrid(c->ProgressGrid, status);
         }
         c->ProgressFrame->setTitle(prefix + QLatin1Char(' ') + s.ProgressCaption);

@@ -41,7 +41,7 @@ constexpr int kWalkPage = 256;
 // The row's "Valid" field; Null or unreadable counts as not valid.
 bool validRow(const Platform::DirectRow& rs) {
     bool valid = false;
-    Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, Valid field"), [&] {
+    Common::IgnoreOnly<Platform::Vb::Error>(QStringLiteral("TarvelModule.DisplayProgress, Valid field"), [&] {
         const QString text = rs.Text(ProgressFieldName(2));
         valid = !text.isEmpty() && Platform::Vb::CBool(text);
     });
@@ -155,7 +155,7 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
         const auto report = [&] {
             Common::ReportError(failure.number, location, failure.description, failure.detail);
             int rows = count;  // the table's own count, when it can still be read
-            Common::IgnoreErrors(QStringLiteral("TarvelModule.DisplayProgress, RecordCount"), [&] {
+            Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.DisplayProgress, RecordCount"), [&] {
                 if (ProgressLog().ProgressRecordset) rows = ProgressLog().ProgressRecordset->RecordCount();
             });
             Common::ErrorLog(QStringLiteral("RecordSet length ") + QString::number(rows));

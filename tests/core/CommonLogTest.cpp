@@ -519,6 +519,38 @@ TEST_F(CommonLog, IgnoreOnlyDropsTheExpectedTypeAndReportsTheRest) {
     EXPECT_TRUE(lines[9].endsWith("program error 94 in module A.Field: Invalid use of Null")) << lines[9].toStdString();
 }
 
+// The two ways of dropping a failure side by side: IgnoreOnly traces only the
+// type it names and reports the rest, tracing on or off; BestEffort (a step
+// of shutdown, a message to a peer) traces whatever the step throws.
+TEST_F(CommonLog, IgnoreOnlyTracesItsOwnTypeWhereBestEffortTracesAnything) {
+    Common::SetDebug(true);
+    const struct {
+        std::function<void()> body;
+        const char* narrowed;
+        const char* bestEffort;
+    } rows[] = {
+        {[] { Platform::Vb::CInt(99999.0); }, "ignored error 6 in A.Narrow: Overflow",
+         "ignored error 6 in A.Step: Overflow"},
+        {[] { Common::Raise(94); }, "program error 94 in module A.Narrow: Invalid use of Null",
+         "ignored error 94 in A.Step: Invalid use of Null"},
+        {[] { throw std::logic_error("y"); },
+         "program error 5 in module A.Narrow: Invalid procedure call or argument - y",
+         "ignored error 5 in A.Step: Invalid procedure call or argument - y"},
+    };
+    for (const auto& row : rows) {
+        Common::IgnoreOnly<Platform::Vb::Error>("A.Narrow", row.body);
+        EXPECT_TRUE(logLines().back().endsWith(row.narrowed)) << logLines().back().toStdString();
+        Common::BestEffort("A.Step", row.body);
+        EXPECT_TRUE(logLines().back().endsWith(row.bestEffort)) << logLines().back().toStdString();
+    }
+    Common::SetDebug(false);
+    const qsizetype before = logLines().size();
+    Common::BestEffort("A.Step", rows[2].body);
+    EXPECT_EQ(logLines().size(), before) << "without tracing a best-effort step leaves nothing";
+    Common::IgnoreOnly<Platform::Vb::Error>("A.Narrow", rows[2].body);
+    EXPECT_TRUE(logLines().back().endsWith(rows[2].narrowed)) << logLines().back().toStdString();
+}
+
 TEST_F(CommonLog, MonthNames) {
     EXPECT_EQ(Common::MonthName(1), "Jan");
     EXPECT_EQ(Common::MonthName(12), "Dec");

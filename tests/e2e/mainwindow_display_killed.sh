@@ -60,11 +60,11 @@ rm -f "$errors" "$TARVEL_HOME/Databases/UncompactedDXCC.mdb"
 e2e_start_tarvel
 e2e_wait_for LoadState 21
 open_editor 'DXCC Database'
-# A saved edit of the Entity Name box (a letter typed and taken back).
+# A saved edit of the Entity Name box (a letter typed at its end; one typed
+# and taken back is no edit).
 xdotool mousemove --window "$editor" 116 56 click 1
 e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
 xdotool type --delay 30 x
-xdotool key BackSpace
 e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
 click_at EditorSaveCmdAt
 e2e_wait_for EditorSaveCmd disabled || fail "the edit was not saved: $(cat "$errors" 2>/dev/null)"

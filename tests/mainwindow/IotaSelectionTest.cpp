@@ -163,4 +163,25 @@ TEST_F(IotaSelectionNullFieldTest, AFieldThatCannotBeReadIsSkippedWithATrace) {
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
 }
 
+// A column the entity's table lacks is no Null: the box stays empty and the
+// selection goes on, but the failure is reported.
+class IotaSelectionMissingFieldTest : public IotaSelectionTest {
+protected:
+    void BeforeStart() override {
+        IotaSelectionTest::BeforeStart();
+        auto db = Platform::Database::Open(home_.programFolder() + "/Databases/DXCC.mdb");
+        db->ExecuteScript("ALTER TABLE DXCC DROP COLUMN DXCCSearch;");
+        db->Close();
+    }
+};
+
+TEST_F(IotaSelectionMissingFieldTest, AFieldTheTableLacksIsReportedAndTheRestStillShows) {
+    Enter("OC-001");
+    EXPECT_EQ(c().Location->text(), "Fiji Islands");
+    EXPECT_EQ(c().CQ->text(), "32");
+    EXPECT_EQ(c().Search->text(), "");
+    EXPECT_TRUE(ErrorLogText().contains("program error 3265 in module TarvelModule.SelectIOTATag, field DXCCSearch"))
+        << ErrorLogText().toStdString();
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/Recordset.h"
 #include "platform/RecordsetInternal.h"
 
+#include "FaultSweep.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -230,16 +232,36 @@ TEST_F(RecordsetTest, RollbackRestoresTheRowsTheCursorsRead) {
     EXPECT_TRUE(t->NoMatch());
 }
 
-TEST_F(RecordsetTest, InjectedWriteFailureReportsAndWritesNothing) {
-    auto t = table();
-    db->FailWriteAfter(2);
-    add(*t, "C1", "c", 1);
-    EXPECT_EQ(errorOf([&] { add(*t, "C2", "c", 1); }), kDbDiskIO);
-    t->CancelUpdate();
-    add(*t, "C3", "c", 1);  // once: the next write goes through
-    t->Seek("=", "C2");
-    EXPECT_TRUE(t->NoMatch());
-    EXPECT_EQ(t->RecordCount(), 7);
+// A row written outside a transaction, with a write, sync or truncation
+// of its commit failing in turn (once, and from then on as a full disk):
+// refused, kDbDiskIO, and the file and the table's copy are as they were.
+TEST_F(RecordsetTest, ARowWriteFailingAtTheFileReportsAndChangesNothing) {
+    for (const bool persistent : {false, true}) {
+        auto t = table();
+        const std::string before = DatabaseDump(path);
+        int error = 0;
+        const int fired = SweepFaults(
+            DatabaseFileFaults(), persistent,
+            [&] {
+                error = errorOf([&] { add(*t, "C2", "c", 1); });
+                if (error) t->CancelUpdate();
+            },
+            [&](bool) {
+                t->Seek("=", "C2");
+                if (error == 0) {
+                    EXPECT_FALSE(t->NoMatch());
+                    EXPECT_NE(DatabaseDump(path).find("Prefix: 'C2'|'c'|1"), std::string::npos);
+                    return;
+                }
+                EXPECT_EQ(error, kDbDiskIO);
+                EXPECT_TRUE(t->NoMatch());
+                EXPECT_EQ(t->RecordCount(), 5);
+                EXPECT_EQ(DatabaseDump(path), before);
+            });
+        EXPECT_GT(fired, 0);
+        t->Seek("=", "C2");
+        t->Delete();
+    }
 }
 
 TEST_F(RecordsetTest, ClosingTheDatabaseClosesItsRecordsets) {

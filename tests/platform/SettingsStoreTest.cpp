@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/MessageSink.h"
 
+#include "FaultSweep.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -206,7 +208,7 @@ TEST_F(SettingsStoreTest, ASaveOfTheStoredValueLeavesTheFileAlone) {
 
 // Every step of the write path failing in turn, as an error (once and from
 // then on) and as a crash, leaves the old file byte for byte and says why;
-// the step after the last one succeeds.
+// a save succeeds only when no step failed.
 TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFileAndSaysWhy) {
     struct Mode {
         bool persistent, crash;
@@ -215,30 +217,36 @@ TEST_F(SettingsStoreTest, AFailedOrCrashedWriteLeavesTheOldFileAndSaysWhy) {
         SCOPED_TRACE(mode.persistent ? "from then on" : mode.crash ? "crash" : "once");
         ASSERT_TRUE(SettingsStore::Save("Tarvel", "QTH", "LatDeg", "41"));
         const QByteArray old = readAll(tarvelIni());
+        const FaultHooks steps{
+            [&](int n, bool persistent) { SettingsStore::FailWriteStepForTests(n, persistent, mode.crash); },
+            [] { SettingsStore::FailWriteStepForTests(0); }, [] { return SettingsStore::WriteStepFailedForTests(); }};
         bool succeeded = false;
-        for (int n = 1; !succeeded && n <= SettingsStore::kWriteSteps + 1; ++n) {
-            SCOPED_TRACE(n);
-            SettingsStore::FailWriteStepForTests(n, mode.persistent, mode.crash);
-            succeeded = SettingsStore::SaveMany("Tarvel", "QTH", {{"LatDeg", "50"}, {"LonDeg", "8"}});
-            const Platform::NumberedError why = SettingsStore::LastSaveFailure();
-            SettingsStore::FailWriteStepForTests(0);
-            SettingsStore::DropCache();
-            if (succeeded) {
-                EXPECT_EQ(n, SettingsStore::kWriteSteps + 1) << "a fault did not fire";
-                EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "50");
-                EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "8");
-                break;
-            }
-            EXPECT_EQ(readAll(tarvelIni()), old);
-            EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "41");
-            EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "d");
-            EXPECT_EQ(why.number, 57) << "a device error, as EIO is";
-            EXPECT_TRUE(QString::fromUtf8(why.what()).contains(home.configFolder())) << why.what();
-            if (!mode.crash) {
-                EXPECT_EQ(filesIn(home.configFolder()), (QStringList{"Tarvel.ini", "Tarvel.ini.lock"}))
-                    << "temp file removed";
-            }
-        }
+        std::optional<Platform::NumberedError> why;
+        const int failedRuns = SweepFaults(
+            steps, mode.persistent,
+            [&] {
+                succeeded = SettingsStore::SaveMany("Tarvel", "QTH", {{"LatDeg", "50"}, {"LonDeg", "8"}});
+                why = SettingsStore::LastSaveFailure();
+            },
+            [&](bool fired) {
+                SettingsStore::DropCache();
+                if (succeeded) {
+                    EXPECT_FALSE(fired) << "a failed step was taken for success";
+                    EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "50");
+                    EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "8");
+                    return;
+                }
+                EXPECT_EQ(readAll(tarvelIni()), old);
+                EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LatDeg", "d"), "41");
+                EXPECT_EQ(SettingsStore::Get("Tarvel", "QTH", "LonDeg", "d"), "d");
+                EXPECT_EQ(why->number, 57) << "a device error, as EIO is";
+                EXPECT_TRUE(QString::fromUtf8(why->what()).contains(home.configFolder())) << why->what();
+                if (!mode.crash) {
+                    EXPECT_EQ(filesIn(home.configFolder()), (QStringList{"Tarvel.ini", "Tarvel.ini.lock"}))
+                        << "temp file removed";
+                }
+            });
+        EXPECT_EQ(failedRuns, SettingsStore::kWriteSteps) << "every step is a fault point";
         EXPECT_TRUE(succeeded);
         ASSERT_TRUE(QFile::remove(tarvelIni()));
         SettingsStore::DropCache();

@@ -1,5 +1,7 @@
 #include "ReferenceFixture.h"
 
+#include "FaultSweep.h"
+
 #include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "reference/CallsignResolution.h"
@@ -327,56 +329,79 @@ TEST_F(EditorTest, ASaveRefusedByALockSaysSoAndKeepsTheEdit) {
     EXPECT_EQ(masterValue("F", "Location"), "France Metro");
 }
 
-// Every write of a save and of a delete failing in turn, once and from then
-// on, until the operation gets through: the file keeps the row as it was,
-// the editor keeps the row and its edit, and the operator is told why.
-TEST_F(EditorTest, AWriteFailingAnywhereInASaveOrDeleteLeavesTheRowAndSaysWhy) {
+// Every write, sync and truncation of a save and of a delete failing in
+// turn, once and from then on: a refused operation leaves the file exactly
+// as it was, the editor the row and its edit, and tells why; one that gets
+// through leaves the file exactly as one without a fault does.
+TEST_F(EditorTest, AFileCallFailingAnywhereInASaveOrDeleteLeavesTheFileAsItWasOrAsDone) {
     for (const bool persistent : {false, true}) {
         SCOPED_TRACE(persistent ? "from then on" : "once");
         const QString prefix = persistent ? "DL" : "F";
         const QString before = masterValue(qPrintable(prefix), "Location");
         ASSERT_TRUE(UpdateDXCCDatabaseSetting("Modified", "N"));
+        const std::string old = DatabaseDump(dxccPath());
+        // The file as a save without a fault leaves it; then back as it was.
         pickRow(prefix);
         type(box(kLocation), " N");
-        int n = 1;
-        for (; n < 100 && window.RecordModified(); ++n) {
-            SCOPED_TRACE(testing::Message() << "save, write " << n);
+        window.SaveCmd_Click();
+        const std::string saved = DatabaseDump(dxccPath());
+        box(kLocation)->end(false);
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(box(kLocation), &erase);
+        }
+        window.SaveCmd_Click();
+        ASSERT_TRUE(UpdateDXCCDatabaseSetting("Modified", "N"));
+        ASSERT_EQ(DatabaseDump(dxccPath()), old);
+
+        type(box(kLocation), " N");
+        const auto save = [&] {
             messages.clear();
-            GetState().database->FailWriteAfter(n, persistent);
             window.SaveCmd_Click();
-            GetState().database->FailWriteAfter(0);
-            if (!window.RecordModified()) break;
+        };
+        const auto checkSave = [&](bool) {
+            if (!window.RecordModified()) {
+                EXPECT_EQ(DatabaseDump(dxccPath()), saved);
+                EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
+                EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y") << "the tables are marked stale";
+                return;
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), old);
             EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before);
             EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
-            EXPECT_EQ(Platform::Database::Open(dxccPath())->ReadRow("Settings", "Name", "Modified").Text("Value"), "N");
             EXPECT_EQ(box(kLocation)->text(), before + " N");
             EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
             ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
-            EXPECT_TRUE(messages[0].startsWith("The record was not saved: ")) << qPrintable(messages[0]);
-        }
-        EXPECT_GT(n, 1) << "the fault fired";
-        EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
-        EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y") << "the tables are marked stale with the row";
-        EXPECT_EQ(Platform::Database::Open(dxccPath())->ReadRow("Settings", "Name", "Modified").Text("Value"), "Y")
-            << "in the file too";
+            EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
+                << qPrintable(messages[0]);
+        };
+        EXPECT_GT(SweepFaults(DatabaseFileFaults(), persistent, save, checkSave), 0);
 
+        // Deleted, the file is as saved without the row.
+        QStringList lines = QString::fromStdString(saved).split('\n');
+        lines.removeIf([&](const QString& l) { return l.startsWith("Master: ") && l.contains("'" + before + " N'"); });
+        const std::string deleted = lines.join('\n').toStdString();
         const int rows = window.model()->rowCount();
-        for (n = 1; n < 100 && window.model()->rowCount() == rows; ++n) {
-            SCOPED_TRACE(testing::Message() << "delete, write " << n);
+        const auto remove = [&] {
             pickRow(prefix);
             messages.clear();
-            GetState().database->FailWriteAfter(n, persistent);
             window.DeleteCmd_click();
-            GetState().database->FailWriteAfter(0);
-            if (window.model()->rowCount() != rows) break;
+        };
+        const auto checkDelete = [&](bool) {
+            if (window.model()->rowCount() != rows) {
+                EXPECT_EQ(DatabaseDump(dxccPath()), deleted);
+                EXPECT_EQ(window.model()->rowCount(), rows - 1);
+                EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), "<none>");
+                return;
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), saved);
             EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
             EXPECT_EQ(box(kEntityPrefix)->text(), prefix);
             ASSERT_EQ(messages.size(), 2);
-            EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ")) << qPrintable(messages[1]);
-        }
-        EXPECT_GT(n, 1) << "the fault fired";
-        EXPECT_EQ(window.model()->rowCount(), rows - 1);
-        EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), "<none>");
+            EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ") && NamesFileFault(messages[1]))
+                << qPrintable(messages[1]);
+        };
+        EXPECT_GT(SweepFaults(DatabaseFileFaults(), persistent, remove, checkDelete), 0);
     }
 }
 
@@ -577,6 +602,19 @@ TEST_F(EditorTest, TheOperatorsRowGoesToTheMainWindowALookupsMoveDoesNot) {
     type(box(kEntityName), "x");
     window.ShowMasterRow(1);
     EXPECT_EQ(box(kEntityPrefix)->text(), "F");
+}
+
+// Every value is read as "" or 0 when it cannot be, so a failure to show the
+// row in the main window is not foreseen: it is reported; the editor shows the row.
+TEST_F(EditorTest, AFailureShowingTheOperatorsRowInTheMainWindowIsReported) {
+    DXCCdata::GetLinks().displayInfo = [](const QString&, const QString&, const QString&, double, double) {
+        throw std::logic_error("the main window is gone");
+    };
+    pickRow("Z8");
+    EXPECT_TRUE(errorLog().contains("program error 5 in module DXCCdata.currentRowChanged: Invalid procedure call or "
+                                    "argument - the main window is gone"))
+        << qPrintable(errorLog());
+    EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");
 }
 
 TEST_F(EditorTest, LeavingAnEditedRowWritesIt) {

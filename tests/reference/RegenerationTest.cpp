@@ -1,5 +1,6 @@
 #include "ReferenceFixture.h"
 
+#include "FaultSweep.h"
 #include "OtherProgram.h"
 #include "platform/Seam.h"
 #include "reference/CallsignResolution.h"
@@ -317,63 +318,71 @@ TEST_F(RegenerationTest, ExactCallsAreKeyedWithTheirMarker) {
         EXPECT_EQ(TarvelModule::GetCallInfo(c.call, TarvelModule::LookupRecordsets(), false), c.prefix) << c.call;
 }
 
-// Every row write of the run failing in turn, once and from then on, until
-// the run gets through: a run that stops leaves the old tables and version
-// and logs why; one that commits with its stamp refused says so.
-TEST_F(RegenerationTest, AWriteFailingAnywhereLeavesOldTablesAndVersionAndSaysWhy) {
+// Every write, sync and truncation of the run's files failing in turn (the
+// commit and its journal, the copy kept as generated, the compaction, the
+// reopening), once and from then on: a run that fails leaves the file
+// exactly as it was and says why; one that completes leaves it exactly as a
+// run without a fault does.
+TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt) {
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    // Change Master, then let a write fail in the next run.
     setFrancePrefixes("F,TM,TK");
-    for (const bool persistent : {false, true}) {
-        RebuildResult r;
-        int opened = 0;
-        int n = 1;
-        for (; n < 10000; ++n) {
-            SCOPED_TRACE(testing::Message() << "write " << n << (persistent ? ", from then on" : ", once"));
-            // The run's own connection fails; the one reopened after it does not.
-            opened = 0;
-            Reference::TestSeams().openRegeneration = [n, persistent, &opened](const QString& path) {
-                auto db = Platform::Database::Open(path);
-                if (++opened == 1) db->FailWriteAfter(n, persistent);
-                return db;
-            };
-            const qsizetype logStart = errorLog().size();
-            messages.clear();
-            r = RebuildTables("3.0");
-            if (r.completed) break;
-            const QString logged = errorLog().mid(logStart);
-            EXPECT_TRUE(r.message.startsWith("The DXCC tables were not rebuilt (") && r.message.contains("injected") &&
-                        r.message.endsWith("); they are as they were"))
-                << qPrintable(r.message);
-            EXPECT_EQ(messages, QStringList{r.message}) << "the operator is told why";
-            EXPECT_TRUE(logged.contains("Disk or network error.") && logged.contains("injected")) << qPrintable(logged);
-            EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
-            EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "<none>");
-            EXPECT_EQ(derived("Prefix", "DBZ", "DXCCPrefix").toString(), "DL");
-            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
-            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
-        }
-        ASSERT_TRUE(r.completed) << "the run never got through";
-        EXPECT_GT(n, 40) << "the faults fired";
-        // Past the walk only the version's stamp writes: refused, the new
-        // tables stand and the operator is told.
-        EXPECT_TRUE(r.versionLost);
-        EXPECT_EQ(messages.filter("the new version could not be stamped on the database").size(), 1)
-            << qPrintable(messages.join('|'));
-        EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "F");
-        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
-        // Undo the change for the next sweep.
-        Reference::TestSeams().openRegeneration = nullptr;
+    const std::string old = DatabaseDump(dxccPath());
+    ASSERT_TRUE(RebuildTables("3.0").completed);
+    const std::string rebuilt = DatabaseDump(dxccPath());
+    const QString copy = home.programFolder() + "/Databases/UncompactedDXCC.mdb";
+    // Back to the old tables, the Master change still to be taken up.
+    const auto goBack = [&] {
         setFrancePrefixes("F,TM");
         ASSERT_TRUE(RebuildTables("2.0").completed);
         setFrancePrefixes("F,TM,TK");
+        ASSERT_EQ(DatabaseDump(dxccPath()), old);
+    };
+    goBack();
+    for (const bool persistent : {false, true}) {
+        std::string before = old;
+        RebuildResult r;
+        qsizetype logStart = 0;
+        const int faultedRuns = SweepFaults(
+            DatabaseFileFaults(), persistent,
+            [&] {
+                logStart = errorLog().size();
+                messages.clear();
+                r = RebuildTables("3.0");
+            },
+            [&](bool fired) {
+                const QString logged = errorLog().mid(logStart);
+                if (r.completed) {
+                    before = rebuilt;
+                    // A fault that fired is told, with its reason.
+                    const QString told = messages.join('|');
+                    if (fired) {
+                        EXPECT_TRUE(NamesFileFault(told)) << qPrintable(told);
+                    }
+                    EXPECT_EQ(DatabaseDump(dxccPath()), rebuilt);
+                    if (QFile::exists(copy)) {
+                        EXPECT_EQ(DatabaseDump(copy), rebuilt) << "the copy as generated";
+                    }
+                    // Not read again, the program answers from the tables as they were.
+                    if (!told.contains("cannot be read again")) {
+                        EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", TarvelModule::LookupRecordsets(), false), "F");
+                    }
+                    return;
+                }
+                EXPECT_EQ(DatabaseDump(dxccPath()), before);
+                EXPECT_TRUE(r.message.startsWith("The DXCC tables were not rebuilt (") && NamesFileFault(r.message) &&
+                            r.message.endsWith("); they are as they were"))
+                    << qPrintable(r.message);
+                EXPECT_TRUE(messages.contains(r.message)) << "the operator is told why";
+                EXPECT_TRUE(logged.contains("Disk or network error.") && NamesFileFault(logged)) << qPrintable(logged);
+                EXPECT_EQ(GetDXCCDatabaseSetting("version"), before == old ? "2.0" : "3.0");
+                EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+                EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
+            });
+        EXPECT_GT(faultedRuns, 0);
+        goBack();
     }
-    Reference::TestSeams().openRegeneration = nullptr;
-    ASSERT_TRUE(RebuildTables("3.0").completed);
-    EXPECT_EQ(derived("Prefix", "TK", "DXCCPrefix").toString(), "F");
-    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "3.0");
 }
 
 // A shutdown that cannot wait for the run (the display gone under its event

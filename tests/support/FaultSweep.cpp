@@ -1,0 +1,98 @@
+#include "FaultSweep.h"
+
+#include "platform/Recordset.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+int SweepFaults(const FaultHooks& hooks, bool persistent, const std::function<void()>& body,
+                const std::function<void(bool fired)>& check) {
+    // No operation of a test has this many points: a run that fires every
+    // time is itself the fault.
+    constexpr int kEndless = 100000;
+    int firedRuns = 0;
+    for (int n = 1; n < kEndless; ++n) {
+        SCOPED_TRACE(testing::Message() << "fault point " << n << (persistent ? ", from then on" : ", once"));
+        hooks.arm(n, persistent);
+        body();
+        const bool fired = hooks.fired();
+        hooks.disarm();
+        check(fired);
+        if (!fired || testing::Test::HasFatalFailure()) return firedRuns;
+        ++firedRuns;
+    }
+    ADD_FAILURE() << "every run met a fault";
+    return firedRuns;
+}
+
+FaultHooks DatabaseFileFaults() {
+    return {[](int n, bool persistent) { Platform::Database::FailFileCallAfter(n, persistent, persistent); },
+            [] { Platform::Database::FailFileCallAfter(0); }, [] { return Platform::Database::FileCallFailed(); }};
+}
+
+bool NamesFileFault(const QString& text) {
+    return text.contains(QLatin1String("disk I/O error")) || text.contains(QLatin1String("database or disk is full"));
+}
+
+namespace {
+
+QString cellText(sqlite3_stmt* st, int column) {
+    switch (sqlite3_column_type(st, column)) {
+        case SQLITE_NULL: return QStringLiteral("NULL");
+        case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(st, column));
+        case SQLITE_FLOAT: return QString::number(sqlite3_column_double(st, column), 'g', 17);
+        case SQLITE_BLOB:
+            return QString::fromLatin1("X'" +
+                                       QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)),
+                                                  sqlite3_column_bytes(st, column))
+                                           .toHex() +
+                                       "'");
+        default:
+            return '\'' + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column))) + '\'';
+    }
+}
+
+// Every row the statement gives, its cells joined by '|'.
+QStringList rowsOf(sqlite3* db, const QString& sql) {
+    QStringList rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        return {QStringLiteral("cannot read: ") + QString::fromUtf8(sqlite3_errmsg(db))};
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) cells << cellText(st, c);
+        rows << cells.join(u'|');
+    }
+    if (rc != SQLITE_DONE) rows << QStringLiteral("cannot read: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return rows;
+}
+
+}  // namespace
+
+std::string DatabaseDump(const QString& path) {
+    sqlite3* db = nullptr;
+    // Read-write, as the program opens it: a change cut short is rolled back first.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const std::string why = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        return "cannot open: " + why;
+    }
+    QStringList lines;
+    lines << QStringLiteral("quick_check: ") + rowsOf(db, QStringLiteral("PRAGMA quick_check")).join(u' ');
+    const QStringList schema =
+        rowsOf(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    lines << schema;
+    for (const QString& quoted :
+         rowsOf(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+        const QString table = quoted.mid(1, quoted.size() - 2);
+        QStringList rows = rowsOf(db, "SELECT * FROM \"" + table + '"');
+        rows.sort();
+        for (const QString& row : std::as_const(rows)) lines << table + QStringLiteral(": ") + row;
+    }
+    sqlite3_close_v2(db);
+    return lines.join(u'\n').toStdString();
+}

@@ -171,6 +171,10 @@ void DatabaseImpl::Fail(int rc, const QString& what) const {
     const bool worded = db && sqlite3_errcode(db) != SQLITE_OK;
     const QString message = what + ": " + QString::fromUtf8(worded ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) throw DbUnfinishedChange(message);
+    if (inTransaction && db && sqlite3_get_autocommit(db) && lostTransaction.isEmpty()) {
+        lostTransactionCode = rc;
+        lostTransaction = message;
+    }
     throw DbError(DbErrorFromSqlite(rc), message);
 }
 
@@ -754,6 +758,7 @@ void Database::BeginTrans() {
     impl_->ThrowIfClosed();
     impl_->ThrowIfHeld();
     if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("transaction already open"));
+    impl_->lostTransaction.clear();
     impl_->EnsureFresh();
     // The transaction's changed pages stay in memory until its commit: a
     // page written to the file before it needs the exclusive lock, and so
@@ -778,6 +783,17 @@ void Database::BeginTrans() {
 void Database::CommitTrans() {
     impl_->ThrowIfClosed();
     if (!impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("no transaction"));
+    if (sqlite3_get_autocommit(impl_->db)) {
+        // A failed write made SQLite undo the transaction: nothing is left
+        // to commit, and that failure is the cause.
+        impl_->inTransaction = false;
+        const int rc = impl_->lostTransaction.isEmpty() ? SQLITE_ABORT : impl_->lostTransactionCode;
+        const QString why = impl_->lostTransaction.isEmpty() ? QStringLiteral("the transaction was undone")
+                                                             : impl_->lostTransaction;
+        impl_->lostTransaction.clear();
+        impl_->InvalidateCaches();
+        throw DbError(DbErrorFromSqlite(rc), QStringLiteral("commit: ") + why);
+    }
     impl_->Exec(QStringLiteral("COMMIT"));  // busy: the transaction stays open for a Rollback
     impl_->inTransaction = false;
     impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));

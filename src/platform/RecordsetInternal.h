@@ -143,6 +143,10 @@ struct DatabaseImpl {
     Database::Mode mode = Database::Mode::Shared;
     bool open = false;
     bool inTransaction = false;
+    // The failure after which SQLite undid the open transaction itself (a
+    // full disk, an I/O error), so its commit can name the cause.
+    mutable int lostTransactionCode = 0;
+    mutable QString lostTransaction;
     bool copiesHeld = false;  // Database::HoldCopies
     QHash<QString, sqlite3_stmt*> statements;
     QHash<QString, std::shared_ptr<TableCache>> tables;  // by lower-case name

@@ -687,6 +687,7 @@ bool DXCCdata::writeBoxes(Write how) {
     // (one from the boxes sets "Modified" too): the file never holds the new
     // row without the marks, nor the marks alone.
     DXCCdataModule::State& state = DXCCdataModule::GetState();
+    const std::vector<QVariant> asRead = model_->RowValues(shownRow_);
     DXCCdataModule::CodeHolder holder;
     std::vector<int> changedUnder;
     try {
@@ -715,9 +716,14 @@ bool DXCCdata::writeBoxes(Write how) {
             // The row as the file holds it; the boxes keep the edit. A file
             // that cannot even be read now (a full disk keeps its journal
             // from being rolled back) still has the refusal told.
-            Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, reload"),
-                               [&] { model_->ReloadRow(shownRow_); });
-            rowReadAgain(before);
+            bool reread = false;
+            Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, reload"), [&] {
+                model_->ReloadRow(shownRow_);
+                reread = true;
+            });
+            // Unread, the row is as it was before the write; the edit stays as typed.
+            if (reread) rowReadAgain(before);
+            else model_->RestoreRow(shownRow_, asRead);
         }
         Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);
         return false;

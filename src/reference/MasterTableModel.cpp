@@ -139,6 +139,16 @@ void MasterTableModel::ReloadRow(int row) {
     Q_EMIT dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
 }
 
+std::vector<QVariant> MasterTableModel::RowValues(int row) const {
+    return row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)] : std::vector<QVariant>{};
+}
+
+void MasterTableModel::RestoreRow(int row, std::vector<QVariant> values) {
+    if (row < 0 || row >= int(rows_.size()) || values.size() != rows_[size_t(row)].size()) return;
+    rows_[size_t(row)] = std::move(values);
+    Q_EMIT dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
+}
+
 void MasterTableModel::DeleteRow(int row) {
     if (!master_ || row < 0 || row >= int(rows_.size())) return;
     master_->SetBookmark(bookmarks_[size_t(row)]);

@@ -61,6 +61,10 @@ public:
     void DeleteRow(int row);
     // Reads one row again from the table.
     void ReloadRow(int row);
+    // The row as last read, and put back so when a write that changed it was
+    // undone and the row cannot be read again.
+    std::vector<QVariant> RowValues(int row) const;
+    void RestoreRow(int row, std::vector<QVariant> values);
 
 private:
     std::vector<QVariant> readCurrent() const;

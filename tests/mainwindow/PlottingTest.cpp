@@ -509,7 +509,9 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
         dialog->PlotCmd_Click();
         EXPECT_EQ(stored(), before + (r.plotted ? 2 : 0)) << "dialog " << what;
         EXPECT_EQ(dialog->PlotNote->isVisible(), !r.plotted) << "dialog " << what;
-        if (!r.plotted) EXPECT_EQ(dialog->PlotNote->text(), "Not plotted: the frequency " + cause) << what;
+        if (!r.plotted) {
+            EXPECT_EQ(dialog->PlotNote->text(), "Not plotted: the frequency " + cause) << what;
+        }
     }
 }
 

@@ -251,8 +251,9 @@ TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
         EXPECT_EQ(box->text().simplified(), QString::fromLatin1(r.shown)) << r.text;
         EXPECT_FALSE(TarvelModule::CurrentLocationSelected());
         EXPECT_EQ(messages_.size(), r.refused ? 1 : 0) << r.text;
-        if (r.refused && !messages_.isEmpty())
+        if (r.refused && !messages_.isEmpty()) {
             EXPECT_TRUE(messages_[0].startsWith(u'"' + QString::fromUtf8(r.text) + u'"')) << messages_[0].toStdString();
+        }
     }
     EXPECT_EQ(StoredQth(), kNone);  // only Save stores
 

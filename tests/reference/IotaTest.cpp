@@ -265,16 +265,16 @@ TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing
              ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
              junk.write(QByteArray(4096, 'x'));
          },
-         "Unrecognized database format. (script: file is not a database)"},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, path + " is a FIFO, not a file"},
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, path + " is a folder, not a file"},
-        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, path + " is a device, not a file"},
+         "Unrecognized database format. (script: file is not a database)", {}},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, path + " is a FIFO, not a file", {}},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, path + " is a folder, not a file", {}},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, path + " is a device, not a file", {}},
         {"a FIFO at its journal",
          [&] {
              makeIota();
              ASSERT_EQ(::mkfifo(QFile::encodeName(path + "-journal").constData(), 0600), 0);
          },
-         path + "-journal is a FIFO, not a file"},
+         path + "-journal is a FIFO, not a file", {}},
         // Opened, yet no list of groups: the box says what is wrong with it.
         {"0 bytes, a copy cut off", [&] { QFile(path).open(QIODevice::WriteOnly); }, {}, "is empty"},
         {"no Location table", [&] { sqlite("CREATE TABLE Settings (Version TEXT(20));"); }, {},

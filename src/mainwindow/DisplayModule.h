@@ -14,7 +14,8 @@ struct DXCCRecordsets;
 
 namespace TarvelModule {
 
-// Module state set by Initialize; Terminate saves only what Initialize read.
+// Module state set by Initialize; Terminate saves only what Initialize read
+// (both in app/Program.h: the steps reach every layer).
 struct DisplayState {
     QString interopCaption;
     int solarUpdatePeriod = 120;  // clock ticks between two sun computations
@@ -30,8 +31,6 @@ struct DisplayState {
 DisplayState& GetDisplayState();
 void ResetDisplayStateForTests();
 
-void Initialize();
-void Terminate();
 int GetPathStep();
 int GetTerminatorStep();
 

@@ -1,21 +1,19 @@
-// The main window's lifecycle: the start-up sequence, the shutdown sequence,
+// The main window's lifecycle: its own part of the start-up and of the
+// shutdown (the sequences are Program::Form_Load and Form_Unload in app/),
 // the window events and the timers.
 #include "core/GeodesyState.h"
 #include "mainwindow/TarvelMain.h"
-#include "mainwindow/DXCCMap.h"
 #include "mainwindow/FirstRunPlacement.h"
 #include "mainwindow/GetQTH.h"
 
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
-#include "core/LocaleInfo.h"
 #include "core/SettingsLayout.h"
 #include "mainwindow/ControlColors.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/SecondTicker.h"
-#include "mainwindow/SunriseSunset.h"
 #include "platform/AbruptExit.h"
 #include "platform/Controls.h"
 #include "platform/LoadTime.h"
@@ -23,7 +21,6 @@
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
-#include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "settings/TarvelConfig.h"
@@ -50,16 +47,6 @@ Platform::WindowSlot<TarvelMain>& slot() {
 }
 
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
-
-// The shutdown unloads a small window (saving its place) and hides it; the
-// program's window owner destroys it once the shutdown is over.
-template <class Window>
-void unloadAndHide() {
-    if (Window* w = Window::Find()) {
-        w->Form_Unload();
-        if (!Platform::AbruptExit::Running()) w->close();
-    }
-}
 
 // A damaged number reads as the key's default, silently.
 int settingAsInt(const SettingsLayout::Key& k) {
@@ -160,11 +147,11 @@ void TarvelMain::HoldShutdown(bool hold) {
     if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
 }
 
+// The window's own first state; the start itself (Program::Form_Load in
+// app/) runs above every layer.
 void TarvelMain::Form_Load() {
     if (loadStarted_) return;
     loadStarted_ = true;
-    MainWindow::Hooks& hooks = MainWindow::GetHooks();
-
     // Before the progress number exists.
     inResize_ = initializationDone_ = suppressComboClick_ = false;
     rotateShift_ = goShift_ = prefixShift_ = plotShift_ = 0;
@@ -174,98 +161,44 @@ void TarvelMain::Form_Load() {
     c_.ShutdownTimer->stop();
     c_.SpotDisplayTimer->stop();
     c_.SpotDisplayTimer->setInterval(15000);
-    LocaleInfo::Initialize();
-    Common::Initialize();
-    const bool diagMode = settingAsInt(SettingsLayout::Get(SettingsKeys::DiagMode)) == 1;
-    Common::SetDebug(diagMode);
+    MainWindow::GetHooks().programStart();
+}
 
-    int& state = loadState_;
-    state = 0;
-    // A close asked for inside a step waits for it; the start stops at its next check.
-    PumpingWork work(*this);
-    const auto stopped = [this] { return ShutdownAsked() || ProcessEnded(); };
-    try {
-        Common::NoteWindowLoaded(this);  // the first window loaded, before the ones it loads
-        hooks.holdWorldMapShow(true);
-        hooks.initializeEarthMapVisibility();
-        c_.DXAtlasTimer->stop();
-        c_.DXAtlasTimer->setInterval(1000);
-        firstClockTickDone_ = false;
+void TarvelMain::RestorePlacement() {
+    c_.DXAtlasTimer->stop();
+    c_.DXAtlasTimer->setInterval(1000);
+    firstClockTickDone_ = false;
 
-        setWindowState(Qt::WindowNoState);
-        const int leftTwips = settingAsInt(placement("Left", x() * kTwipsPerPixel));
-        const int topTwips = settingAsInt(placement("Top", y() * kTwipsPerPixel));
-        move(Common::ReasonableLeft(leftTwips) / kTwipsPerPixel, Common::ReasonableTop(topTwips) / kTwipsPerPixel);
-        positionRestored_ = true;
-        savedWindowState_ = settingAsInt(placement("Windowstate", windowStateNumber(windowState())));
-        measureTitleHeight();
+    setWindowState(Qt::WindowNoState);
+    const int leftTwips = settingAsInt(placement("Left", x() * kTwipsPerPixel));
+    const int topTwips = settingAsInt(placement("Top", y() * kTwipsPerPixel));
+    move(Common::ReasonableLeft(leftTwips) / kTwipsPerPixel, Common::ReasonableTop(topTwips) / kTwipsPerPixel);
+    positionRestored_ = true;
+    savedWindowState_ = settingAsInt(placement("Windowstate", windowStateNumber(windowState())));
+    measureTitleHeight();
+}
 
-        hooks.loadWorldMapWindow();
-        state = 1;
-        c_.ProgressFrame->setEnabled(false);
-        hooks.setLogOpen(false);
-        state = 2;
-        TarvelModule::AdjustWindowSize();
-        state = 3;
-        TarvelConfig* config = TarvelConfig::Load();
-        configLoaded_ = true;
-        MainWindow::PlaceBesideMainOnFirstShow(config, this, 0);
-        state = 4;
-        if (config->LogDebugInfo && config->LogDebugInfo->isChecked() != diagMode)
-            config->LogDebugInfo->setChecked(diagMode);
-        // The sunrise/sunset window is made and loaded on its first use; its
-        // tooltips follow the switch as if it were made here.
-        Common::NoteWindowLoadDeferred(QStringLiteral("SunriseSunset"));
-        state = 100;
+TarvelConfig* TarvelMain::LoadConfigWindow() {
+    TarvelConfig* config = TarvelConfig::Load();
+    configLoaded_ = true;
+    MainWindow::PlaceBesideMainOnFirstShow(config, this, 0);
+    return config;
+}
 
-        if (!dxccData_) {
-            dxccData_ = new DXCCdata();
-            MainWindow::PlaceBesideMainOnFirstShow(dxccData_, this, 2);
-        }
-        databaseLoaded_ = true;
-        if (dxccData_->Load(DXCCdata::Binding::OnDemand) != DXCCdata::LoadResult::Ok || stopped()) return;
-        state = 5;
-        MainWindow::PlaceBesideMainOnFirstShow(DXCCMap::Load(), this, 3);
-        state = 6;
-        hooks.progressTableDefinitions();
-        state = 8;
-        TarvelModule::Initialize();
-        state = 9;
-        DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
-        state = 10;
-        DXCCdataModule::InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
-        state = 11;
-        hooks.initializeLogIntake();
-        c_.DDELogTimer->setInterval(1);
-        c_.DDELogTimer->stop();
-        state = 12;
-        if (!Common::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
-        state = 13;
-        config->ScheduleEntityOverides();
-        QCoreApplication::processEvents();
-        if (stopped()) return;
-        state = 14;
-        hooks.loadDDEServer();
-        state = 15;
-        hooks.loadDDEClient();
-        state = 16;
-        hooks.connectPeers();
-        state = 17;
-        hooks.announceStart();
-        state = 18;
-        hooks.initializeWorldMaps();
-        state = 19;
-        initializationDone_ = true;
-        TarvelConfig::GetHooks().openPrevLog();
-        state = 20;
-        if (stopped()) return;
-        setWindowState(windowStateOf(savedWindowState_));
-        state = 21;
-        c_.GetQTHTimer->setInterval(1000);
-        c_.GetQTHTimer->start();
-    } catch (...) {
-        Common::ReportCurrentException(QStringLiteral("TarvelMain.Form_Load, state = ") + QString::number(state));
+DXCCdata* TarvelMain::MakeDatabaseWindow() {
+    if (!dxccData_) {
+        dxccData_ = new DXCCdata();
+        MainWindow::PlaceBesideMainOnFirstShow(dxccData_, this, 2);
     }
+    databaseLoaded_ = true;
+    return dxccData_;
+}
+
+void TarvelMain::RestoreWindowState() { setWindowState(windowStateOf(savedWindowState_)); }
+
+void TarvelMain::StartQTHCheck() {
+    c_.GetQTHTimer->setInterval(1000);
+    c_.GetQTHTimer->start();
 }
 
 void TarvelMain::FinishStart() {
@@ -280,7 +213,7 @@ QWidget* TarvelMain::showHeldWindows() {
     {
         PumpingWork work(*this);
         Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"),
-                          [&] { shown = MainWindow::GetHooks().holdWorldMapShow(false); });
+                          [&] { shown = MainWindow::GetHooks().showHeldWorldMap(); });
     }
     return shuttingDown_ ? nullptr : shown;  // a shutdown meanwhile closed it
 }
@@ -351,33 +284,17 @@ void TarvelMain::Form_Unload(int exitCode) {
     }
     shuttingDown_ = true;
     stopAllTimers();
-    MainWindow::Hooks& hooks = MainWindow::GetHooks();
-    // Each step's failure neither stops the shutdown nor shows.
-    const QString location = QStringLiteral("TarvelMain.Form_Unload");
-    if (abrupt) Common::ErrorLog(QStringLiteral("Tarvel ends: ") + Platform::AbruptExit::Reason());
-
-    Common::BestEffort(location, [&] { hooks.terminateWorldMaps(); });
-    Common::BestEffort(location, [&] {
-        if (positionRestored_) Common::SaveWindowPosition(this);
-    });
-    Common::BestEffort(location, [&] { hooks.terminateDDEClient(); });
-    Common::BestEffort(location, [&] { hooks.terminateDDEServer(); });
-    Common::BestEffort(location, [&] {
-        if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
-    });
-    Common::BestEffort(location, [] { unloadAndHide<DXCCMap>(); });
-    Common::BestEffort(location, [&] { hooks.unloadWorldMapWindow(); });
-    Common::BestEffort(location, [&] {
-        if (dxccData_ && databaseLoaded_) dxccData_->Unload();
-    });
-    Common::BestEffort(location, [] { unloadAndHide<SunriseSunset>(); });
-    Common::BestEffort(location, [&] { hooks.unloadPlotDialog(); });
-    Common::BestEffort(location, [&] {
-        if (configLoaded_) TarvelConfig::Unload();
-    });
-    Common::BestEffort(location, [] { Common::Terminate(); });
+    MainWindow::GetHooks().programEnd();  // the steps, above every layer (Program::Form_Unload)
     shutdownDone_ = true;
     EndProcess(exitCode);
+}
+
+void TarvelMain::SavePlacement() {
+    if (positionRestored_) Common::SaveWindowPosition(this);
+}
+
+void TarvelMain::UnloadDatabaseWindow() {
+    if (dxccData_ && databaseLoaded_) dxccData_->Unload();
 }
 
 void TarvelMain::EndProcess(int exitCode) {

@@ -1,7 +1,8 @@
 #pragma once
-// The main window "Tarvel Info": the program's start-up object. Its load runs
-// the whole start-up in a fixed order, its unload the whole shutdown, and it
-// owns the timers through which work leaves events and peer conversations.
+// The main window "Tarvel Info": the program's start-up object. Its load
+// starts the program and its unload ends it (the sequences are in app/,
+// Program.h), and it owns the timers through which work leaves events and
+// peer conversations.
 #include <QMainWindow>
 #include <QPointer>
 #include <vector>
@@ -19,6 +20,7 @@ class QTableWidget;
 class QTimer;
 class SecondTicker;
 class DXCCdata;
+class TarvelConfig;
 
 // Every control of the window, by the name peers, settings and tests use.
 struct TarvelMainControls {
@@ -129,10 +131,27 @@ public:
 
     TarvelMainControls& controls() { return c_; }
 
-    // Start-up; afterwards ProcessEnded() tells whether it ended the program.
+    // Start-up: the window's own first state, then the program's start;
+    // afterwards ProcessEnded() tells whether it ended the program.
     void Form_Load();
     // Shutdown; runs once, a second request while it runs is ignored.
     void Form_Unload(int exitCode = 0);
+    // The window's own steps of the start and the shutdown, in the program's
+    // sequence: its timers' first state and its stored place and state read;
+    // the configuration window loaded and the database window made (once),
+    // each placed beside this one on the first run; the stored window state
+    // restored; the QTH prompt's one-second check started; its place saved
+    // and the database window unloaded, each only if the start got there.
+    void RestorePlacement();
+    TarvelConfig* LoadConfigWindow();
+    DXCCdata* MakeDatabaseWindow();
+    void RestoreWindowState();
+    void StartQTHCheck();
+    void SavePlacement();
+    void UnloadDatabaseWindow();
+    bool ConfigLoaded() const { return configLoaded_; }
+    // The start's progress number, which the start sets before each step.
+    int& LoadProgress() { return loadState_; }
     // The start stopped for good (database missing or locked): exit code.
     void EndProcess(int exitCode);
     bool ProcessEnded() const { return exitCode_ >= 0; }
@@ -143,6 +162,7 @@ public:
     int LoadState() const { return loadState_; }
 
     bool InitializationComplete() const { return initializationDone_; }
+    void SetInitializationComplete() { initializationDone_ = true; }
     void SetInitializationCompleteForTests(bool done) { initializationDone_ = done; }
     // What the start leaves until this window has painted once, as the
     // first paint does not show it: the world map's show, the override
@@ -222,6 +242,7 @@ public:
     // Work that pumps events begins (true) or ends (false): a shutdown asked
     // for meanwhile waits for the end of the outermost, then runs once.
     void HoldShutdown(bool hold);
+    class PumpingWork;
     // The DXCC database window (hidden until the DXCC button shows it).
     DXCCdata* DatabaseWindow() const { return dxccData_; }
     // The one-second clock, started by the display module's start-up.
@@ -272,7 +293,6 @@ private:
     bool finishQueued_ = false;
     bool heldShown_ = false;
     bool startFinished_ = false;
-    class PumpingWork;
     int workDepth_ = 0;             // work that pumps events runs (HoldShutdown)
     int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
     QObject* exposeWatch_ = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
-// The messaging subsystem's entry points. The wiring (src/app/wiring/
-// WireMessaging.cpp) fills the main window's, the reference subsystem's and
-// the world map's calls into this subsystem with them, so
-// TarvelMain::Form_Load / Form_Unload run its start-up and shutdown at their
-// steps.
+// The messaging subsystem's entry points. The program's start and end
+// (Program::Form_Load / Form_Unload, src/app/Program.cpp) call its start-up
+// and shutdown at their steps; the wiring (src/app/wiring/WireMessaging.cpp)
+// fills the main window's, the reference subsystem's and the world map's
+// calls into this subsystem with them.
 //
 // Start() and Stop() run the same steps directly (tests, other callers):
 // Start = log intake, server, client, peer links, announcements and the

@@ -3,8 +3,8 @@
 // (src/app/wiring/) fills every seam at start-up; the window and its tests
 // run alone. Later layers that make the same calls use these seams too: the
 // reference databases clearInfo, checkLotW and shownCallsign, the main
-// window and messaging paintEarthMap and openPrevLog, the main window and
-// spot activation requestQSLInfo.
+// window and messaging paintEarthMap, the main window and spot activation
+// requestQSLInfo.
 #include <QString>
 #include "platform/Seam.h"
 #include <vector>

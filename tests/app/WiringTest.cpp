@@ -1,6 +1,7 @@
 // The start-up wiring on a real main window: every seam is filled except the
 // deliberate gaps, and an empty seam called is traced and reported.
 #include "TempHome.h"
+#include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
 #include "mainwindow/TarvelMain.h"
@@ -10,7 +11,10 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Seam.h"
+#include "platform/SettingsStore.h"
+#include "reference/DXCCdataModule.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -145,16 +149,25 @@ TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
 // keeps it: the operator is told once, in a box, and the log says so.
 TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
     TempHome home;
-    Common::Initialize();
+    ASSERT_TRUE(home.copySeedDatabase());
+    Platform::SettingsStore::DropCache();
+    DXCCdataModule::ResetForTests();
     Platform::Bus::Topic first(Platform::AppName(), QStringLiteral("DDEServer"));
     ASSERT_TRUE(first.Listen());
-    TarvelMain window;
-    Wiring::WireAll(window);
+    MainWindow::TestSeams().endProcess = [](int) {};
     QStringList shown;
-    Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) { shown << text; });
-    MainWindow::GetHooks().loadDDEServer();
+    {
+        TarvelMain window;
+        Wiring::WireAll(window);
+        Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) { shown << text; });
+        window.Form_Load();  // the program's start, as main() runs it
+        EXPECT_EQ(window.LoadState(), 21);
+        window.Form_Unload();
+        Wiring::WindowOwner().UnloadAll();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Platform::MessageSink::SetRecorderForTests({});
-    MainWindow::GetHooks().terminateDDEServer();
+    MainWindow::TestSeams().endProcess = nullptr;
     EXPECT_EQ(shown.filter(QStringLiteral("Another copy of Tarvel is running already")).size(), 1)
         << shown.join(u'\n').toStdString();
     EXPECT_TRUE(first.IsListening());

@@ -10,6 +10,9 @@
 #include "platform/Recordset.h"
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCdata.h"
+#include "messaging/DDEClient.h"
+#include "messaging/DDEServer.h"
+#include "worldmap/DXEarth.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -24,38 +27,17 @@
 
 namespace {
 
-// Every hook to a later subsystem records its name.
-void RecordEveryStep(QStringList& log) {
-    MainWindow::Hooks& h = MainWindow::GetHooks();
-    const auto rec = [&log](const char* name) { return [&log, name] { log << QLatin1String(name); }; };
-    h.initializeEarthMapVisibility = rec("initializeEarthMapVisibility");
-    h.loadWorldMapWindow = rec("loadWorldMapWindow");
-    h.holdWorldMapShow = [&log](bool hold) -> QWidget* {
-        log << QLatin1String(hold ? "holdWorldMapShow" : "releaseWorldMapShow");
+// The shutdown's end and the held world map's show record themselves; the
+// start and the shutdown between them are the program's own.
+void RecordShutdown(QStringList& log, std::vector<int>& exitCodes) {
+    MainWindow::GetHooks().showHeldWorldMap = [&log]() -> QWidget* {
+        log << QStringLiteral("showHeldWorldMap");
         return nullptr;
     };
-    h.setLogOpen = [&log](bool) { log << QStringLiteral("setLogOpen"); };
-    h.progressTableDefinitions = rec("progressTableDefinitions");
-    h.initializeProgressGrid = rec("initializeProgressGrid");
-    h.initializeRotor = rec("initializeRotor");
-    h.initPlot = rec("initPlot");
-    h.loadAwardGoals = rec("loadAwardGoals");
-    h.initializeLoggedQSOTables = rec("initializeLoggedQSOTables");
-    h.initializeLogIntake = rec("initializeLogIntake");
-    h.loadDDEServer = rec("loadDDEServer");
-    h.loadDDEClient = rec("loadDDEClient");
-    h.connectPeers = rec("connectPeers");
-    h.announceStart = rec("announceStart");
-    h.initializeWorldMaps = rec("initializeWorldMaps");
-    TarvelConfig::GetHooks().openPrevLog = rec("openPrevLog");
-    h.terminateWorldMaps = rec("terminateWorldMaps");
-    h.terminateDDEClient = rec("terminateDDEClient");
-    h.terminateDDEServer = rec("terminateDDEServer");
-    h.terminateRotor = rec("terminateRotor");
-    h.logIsOpen = [] { return true; };
-    Reference::GetHooks().closeLog = rec("closeLog");
-    h.unloadWorldMapWindow = rec("unloadWorldMapWindow");
-    h.unloadPlotDialog = rec("unloadPlotDialog");
+    MainWindow::TestSeams().endProcess = [&log, &exitCodes](int code) {
+        log << QStringLiteral("endProcess");
+        exitCodes.push_back(code);
+    };
 }
 
 // A shutdown asked for inside the start's work ran once, and only after the
@@ -63,49 +45,50 @@ void RecordEveryStep(QStringList& log) {
 void ExpectOneShutdownAfter(const QStringList& log, const QString& marker) {
     const qsizetype asked = log.indexOf(marker);
     ASSERT_GE(asked, 0) << marker.toStdString();
-    EXPECT_GT(log.indexOf(QStringLiteral("terminateWorldMaps")), asked);
-    EXPECT_EQ(log.count(QStringLiteral("terminateWorldMaps")), 1);
+    EXPECT_GT(log.indexOf(QStringLiteral("endProcess")), asked) << log.join(u' ').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("endProcess")), 1);
 }
 
 class RecordedLifecycleTest : public MainWindowFixture {
 protected:
     void BeforeStart() override {
-        RecordEveryStep(log_);
+        RecordShutdown(log_, exitCodes_);
         Store(QStringLiteral("General"), QStringLiteral("PathStep"), QStringLiteral("11"));
         Store(QStringLiteral("General"), QStringLiteral("Kindex"), QStringLiteral("4"));
     }
     QStringList log_;
 };
 
-TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
-    const QStringList start = {
-        "holdWorldMapShow", "initializeEarthMapVisibility", "loadWorldMapWindow", "setLogOpen",
-        "progressTableDefinitions", "initializeProgressGrid", "initializeRotor", "initPlot", "loadAwardGoals",
-        "initializeLoggedQSOTables", "initializeLogIntake", "loadDDEServer", "loadDDEClient", "connectPeers",
-        "announceStart", "initializeWorldMaps", "openPrevLog"};
-    EXPECT_EQ(log_, start);
+TEST_F(RecordedLifecycleTest, TheStartLoadsEveryPartAndTheShutdownUnloadsThem) {
+    EXPECT_NE(DXEarth::Find(), nullptr);
     EXPECT_NE(DXCCMap::Find(), nullptr);  // the country map is part of the start
+    EXPECT_NE(DDEServer::Find(), nullptr);
+    EXPECT_NE(DDEClient::Find(), nullptr);
+    EXPECT_TRUE(TarvelModule::GetDisplayState().initialized);
     EXPECT_EQ(window_->LoadState(), 21);
     EXPECT_TRUE(window_->InitializationComplete());
     EXPECT_TRUE(window_->controls().ClockTimer->isActive());
+    EXPECT_TRUE(log_.isEmpty()) << log_.join(u' ').toStdString();
     // What the first paint does not show waits for it (the fixture never
     // shows the window), then runs once.
     EXPECT_FALSE(window_->StartFinished());
     EXPECT_TRUE(TarvelConfig::Load()->EntityOveridesPending());
-    log_.clear();
     window_->FinishStart();
     window_->FinishStart();
-    EXPECT_EQ(log_, QStringList{"releaseWorldMapShow"});
+    EXPECT_EQ(log_, QStringList{"showHeldWorldMap"});
     EXPECT_TRUE(window_->StartFinished());
     EXPECT_FALSE(TarvelConfig::Load()->EntityOveridesPending());
 
     log_.clear();
     window_->Form_Unload();
     window_->Form_Unload();  // a second request while shutting down does nothing
-    const QStringList stop = {"terminateWorldMaps", "terminateDDEClient", "terminateDDEServer", "terminateRotor",
-                              "closeLog", "unloadWorldMapWindow", "unloadPlotDialog"};
-    EXPECT_EQ(log_, stop);
+    EXPECT_EQ(log_, QStringList{"endProcess"});
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    EXPECT_EQ(DXEarth::Find(), nullptr);
+    EXPECT_EQ(DDEServer::Find(), nullptr);
+    EXPECT_EQ(DDEClient::Find(), nullptr);
+    EXPECT_EQ(DXCCdata::Find(), nullptr);
+    EXPECT_EQ(TarvelConfig::Find(), nullptr);
     EXPECT_FALSE(window_->controls().ClockTimer->isActive());
     // Repaired and kept values are written back.
     EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("PathStep")), QStringLiteral("5"));
@@ -113,12 +96,21 @@ TEST_F(RecordedLifecycleTest, StartAndShutdownRunInOrder) {
     EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("Kindex")), QStringLiteral("4"));
 }
 
+// The country map's close fails: the steps after it still run.
 TEST_F(RecordedLifecycleTest, AShutdownStepThatFailsDoesNotStopTheOthers) {
-    MainWindow::GetHooks().terminateDDEClient = [] { throw std::runtime_error("peer gone"); };
-    log_.clear();
+    struct FailingClose : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Close) Common::Raise(Common::kFileNotFound);
+            return false;
+        }
+    } failingClose;
+    ASSERT_NE(DXCCMap::Find(), nullptr);
+    DXCCMap::Find()->installEventFilter(&failingClose);
     window_->Form_Unload();
-    EXPECT_TRUE(log_.contains(QStringLiteral("terminateDDEServer")));
-    EXPECT_TRUE(log_.contains(QStringLiteral("unloadPlotDialog")));
+    DXCCMap::Find()->removeEventFilter(&failingClose);
+    EXPECT_EQ(DXEarth::Find(), nullptr);
+    EXPECT_EQ(DXCCdata::Find(), nullptr);
+    EXPECT_EQ(TarvelConfig::Find(), nullptr);
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
 }
 
@@ -141,7 +133,7 @@ TEST_F(RecordedLifecycleTest, TheMainWindowDestroyedByAnotherClientEndsTheProgra
     EXPECT_TRUE(log_.isEmpty()) << log_.join(' ').toStdString();
     notice(window_->winId());
     for (int i = 0; i < 5 && exitCodes_.empty(); ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(log_.count(QStringLiteral("terminateWorldMaps")), 1) << log_.join(' ').toStdString();
+    EXPECT_EQ(log_.count(QStringLiteral("endProcess")), 1) << log_.join(' ').toStdString();
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
     EXPECT_TRUE(window_->ShutdownDone());
 }
@@ -165,11 +157,9 @@ TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheStartFinishesWaitsForIt) 
 
 // The world map's first show draws it, and drawing pumps events.
 TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheMapFirstShowsWaitsForIt) {
-    MainWindow::GetHooks().holdWorldMapShow = [this](bool hold) -> QWidget* {
-        if (!hold) {
-            window_->Form_Unload();
-            log_ << QStringLiteral("mapShown");
-        }
+    MainWindow::GetHooks().showHeldWorldMap = [this]() -> QWidget* {
+        window_->Form_Unload();
+        log_ << QStringLiteral("mapShown");
         return nullptr;
     };
     log_.clear();
@@ -180,24 +170,27 @@ TEST_F(RecordedLifecycleTest, AShutdownAskedForWhileTheMapFirstShowsWaitsForIt) 
 }
 
 // The start's own steps pump events too: a SIGTERM served inside one (here
-// the rotator's set-up) waits for that step, the start stops at its next
-// check, and then the shutdown runs once. Run at once, it freed the windows
-// the step went on using.
+// while the database's load tells the operator the IOTA database is
+// missing) waits for that step, the start stops at its next check, and then
+// the shutdown runs once. Run at once, it freed the windows the step went on
+// using.
 class ShutdownDuringStartTest : public MainWindowFixture {
 protected:
     void BeforeStart() override {
-        RecordEveryStep(log_);
-        MainWindow::GetHooks().initializeRotor = [this] {
+        RecordShutdown(log_, exitCodes_);
+        Platform::MessageSink::SetRecorderForTests([this](const QString& text, const QString&) {
+            if (!text.startsWith(QLatin1String("the IOTA database is not present in "))) return;
             window_->Form_Unload(0);
-            log_ << QStringLiteral("initializeRotor");
-        };
+            log_ << QStringLiteral("told");
+        });
     }
     QStringList log_;
 };
 
 TEST_F(ShutdownDuringStartTest, WaitsForTheStepThenEndsTheStart) {
-    ExpectOneShutdownAfter(log_, QStringLiteral("initializeRotor"));
-    EXPECT_FALSE(log_.contains(QStringLiteral("loadDDEServer"))) << "the start stopped";
+    ExpectOneShutdownAfter(log_, QStringLiteral("told"));
+    EXPECT_EQ(window_->LoadState(), 100) << "the start stopped";
+    EXPECT_EQ(DDEServer::Find(), nullptr);
     EXPECT_FALSE(window_->InitializationComplete());
     EXPECT_EQ(exitCodes_, std::vector<int>{0});
     EXPECT_TRUE(window_->ProcessEnded());
@@ -207,7 +200,7 @@ TEST_F(ShutdownDuringStartTest, WaitsForTheStepThenEndsTheStart) {
 // the wait at once; the shutdown runs once the button's work has returned.
 class ShutdownDuringCallbookWaitTest : public MainWindowFixture {
 protected:
-    void BeforeStart() override { RecordEveryStep(log_); }
+    void BeforeStart() override { RecordShutdown(log_, exitCodes_); }
     void TearDown() override {
         CallbookAccess::GetLinks() = CallbookAccess::Links{};
         CallbookAccess::ResetForTests();
@@ -275,19 +268,32 @@ TEST_F(RecordedLifecycleTest, AShutdownAskedForDuringARegenerationWaitsForIt) {
 }
 
 // A start that fails before the display module read its settings never
-// writes them back.
+// writes them back. Here its first step fails: the world map's making.
 class FailedStartTest : public MainWindowFixture {
 protected:
+    struct FailingWorldMap : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::WindowTitleChange && watched->objectName() == QLatin1String("DXEarth"))
+                Common::Raise(Common::kFileNotFound);
+            return false;
+        }
+    } failingWorldMap_;
     void BeforeStart() override {
         Store(QStringLiteral("General"), QStringLiteral("Kindex"), QStringLiteral("7"));
         Store(QStringLiteral("General"), QStringLiteral("PathStep"), QStringLiteral("3"));
-        MainWindow::GetHooks().loadWorldMapWindow = [] { Common::Raise(Common::kFileNotFound); };
+        qApp->installEventFilter(&failingWorldMap_);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&failingWorldMap_);
+        MainWindowFixture::TearDown();
     }
 };
 
 TEST_F(FailedStartTest, ReportsTheStepAndSavesNothingItDidNotLoad) {
+    qApp->removeEventFilter(&failingWorldMap_);
     EXPECT_EQ(window_->LoadState(), 0);
-    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("program error 53 in module TarvelMain.Form_Load, state = 0")));
+    EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("program error 53 in module TarvelMain.Form_Load, state = 0")))
+        << ErrorLogText().toStdString();
     window_->Form_Unload();
     EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("Kindex")), QStringLiteral("7"));
     EXPECT_EQ(Stored(QStringLiteral("General"), QStringLiteral("PathStep")), QStringLiteral("3"));

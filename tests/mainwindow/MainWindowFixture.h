@@ -1,6 +1,7 @@
 #pragma once
-// The real main window, started on the real seed database in a temporary
-// program folder, with every hook to later subsystems recording its calls.
+// The real main window, started and ended by the program's own sequence on
+// the real seed database in a temporary program folder; the main window's
+// seams into later subsystems are left to each test.
 #include "TempHome.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
@@ -56,12 +57,15 @@ protected:
         Reference::ResetHooks();
         TarvelConfig::ResetHooksForTests();
         TarvelModule::ResetDisplayStateForTests();
-        Platform::MessageSink::SetRecorderForTests(
-            [this](const QString& text, const QString&) { messages_ << text; });
+        // The world map's box: these homes have no map pictures.
+        Platform::MessageSink::SetRecorderForTests([this](const QString& text, const QString&) {
+            if (!(text.startsWith(QLatin1String("Map ")) && text.endsWith(QLatin1String(" is missing")))) messages_ << text;
+        });
         MainWindow::TestSeams().endProcess = [this](int code) { exitCodes_.push_back(code); };
         BeforeStart();
         window_ = std::make_unique<TarvelMain>();
         Wiring::WireMainWindow(*window_);
+        Wiring::WireProgram(*window_);
         window_->Form_Load();
         // The start's own box: these homes have no IOTA database.
         messages_.removeIf([](const QString& m) { return m.startsWith(QLatin1String("the IOTA database is not present in ")); });

@@ -331,7 +331,8 @@ TEST_F(DDEServerTest, CommandArrivingDuringDrainIsRunByTheSameDrain) {
 // which stops at its next entry; the shutdown then runs once, from the event
 // loop, not inside the server's timer (the shutdown destroys the server).
 TEST_F(DDEServerTest, AShutdownAskedForDuringTheDrainStopsItAndRunsAfterIt) {
-    MainWindow::GetHooks().terminateDDEServer = [] { DDEServerModule::Terminate(); };
+    // Of the shutdown's steps, the one this test watches: the server's end.
+    MainWindow::GetHooks().programEnd = [] { DDEServerModule::Terminate(); };
     int ended = 0;
     MainWindow::TestSeams().endProcess = [&](int) { ++ended; };
     QStringList plotted;
@@ -353,7 +354,7 @@ TEST_F(DDEServerTest, AShutdownAskedForDuringTheDrainStopsItAndRunsAfterIt) {
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(DDEServer::Find(), nullptr);
     MainWindow::TestSeams().endProcess = {};
-    MainWindow::GetHooks().terminateDDEServer = {};
+    MainWindow::GetHooks().programEnd = {};
 }
 
 // A peer's position is read as typed angle text is: degrees and minutes,

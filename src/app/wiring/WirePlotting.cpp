@@ -37,7 +37,6 @@ void WirePlotting() {
     MainWindow::Hooks& h = MainWindow::GetHooks();
     h.spotCurrentPosition = [] { TarvelModule::SpotCurrentPosition(); };
     h.showPlotDialog = [] { showPlotDialog(); };
-    h.unloadPlotDialog = [] { PlotForm::Unload(); };
 
     TarvelConfig::GetHooks().startupComplete = [] {
         TarvelMain* w = TarvelMain::Find();

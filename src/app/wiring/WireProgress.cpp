@@ -17,15 +17,7 @@ namespace Wiring {
 void WireProgress() {
     using namespace TarvelModule;
 
-    MainWindow::Hooks& main = MainWindow::GetHooks();
-    main.setLogOpen = [](bool open) { SetLogOpen(open); };
-    main.progressTableDefinitions = [] { ProgressTableDefinitions::Initialize(); };
-    main.initializeProgressGrid = [] { InitializeProgressGrid(); };
-    main.loadAwardGoals = [] { LoadAwardGoals(); };
-    main.initializeLoggedQSOTables = [] { InitializeLoggedQSOTables(); };
-    main.resetLoggedQSOsLoaded = [] { ResetLoggedQSOsLoaded(); };
-    main.logIsOpen = [] { return LogOpen(); };
-    main.updateProgressGrid = [] { UpdateProgressGrid(); };
+    MainWindow::GetHooks().updateProgressGrid = [] { UpdateProgressGrid(); };
 
     TarvelConfigHooks& config = TarvelConfig::GetHooks();
     config.openPrevLog = [] { OpenPrevLog(); };

@@ -18,8 +18,6 @@ namespace Wiring {
 
 void WireRotator() {
     MainWindow::Hooks& main = MainWindow::GetHooks();
-    main.initializeRotor = [] { TarvelModule::InitializeRotor(); };
-    main.terminateRotor = [] { TarvelModule::TerminateRotor(); };
     main.issueDelayedRotorCommand = [] { TarvelModule::IssueDelayedRotorCommand(); };
     MainWindow::PositionSeams& turn = MainWindow::GetPositionSeams();
     turn.moveRotor = [](int heading) { TarvelModule::MoveRotor(heading); };

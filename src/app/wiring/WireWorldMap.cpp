@@ -12,17 +12,10 @@ namespace Wiring {
 
 void WireWorldMap() {
     MainWindow::Hooks& h = MainWindow::GetHooks();
-    h.resetWorldMapState = [] { TarvelModule::ResetWorldMapState(); };
-    h.initializeEarthMapVisibility = [] { TarvelModule::InitializeEarthMapVisibility(); };
-    h.loadWorldMapWindow = [] { DXEarth::Load(); };
-    h.holdWorldMapShow = [](bool hold) -> QWidget* { return TarvelModule::HoldEarthMapShow(hold); };
-    h.initPlot = [] { TarvelModule::InitPlot(); };
-    h.initializeWorldMaps = [] { TarvelModule::InitializeWorldMaps(); };
-    h.terminateWorldMaps = [] { TarvelModule::TerminateWorldMaps(); };
+    h.showHeldWorldMap = [] { return TarvelModule::HoldEarthMapShow(false); };
     h.setWorldMapCaption = [](const QString& caption) {
         if (DXEarth* map = DXEarth::Find()) map->setWindowTitle(caption);
     };
-    h.unloadWorldMapWindow = [] { DXEarth::Unload(); };
     h.showWorldMap = [] { TarvelModule::ShowChosenWorldMap(); };
     h.clearSpotTable = [] { TarvelModule::ClearSpotTable(); };
 

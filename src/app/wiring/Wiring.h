@@ -19,7 +19,8 @@ void WireAll(TarvelMain& window);
 void WireEmptySeamReport();
 // Unattended message boxes and the platform layers' log lines, to the error log.
 void WireMessageSink();
-// The end of the process and the end-to-end tests' state file.
+// The program's start and end, which the main window's load and unload run,
+// and the end-to-end tests' state file.
 void WireProgram(TarvelMain& window);
 // The main window's boxes and display, for the shared services, the
 // configuration window and the reference databases.

@@ -791,6 +791,7 @@ void Database::CommitTrans() {
         const QString why = impl_->lostTransaction.isEmpty() ? QStringLiteral("the transaction was undone")
                                                              : impl_->lostTransaction;
         impl_->lostTransaction.clear();
+        sqlite3_exec(impl_->db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
         impl_->InvalidateCaches();
         throw DbError(DbErrorFromSqlite(rc), QStringLiteral("commit: ") + why);
     }

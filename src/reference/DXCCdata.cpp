@@ -110,15 +110,20 @@ QString shown(const QVariant& v) { return v.isNull() || !v.isValid() ? QString()
 // locale's decimal symbol is its decimal point, and a grouping symbol is
 // never skipped, since a comma there may be meant as a decimal point
 // ("0,120" is no 120).
-std::optional<double> readBoxNumber(const QString& text) {
+// Whether the text holds the locale's grouping symbol where it is no point.
+bool holdsGrouping(const QString& text) {
     const Platform::Locale::Facts& f = Platform::Locale::Current();
-    if (f.grouping != u'.' && f.grouping != f.decimal && text.contains(f.grouping)) return std::nullopt;
+    return f.grouping != u'.' && f.grouping != f.decimal && text.contains(f.grouping);
+}
+
+std::optional<double> readBoxNumber(const QString& text) {
+    if (holdsGrouping(text)) return std::nullopt;
     return Platform::Vb::ReadMachineNumber(text);
 }
 
 QString notANumber(const QString& caption, const QString& text) {
     const Platform::Locale::Facts& f = Platform::Locale::Current();
-    if (!text.contains(f.grouping) || f.grouping == u'.' || f.grouping == f.decimal)
+    if (!holdsGrouping(text))
         return QStringLiteral("The ") + caption + QStringLiteral(" field needs a number; the record was not saved");
     QString point = QStringLiteral("\".\"");
     if (f.decimal != u'.') point += QStringLiteral(" or \"") + f.decimal + QLatin1Char('"');

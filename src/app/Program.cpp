@@ -23,6 +23,7 @@
 #include "platform/Bus.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ShutdownHold.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
@@ -131,7 +132,7 @@ void Form_Load(TarvelMain& window) {
         if (!Common::InitializeTooltips() && config->TooltipsCheckbox) config->TooltipsCheckbox->setChecked(false);
         state = 13;
         config->ScheduleEntityOverides();
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
         if (stopped()) return;
         state = 14;
         TellIfServedByAnotherCopy();

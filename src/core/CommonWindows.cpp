@@ -10,6 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
 #include "platform/Shell.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
 
@@ -367,7 +368,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
             // No normal place known yet: show it normal once to learn it.
             const Qt::WindowStates remembered = w->windowState();
             w->setWindowState(remembered & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-            QCoreApplication::processEvents();
+            Platform::PumpEvents();
             g = w->geometry();
             w->setWindowState(remembered);
         }

@@ -6,6 +6,7 @@
 #include "core/GeodesyState.h"
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
+#include "platform/ShutdownHold.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -219,7 +220,7 @@ void UpdateQTHDialog() {
         s.QTHGrid = DXGridModule::GetGridSquare(p);
         TarvelModule::GetGeodesyHooks().setConfigText(ConfigBoxes::Latitude, TarvelModule::LatitudeString(p));
         TarvelModule::GetGeodesyHooks().setConfigText(ConfigBoxes::Longitude, TarvelModule::LongitudeString(p));
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        Platform::PumpEvents();
         s.QTHSpecified = true;
     });
     s.UpdatingQTHDialog = false;

@@ -15,6 +15,7 @@
 #include "reference/DXCCdata.h"
 #include "reference/DXCCdataModule.h"
 #include "settings/TarvelConfig.h"
+#include "platform/ShutdownHold.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -171,7 +172,7 @@ void TarvelMain::lookUpTypedCall(TypedLookup from, int shift) {
     else if (!fromGo && shift == kShift) QRZLookupCmd_Click();
     else TarvelConfig::GetHooks().requestQSLInfo(c_.Prefix->text());
     // Let the panel paint; typed keys wait for the lookup to finish.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Platform::PumpEvents(QEventLoop::ExcludeUserInputEvents);
     if (from == TypedLookup::CtrlEnter || (fromGo && shift == kCtrl)) LogThePrefix();
     else if (fromGo && shift == kShift) QRZLookupCmd_Click();
     else c_.Prefix->setFocus();

@@ -18,6 +18,7 @@
 #include "platform/Controls.h"
 #include "platform/LoadTime.h"
 #include "platform/NativeWindow.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Twips.h"
 #include "platform/WindowSlot.h"
 #include "reference/CallbookAccess.h"
@@ -32,6 +33,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -139,12 +141,8 @@ void TarvelMain::StartClock() { c_.ClockTimer->start(); }
 // ---- Start-up ----
 
 void TarvelMain::HoldShutdown(bool hold) {
-    if (hold) {
-        ++workDepth_;
-        return;
-    }
-    if (workDepth_ == 0 || --workDepth_ > 0) return;
-    if (unloadAfterFinish_ >= 0) Form_Unload(unloadAfterFinish_);
+    if (hold) Platform::ShutdownHold::Begin();
+    else Platform::ShutdownHold::End();
 }
 
 // The window's own first state; the start itself (Program::Form_Load in
@@ -278,8 +276,11 @@ void TarvelMain::Form_Unload(int exitCode) {
     if (shuttingDown_) return;  // a second request while shutting down
     // Ending abruptly, the work under way never resumes: the shutdown runs now.
     const bool abrupt = Platform::AbruptExit::Running();
-    if (workDepth_ > 0 && !abrupt) {
+    if (Platform::ShutdownHold::Held() && !abrupt) {
         if (unloadAfterFinish_ < 0) unloadAfterFinish_ = exitCode;
+        Platform::ShutdownHold::Defer([window = QPointer<TarvelMain>(this)] {
+            if (window) window->Form_Unload(window->unloadAfterFinish_);
+        });
         return;
     }
     shuttingDown_ = true;

@@ -293,7 +293,6 @@ private:
     bool finishQueued_ = false;
     bool heldShown_ = false;
     bool startFinished_ = false;
-    int workDepth_ = 0;             // work that pumps events runs (HoldShutdown)
     int unloadAfterFinish_ = -1;    // a shutdown asked for meanwhile: its exit code
     QObject* exposeWatch_ = nullptr;
     static constexpr int kFinishStartAtTheLatestMs = 2000;

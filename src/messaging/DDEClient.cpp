@@ -11,6 +11,7 @@
 #include "messaging/DDECommon.h"
 #include "platform/Bus.h"
 #include "platform/RepeatLimiter.h"
+#include "platform/ShutdownHold.h"
 #include "reference/CallbookAccess.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/PlotPeers.h"
@@ -375,7 +376,7 @@ void ConnectServer(int index) {
             ok = open("K", true);
             if (ok) {
                 SetServerConnect(4, true);
-                QCoreApplication::processEvents();
+                Platform::PumpEvents();
                 if (DDEClient* c = DDEClient::Find())
                     if (TarvelMain* m = mainWindow()) m->controls().K->setText(c->K->text());
             }
@@ -396,7 +397,7 @@ void SetServerConnect(int index, bool connected) {
             setQrzEnabled(false);
             if (connected) {
                 const std::optional<QString> version = linkOf("TessalyVersion")->Request();
-                QCoreApplication::processEvents();
+                Platform::PumpEvents();
                 const double v = DDEServerCommands::LeadingNumber(version.value_or(client()->TessalyVersion->text()));
                 if (v >= 426) setQrzEnabled(true);
             } else if (DDEClient* c = DDEClient::Find()) {

@@ -19,6 +19,7 @@
 #include "platform/Recordset.h"
 #include "platform/RegularFile.h"
 #include "platform/RepeatLimiter.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Twips.h"
 #include "reference/CallsignResolution.h"
 #include "reference/DXCCdata.h"
@@ -266,23 +267,18 @@ int GetPlotQueuedCount() { return GetState().PlotQueuedCount; }
 namespace {
 
 // The drain pumps events: a close or SIGTERM served meanwhile waits for it,
-// and the drain stops at its next entry. The hold ends from the event loop,
-// once the drain has returned, so the shutdown it lets run never runs inside
-// the server's own timer, whose window that shutdown destroys.
+// and the drain stops at its next entry. The shutdown it lets run goes from
+// the event loop, once the drain has returned, never inside the server's own
+// timer, whose window that shutdown destroys.
 class DrainHold {
 public:
-    DrainHold() : main_(TarvelMain::Find()) {
-        if (main_) main_->HoldShutdown(true);
+    bool ShutdownAsked() const {
+        const TarvelMain* m = TarvelMain::Find();
+        return m && m->ShutdownAsked();
     }
-    ~DrainHold() {
-        if (main_) QTimer::singleShot(0, main_.data(), [main = main_] { main->HoldShutdown(false); });
-    }
-    DrainHold(const DrainHold&) = delete;
-    DrainHold& operator=(const DrainHold&) = delete;
-    bool ShutdownAsked() const { return main_ && main_->ShutdownAsked(); }
 
 private:
-    QPointer<TarvelMain> main_;
+    const Platform::ShutdownHold hold_{Platform::ShutdownHold::Resume::FromTheEventLoop};
 };
 
 }  // namespace
@@ -332,7 +328,7 @@ void Dequeue() {
         }
         s.PlotQueueOutPtr = s.PlotQueueOutPtr == kPlotQueueSize ? 1 : s.PlotQueueOutPtr + 1;
         --s.PlotQueuedCount;
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
     }
     // The burst is over: its count is written, and the next one logs anew.
     if (s.refusals) s.refusals->Flush();

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
+#include "platform/ShutdownHold.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -188,6 +189,7 @@ CallbookRecord InternetLookup(const QString& callsignIn) {
             if (!answer.isEmpty()) break;
             // -1: the application's event loop was told to end, and every
             // nested loop returns at once from now on.
+            const Platform::ShutdownHold hold(Platform::ShutdownHold::Resume::FromTheEventLoop);
             if (loop.exec() < 0) s.ended = true;
         }
         links.stopTimer();

@@ -9,6 +9,7 @@
 #include "platform/Locale.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
 #include "platform/WindowSlot.h"
@@ -821,7 +822,7 @@ void DXCCdata::RegenerateCmd_Click() {
     EnsureBound();
     if (busy_) return;
     // A shutdown asked for during the run waits for this window's work after it too.
-    const Reference::ShutdownHold hold;
+    const Platform::ShutdownHold hold;
     Common::GuardVoid(QStringLiteral("DXCCdata.RegenerateCmd_Click"), [this] {
         if (recordModified_) {
             Platform::MessageSink::Show(

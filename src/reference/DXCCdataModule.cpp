@@ -8,6 +8,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
+#include "platform/ShutdownHold.h"
 #include "reference/DXCCdata.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ void pumpEvents() {
     static QElapsedTimer sinceLast;
     if (!QCoreApplication::instance()) return;
     if (sinceLast.isValid() && sinceLast.elapsed() < 8) return;
-    QCoreApplication::processEvents();
+    Platform::PumpEvents();
     sinceLast.start();
 }
 

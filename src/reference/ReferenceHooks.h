@@ -48,11 +48,6 @@ struct Hooks {
     // the main window's shutdown closes the log with closeLog too.
     Platform::Seam<void()> closeLog{"Reference.closeLog"};
     Platform::Seam<void()> reOpenProgressTable{"Reference.reOpenProgressTable"};
-    // A regeneration begins (true) or ends (false). It pumps events while
-    // it uses the databases: a close or SIGTERM served meanwhile waits for
-    // the end of the outermost one, then shuts down.
-    Platform::Seam<void(bool hold)> holdShutdown{"Reference.holdShutdown"};
-
     // TarvelMain.Form_Unload then end of the process with a non-zero status:
     // the DXCC database is held exclusively by another program.
     Platform::Seam<void()> shutdownProgram{"Reference.shutdownProgram"};
@@ -80,13 +75,5 @@ inline ForTests& TestSeams() { return Platform::TestSeamsOf<ForTests>(); }
 QString OveridePrefix(const QString& callsign);
 // The LotW database version in the configuration window's label.
 void ShowLotWVersion(const QString& text);
-
-// holdShutdown for the lifetime of the object.
-struct ShutdownHold {
-    ShutdownHold() { GetHooks().holdShutdown(true); }
-    ~ShutdownHold() { GetHooks().holdShutdown(false); }
-    ShutdownHold(const ShutdownHold&) = delete;
-    ShutdownHold& operator=(const ShutdownHold&) = delete;
-};
 
 }  // namespace Reference

@@ -25,6 +25,7 @@
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
+#include "platform/ShutdownHold.h"
 #include "reference/ReferenceHooks.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ QString text(const Recordset& rs, const char* field) { return rs.Text(QString::f
 
 // The windows and peers are served between the run's steps.
 void turnEventLoop() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    Platform::PumpEvents();
 }
 
 bool isContinent(const QString& c) {
@@ -314,7 +315,7 @@ struct BusyGuard {
         if (DXCCdata* editor = DXCCdata::Find()) editor->SetBusy(false);
     }
     // Released after the body above: a shutdown asked for meanwhile runs last.
-    const Reference::ShutdownHold hold;
+    const Platform::ShutdownHold hold;
 };
 
 // The program's connection answers from its copies of the tables, as read

@@ -6,6 +6,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "messaging/DDEClient.h"
 #include "platform/MessageSink.h"
+#include "platform/ShutdownHold.h"
 #include "rotator/RotorBands.h"
 #include "rotator/RotorComm.h"
 #include "rotator/RotorProtocol.h"
@@ -203,7 +204,7 @@ void InitializeRotor() {
         for (int n = 0; n <= 16; ++n)
             c->RotateBand[size_t(n)]->setChecked(readNumber(SettingsLayout::Get(SettingsKeys::RotorBand, n), location) != 0);
         step = 15;
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
     } catch (...) {
         Common::ReportCurrentException(location + QStringLiteral(", state = %1").arg(step));
     }
@@ -275,7 +276,7 @@ void OpenRotorPort() {
                 Platform::MessageSink::Show(QStringLiteral("No Rotor Port selected"), kTitle);
                 step = 4;
             }
-            QCoreApplication::processEvents();
+            Platform::PumpEvents();
         } catch (...) {
             Common::ReportCurrentException(QStringLiteral("TarvelModule.OpenRotorPort, state = %1").arg(step));
         }

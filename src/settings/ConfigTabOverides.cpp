@@ -8,6 +8,7 @@
 #include "core/SettingsLayout.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
+#include "platform/ShutdownHold.h"
 
 #include <QComboBox>
 #include <QStandardItemModel>
@@ -168,7 +169,7 @@ void TarvelConfig::reResolve(int row) {
     }
     // Not while the rows are filled: that may run inside a lookup (or a
     // peer's command) that needs the rows first.
-    if (!loadingRows_) QCoreApplication::processEvents();
+    if (!loadingRows_) Platform::PumpEvents();
 }
 
 QString TarvelConfig::GetOveridePrefix(const QString& callsign) {

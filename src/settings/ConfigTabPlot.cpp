@@ -8,6 +8,7 @@
 #include "settings/KeyFilter.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
+#include "platform/ShutdownHold.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -203,7 +204,7 @@ void TarvelConfig::groupCommand(const QString& handler, const std::vector<QCheck
         {
             ScopedFlag hold(inhibit);
             for (QCheckBox* c : checks) c->setChecked(value);
-            QCoreApplication::processEvents();
+            Platform::PumpEvents();
         }
         repaintEarthMap();
     });

@@ -3,6 +3,7 @@
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "mainwindow/PositionSelection.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
 #include "settings/TarvelConfig.h"
@@ -195,7 +196,7 @@ void DisplayPopup() {
             outer.SetPopupData(s.LastLatitude, s.LastLongitude, QLatin1Char(' ') + body + QLatin1Char(' '));
             outer.SetPopupVisibility(true);
         }
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DXAtlasForm.DisplayPopup"));
         try {

@@ -9,6 +9,7 @@
 #include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Vb.h"
 #include "settings/ScopedFlag.h"
 #include "settings/TarvelConfig.h"
@@ -314,7 +315,7 @@ void DXEarth::Form_Load() {
         else MapSelect[std::size_t(k)]->setChecked(true);
         PaintTimer->stop();
         PaintTimer->setInterval(250);
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
     });
 }
 
@@ -479,7 +480,7 @@ void pushHeld(Window* w, F&& change) {
     w->SetInhibitPlotControlPropagation(true);
     ScopeExit release([w] { w->SetInhibitPlotControlPropagation(false); });
     change(*w);
-    QCoreApplication::processEvents();
+    Platform::PumpEvents();
 }
 template <class F>
 void pushToConfig(F&& change) {
@@ -621,6 +622,6 @@ void DXEarth::EarthMap_MouseMove(double x, double y) {
                 else QToolTip::showText(QCursor::pos(), tip, EarthMap);
             }
         }
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
     });
 }

@@ -1,4 +1,5 @@
 #include "worldmap/EventPump.h"
+#include "platform/ShutdownHold.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +15,7 @@ void SetPumpSliceForTests(int ms) { sliceMs = ms; }
 bool PumpEventsSometimes() {
     static QElapsedTimer sinceLast;
     if (sinceLast.isValid() && sinceLast.elapsed() < sliceMs) return false;
-    QCoreApplication::processEvents();
+    Platform::PumpEvents();
     sinceLast.start();
     return true;
 }

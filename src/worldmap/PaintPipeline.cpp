@@ -6,6 +6,7 @@
 #include "core/GeodesyState.h"
 #include "core/LocaleInfo.h"
 #include "core/SettingsLayout.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Vb.h"
 #include "reference/DXCCRecordsets.h"
 #include "settings/TarvelConfig.h"
@@ -125,7 +126,7 @@ bool walkSpots(PaintInputs& in, F&& drawSlot) {
             slot = slot == kSpotSlots ? 1 : slot + 1;
             continue;
         }
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
         sinceYield.restart();
         if (in.afterPump) in.afterPump(in);
         if (in.plotKindNow != 0) return false;
@@ -328,7 +329,7 @@ void RefreshEarthMap() {
         if (WorldMap::MainMinimized()) return;
         if (mapVisible()) {
             PaintEarthMap();
-            QCoreApplication::processEvents();
+            Platform::PumpEvents();
         } else if (DXAtlasModule::Enabled()) {
             PaintEarthMap();
         }

@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "platform/Recordset.h"
 #include "platform/RepeatLimiter.h"
+#include "platform/ShutdownHold.h"
 #include "platform/Vb.h"
 #include "reference/DXCCRecordsets.h"
 #include "worldmap/EntityLocation.h"
@@ -139,8 +140,10 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
                 state = 6;
                 pumped = PumpEventsSometimes() || pumped;
                 if (pumped && in.afterPump) in.afterPump(in);
-                // The pump may have closed the log or changed the plot kind.
-                if (in.plotKindNow != 2 || !LogOpen() || ProgressLog().ProgressDatabase != log) {
+                // The pump may have closed the log or changed the plot kind,
+                // or asked for the shutdown, which waits for this walk.
+                if (in.plotKindNow != 2 || !LogOpen() || ProgressLog().ProgressDatabase != log ||
+                    Platform::ShutdownHold::ShutdownWaiting()) {
                     walking = false;
                     break;
                 }

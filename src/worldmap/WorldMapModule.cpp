@@ -5,6 +5,7 @@
 #include "core/GeodesyState.h"
 #include "core/SettingsLayout.h"
 #include "platform/MessageSink.h"
+#include "platform/ShutdownHold.h"
 #include "settings/TarvelConfig.h"
 #include "settings/ColorSwatch.h"
 #include "worldmap/DXAtlasGrid.h"
@@ -276,7 +277,7 @@ void InitializeWorldMaps() {
             if (c->WorldMapNativeButton->isChecked()) nativeMapChosen();
             else c->WorldMapNativeButton->setChecked(true);
         }
-        QCoreApplication::processEvents();
+        Platform::PumpEvents();
         s.SuppressEarthMapVisibilityChange = false;
         s.SuppressEarthMapWindowstateChange = false;
         if (DXAtlasModule::Installed()) {
@@ -284,7 +285,7 @@ void InitializeWorldMaps() {
             c->WorldMapDXAtlasButton->setEnabled(true);
             if (readBool(SettingsKeys::WorldMapDXAtlas))
                 c->WorldMapDXAtlasButton->setChecked(true);
-            QCoreApplication::processEvents();
+            Platform::PumpEvents();
             if (!c->WorldMapDXAtlasButton->isChecked()) outer.Show(false);
         } else {
             Common::DebugLog(QStringLiteral("TarvelModule.InitializeWorldMaps, DXAtlas not installed"));

@@ -1,6 +1,8 @@
 // Start-up and shutdown order, what a failed start leaves, the layout, the
 // captions and the drift-free clock.
 #include "MainWindowFixture.h"
+#include "ProgressLogFixture.h"
+#include "WaitFor.h"
 #include "mainwindow/DXCCMap.h"
 #include "platform/Locale.h"
 #include "mainwindow/DesignGeometry.h"
@@ -8,14 +10,18 @@
 #include "platform/Clock.h"
 #include "platform/Vb.h"
 #include "platform/Recordset.h"
+#include "platform/Signals.h"
 #include "reference/CallbookAccess.h"
 #include "reference/DXCCdata.h"
 #include "messaging/DDEClient.h"
 #include "messaging/DDEServer.h"
 #include "worldmap/DXEarth.h"
+#include "worldmap/EventPump.h"
+#include "worldmap/ProgressLog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <csignal>
 #include <xcb/xcb.h>
 
 #include <QCheckBox>
@@ -408,3 +414,72 @@ TEST(SecondTickerTest, NextTickLandsJustAfterTheNextWholeSecond) {
 }
 
 }  // namespace
+
+// A close, or a signal that ends the program, served by the event pump of a
+// drawing pass (the world map's "DXCC Entities" drawing the log's entities,
+// inside the option's handler): the shutdown waits until the handler has
+// returned to the event loop, then runs once. Run inside the pump, it
+// destroyed the map whose option Qt was still setting (a crash).
+struct EndRequest {
+    const char* name;
+    int signal;  // 0: the main window's close
+};
+
+class ShutdownInsideAPumpTest : public RecordedLifecycleTest, public ::testing::WithParamInterface<EndRequest> {
+protected:
+    void TearDown() override {
+        TarvelModule::SetPumpSliceForTests(TarvelModule::kPumpSliceMs);
+        current() = nullptr;
+        RecordedLifecycleTest::TearDown();
+    }
+    // The signal's route, once per process, to the test's window: its close,
+    // as the program's own route takes.
+    static TarvelMain*& current() {
+        static TarvelMain* window = nullptr;
+        return window;
+    }
+    static void RouteSignals() {
+        static const bool routed = [] {
+            Platform::Signals::OnTerminate([](int) {
+                if (current()) current()->close();
+            });
+            return true;
+        }();
+        (void)routed;
+    }
+};
+
+TEST_P(ShutdownInsideAPumpTest, WaitsForTheHandlerThenRunsOnce) {
+    const EndRequest request = GetParam();
+    window_->FinishStart();
+    window_->show();
+    const QString log = home_.root() + QStringLiteral("/log.mdb");
+    ASSERT_TRUE(WriteProgressLog(log, RowsFromReference(home_.programFolder() + QStringLiteral("/Databases/DXCC.mdb"))));
+    TarvelModule::OpenProgressTable(log);
+    DXEarth* map = DXEarth::Find();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->PlotKind[2]->isEnabled()) << "the log did not open";
+    current() = window_.get();
+    RouteSignals();
+    TarvelModule::SetPumpSliceForTests(0);  // every row of the walk pumps
+    QTimer::singleShot(0, window_.get(), [&] {
+        log_ << QStringLiteral("asked");
+        if (request.signal) ::raise(request.signal);
+        else window_->close();
+    });
+    log_.clear();
+    map->PlotKind[2]->click();
+    log_ << QStringLiteral("handlerReturned");
+    ASSERT_TRUE(log_.contains(QStringLiteral("asked"))) << "the drawing pumped no events";
+    EXPECT_FALSE(window_->ShutdownDone()) << "the shutdown ran inside the handler";
+    EXPECT_TRUE(WaitFor([&] { return window_->ShutdownDone(); }));
+    ExpectOneShutdownAfter(log_, QStringLiteral("handlerReturned"));
+    EXPECT_EQ(exitCodes_, std::vector<int>{0});
+    EXPECT_EQ(DXEarth::Find(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ShutdownInsideAPumpTest,
+                         ::testing::Values(EndRequest{"close", 0}, EndRequest{"SIGTERM", SIGTERM},
+                                           EndRequest{"SIGHUP", SIGHUP}, EndRequest{"SIGINT", SIGINT},
+                                           EndRequest{"SIGQUIT", SIGQUIT}),
+                         [](const ::testing::TestParamInfo<EndRequest>& info) { return std::string(info.param.name); });

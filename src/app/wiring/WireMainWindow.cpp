@@ -29,7 +29,6 @@ void fillReferenceHooks(TarvelMain* w) {
         w->FillEntityLists(prefixes, names);
     };
     h.shutdownProgram = [w] { w->Form_Unload(1); };
-    h.holdShutdown = [w](bool hold) { w->HoldShutdown(hold); };
     h.endProgram = [w](int status) {
         Common::ErrorLog(QStringLiteral("Tarvel start stopped: the DXCC database cannot be used"));
         w->EndProcess(status == 0 ? 1 : status);

@@ -37,13 +37,8 @@ SQL
 
 # The award log: the bundled entities, then rows up to LOG_ROWS that no entity has.
 LOG=$ROOT/Large.mdb
-"$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" >/dev/null
-EXTRA=$(( LOG_ROWS - $(sqlite3 "$LOG" "SELECT count(*) FROM Progress") ))
-[ "$EXTRA" -gt 0 ] && sqlite3 "$LOG" <<SQL
-WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1000 + $EXTRA - 1)
-INSERT INTO Progress SELECT printf('%d', i), 'ZZ' || i, -1, 'W', '', '', '', '', '', '', '', '', '', '', '', '', '', '',
-  'W                                           ', '' FROM n;
-SQL
+source "$(dirname "$0")/large_log.bash"
+large_log "$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" "$LOG_ROWS"
 
 for n in $(seq 80 99); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
 Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &

@@ -33,7 +33,21 @@ std::vector<Position> places() {
 
 }  // namespace
 
-using GreatCircleTest = GeodesyTest;
+class GreatCircleTest : public GeodesyTest {
+protected:
+    // ComputeVector from qth to target in kilometres or miles; the headings
+    // and the short-path distance it shows.
+    void expectShown(const char* name, const Position& qth, const Position& target, bool miles, const QString& sp,
+                     const QString& lp, const QString& distance) {
+        w.miles = miles;
+        QTHPosition() = qth;
+        CurrentPosition() = target;
+        ComputeVector();
+        EXPECT_EQ(w.main[MainBoxes::ShortPath], sp) << name;
+        EXPECT_EQ(w.main[MainBoxes::Longpath], lp) << name;
+        EXPECT_EQ(w.main[MainBoxes::Distance], distance) << name << " miles " << miles;
+    }
+};
 
 TEST_F(GreatCircleTest, ComputeVectorFillsTheMainWindow) {
     struct Row {
@@ -51,13 +65,7 @@ TEST_F(GreatCircleTest, ComputeVectorFillsTheMainWindow) {
     };
     for (const Row& r : rows) {
         for (bool miles : {false, true}) {
-            w.miles = miles;
-            QTHPosition() = r.qth;
-            CurrentPosition() = r.target;
-            ComputeVector();
-            EXPECT_EQ(w.main[MainBoxes::ShortPath], r.sp) << r.name;
-            EXPECT_EQ(w.main[MainBoxes::Longpath], r.lp) << r.name;
-            EXPECT_EQ(w.main[MainBoxes::Distance], QString::number(miles ? r.mi : r.km)) << r.name << " miles " << miles;
+            expectShown(r.name, r.qth, r.target, miles, r.sp, r.lp, QString::number(miles ? r.mi : r.km));
             EXPECT_EQ(w.main[MainBoxes::LPDistance], QString::number(miles ? r.lpMi : r.lpKm)) << r.name << " miles " << miles;
         }
     }
@@ -231,14 +239,6 @@ TEST_F(GreatCircleTest, NeighboursWithinNineKilometresAgreeWithGeodSolve) {
         EXPECT_FALSE(v.coincident) << r.name;
         EXPECT_NEAR(v.distanceKm, r.km, 0.001) << r.name;  // km
         EXPECT_NEAR(headingDiff(v.shortHeading, r.azimuth), 0, 0.01) << r.name;  // degrees
-        for (bool miles : {false, true}) {
-            w.miles = miles;
-            QTHPosition() = r.qth;
-            CurrentPosition() = r.target;
-            ComputeVector();
-            EXPECT_EQ(w.main[MainBoxes::ShortPath], r.sp) << r.name;
-            EXPECT_EQ(w.main[MainBoxes::Longpath], r.lp) << r.name;
-            EXPECT_EQ(w.main[MainBoxes::Distance], miles ? r.shownMi : r.shownKm) << r.name << " miles " << miles;
-        }
+        for (bool miles : {false, true}) expectShown(r.name, r.qth, r.target, miles, r.sp, r.lp, miles ? r.shownMi : r.shownKm);
     }
 }

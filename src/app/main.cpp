@@ -3,6 +3,7 @@
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
 #include "platform/AbruptExit.h"
+#include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/Signals.h"
@@ -21,11 +22,19 @@ int main(int argc, char** argv) {
     TarvelMain window;
     // A signal that ends the program (a hang-up among them) takes the
     // operator's close path; the log says which one came.
+    // The boxes and dialogs up are closed unanswered first; where nothing
+    // holds the close, it runs once their callers are back in the event loop,
+    // so nothing they do on the answer comes after the shutdown.
     Platform::Signals::OnTerminate([&window](int signal) {
         if (!window.ShutdownDone())
             Common::ErrorLog(QStringLiteral("Tarvel ends: ") + Platform::Signals::Name(signal));
-        if (window.isVisible()) window.close();
-        else window.Form_Unload(0);
+        const bool boxesClosed = Platform::MessageSink::EndAsked();
+        const auto close = [&window] {
+            if (window.isVisible()) window.close();
+            else window.Form_Unload(0);
+        };
+        if (boxesClosed && !window.ShutdownHeld()) QMetaObject::invokeMethod(&window, close, Qt::QueuedConnection);
+        else close();
     });
     Wiring::WireAll(window);
 

@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "platform/Locale.h"
+#include "platform/MessageSink.h"
 
 #include <QLocale>
 
@@ -95,11 +96,13 @@ constexpr char16_t kPrime = u'\u2032';
 constexpr char16_t kDoublePrime = u'\u2033';
 
 // Why a part holds no number: "the degrees are missing", "the minutes "3x"
-// cannot be read".
+// cannot be read". A part too long to quote whole is only named: the
+// refusal quotes the text once, cut.
 QString unread(const QString& part, const char* what) {
     const QString t = part.trimmed();
     if (t.isEmpty()) return QStringLiteral("the %1 are missing").arg(QLatin1String(what));
-    return QStringLiteral("the %1 \"%2\" cannot be read").arg(QLatin1String(what), t);
+    if (!Platform::MessageSink::QuotedWhole(t)) return QStringLiteral("the %1 cannot be read").arg(QLatin1String(what));
+    return QStringLiteral("the %1 %2 cannot be read").arg(QLatin1String(what), Platform::MessageSink::Quoted(t));
 }
 
 // The angle of a text, or why it is none ("" when it is one).
@@ -161,12 +164,13 @@ QString parse(const QString& text, Angle& out) {
 }
 
 QString refusalOf(const QString& text, bool latitude, const QString& why) {
-    return latitude ? QStringLiteral("\"%1\" is not a valid latitude (%2); a correct example is 30 14' S or "
+    const QString quoted = Platform::MessageSink::Quoted(text);
+    return latitude ? QStringLiteral("%1 is not a valid latitude (%2); a correct example is 30 14' S or "
                                      "30\u00B014'20\"S")
-                          .arg(text, why)
-                    : QStringLiteral("\"%1\" is not a valid longitude (%2); a correct example is 151 27' E or "
+                          .arg(quoted, why)
+                    : QStringLiteral("%1 is not a valid longitude (%2); a correct example is 151 27' E or "
                                      "151\u00B027'40\"E")
-                          .arg(text, why);
+                          .arg(quoted, why);
 }
 
 // Why the text is no angle of the axis, or "" with out set.

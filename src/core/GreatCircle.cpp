@@ -11,6 +11,8 @@ namespace {
 
 // The limit as the single-precision constant it has always been.
 const double kCoincidence = double(0.999999f);
+constexpr double kCoincidentRadians = 1e-9;  // 6 mm
+constexpr double kOnAPole = 1e-5;            // cos of a latitude 2 arc seconds from a pole
 constexpr double kAntipodalKm = 3.14159 * kEarthRadiusKm;  // 20015.06989
 constexpr int32_t kAntipodalShownKm = 20015;
 constexpr int32_t kAntipodalShownMi = 12437;
@@ -29,7 +31,13 @@ PathVector SolvePath(const Position& from, const Position& to) {
     const double phi2 = -RadiansOf(to.Latitude), lambda2 = RadiansOf(to.Longitude);
     const double dLambda = lambda2 - lambda1;
     const double cosd = std::sin(phi1) * std::sin(phi2) + std::cos(phi2) * std::cos(phi1) * std::cos(dLambda);
-    if (cosd > kCoincidence) {
+    // sin d from the two sides of the triangle: with cosd alone (and an arc
+    // cosine offset by 1.570795) neighbours within 9 km came out as one point.
+    const double east = std::cos(phi2) * std::sin(dLambda);
+    const double north = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
+    const double sind = std::hypot(east, north);
+    // Whole minutes put two distinct positions half a metre apart at least.
+    if (sind < kCoincidentRadians && cosd > 0) {
         v.coincident = true;
         return v;
     }
@@ -38,14 +46,16 @@ PathVector SolvePath(const Position& from, const Position& to) {
         v.distanceKm = kAntipodalKm;
         return v;
     }
-    const double d = ArcCosine(cosd);
+    const double d = std::atan2(sind, cosd);
     v.distanceKm = d * kEarthRadiusKm;
 
-    // With the QTH on a pole cos(phi1) is nearly 0 and cosB leaves -1..1;
-    // the limits below then give 0 or 180, as they always have.
-    const double cosB = (std::sin(phi2) - std::cos(d) * std::sin(phi1)) / (std::sin(d) * std::cos(phi1));
+    // From a pole every way is south (north from the south pole); pi as
+    // 3.14159 leaves such a QTH a quarter metre off it, which would give the
+    // heading from that spot instead.
+    const double cosB = (std::sin(phi2) - cosd * std::sin(phi1)) / (sind * std::cos(phi1));
     double b = 0;
-    if (!std::isfinite(cosB) || cosB > kCoincidence) b = 0;
+    if (std::cos(phi1) < kOnAPole) b = phi1 > 0 ? 180 : 0;
+    else if (!std::isfinite(cosB) || cosB > kCoincidence) b = 0;
     else if (cosB < -kCoincidence) b = 180;
     else b = ArcCosine(cosB) * kDegreesPerRadian;
 
@@ -67,14 +77,20 @@ int32_t ShownDistance(const PathVector& v, bool miles) {
     return int32_t(std::trunc((miles ? v.distanceKm * kMilesPerKm : v.distanceKm) + kHair));
 }
 
+namespace {
+void showDistances(const PathVector& v) {
+    GetGeodesyHooks().setMainText(MainBoxes::Distance, QString::number(ShownDistance(v, GetGeodesyHooks().distanceInMiles())));
+    ComputeLongpathDX();
+}
+}  // namespace
+
 void ComputeVector() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ComputeVector"), [] {
         const GeodesyState& st = Geodesy();
         const PathVector v = SolvePath(st.QTHPosition, st.CurrentPosition);
         GetGeodesyHooks().setMainText(MainBoxes::ShortPath, QString::number(v.shortPath));
         GetGeodesyHooks().setMainText(MainBoxes::Longpath, QString::number(v.longPath));
-        GetGeodesyHooks().setMainText(MainBoxes::Distance, QString::number(ShownDistance(v, GetGeodesyHooks().distanceInMiles())));
-        ComputeLongpathDX();
+        showDistances(v);
     });
 }
 
@@ -109,9 +125,10 @@ void UpdateDistanceUnit() {
                              QStringLiteral("short path distance (in %1) from your QTH to the designated position").arg(words));
         GetGeodesyHooks().setMainToolTip(MainBoxes::LPDistance,
                              QStringLiteral("long path distance (in %1) from your QTH to the designated position").arg(words));
-        // After a bare bearing there is no point to measure to: recomputing
-        // would overwrite the typed heading with the previous point's.
-        if (Geodesy().CurrentBearingSelected && Geodesy().CurrentLocationSelected) ComputeVector();
+        // Only the distances follow the unit: a heading typed since the point
+        // was designated stays (after a bare bearing there is no point at all).
+        const GeodesyState& st = Geodesy();
+        if (st.CurrentBearingSelected && st.CurrentLocationSelected) showDistances(SolvePath(st.QTHPosition, st.CurrentPosition));
     });
 }
 

@@ -9,9 +9,11 @@
 // within 5 degrees of due north or south (up to 0.15: bearings within 0.08
 // are snapped to 0 or 180) and from a QTH within a degree of a pole or to a
 // target within 1000 km of the antipode (up to 1 degree). Shown numbers are
-// truncated, never rounded. Points within about 9 km of each other or of the
-// antipode count as coincident or antipodal (cosine limit 0.999999) and show
-// heading 0.
+// truncated, never rounded. Short distances keep their digits down to the
+// half metre that whole minutes allow (sin d is taken from the triangle's
+// sides, not from cos d); only the same point counts as coincident. Points
+// within about 9 km of the antipode count as antipodal (cosine limit
+// 0.999999). Both show heading 0.
 #include "core/Position.h"
 
 #include <cstdint>
@@ -47,8 +49,9 @@ void ComputeLongpathDX();
 // The short-path heading from the QTH to pos, 0 for the same point or the
 // antipode (and after a reported error).
 int16_t ShortPath(const Position& pos);
-// Distance captions and tooltips for the unit in force; recomputes while a
-// bearing is shown.
+// Distance captions and tooltips for the unit in force; while a point is
+// designated its distances are shown again in that unit. The headings are
+// left alone: a typed heading stays what was typed.
 void UpdateDistanceUnit();
 // Shows the short-path (true) or the long-path (false) distance box.
 void SetDistanceKind(bool showShortPath);

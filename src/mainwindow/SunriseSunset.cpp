@@ -8,6 +8,7 @@
 #include "mainwindow/TarvelMain.h"
 #include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
+#include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
 
@@ -138,13 +139,14 @@ void SunriseSunset::buildControls() {
 
     UTCDate = new QLineEdit(this);
     UTCDate->setObjectName(QStringLiteral("UTCDate"));
-    // Wide enough for the widest date it shows ("28-Sept.-2026" in German)
-    // in the window's bold font, short of the Calculate button.
-    int widest = 0;
+    // Wide enough for the widest date it shows ("28-Sept.-2026" in German,
+    // "28-ديسمبر-2026" in Egyptian Arabic) in the window's bold font; the
+    // Calculate button and the window move over when it is wider than the
+    // design's room.
+    QStringList dates;
     for (int month = 1; month <= 12; ++month)
-        widest = std::max(widest, UTCDate->fontMetrics().horizontalAdvance(
-                                      Platform::Vb::FormatDate(Platform::Vb::DateSerial(2026, month, 28), QStringLiteral("dd-mmm-yyyy"))));
-    const int width = std::clamp(widest + 12, ToPixels(1215), ToPixels(5760 - 90) - ToPixels(4200));
+        dates << Platform::Vb::FormatDate(Platform::Vb::DateSerial(2026, month, 28), QStringLiteral("dd-mmm-yyyy"));
+    const int width = std::max(Platform::TextFit::LineEditWidth(*UTCDate, dates), ToPixels(1215));
     UTCDate->setGeometry(ToPixels(4200), ToPixels(600), width, ToPixels(285));
     UTCDate->setToolTip(QStringLiteral("starting UTC date"));
     UTCDate->installEventFilter(this);
@@ -152,7 +154,8 @@ void SunriseSunset::buildControls() {
 
     CalcCmd = new QPushButton(QStringLiteral("Calculate"), this);
     CalcCmd->setObjectName(QStringLiteral("CalcCmd"));
-    CalcCmd->setGeometry(twips(5760, 600, 975, 375));
+    CalcCmd->setGeometry(std::max(ToPixels(5760), UTCDate->geometry().right() + 1 + ToPixels(90)), ToPixels(600),
+                         ToPixels(975), ToPixels(375));
     CalcCmd->setToolTip(QStringLiteral("Click to calculate sunrise and sunset times for the specified locations"));
 
     // Hidden: the configuration window keeps them at the QTH.
@@ -189,7 +192,7 @@ void SunriseSunset::Form_Load() {
     loaded_ = true;
     Common::GuardVoid(QStringLiteral("SunriseSunset.Form_Load"), [this] {
         Common::RestoreWindowPosition(this);
-        fixedWidth_ = ToPixels(5760 + 975 + 2 * 120);
+        fixedWidth_ = CalcCmd->geometry().right() + 1 + ToPixels(2 * 120);
         const int rowHeight = Display->horizontalHeader()->sizeHint().height();
         minimumHeight_ = ToPixels(1560) + 5 * rowHeight;
         // The columns share the width as their padded captions do.

@@ -140,6 +140,8 @@ void TarvelMain::StartClock() { c_.ClockTimer->start(); }
 
 // ---- Start-up ----
 
+bool TarvelMain::ShutdownHeld() const { return Platform::ShutdownHold::Held(); }
+
 void TarvelMain::HoldShutdown(bool hold) {
     if (hold) Platform::ShutdownHold::Begin();
     else Platform::ShutdownHold::End();

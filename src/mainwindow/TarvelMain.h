@@ -239,6 +239,8 @@ public:
     // A shutdown runs, or waits for the work that holds it (HoldShutdown):
     // such work stops at its next step.
     bool ShutdownAsked() const { return shuttingDown_ || unloadAfterFinish_ >= 0; }
+    // Work that pumps events holds a shutdown asked for now (HoldShutdown).
+    bool ShutdownHeld() const;
     // Work that pumps events begins (true) or ends (false): a shutdown asked
     // for meanwhile waits for the end of the outermost, then runs once.
     void HoldShutdown(bool hold);

@@ -1,7 +1,9 @@
 #pragma once
 // Message boxes. In normal runs a modal box; in unattended runs (tests,
 // TARVEL_UNATTENDED=1) the text goes to the log hook and the default button
-// is the answer, so nothing ever waits for a person who is not there.
+// is the answer, so nothing ever waits for a person who is not there. A box
+// closed by anything but one of its buttons (the program ending under it)
+// answers as Cancel or No, never by its default.
 #include "platform/Seam.h"
 
 #include <QString>
@@ -15,6 +17,24 @@ enum class Answer { Ok, Cancel, Yes, No, Retry };
 
 Answer Show(const QString& text, const QString& title, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
             Answer defaultAnswer = Answer::Ok);
+
+// An end was asked for (a signal): every modal box and dialog open now is
+// closed as its Cancel would close it (No where there is none), and every
+// box asked from then on gets that answer at once, logged, so no end waits
+// for an operator or takes an answer nobody gave. True when something was
+// closed: its caller has yet to return to the event loop.
+bool EndAsked();
+// The answer of a box that nobody answered: Cancel, else No, else OK.
+Answer UnansweredAnswer(Buttons buttons);
+// Forgets an end asked for, for tests.
+void ResetEndForTests();
+
+// A text the operator gave, as a message quotes it: in double quotes, cut
+// after kQuotedLength characters with an ellipsis, so a box never grows
+// past the screen. QuotedWhole(text) tells whether it is quoted whole.
+inline constexpr qsizetype kQuotedLength = 60;
+QString Quoted(const QString& text);
+bool QuotedWhole(const QString& text);
 
 struct Hooks {
     // Where unattended boxes, Log lines and the bus's lines (Bus::Log) are

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,7 +11,14 @@ namespace Platform::Signals {
 namespace {
 int g_fds[2] = {-1, -1};
 
-constexpr int kEnding[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process and that a program
+// may catch, apart from the faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGSYS, SIGTRAP: the program's own state is suspect there).
+// SIGXCPU and SIGXFSZ are limits reached, not faults: with the latter caught
+// the write that crossed the limit fails as any full disk would. The
+// real-time signals follow, from SIGRTMIN (glibc keeps the first few).
+constexpr int kEnding[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGIO,     SIGPWR};
 
 void handler(int signal) {
     const int saved = errno;
@@ -30,16 +38,31 @@ void OnTerminate(std::function<void(int)> onSignal) {
         for (ssize_t i = 0; i < n; ++i)
             if (cb) cb(int(buf[i]));
     });
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (const int signal : kEnding) {
-        // Started under nohup, a hang-up is meant to pass by.
+    const std::vector<int> ending = EndingSignals();
+    for (const int signal : ending) {
         struct sigaction old {};
-        if (signal == SIGHUP && ::sigaction(SIGHUP, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, nullptr, &old) != 0) continue;
+        // Started under nohup, a hang-up is meant to pass by; a handler
+        // another part installed (a profiler's SIGPROF) stays its own.
+        if (signal == SIGHUP && old.sa_handler == SIG_IGN) continue;
+        if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) continue;
+        // Every ending signal is held while the handler runs, so a second
+        // one right after the first is only another byte.
+        struct sigaction sa {};
+        sa.sa_handler = handler;
+        sigemptyset(&sa.sa_mask);
+        for (const int other : ending) sigaddset(&sa.sa_mask, other);
+        sa.sa_flags = SA_RESTART;
         ::sigaction(signal, &sa, nullptr);
     }
+    // A peer that hangs up makes a write fail with EPIPE instead of ending us.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::vector<int> EndingSignals() {
+    std::vector<int> out(std::begin(kEnding), std::end(kEnding));
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) out.push_back(s);
+    return out;
 }
 
 QString Name(int signal) {
@@ -48,7 +71,20 @@ QString Name(int signal) {
         case SIGINT: return QStringLiteral("SIGINT (interrupt)");
         case SIGHUP: return QStringLiteral("SIGHUP (hang-up: the terminal or connection closed)");
         case SIGQUIT: return QStringLiteral("SIGQUIT (quit)");
-        default: return QStringLiteral("signal %1").arg(signal);
+        case SIGUSR1: return QStringLiteral("SIGUSR1 (user signal 1)");
+        case SIGUSR2: return QStringLiteral("SIGUSR2 (user signal 2)");
+        case SIGALRM: return QStringLiteral("SIGALRM (alarm clock)");
+        case SIGVTALRM: return QStringLiteral("SIGVTALRM (virtual alarm clock)");
+        case SIGPROF: return QStringLiteral("SIGPROF (profiling timer)");
+        case SIGXCPU: return QStringLiteral("SIGXCPU (CPU time limit reached)");
+        case SIGXFSZ: return QStringLiteral("SIGXFSZ (file size limit reached)");
+        case SIGSTKFLT: return QStringLiteral("SIGSTKFLT (stack fault)");
+        case SIGIO: return QStringLiteral("SIGIO (input or output possible)");
+        case SIGPWR: return QStringLiteral("SIGPWR (power failure)");
+        case SIGPIPE: return QStringLiteral("SIGPIPE (broken pipe)");
+        default:
+            if (signal >= SIGRTMIN && signal <= SIGRTMAX) return QStringLiteral("SIGRTMIN+%1 (real-time signal)").arg(signal - SIGRTMIN);
+            return QStringLiteral("signal %1").arg(signal);
     }
 }
 }  // namespace Platform::Signals

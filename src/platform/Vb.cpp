@@ -481,29 +481,66 @@ QDate readDate(const QString& text, const QLocale& locale, const QString& shownP
     return {};
 }
 
+// Letters and digits as one class each, for the edges of a month name.
+int charClass(QChar c) { return c.isLetter() ? 1 : (c.isDigit() ? 2 : 0); }
+
 // The text with its month name in the regional settings' words ("Dez." or
-// "Dezember", the dot optional, any case) put as the English abbreviation:
-// FormatDate writes the program's own forms with those words.
+// "Dezember", the dot optional, any case; "12月", digits and all) put as the
+// English abbreviation: FormatDate writes the program's own forms with those
+// words. The longest name that stands alone is taken, so "1月" is not read
+// inside "11月" nor "Dez" inside "Dezember".
 QString withEnglishMonth(const QString& text) {
-    static const QRegularExpression word(QStringLiteral("\\p{L}+\\.?"));
-    const QRegularExpressionMatch m = word.match(text);
-    if (!m.hasMatch()) return text;
     const auto bare = [](QString w) { return w.endsWith(u'.') ? w.chopped(1) : w; };
-    const QString typed = bare(m.captured());
     const Locale::Facts& f = Locale::Current();
-    for (int i = 0; i < 12; ++i)
-        for (const QString& name : {f.monthAbbreviations.value(i), f.monthNames.value(i)})
-            if (!name.isEmpty() && bare(name).compare(typed, Qt::CaseInsensitive) == 0)
-                return QString(text).replace(m.capturedStart(), m.capturedLength(),
-                                             invariantFacts().monthAbbreviations.value(i));
-    return text;
+    qsizetype bestAt = -1, bestLength = 0;
+    int bestMonth = 0;
+    for (int i = 0; i < 12; ++i) {
+        for (const QString& full : {f.monthAbbreviations.value(i), f.monthNames.value(i)}) {
+            const QString name = bare(full);
+            if (name.isEmpty() || name.size() <= bestLength) continue;
+            for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+                 at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+                const qsizetype end = at + name.size();
+                const bool alone = (at == 0 || charClass(text[at - 1]) != charClass(name.front())) &&
+                                   (end == text.size() || charClass(text[end]) != charClass(name.back()));
+                if (!alone) continue;
+                bestAt = at;
+                bestLength = name.size() + (end < text.size() && text[end] == u'.' ? 1 : 0);
+                bestMonth = i;
+                break;
+            }
+        }
+    }
+    if (bestAt < 0) return text;
+    return QString(text).replace(bestAt, bestLength, invariantFacts().monthAbbreviations.value(bestMonth));
+}
+
+// Digits of any script as ASCII, and no direction marks (right-to-left
+// locales put them around the separators): the English forms read it then.
+QString plainDigits(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Format) continue;
+        out += c.isDigit() ? QChar(u'0' + c.digitValue()) : c;
+    }
+    return out;
+}
+
+// A locale's date pattern without its weekday ("dddd, d. MMMM yyyy" →
+// "d. MMMM yyyy", "yyyy年M月d日dddd" → "yyyy年M月d日"): a typed date rarely
+// names the day.
+QString withoutWeekday(const QString& pattern) {
+    static const QRegularExpression weekday(QStringLiteral("[\\s,]*d{3,}[\\s,]*"));
+    return QString(pattern).replace(weekday, QStringLiteral(" ")).trimmed();
 }
 
 }  // namespace
 
 QDate ParseDate(const QString& text) {
     const QString typed = text.trimmed();
-    for (const QString& s : {typed, withEnglishMonth(typed)}) {
+    const QString plain = plainDigits(typed);
+    for (const QString& s : {plain, withEnglishMonth(plain)}) {
         for (const char* pattern : {"d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "yyyy-MM-dd"}) {
             const QDate d = readDate(s, QLocale::c(), QLatin1String(pattern));
             if (d.isValid()) return d;
@@ -511,8 +548,13 @@ QDate ParseDate(const QString& text) {
     }
     const QLocale local;
     for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDate d = readDate(typed, local, local.dateFormat(f));
-        if (d.isValid()) return d;
+        const QString shown = local.dateFormat(f);
+        for (const QString& pattern : {shown, withoutWeekday(shown), plainDigits(withoutWeekday(shown))}) {
+            for (const QString& s : {typed, plain}) {
+                const QDate d = readDate(s, local, pattern);
+                if (d.isValid()) return d;
+            }
+        }
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/ShutdownHold.h"
+#include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/Vb.h"
 #include "platform/WindowSlot.h"
@@ -237,10 +238,8 @@ void DXCCdata::buildMasterTab(QWidget* tab) {
     // Wide enough for the whole identifier at any font and scale.
     for (QLineEdit* box : {currentVersion_, newVersion_}) {
         const auto fit = [box] {
-            const QFontMetrics fm(box->font());
-            const int chrome = box->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
-            box->setMinimumWidth(
-                std::max(Platform::Twips::ToPixels(1200), fm.horizontalAdvance(box->text()) + chrome + 2));
+            box->setMinimumWidth(std::max(Platform::Twips::ToPixels(1200),
+                                          Platform::TextFit::LineEditWidth(*box, {box->text()}) + 1));
         };
         connect(box, &QLineEdit::textChanged, box, fit);
         fit();

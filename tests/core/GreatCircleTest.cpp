@@ -33,7 +33,21 @@ std::vector<Position> places() {
 
 }  // namespace
 
-using GreatCircleTest = GeodesyTest;
+class GreatCircleTest : public GeodesyTest {
+protected:
+    // ComputeVector from qth to target in kilometres or miles; the headings
+    // and the short-path distance it shows.
+    void expectShown(const char* name, const Position& qth, const Position& target, bool miles, const QString& sp,
+                     const QString& lp, const QString& distance) {
+        w.miles = miles;
+        QTHPosition() = qth;
+        CurrentPosition() = target;
+        ComputeVector();
+        EXPECT_EQ(w.main[MainBoxes::ShortPath], sp) << name;
+        EXPECT_EQ(w.main[MainBoxes::Longpath], lp) << name;
+        EXPECT_EQ(w.main[MainBoxes::Distance], distance) << name << " miles " << miles;
+    }
+};
 
 TEST_F(GreatCircleTest, ComputeVectorFillsTheMainWindow) {
     struct Row {
@@ -51,13 +65,7 @@ TEST_F(GreatCircleTest, ComputeVectorFillsTheMainWindow) {
     };
     for (const Row& r : rows) {
         for (bool miles : {false, true}) {
-            w.miles = miles;
-            QTHPosition() = r.qth;
-            CurrentPosition() = r.target;
-            ComputeVector();
-            EXPECT_EQ(w.main[MainBoxes::ShortPath], r.sp) << r.name;
-            EXPECT_EQ(w.main[MainBoxes::Longpath], r.lp) << r.name;
-            EXPECT_EQ(w.main[MainBoxes::Distance], QString::number(miles ? r.mi : r.km)) << r.name << " miles " << miles;
+            expectShown(r.name, r.qth, r.target, miles, r.sp, r.lp, QString::number(miles ? r.mi : r.km));
             EXPECT_EQ(w.main[MainBoxes::LPDistance], QString::number(miles ? r.lpMi : r.lpKm)) << r.name << " miles " << miles;
         }
     }
@@ -71,6 +79,9 @@ TEST_F(GreatCircleTest, ShortPathOfAnyPositionWritesNothing) {
     EXPECT_EQ(ShortPath(PosOf(0, 180)), 0);  // antipode
     QTHPosition() = PosOf(90, 0);            // on the pole: everything lies south
     EXPECT_EQ(ShortPath(PosOf(10, 40)), 180);
+    EXPECT_EQ(ShortPath(PosOf(-10, -40)), 180);
+    QTHPosition() = PosOf(-90, 0);  // and north of the south pole
+    EXPECT_EQ(ShortPath(PosOf(10, 40)), 0);
     EXPECT_TRUE(w.main.isEmpty());
 }
 
@@ -108,6 +119,8 @@ TEST_F(GreatCircleTest, DistanceUnitSetsCaptionsAndRecomputesOnlyWithAPoint) {
     EXPECT_FALSE(w.main.contains(MainBoxes::Distance));
     EXPECT_EQ(w.main[MainBoxes::ShortPath], "123");
 
+    // A heading typed over a designated point's stays too; only the
+    // distances change their unit.
     CurrentLocationSelected() = true;
     w.miles = false;
     UpdateDistanceUnit();
@@ -115,6 +128,8 @@ TEST_F(GreatCircleTest, DistanceUnitSetsCaptionsAndRecomputesOnlyWithAPoint) {
     EXPECT_EQ(w.tips[MainBoxes::LPDistance], "long path distance (in kilometers) from your QTH to the designated position");
     EXPECT_EQ(w.main[MainBoxes::Distance], "10007");
     EXPECT_EQ(w.main[MainBoxes::LPDistance], "30069");
+    EXPECT_EQ(w.main[MainBoxes::ShortPath], "123");
+    EXPECT_FALSE(w.main.contains(MainBoxes::Longpath));
 }
 
 TEST_F(GreatCircleTest, DistanceKindSwapsTheBoxes) {
@@ -179,24 +194,51 @@ TEST_F(GreatCircleTest, AgreesWithGeographicLib) {
     EXPECT_LT(maxHeading, 0.0025);
     EXPECT_LT(maxMeridianHeading, 0.17);
     EXPECT_LT(maxPolarHeading, 1.1);
-    EXPECT_LT(maxKm, 0.03);
+    EXPECT_LT(maxKm, 0.035);  // pi as 3.14159: a longitude difference near 360 degrees is 34 m off at the equator
     EXPECT_LT(maxWgsHeading, 0.9);
     EXPECT_LT(maxWgsRel, 0.005);
 }
 
-// Well below a shown kilometre, even for neighbours just outside the
-// coincidence limit, where a single-precision cosine loses the digit.
+// Well below a shown kilometre, down to neighbours one minute apart, where a
+// cosine alone loses the digits.
 TEST_F(GreatCircleTest, ShortDistancesKeepTheirDigits) {
     const GeographicLib::Geodesic sphere(6371000.0, 0.0);
     const Position qth = PosOf(41.7, -72.75);
-    for (int minutes = 6; minutes <= 60; minutes += 3) {
+    for (int minutes = 1; minutes <= 60; minutes += 1) {
         const Position target = PosOf(41.7, -72.75 - minutes / 60.0);
         const PathVector v = SolvePath(qth, target);
         double s12 = 0;
         sphere.Inverse(DegreesNorth(qth.Latitude), DegreesEast(qth.Longitude), DegreesNorth(target.Latitude),
                        DegreesEast(target.Longitude), s12);
-        if (v.coincident) continue;
+        EXPECT_FALSE(v.coincident) << minutes;
         EXPECT_NEAR(v.distanceKm, s12 / 1000, 0.01) << minutes;
     }
 }
 
+
+// Neighbours a few kilometres apart, against GeodSolve on the program's
+// sphere (`GeodSolve -i -e 6371000 0 -p 6`, fed the positions' nominal
+// degrees; pi as 3.14159 shortens these by under 1 mm). The cosine alone
+// once called them all one point: distance 0, headings 0 / 0.
+TEST_F(GreatCircleTest, NeighboursWithinNineKilometresAgreeWithGeodSolve) {
+    struct Row {
+        const char* name;
+        Position qth, target;
+        double km, azimuth;  // GeodSolve: s12 / 1000 and azi1
+        const char *sp, *lp, *shownKm, *shownMi;
+    };
+    const Row rows[] = {
+        {"1 km, one minute east", PosOf(55, 0), PosOf(55, 1 / 60.0), 1.062980, 89.993174, "89", "269", "1", "0"},
+        {"London, one minute north", PosOf(51.5, -7 / 60.0), PosOf(51 + 31 / 60.0, -7 / 60.0), 1.853249, 0, "360", "180", "1", "1"},
+        {"5 km north-east", PosOf(42, 0), PosOf(42 + 2 / 60.0, 0.05), 5.549784, 48.080892, "48", "228", "5", "3"},
+        {"7 km due north", PosOf(42, 0), PosOf(42 + 4 / 60.0, 0), 7.412995, 0, "360", "180", "7", "4"},
+        {"9 km south-east", PosOf(42, 0), PosOf(41 + 56 / 60.0, 0.05), 8.487714, 150.837035, "150", "330", "8", "5"},
+    };
+    for (const Row& r : rows) {
+        const PathVector v = SolvePath(r.qth, r.target);
+        EXPECT_FALSE(v.coincident) << r.name;
+        EXPECT_NEAR(v.distanceKm, r.km, 0.001) << r.name;  // km
+        EXPECT_NEAR(headingDiff(v.shortHeading, r.azimuth), 0, 0.01) << r.name;  // degrees
+        for (bool miles : {false, true}) expectShown(r.name, r.qth, r.target, miles, r.sp, r.lp, miles ? r.shownMi : r.shownKm);
+    }
+}

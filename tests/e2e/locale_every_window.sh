@@ -1,8 +1,9 @@
 #!/bin/bash
 # Under a German locale (decimal comma, German month names) every window
 # opens without a message, and the sunrise/sunset window reads back the date
-# it wrote itself: Calculate fills its table.
-export LC_ALL=de_DE.UTF-8
+# it wrote itself: Calculate fills its table. TARVEL_E2E_LOCALE runs the
+# same walk under another locale (ja_JP.UTF-8: month names with digits).
+export LC_ALL=${TARVEL_E2E_LOCALE:-de_DE.UTF-8}
 export TARVEL_UNATTENDED=1   # a message box goes to the error log, where it is looked for
 source "$(dirname "$0")/lib.bash"
 e2e_make_iota
@@ -35,10 +36,10 @@ read -r cx cy <<<"$(e2e_state SunCalcCmdAt)"
 xdotool mousemove "$cx" "$cy" click 1
 e2e_until sun_row_filled || fail "Calculate left the table as '$(e2e_state SunRow1)'; messages: $(messages)"
 echo "first row: $(e2e_state SunRow1)"
-[ -z "$(messages)" ] || fail "messages under the German locale: $(messages)"
+[ -z "$(messages)" ] || fail "messages under $LC_ALL: $(messages)"
 
 python3 "$(dirname "$0")/wm_delete.py" "$TARVEL_WINDOW"
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || fail "exit status $E2E_STATUS"
 e2e_no_program_error
-echo "every window under a German locale e2e passed"
+echo "every window under $LC_ALL e2e passed"

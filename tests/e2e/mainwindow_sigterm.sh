@@ -1,7 +1,9 @@
 #!/bin/bash
 # A signal that ends the program (SIGTERM, a hang-up when its terminal or
-# connection goes, SIGQUIT, SIGINT) takes the normal close path: settings
-# saved, status 0, a log line naming the signal, no errors.
+# connection goes, SIGQUIT, SIGINT, and the others whose default is to end:
+# SIGUSR1, SIGPWR, the real-time ones...) takes the normal close path:
+# settings saved, status 0, a log line naming the signal, no errors; one more
+# during the shutdown lets it finish.
 source "$(dirname "$0")/lib.bash"
 
 e2e_start_display
@@ -10,13 +12,24 @@ log=$TARVEL_HOME/ErrorLog.txt
 for row in "TERM|SIGTERM (termination request)" \
            "HUP|SIGHUP (hang-up: the terminal or connection closed)" \
            "QUIT|SIGQUIT (quit)" \
-           "INT|SIGINT (interrupt)"; do
-  sig=${row%%|*} line=${row#*|}
+           "INT|SIGINT (interrupt)" \
+           "USR1|SIGUSR1 (user signal 1)" \
+           "USR2|SIGUSR2 (user signal 2)" \
+           "ALRM|SIGALRM (alarm clock)" \
+           "XCPU|SIGXCPU (CPU time limit reached)" \
+           "PWR|SIGPWR (power failure)" \
+           "RTMIN|SIGRTMIN+0 (real-time signal)" \
+           "TERM USR1|" \
+           "TERM PWR|"; do
+  sigs=${row%%|*} line=${row#*|} sig=${row%%|*}
   sed -i '/^PathStep=/d' "$INI"
   rm -f "$log"
   e2e_start_tarvel
   e2e_wait_for LoadState 21
-  kill -"$sig" "$TARVEL_PID"
+  # A second signal right behind the first comes during the shutdown, which
+  # finishes all the same (the lower-numbered of two pending comes first:
+  # either names the end).
+  for s in $sigs; do kill -"$s" "$TARVEL_PID"; done
   e2e_wait_exit
   [ "$E2E_STATUS" = 0 ] || fail "SIG$sig: exit status $E2E_STATUS"
   # The display module's shutdown wrote its keys.

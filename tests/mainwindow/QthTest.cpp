@@ -15,6 +15,7 @@
 #include "mainwindow/SunriseSunset.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "platform/MessageSink.h"
 
 #include <QClipboard>
 #include <QGroupBox>
@@ -132,6 +133,18 @@ TEST_F(QthTest, DialogStoresALatitudeAndLongitudeOrRefusesThem) {
         EXPECT_FALSE(dialog->isVisible());
         ASSERT_TRUE(WaitFor([&] { return !dialog; })) << "the closed dialog is destroyed before the next opens";
     }
+    // A pasted text of 10,000 digits is quoted once, cut, so the box fits the screen.
+    messages_.clear();
+    MainWindow::ShowQTHPrompt();
+    const QPointer<GetQTH> dialog = GetQTH::Find();
+    ASSERT_TRUE(dialog);
+    dialog->Latitude->setText(QString(10000, u'1') + QStringLiteral(" N"));
+    dialog->Longitude->setText(QStringLiteral("10 0' E"));
+    dialog->LatLogSetCmd->click();
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("\"") + QString(60, u'1') +
+                                     QStringLiteral("…\" is not a valid latitude (the degrees cannot be read); a correct "
+                                                    "example is 30 14' S or 30°14'20\"S")});
+    dialog->close();
 }
 
 TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
@@ -266,6 +279,35 @@ TEST_F(QthTest, GeneralTabAppliesOnlyAnglesOfItsAxis) {
     cfg->ApplyQTHBox(true);
     cfg->RecallCmd_Click();
     EXPECT_EQ(cfg->Latitude->text().simplified(), QStringLiteral("90 0' S"));
+}
+
+// "Save the current QTH position…?" closed by an end asked for (a signal)
+// under the operator is no Yes: nothing is saved. Once the cut-short box
+// returned nothing, which read as its default, Yes.
+TEST_F(QthTest, SaveQuestionCutShortByAnEndSavesNothing) {
+    const QByteArray unattended = qgetenv("TARVEL_UNATTENDED");
+    qunsetenv("TARVEL_UNATTENDED");  // a real box, for the end to close
+    TarvelConfig* cfg = TarvelConfig::Load();
+    cfg->Latitude->setText(QStringLiteral("10 0' N"));
+    cfg->ApplyQTHBox(true);
+    cfg->Longitude->setText(QStringLiteral("5 0' E"));
+    cfg->ApplyQTHBox(false);
+    messages_.clear();
+    bool closed = false;
+    QTimer whenUp;  // the end comes while the question is on the screen
+    QObject::connect(&whenUp, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget()) return;
+        whenUp.stop();
+        closed = Platform::MessageSink::EndAsked();
+    });
+    whenUp.start(0);
+    cfg->StoreCmd->click();
+    whenUp.stop();
+    EXPECT_TRUE(closed) << "the question was not up";
+    EXPECT_EQ(messages_, QStringList{"Save the current QTH position for use by subsequent Tarvel  sessions?"});
+    EXPECT_EQ(StoredQth(), kNone);
+    Platform::MessageSink::ResetEndForTests();
+    if (!unattended.isNull()) qputenv("TARVEL_UNATTENDED", unattended);
 }
 
 // The defect: the focus leaving a QTH box applied it at once, and the apply's
@@ -449,13 +491,18 @@ TEST_F(QthTest, SunriseSunsetReadsItsDateUnderEveryLocale) {
     const Row rows[] = {
         {"de_DE", nullptr, "Dec 17"}, {"fr_FR", nullptr, "Dec 17"}, {"C", nullptr, "Dec 17"},
         {"de_DE", "01-Mar-2026", "Mar 1"}, {"de_DE", "2.3.2026", "Mar 2"}, {"de_DE", "03.03.26", "Mar 3"},
+        // Month names with digits: the window writes 17-12月-2026.
+        {"ja_JP", nullptr, "Dec 17"}, {"ja_JP", "2026年11月1日", "Nov 1"}, {"ja_JP", "01-11月-2026", "Nov 1"},
+        {"ja_JP", "2-1月-2026", "Jan 2"}, {"ja_JP", "2026/11/03", "Nov 3"},
+        // Its own digits and month names, right to left.
+        {"ar_EG", nullptr, "Dec 17"}, {"ar_EG", "١٧-ديسمبر-٢٠٢٦", "Dec 17"}, {"ar_EG", "2-مارس-2026", "Mar 2"},
     };
     for (const Row& r : rows) {
         const QLocale locale{QString::fromLatin1(r.locale)};
         QLocale::setDefault(locale);
         Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));
         if (r.typed) {
-            sun->UTCDate->setText(QString::fromLatin1(r.typed));
+            sun->UTCDate->setText(QString::fromUtf8(r.typed));
         } else {
             QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
                               Qt::NoModifier);
@@ -465,7 +512,23 @@ TEST_F(QthTest, SunriseSunsetReadsItsDateUnderEveryLocale) {
         sun->CalcCmd_Click();
         EXPECT_TRUE(messages_.isEmpty()) << r.locale << " " << sun->UTCDate->text().toStdString() << ": "
                                          << messages_.join(u'|').toStdString();
+        ASSERT_GT(sun->Display->rowCount(), 0) << r.locale << " " << sun->UTCDate->text().toStdString();
         EXPECT_EQ(sun->Display->item(0, 0)->text(), QString::fromLatin1(r.firstRow)) << r.locale;
+    }
+    // The locale's own short and long forms, as its operator writes a date.
+    for (const char* name : {"de_DE", "fr_FR", "tr_TR", "ja_JP", "ar_EG", "en_US"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale::setDefault(locale);
+        Platform::Locale::SetForTests(Platform::Locale::FromQLocale(locale));
+        for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+            const QString typed = locale.toString(QDate(2026, 3, 4), f);
+            sun->UTCDate->setText(typed);
+            messages_.clear();
+            sun->CalcCmd_Click();
+            EXPECT_TRUE(messages_.isEmpty()) << name << " " << typed.toStdString() << ": " << messages_.join(u'|').toStdString();
+            ASSERT_GT(sun->Display->rowCount(), 0) << name << " " << typed.toStdString();
+            EXPECT_EQ(sun->Display->item(0, 0)->text(), QStringLiteral("Mar 4")) << name << " " << typed.toStdString();
+        }
     }
     Platform::Locale::SetForTests(std::nullopt);
     QLocale::setDefault(before);

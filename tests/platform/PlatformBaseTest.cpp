@@ -9,9 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -60,22 +63,98 @@ TEST(MessageSink, UnattendedBoxesAreLoggedAndAnswerTheDefault) {
     EXPECT_TRUE(logged[0].contains("Save changes?"));
 }
 
+// A box closed under the operator (an end asked for) answers as Cancel or
+// No, never by its default; so do the boxes asked after it, at once; a
+// dialog of another kind is closed as rejected.
+TEST(MessageSink, AnEndAskedForAnswersTheOpenBoxAsCancelOrNo) {
+    const QByteArray unattended = qgetenv("TARVEL_UNATTENDED");
+    qunsetenv("TARVEL_UNATTENDED");
+    QStringList logged;
+    MessageSink::GetHooks().log = [&](const QString& t) { logged << t; };
+    using B = MessageSink::Buttons;
+    using A = MessageSink::Answer;
+    struct Row {
+        B buttons;
+        A defaultAnswer, unanswered;
+    };
+    const Row rows[] = {
+        {B::Ok, A::Ok, A::Ok},           {B::OkCancel, A::Ok, A::Cancel},          {B::YesNo, A::Yes, A::No},
+        {B::YesNoCancel, A::Yes, A::Cancel}, {B::RetryCancel, A::Retry, A::Cancel},
+    };
+    for (const Row& r : rows) {
+        MessageSink::ResetEndForTests();
+        bool closed = false;
+        QTimer::singleShot(0, [&] { closed = MessageSink::EndAsked(); });
+        EXPECT_EQ(MessageSink::Show("Save the current QTH position?", "Tarvel", r.buttons, MessageSink::Icon::Question,
+                                    r.defaultAnswer),
+                  r.unanswered)
+            << int(r.buttons);
+        EXPECT_TRUE(closed);
+        logged.clear();
+        EXPECT_EQ(MessageSink::Show("And this?", "Tarvel", r.buttons, MessageSink::Icon::Question, r.defaultAnswer),
+                  r.unanswered);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].contains("And this?")) << logged[0].toStdString();
+    }
+    MessageSink::ResetEndForTests();
+    QDialog dialog;
+    QTimer::singleShot(0, [] { MessageSink::EndAsked(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    MessageSink::ResetEndForTests();
+    EXPECT_FALSE(MessageSink::EndAsked()) << "nothing was open";
+    MessageSink::ResetEndForTests();
+    MessageSink::GetHooks().log = nullptr;
+    if (!unattended.isNull()) qputenv("TARVEL_UNATTENDED", unattended);
+}
+
+// Every signal whose default ends the process, faults apart, arrives on the
+// event loop as a close; SIGPIPE is ignored. Each row is raised in this
+// process: one the handlers miss ends the test program with that signal.
 TEST(Signals, EveryEndingSignalArrivesOnTheEventLoop) {
-    // The handler stays installed after the test: installed once, however
-    // often the test runs in one process.
+    struct Row {
+        int signal;
+        bool arrives;  // false: ignored, the process goes on
+    };
+    const Row rows[] = {
+        {SIGTERM, true}, {SIGINT, true},    {SIGHUP, true},   {SIGQUIT, true},        {SIGUSR1, true},
+        {SIGUSR2, true}, {SIGALRM, true},   {SIGVTALRM, true}, {SIGPROF, true},       {SIGXCPU, true},
+        {SIGXFSZ, true}, {SIGSTKFLT, true}, {SIGIO, true},    {SIGPWR, true},         {SIGRTMIN, true},
+        {SIGRTMIN + 5, true}, {SIGRTMAX, true}, {SIGPIPE, false},
+    };
     static std::vector<int> calls;
     ::signal(SIGHUP, SIG_DFL);  // a hang-up ignored from the start stays ignored
-    static const bool installed = (Signals::OnTerminate([](int signal) { calls.push_back(signal); }), true);
-    ASSERT_TRUE(installed);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(Signals::Name(signal).toStdString());
-        calls.clear();
-        ASSERT_EQ(::raise(signal), 0);
-        EXPECT_TRUE(calls.empty()) << "nothing runs inside the signal handler";
+    Signals::OnTerminate([](int signal) { calls.push_back(signal); });
+    const auto drain = [](size_t count) {
         QDeadlineTimer deadline(5000);
-        while (calls.empty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_EQ(calls, std::vector<int>{signal});
+        while (calls.size() < count && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(Signals::Name(r.signal).toStdString());
+        EXPECT_FALSE(Signals::Name(r.signal).startsWith("signal ")) << "named in the log";
+        calls.clear();
+        ASSERT_EQ(::raise(r.signal), 0);
+        EXPECT_TRUE(calls.empty()) << "nothing runs inside the signal handler";
+        if (r.arrives) {
+            drain(1);
+            EXPECT_EQ(calls, std::vector<int>{r.signal});
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_TRUE(calls.empty());
+        }
     }
+    // One right after another (SIGTERM, then SIGPWR 10 ms into the
+    // shutdown): both arrive, in order, and neither ends the process.
+    calls.clear();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_EQ(::raise(SIGPWR), 0);
+    drain(2);
+    EXPECT_EQ(calls, (std::vector<int>{SIGTERM, SIGPWR}));
+    // The faults are not closes: their defaults stay.
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        const std::vector<int> ending = Signals::EndingSignals();
+        EXPECT_EQ(std::find(ending.begin(), ending.end(), fault), ending.end()) << fault;
+    }
+    for (const Row& r : rows) ::signal(r.signal, SIG_DFL);
 }
 
 TEST(SystemInfo, ReadsTheRunningKernel) {

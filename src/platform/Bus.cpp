@@ -423,11 +423,13 @@ private:
     };
     struct TopicState {
         QString app, name, path;
+        QString lock;  // its application's lock file
         int fd = -1;  // -1 while waiting for the application's lock
         qint64 nextEvictionMs = 0;
         quint64 evicted = 0;
     };
     struct AppLock {
+        QString app;
         int fd = -1;
         bool held = false;
         int users = 0;  // topics, and the program itself for its life
@@ -435,9 +437,10 @@ private:
     };
 
     Transport();
-    bool tryLock(const QString& app, AppLock& lock, QString* error);
-    AppLock* lockOf(const QString& app, QString* error);
-    void release(const QString& app);
+    bool tryLock(const QString& file, AppLock& lock, QString* error);
+    // The application's lock in the socket folder, one user more; its file in *file.
+    AppLock* lockOf(const QString& app, QString* file, QString* error);
+    void release(const QString& file);
     bool wanted() const;
     void startLocked();
     void stopThread();
@@ -466,7 +469,7 @@ private:
     int toMain_ = -1;  // wakes the event loop for events_
     std::map<quint64, TopicState> topics_;
     std::map<quint64, Connection> connections_;
-    std::map<QString, AppLock> locks_;
+    std::map<QString, AppLock> locks_;  // by file
     std::deque<Event> events_;
     bool postWanted_ = false;
     quint64 nextId_ = 0;
@@ -555,16 +558,10 @@ void Transport::shutDown() {
 
 // A POSIX lock belongs to the process and is not inherited by a child it
 // forks, so no child can keep the bus from the copy that comes next.
-bool Transport::tryLock(const QString& app, AppLock& lock, QString* error) {
+bool Transport::tryLock(const QString& file, AppLock& lock, QString* error) {
     if (lock.held) return true;
     if (lock.fd < 0) {
-        QString why;
-        const QString folder = SocketFolder(&why);
-        if (folder.isEmpty()) {
-            if (error) *error = why;
-            return false;
-        }
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.") + app + QStringLiteral(".lock"));
+        const QByteArray path = QFile::encodeName(file);
         lock.fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lock.fd < 0) {
             if (error) *error = QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
@@ -578,20 +575,24 @@ bool Transport::tryLock(const QString& app, AppLock& lock, QString* error) {
     return lock.held;
 }
 
-Transport::AppLock* Transport::lockOf(const QString& app, QString* error) {
-    AppLock& lock = locks_[app];
+Transport::AppLock* Transport::lockOf(const QString& app, QString* file, QString* error) {
+    const QString folder = SocketFolder(error);
+    if (folder.isEmpty()) return nullptr;
+    *file = folder + QStringLiteral("/.") + app + QStringLiteral(".lock");
+    AppLock& lock = locks_[*file];
+    lock.app = app;
     ++lock.users;
     QString why;
-    if (!tryLock(app, lock, &why) && lock.fd < 0) {
+    if (!tryLock(*file, lock, &why) && lock.fd < 0) {
         if (error) *error = why;
-        release(app);
+        release(*file);
         return nullptr;
     }
     return &lock;
 }
 
-void Transport::release(const QString& app) {
-    auto it = locks_.find(app);
+void Transport::release(const QString& file) {
+    auto it = locks_.find(file);
     if (it == locks_.end() || --it->second.users > 0) return;
     if (it->second.fd >= 0) ::close(it->second.fd);  // ends the lock
     locks_.erase(it);
@@ -599,10 +600,11 @@ void Transport::release(const QString& app) {
 
 Claim Transport::claimForever(const QString& app, QString* error) {
     const std::lock_guard lock(mutex_);
-    AppLock* l = lockOf(app, error);
+    QString file;
+    AppLock* l = lockOf(app, &file, error);
     if (!l) return Claim::Failed;
     ++l->users;  // never given back: held for the process's life
-    release(app);
+    release(file);
     startLocked();
     return l->held ? Claim::Serving : Claim::Waiting;
 }
@@ -610,18 +612,19 @@ Claim Transport::claimForever(const QString& app, QString* error) {
 quint64 Transport::addTopic(const QString& app, const QString& name, const QString& path, bool* bound, QString* error) {
     {
         const std::lock_guard lock(mutex_);
-        AppLock* l = lockOf(app, error);
+        QString file;
+        AppLock* l = lockOf(app, &file, error);
         if (!l) return 0;
         int fd = -1;
         if (l->held) {
             fd = bindSocket(app, name, path, error);
             if (fd < 0) {
-                release(app);
+                release(file);
                 return 0;
             }
         }
         const quint64 id = ++nextId_;
-        topics_[id] = TopicState{app, name, path, fd};
+        topics_[id] = TopicState{app, name, path, file, fd};
         *bound = fd >= 0;
         startLocked();
         wake();
@@ -646,9 +649,9 @@ void Transport::removeTopic(quint64 id) {
             ::unlink(QFile::encodeName(it->second.path).constData());
             ::close(it->second.fd);
         }
-        const QString app = it->second.app;
+        const QString file = it->second.lock;
         topics_.erase(it);
-        release(app);
+        release(file);
     }
     wake();
     stopThread();
@@ -935,7 +938,7 @@ qint64 Transport::timers(qint64 now) {
         admit(id, it->second.helloWaiting, now);
         takeFrames(id, now);
     }
-    for (auto& [app, lock] : locks_) {
+    for (auto& [file, lock] : locks_) {
         if (lock.held || lock.users == 0) continue;
         if (now < lock.nextTryMs) {
             next = std::min(next, lock.nextTryMs);
@@ -943,10 +946,10 @@ qint64 Transport::timers(qint64 now) {
         }
         lock.nextTryMs = now + kClaimRetryMs;
         next = std::min(next, lock.nextTryMs);
-        if (!tryLock(app, lock, nullptr)) continue;
+        if (!tryLock(file, lock, nullptr)) continue;
         QStringList served;
         for (auto& [id, t] : topics_) {
-            if (t.app != app || t.fd >= 0) continue;
+            if (t.lock != file || t.fd >= 0) continue;
             QString error;
             t.fd = bindSocket(t.app, t.name, t.path, &error);
             if (t.fd < 0) {
@@ -960,9 +963,9 @@ qint64 Transport::timers(qint64 now) {
             e.topic = id;
             post(std::move(e));
         }
-        logLine(QStringLiteral("bus: the other copy of %1 ended").arg(app),
+        logLine(QStringLiteral("bus: the other copy of %1 ended").arg(lock.app),
                 QStringLiteral("bus: the other copy of %1 ended; this copy serves its topics now (%2)")
-                    .arg(app, served.join(QStringLiteral(", "))));
+                    .arg(lock.app, served.join(QStringLiteral(", "))));
     }
     return next;
 }

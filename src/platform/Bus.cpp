@@ -664,7 +664,8 @@ void Transport::send(quint64 topic, quint64 connection, const QByteArray& bytes,
         // Its asker gone, an answer has nobody to go to.
         if (it == connections_.end() || it->second.topic != topic || it->second.closing) return;
         if (answer && it->second.pending > 0) --it->second.pending;
-        it->second.out.append(bytes);
+        // Copied, not shared: the thread's buffer never shares an allocation with this thread's.
+        it->second.out.append(bytes.constData(), bytes.size());
     }
     wake();
 }

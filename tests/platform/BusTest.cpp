@@ -486,7 +486,8 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
             EXPECT_FALSE(half.closedByServer()) << "closed before its time";
         }
         EXPECT_TRUE(waitClosed(half));
-        EXPECT_EQ(logged.filter("incomplete").size(), 1);
+        // Logged on the event loop, which may hear of it after the peer has.
+        EXPECT_TRUE(WaitFor([&] { return logged.filter("incomplete").size() == 1; })) << logged.join("\n").toStdString();
     }
 
     // Requests piled up while a handler runs.
@@ -501,7 +502,8 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
         };
         first.send(hello + EncodeFrame({FrameType::Execute, 2, {"slow"}}));
         EXPECT_TRUE(WaitFor([&] { return floodClosed; }));
-        EXPECT_EQ(logged.filter("too many requests").size(), 1);
+        // Logged on the event loop, which may hear of it after the peer has.
+        EXPECT_TRUE(WaitFor([&] { return logged.filter("too many requests").size() == 1; })) << logged.join("\n").toStdString();
         spin(500);
         EXPECT_FALSE(first.closedByServer());
     }

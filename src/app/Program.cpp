@@ -58,18 +58,21 @@ void unloadAndHide() {
     }
 }
 
-// A second copy of the program finds the bus served by the first, which
-// keeps it: the operator is told once, as the log is, that the suite's
-// programs reach the other copy and never this one.
+// One copy of the program serves all of its topics: a second copy finds the
+// application's lock held by the first and serves none until that copy ends,
+// when it takes them all. The operator is told once, as the log is.
 void TellIfServedByAnotherCopy() {
     const QString app = Platform::AppName();
-    if (!Platform::Bus::Served(app, QStringLiteral("DDEServer"))) return;
-    Common::ErrorLog(QStringLiteral("bus: %1.DDEServer is served by another copy of %1; this copy serves no topic, "
-                                    "and the suite's programs reach the other copy")
+    QString error;
+    const Platform::Bus::Claim claim = Platform::Bus::ClaimApplication(app, &error);
+    if (claim == Platform::Bus::Claim::Failed) Common::ErrorLog(QStringLiteral("bus: ") + error);
+    if (claim != Platform::Bus::Claim::Waiting) return;
+    Common::ErrorLog(QStringLiteral("bus: %1 is served by another copy of %1; this copy serves no topic until "
+                                    "that copy ends, and the suite's programs reach the other copy meanwhile")
                          .arg(app));
     Platform::MessageSink::Show(
         QStringLiteral("Another copy of %1 is running already. The other programs of the suite reach that copy; "
-                       "they cannot reach this one.")
+                       "they reach this one once that copy ends.")
             .arg(app),
         app, Platform::MessageSink::Buttons::Ok, Platform::MessageSink::Icon::Information);
 }

@@ -91,6 +91,11 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
                     line((QByteArray("Editor") + name + "At").constData(),
                          QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
                 }
+            if (auto* box = top->findChild<QLineEdit*>(QStringLiteral("NewVersion"))) {
+                const QPoint at = box->mapToGlobal(box->rect().center());
+                line("EditorNewVersion", box->text());
+                line("EditorNewVersionAt", QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
+            }
         }
         // The sunrise/sunset window's date, first row and Calculate button, while it is shown.
         if (const SunriseSunset* sun = SunriseSunset::Find(); sun && sun->isVisible()) {

@@ -129,6 +129,8 @@ void DDEServer::Form_Load() {
             *reason = QStringLiteral("reply items are read-only");
             return false;
         });
+        // A copy that waited for another to end serves the bus now: the suite is told, as at a start.
+        connect(topic_, &Platform::Bus::Topic::listening, this, [] { DDEServerModule::AnnounceStart(); });
         QString error;
         if (!topic_->Listen(&error))
             Common::ErrorLog(QStringLiteral("DDEServer.Form_Load: commands cannot be received: ") + error);

@@ -13,20 +13,36 @@
 // closes (EOF) is a close notice; a malformed or oversized frame closes that
 // connection only.
 //
+// The server side's sockets are served by a transport thread of the
+// process, never by the event loop: it accepts, reads and checks frames,
+// enforces the limits below, answers HELLO at once and writes the answers
+// and pushed changes the event loop hands it, so a sibling's HELLO is
+// answered within milliseconds whatever the window is doing. The thread
+// runs while some topic listens or waits to; it touches no Qt object but
+// hands what it read to the event loop by a queued call.
+//
 // What a local peer can make the server hold is bounded: at most
 // kMaxConnections conversations (connections that said HELLO) per topic,
-// kMaxPendingRequests queued per connection, kMaxUnsentBytes of answers a
-// client has not read, a frame left incomplete for twice the answer time-out;
-// past any of these the connection is closed and logged (like lines counted,
-// not written each). A connection that has not said HELLO is not yet a
-// conversation: it must say it within kHelloDeadlineMs of its connect, and
-// at most kMaxUngreetedConnections wait for theirs, a newcomer past that
-// closing the one that has waited longest, one such closing each
-// kEvictionIntervalMs at the most (newcomers wait in the listening queue
-// meanwhile): peers that come back as soon as they are closed cost a bounded
-// churn, not the whole processor. A client says HELLO as soon as it
-// connects, so connections that never speak take no conversation's slot and
-// never keep a sibling out, however fast they come back.
+// kMaxPendingRequests requests handed to the event loop and not yet answered
+// per connection, kMaxUnsentBytes of answers a client has not read, a frame
+// left incomplete for twice the answer time-out; past any of these the
+// connection is closed and logged (like lines counted, not written each). A
+// HELLO past kMaxConnections takes the place of the conversation silent
+// longest (the one whose last frame came first; not one waiting for an
+// answer), so peers that say HELLO and then nothing never keep a sibling
+// out, while an idle advise link is closed only when its place is wanted.
+// A connection that has not said HELLO is not yet a conversation: it must
+// say it within kHelloDeadlineMs of its connect, and at most
+// kMaxUngreetedConnections wait for theirs, a newcomer past that closing the
+// one that has waited longest. Either kind of making room happens once each
+// kEvictionIntervalMs at the most (newcomers wait meanwhile): peers that come
+// back as soon as they are closed cost a bounded churn, not the processor.
+//
+// One copy of a program serves all of its topics or none: the first topic
+// to listen (or ClaimApplication) takes a lock on "." + app + ".lock" in the
+// socket folder, held while the process serves the application. A copy that
+// finds it taken serves none; its topics wait, and the transport takes the
+// lock and every waiting topic when the other copy ends, however it ends.
 //
 // A client waits at most kHelloTimeoutMs for the answer to its HELLO (a
 // live peer answers at once) and TimeoutMs() for any other, in a nested
@@ -36,15 +52,15 @@
 // so a silent program costs one wait rather than one per attempt.
 //
 // The requests of all topics of one application are served one after
-// another, from the event loop: a request that arrives while a handler runs
+// another, on the event loop: a request that arrives while a handler runs
 // (its nested event loop) is read at once, queued, and served when that
 // handler has returned, so one command never runs half-way into another;
 // but while a handler waits for a peer's answer (a Link's wait), the
 // requests queued meanwhile are served in that wait. A topic's observer
-// counts as a handler: what arrives while it runs waits for it.
+// counts as a handler: what arrives while it runs waits for it. A request
+// is answered (ACK) once its handler has returned, never before.
 #include "platform/BusFrame.h"
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -55,7 +71,6 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QLocalSocket;
 class QTimer;
 
@@ -76,6 +91,12 @@ QString SocketPath(const QString& app, const QString& topic, QString* error = nu
 // Someone serves the topic already: another program, or another copy of
 // this one, takes connections at its socket (Listen then fails).
 bool Served(const QString& app, const QString& topic);
+
+// Takes the application's lock for the rest of the process's life, so that
+// this copy serves the application's topics; when another copy holds it,
+// the topics wait and are served once that copy ends (Waiting).
+enum class Claim { Serving, Waiting, Failed };
+Claim ClaimApplication(const QString& app, QString* error = nullptr);
 
 // Peer text made safe for a log line: control characters as \xNN, cut to
 // maxLength characters with "..." appended.
@@ -105,7 +126,8 @@ int HelloTimeoutMs();
 // The uid a peer must have; -1 (the default) means our own effective uid.
 void SetExpectedPeerUidForTests(int uid);
 
-// The server side of one topic.
+// The server side of one topic. Made, used and destroyed on the event
+// loop's thread; its handlers and signals run there.
 class Topic : public QObject {
     Q_OBJECT
 public:
@@ -118,6 +140,8 @@ public:
     Topic(const QString& app, const QString& topic, QObject* parent = nullptr);
     ~Topic() override;
 
+    // True when listening, or waiting for another copy that serves the
+    // application to end (IsListening() false until then).
     bool Listen(QString* error = nullptr);
     void Close();
     bool IsListening() const;
@@ -128,8 +152,9 @@ public:
     void SetExecuteHandler(ExecuteHandler h) { onExecute_ = std::move(h); }
     void SetRequestHandler(RequestHandler h) { onRequest_ = std::move(h); }
     void SetPokeHandler(PokeHandler h) { onPoke_ = std::move(h); }
-    // Sees every frame received, HELLO included, before it is served; the
-    // application's requests that arrive while it runs wait for it.
+    // Sees every frame received, before it is served (a HELLO once the
+    // transport has answered it); the application's requests that arrive
+    // while it runs wait for it.
     void SetObserver(std::function<void(const Frame&)> h) { observer_ = std::move(h); }
 
     // Pushes the item's new value to every advise link on it.
@@ -138,33 +163,29 @@ public:
     QSet<QString> AdvisedItems() const;
     // Open connections, those yet to say HELLO included.
     int ConnectionCount() const;
-    // Connections closed so far to make room for a newer one yet to say HELLO.
-    quint64 EvictionCount() const { return evicted_; }
+    // Connections closed so far to make room for a newer one.
+    quint64 EvictionCount() const;
 
 Q_SIGNALS:
     void adviseChanged();
     // A client ended its conversation.
     void conversationEnded();
+    // A topic that waited for another copy to end listens now.
+    void listening();
 
 private:
-    struct Connection;
-    void onNewConnection();
-    void onReadyRead(Connection* c);
-    void onDisconnected(Connection* c);
-    void closeConnection(Connection* c, const QString& why);
-    void serve(QPointer<QLocalSocket> socket, Frame frame);
-    void send(QLocalSocket* socket, const Frame& frame);
-    Connection* find(QLocalSocket* socket) const;
-    int countGreeted(bool greeted) const;
+    friend struct TopicEvents;
+    void onOpened(quint64 connection);
+    void onFrame(quint64 connection, const Frame& frame);
+    void onClosed(quint64 connection);
+    void serve(quint64 connection, const Frame& frame);
+    void send(quint64 connection, const Frame& frame);
 
     QString app_;
     QString topic_;
-    QLocalServer* server_ = nullptr;
-    QTimer* admitTimer_ = nullptr;  // takes the next newcomer once a place may be made
-    QDeadlineTimer nextEviction_{0};
-    quint64 evicted_ = 0;
-    std::map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
-    quint64 accepted_ = 0;  // connections accepted so far, for their order
+    quint64 id_ = 0;  // in the transport while listening or waiting
+    bool bound_ = false;
+    std::map<quint64, QSet<QString>> conversations_;  // greeted connections -> items advised, lower-cased
     ExecuteHandler onExecute_;
     RequestHandler onRequest_;
     PokeHandler onPoke_;

@@ -1,6 +1,7 @@
 // The start-up wiring on a real main window: every seam is filled except the
 // deliberate gaps, and an empty seam called is traced and reported.
 #include "TempHome.h"
+#include "WaitFor.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
@@ -17,6 +18,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSet>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,15 +149,21 @@ TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
     EXPECT_FALSE(Wiring::SeamGaps().contains(QStringLiteral("WiringTest.gap")));
 }
 
-// A second copy of the program finds the bus served by the first, which
-// keeps it: the operator is told once, in a box, and the log says so.
+// A second copy of the program finds the bus served by the first, another
+// process: the operator is told once, in a box, and the log says so.
 TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
     TempHome home;
     ASSERT_TRUE(home.copySeedDatabase());
     Platform::SettingsStore::DropCache();
     DXCCdataModule::ResetForTests();
-    Platform::Bus::Topic first(Platform::AppName(), QStringLiteral("DDEServer"));
-    ASSERT_TRUE(first.Listen());
+    const QString claimed = home.root() + QStringLiteral("/claimed");
+    const pid_t first = ::fork();
+    if (first == 0) {
+        if (Platform::Bus::ClaimApplication(Platform::AppName()) != Platform::Bus::Claim::Serving) ::_exit(1);
+        QFile(claimed).open(QIODevice::WriteOnly);
+        for (;;) ::pause();
+    }
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(claimed); }));
     MainWindow::TestSeams().endProcess = [](int) {};
     QStringList shown;
     {
@@ -165,12 +175,13 @@ TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
         window.Form_Unload();
         Wiring::WindowOwner().UnloadAll();
     }
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Platform::MessageSink::SetRecorderForTests({});
     MainWindow::TestSeams().endProcess = nullptr;
     EXPECT_EQ(shown.filter(QStringLiteral("Another copy of Tarvel is running already")).size(), 1)
         << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(first.IsListening());
     EXPECT_EQ(errorLog().count(QStringLiteral("is served by another copy of Tarvel")), 1) << errorLog().toStdString();
 }
 

@@ -96,6 +96,7 @@ protected:
         Platform::MessageSink::GetHooks().log = nullptr;
         SetExpectedPeerUidForTests(-1);
         SetTimeoutMs(5000);
+        SetHelloTimeoutMs(kHelloTimeoutMs);
     }
     // A topic that records executes and serves one item.
     std::unique_ptr<Topic> echoTopic(const QString& app = "Peer", const QString& name = "DDEServer") {
@@ -434,8 +435,16 @@ struct RawClient {
             if (n < 0) return false;
         }
     }
+    // True once the server's first answer (an ACK, 9 bytes) has come.
+    bool acked() {
+        char buf[64];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) got += n;
+        return got >= 9;
+    }
     int fd = -1;
     bool connected = false;
+    qsizetype got = 0;
 };
 }  // namespace
 
@@ -454,14 +463,15 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
     const QByteArray hello = EncodeFrame({FrameType::Hello, 1, {"DDEServer"}});
     const auto waitClosed = [&](const RawClient& c) { return WaitFor([&] { return c.closedByServer(); }); };
 
-    // Clients that ask for large answers and never read them.
+    // Clients that advise an item whose large changes they never read.
     for (int round = 0; round < 2; ++round) {
         RawClient greedy(path);
         ASSERT_TRUE(greedy.connected);
-        QByteArray asks = hello;
-        for (int i = 0; i < 12; ++i) asks += EncodeFrame({FrameType::Request, uint32_t(2 + i), {"Value"}});
-        greedy.send(asks);
+        greedy.send(hello + EncodeFrame({FrameType::Advise, 2, {"Value"}}));
+        ASSERT_TRUE(WaitFor([&] { return topic->AdvisedItems().contains("value"); })) << round;
+        for (int i = 0; i < 12; ++i) topic->Changed("Value", value);
         EXPECT_TRUE(waitClosed(greedy)) << round;
+        EXPECT_TRUE(WaitFor([&] { return topic->AdvisedItems().isEmpty(); })) << round;
     }
     EXPECT_EQ(logged.filter("not reading").size(), 1) << logged.join("\n").toStdString();
 
@@ -476,7 +486,8 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
             EXPECT_FALSE(half.closedByServer()) << "closed before its time";
         }
         EXPECT_TRUE(waitClosed(half));
-        EXPECT_EQ(logged.filter("incomplete").size(), 1);
+        // Logged on the event loop, which may hear of it after the peer has.
+        EXPECT_TRUE(WaitFor([&] { return logged.filter("incomplete").size() == 1; })) << logged.join("\n").toStdString();
     }
 
     // Requests piled up while a handler runs.
@@ -491,26 +502,41 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
         };
         first.send(hello + EncodeFrame({FrameType::Execute, 2, {"slow"}}));
         EXPECT_TRUE(WaitFor([&] { return floodClosed; }));
-        EXPECT_EQ(logged.filter("too many requests").size(), 1);
+        // Logged on the event loop, which may hear of it after the peer has.
+        EXPECT_TRUE(WaitFor([&] { return logged.filter("too many requests").size() == 1; })) << logged.join("\n").toStdString();
         spin(500);
         EXPECT_FALSE(first.closedByServer());
     }
 
-    // More conversations than the cap: the extra HELLOs are refused, logged once.
+    // More conversations than the cap, every one waiting for its answer: the
+    // extra HELLOs are refused, logged once.
     {
-        std::vector<std::unique_ptr<RawClient>> held;
-        for (int i = 0; i < kMaxConnections + 3; ++i) {
-            held.push_back(std::make_unique<RawClient>(path));
-            held.back()->send(hello);
-        }
-        const auto refused = [&] {
-            return int(std::count_if(held.begin(), held.end(), [](const auto& c) { return c->closedByServer(); }));
+        std::vector<std::unique_ptr<RawClient>> held, late;
+        const auto closed = [](const auto& clients) {
+            return int(std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->closedByServer(); }));
         };
-        EXPECT_TRUE(WaitFor([&] { return refused() == 3; })) << refused();
-        EXPECT_EQ(topic->ConnectionCount(), kMaxConnections);
+        bool lateRefused = false;
+        whileSlow = [&] {
+            if (!late.empty()) return;
+            EXPECT_TRUE(WaitFor([&] { return std::all_of(held.begin(), held.end(), [](auto& c) { return c->acked(); }); }));
+            for (int i = 0; i < 3; ++i) {
+                late.push_back(std::make_unique<RawClient>(path));
+                late.back()->send(hello);
+            }
+            lateRefused = WaitFor([&] { return closed(late) == 3; });
+        };
+        for (int i = 0; i < kMaxConnections; ++i) {
+            held.push_back(std::make_unique<RawClient>(path));
+            held.back()->send(hello + EncodeFrame({FrameType::Execute, 2, {"slow"}}));
+        }
+        EXPECT_TRUE(WaitFor([&] { return !late.empty(); }));
+        EXPECT_TRUE(lateRefused) << closed(late);
+        EXPECT_EQ(closed(held), 0);
         EXPECT_EQ(logged.filter("another refused").size(), 1) << logged.join("\n").toStdString();
         held.clear();
+        late.clear();
         EXPECT_TRUE(WaitFor([&] { return topic->ConnectionCount() == 0; }));
+        whileSlow = nullptr;
     }
     value = "42";
     Link good;
@@ -582,47 +608,25 @@ TEST_F(BusTest, WindowTopicServesTextsAndRefusesPokes) {
 }
 
 // A handler that keeps the event loop running after its asker has gone, as
-// a modal message box does: the asker's connection is let go only once the
-// handler has returned, never under the signal that is still delivering it.
+// a modal message box does: the conversation ends meanwhile, the answer the
+// handler gives when it returns goes nowhere, and the topic serves on.
 TEST_F(BusTest, AskerThatLeavesWhileAHandlerRunsIsLetGoAfterTheHandler) {
     SetTimeoutMs(200);
     Topic topic("Peer", "Boxed");
-    bool askerGone = false;
+    bool askerGone = false, returned = false;
     QObject::connect(&topic, &Topic::conversationEnded, [&] { askerGone = true; });
-    QList<QPointer<QLocalSocket>> sockets;
-    bool aliveAtTheEnd = false;
     topic.SetExecuteHandler([&](const QString& cmd, QString*) {
         if (cmd != "rotatesp") return true;
-        for (QLocalSocket* s : topic.findChildren<QLocalSocket*>()) sockets << s;
-        QEventLoop box;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (askerGone) QTimer::singleShot(300, &box, &QEventLoop::quit);  // the operator reads on
-        });
-        poll.start(20);
-        QTimer::singleShot(15000, &box, &QEventLoop::quit);  // a test that fails ends
-        box.exec();
-        aliveAtTheEnd = !sockets.isEmpty() && std::all_of(sockets.begin(), sockets.end(), [](auto& s) { return !s.isNull(); });
+        EXPECT_TRUE(WaitFor([&] { return askerGone; }));  // the operator reads on
+        returned = true;
         return true;
     });
     const pid_t child = askerThatGivesUp("Boxed", "rotatesp");
     ASSERT_TRUE(topic.Listen());
-    {
-        // The program's own loop, in which the handler's loop nests.
-        QEventLoop run;
-        QTimer done;
-        QObject::connect(&done, &QTimer::timeout, [&] {
-            if (aliveAtTheEnd || (askerGone && !sockets.isEmpty())) QTimer::singleShot(300, &run, &QEventLoop::quit);
-        });
-        done.start(20);
-        QTimer::singleShot(20000, &run, &QEventLoop::quit);
-        run.exec();
-    }
+    EXPECT_TRUE(WaitFor([&] { return returned; }));
     const int status = serveUntilEnded({child}, 10000).front();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(aliveAtTheEnd) << "the connection was deleted inside the handler";
-    spin(50);
-    for (const auto& s : sockets) EXPECT_TRUE(s.isNull()) << "the connection was never deleted";
+    SetTimeoutMs(5000);
     Link next;
     ASSERT_TRUE(next.Open("Peer", "Boxed"));
     EXPECT_TRUE(next.Execute("again"));
@@ -777,4 +781,112 @@ TEST_F(BusTest, OtherClientsAreServedWhileAHandlerWaitsForASibling) {
     EXPECT_TRUE(WIFEXITED(status[0]) && WEXITSTATUS(status[0]) == 0);
     EXPECT_TRUE(WIFEXITED(status[1]) && WEXITSTATUS(status[1]) == 0) << "the other client was not answered";
     EXPECT_EQ(order, QStringList({"begin ask sibling", "begin test", "end test", "end ask sibling"}));
+}
+
+// The event loop held inside a handler, as a long step of the window holds
+// it: a client's HELLO is answered meanwhile, and its request to another
+// topic of the application is served once that handler has returned.
+TEST_F(BusTest, HelloIsAnsweredWhileTheEventLoopIsHeld) {
+    const QString holding = home.root() + "/holding", helloed = home.root() + "/helloed";
+    const auto waitForFile = [](const QString& file) {
+        for (int i = 0; i < 3000 && !QFile::exists(file); ++i) ::usleep(10000);
+        return QFile::exists(file);
+    };
+    SetTimeoutMs(60000);  // the holder's wait for its answer
+    const pid_t holder = askerInTurns("Held", {"hold"}, 1);
+    const pid_t newcomer = ::fork();
+    if (newcomer == 0) {
+        SetHelloTimeoutMs(20000);  // only the order is measured here
+        SetTimeoutMs(20000);
+        Link held, other;
+        const bool ok = waitForFile(holding) && held.Open("Peer", "Held") && other.Open("Peer", "Other");
+        if (ok) QFile(helloed).open(QIODevice::WriteOnly);
+        ::_exit(ok && other.Execute("after") ? 0 : 1);
+    }
+    QStringList order;
+    Topic held("Peer", "Held"), other("Peer", "Other");
+    held.SetExecuteHandler([&](const QString& cmd, QString*) {
+        order << "begin " + cmd;
+        QFile(holding).open(QIODevice::WriteOnly);
+        // No event is served here, as in a long step of the window.
+        order << (waitForFile(helloed) ? "end " + cmd + " after the HELLO" : "end " + cmd + " without it");
+        return true;
+    });
+    other.SetExecuteHandler([&](const QString& cmd, QString*) {
+        order << cmd;
+        return true;
+    });
+    ASSERT_TRUE(other.Listen());
+    ASSERT_TRUE(held.Listen());
+    const std::vector<int> status = serveUntilEnded({holder, newcomer}, 60000);
+    EXPECT_TRUE(WIFEXITED(status[0]) && WEXITSTATUS(status[0]) == 0);
+    EXPECT_TRUE(WIFEXITED(status[1]) && WEXITSTATUS(status[1]) == 0) << "the newcomer went unanswered";
+    EXPECT_EQ(order, QStringList({"begin hold", "end hold after the HELLO", "after"}));
+}
+
+// Conversations that said HELLO and then nothing never keep a sibling out:
+// a newcomer past the cap takes the place of the one silent longest, which
+// is not the oldest when that one spoke since.
+TEST_F(BusTest, ANewcomerTakesThePlaceOfTheConversationSilentLongest) {
+    SetHelloTimeoutMs(20000);  // a newcomer may wait for its turn to make room
+    auto topic = echoTopic();
+    std::vector<std::unique_ptr<Link>> idle, newcomers;
+    for (int i = 0; i < kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<Link>());
+        ASSERT_TRUE(idle.back()->Open("Peer", "DDEServer")) << i;
+    }
+    ASSERT_TRUE(idle[0]->Request("Value").has_value());  // the oldest speaks: idle[1] is silent longest now
+    for (int round = 0; round < 2; ++round) {
+        newcomers.push_back(std::make_unique<Link>());
+        QString error;
+        ASSERT_TRUE(newcomers.back()->Open("Peer", "DDEServer", &error)) << round << ": " << error.toStdString();
+        EXPECT_EQ(newcomers.back()->Request("Value"), std::optional<QString>("42"));
+        EXPECT_TRUE(WaitFor([&] { return !idle[1 + round]->IsOpen(); })) << round;
+        for (int i = 0; i < kMaxConnections; ++i)
+            if (i != 1 && i != 1 + round) {
+                EXPECT_TRUE(idle[i]->IsOpen()) << round << ": " << i;
+            }
+    }
+    EXPECT_EQ(logged.filter("silent longest").size(), 1) << logged.join("\n").toStdString();
+}
+
+// Two copies of a program started together: one serves every topic of the
+// application and the other none, and the other takes them all when the
+// first is killed.
+TEST_F(BusTest, OneCopyServesEveryTopicAndTheOtherTakesThemWhenItEnds) {
+    const auto copy = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::vector<std::unique_ptr<Topic>> topics;
+            for (const char* name : {"First", "Second"}) {
+                topics.push_back(std::make_unique<Topic>("Copies", name));
+                topics.back()->SetRequestHandler([](const QString&) { return QString::number(::getpid()); });
+                if (!topics.back()->Listen()) ::_exit(1);
+            }
+            QEventLoop loop;
+            loop.exec();
+            ::_exit(0);
+        }
+        return child;
+    };
+    const pid_t a = copy(), b = copy();
+    SetHelloTimeoutMs(10000);
+    const auto servedBy = [](const char* name) {
+        Link link;
+        return link.Open("Copies", name) ? link.Request("pid").value_or(QString()) : QString();
+    };
+    QString first;
+    ASSERT_TRUE(WaitFor([&] {
+        first = servedBy("First");
+        return !first.isEmpty() && servedBy("Second") == first;
+    })) << "the topics went to different copies";
+    const pid_t serving = first.toInt() == a ? a : b, waiting = serving == a ? b : a;
+    ASSERT_EQ(first.toInt(), serving);
+    ::kill(serving, SIGKILL);
+    ::waitpid(serving, nullptr, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return servedBy("First") == QString::number(waiting) && servedBy("Second") == QString::number(waiting);
+    })) << "the other copy did not take the topics";
+    ::kill(waiting, SIGKILL);
+    ::waitpid(waiting, nullptr, 0);
 }

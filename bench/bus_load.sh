@@ -1,0 +1,139 @@
+#!/bin/bash
+# Sibling peers answered while the program works: the real program on its
+# bundled data under Xvfb, 8 peers (bench/bus_peers: one link, one lookup,
+# every 100 ms, with the bus's own waits) during each long operation named,
+# at rest or (--busy) beside 2 x nproc busy processes. Prints, per scenario,
+# the HELLO and EXECUTE answer times and what went unanswered.
+# Usage: bench/bus_load.sh [--busy] [--build DIR] [--peers PROGRAM] [SCENARIO...]
+#   scenarios: idle retable newlog worldmap award (default: all, in that order)
+#   --build: the program's build (default build); --peers: the peers program
+#   (default DIR/bench/bus_peers), so an older program can be measured with
+#   the same peers.
+set -euo pipefail
+BUSY=0
+BUILD=build
+PEERS=""
+SCENARIOS=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --busy) BUSY=1 ;;
+    --build) BUILD=$2; shift ;;
+    --peers) PEERS=$2; shift ;;
+    *) SCENARIOS+=("$1") ;;
+  esac
+  shift
+done
+[ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=(idle retable newlog worldmap award)
+BUILD=$(cd "$BUILD" && pwd)
+PEERS=${PEERS:-$BUILD/bench/bus_peers}
+PEERS=$(cd "$(dirname "$PEERS")" && pwd)/$(basename "$PEERS")
+FIXTURE=$BUILD/tests/progress-log-fixture
+LOG_ROWS=${LOG_ROWS:-200000}
+SPOTS=${SPOTS:-512}
+export TARVEL_OUTPUT_DIR=$BUILD/Tarvel
+for f in "$TARVEL_OUTPUT_DIR/tarvel" "$PEERS" "$FIXTURE"; do [ -x "$f" ] || { echo "no $f; build first" >&2; exit 1; }; done
+export TARVEL_UNATTENDED=1  # no box waits for an operator
+source "$(dirname "$0")/../tests/e2e/lib.bash"
+
+BUSY_PIDS=()
+stop_busy() { for p in "${BUSY_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; BUSY_PIDS=(); }
+trap 'stop_busy; e2e_cleanup' EXIT
+if [ "$BUSY" = 1 ]; then
+  for _ in $(seq $((2 * $(nproc)))); do (while :; do :; done) & BUSY_PIDS+=($!); done
+fi
+
+# The award log: the fixture's entities, then rows up to LOG_ROWS that no entity has.
+LOG=$E2E_ROOT/Large.mdb
+"$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" >/dev/null
+EXTRA=$(( LOG_ROWS - $(sqlite3 "$LOG" "SELECT count(*) FROM Progress") ))
+[ "$EXTRA" -gt 0 ] && sqlite3 "$LOG" <<SQL
+WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1000 + $EXTRA - 1)
+INSERT INTO Progress SELECT printf('%d', i), 'ZZ' || i, -1, 'W', '', '', '', '', '', '', '', '', '', '', '', '', '', '',
+  'W                                           ', '' FROM n;
+SQL
+
+e2e_start_display
+e2e_start_tarvel
+e2e_wait_for LoadState 21
+
+# A command the program is too busy to answer in the bus's wait still runs.
+bus() { "$DDE" --timeout 60000 execute Tarvel DDEServer "$1" >/dev/null 2>&1 || true; }
+click_at() { local x y; read -r x y <<<"$(e2e_state "$1")"; xdotool mousemove "$x" "$y" click 1; }
+
+# Runs the scenario's steps with the peers beside them; prints their figures.
+measure() {
+  local name=$1 stop=$E2E_ROOT/stop-$1 peers start
+  shift
+  rm -f "$stop"
+  "$PEERS" "$stop" 8 100 >"$E2E_ROOT/peers-$name.txt" &
+  peers=$!
+  start=$(now_ms)
+  "$@"
+  touch "$stop"
+  wait "$peers" || true
+  echo "== $name ($(( $(now_ms) - start )) ms$([ "$BUSY" = 1 ] && echo ", beside $((2 * $(nproc))) busy processes"))"
+  cat "$E2E_ROOT/peers-$name.txt"
+}
+
+idle() { sleep 5; }
+
+retable() {
+  local i
+  e2e_focus "$TARVEL_WINDOW" TarvelMain
+  xdotool key alt+d
+  editor=$(find_window 'DXCC Database') || fail "the DXCC editor did not show"
+  e2e_focus "$editor" DXCCdata
+  for i in 1 2 3 4 5; do
+    # An edit saved marks the tables stale, which offers reTable.
+    xdotool mousemove --window "$editor" 116 56 click 1
+    e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
+    xdotool type --delay 30 x
+    e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
+    click_at EditorSaveCmdAt
+    e2e_wait_for EditorSaveCmd disabled || fail "the edit was not saved"
+    e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
+    if [ -z "$(e2e_state EditorNewVersion)" ]; then
+      click_at EditorNewVersionAt
+      e2e_wait_for FocusControl NewVersion || fail "the New version box did not take the keyboard"
+      xdotool type --delay 30 "bench-$i"
+      e2e_wait_for EditorNewVersion "bench-$i"
+    fi
+    click_at EditorRegenerateCmdAt
+    e2e_until e2e_state_is EditorRegenerateCmd disabled || fail "reTable $i did not end"
+  done
+}
+
+newlog() {
+  bus "001newlog$LOG"
+  e2e_until e2e_state_is ProgressFrame "Progress (Large.mdb)" || fail "the log did not open"
+  bus 001lookupJA1XYZ
+  e2e_until e2e_state_is ProgressFrame "JA Progress (Large.mdb)" || fail "its entity was not shown"
+}
+
+field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
+worldmap() {
+  local i record now grids=(PM74 PM53 QN02 PM42 QM07 PM63 QN13 PM75 JO31 FN31 QF56 GG66)
+  xdotool mousemove $(e2e_state EarthMapCmdAt) click 1
+  now=$(date -u '+%Y-%m-%d %H:%M')
+  for i in $(seq 0 $((SPOTS - 1))); do
+    record=$(field p JA)$(field b 20m)$(field m CW)$(field o EU)$(field c "JA${i}ABC")$(field f "1402$((i % 10)).0")
+    record+=$(field t "$now")$(field x "")$(field g "${grids[$((i % ${#grids[@]}))]}")$(field og "")$(field q "")
+    bus "003plotfullcall$record"
+  done
+}
+
+award() {
+  [ "$(e2e_state ProgressFrame)" = "JA Progress (Large.mdb)" ] || newlog
+  xdotool mousemove $(e2e_state EarthMapCmdAt) click 1
+  e2e_until e2e_state_set PlotKindAt2 || fail "no DXCC Entities option on screen"
+  xdotool mousemove $(e2e_state PlotKindAt2) click 1
+  # The drawing's end: the bus answers again.
+  bus 001lookupJA1XYZ
+}
+
+for s in "${SCENARIOS[@]}"; do
+  case "$s" in
+    idle|retable|newlog|worldmap|award) measure "$s" "$s" ;;
+    *) echo "no scenario $s" >&2; exit 2 ;;
+  esac
+done

@@ -10,6 +10,7 @@
 // are equal (setFixedSize); only sizable windows get their size back.
 #include <QList>
 #include <QSize>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <cstdint>

@@ -559,8 +559,12 @@ void keepPending(const QString& app, const QString& section, const QList<QPair<Q
 // The value each key had when this copy first read it, or the one it last
 // saved: a save at close of that same value changed nothing here, and must
 // not undo what another copy saved meanwhile.
-QHash<QString, QString>& readValuesOf(const QString& app) {
-    static QHash<QString, QHash<QString, QString>> values;
+struct ReadValue {
+    QString value;
+    bool absent = false;  // read as the default: the file did not hold the key
+};
+QHash<QString, ReadValue>& readValuesOf(const QString& app) {
+    static QHash<QString, QHash<QString, ReadValue>> values;
     return values[app.toLower()];
 }
 
@@ -672,7 +676,7 @@ QString Get(const QString& app, const QString& section, const QString& key, cons
         stored = entry ? &entry->value : nullptr;
     }
     const QString value = stored ? *stored : defaultValue;
-    if (QHash<QString, QString>& read = readValuesOf(app); !read.contains(name)) read.insert(name, value);
+    if (QHash<QString, ReadValue>& read = readValuesOf(app); !read.contains(name)) read.insert(name, {value, !stored});
     return value;
 }
 
@@ -706,17 +710,22 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
     // so one that has shrunk since is read and saved to as usual.
     if (const File& f = load(app); f.tooLarge) return refuse(tooLarge(FilePath(app)));
     else if (bool busy = false; !holdsAll(f) && !commit(app, section, values, busy)) return false;
-    QHash<QString, QString>& own = readValuesOf(app);
-    for (const auto& kv : values) own.insert(entryName(section, kv.first), kv.second);
+    QHash<QString, ReadValue>& own = readValuesOf(app);
+    for (const auto& kv : values) own.insert(entryName(section, kv.first), {kv.second, false});
     return true;
 }
 
 bool SaveChanged(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values) {
-    const QHash<QString, QString>& own = readValuesOf(app);
+    const QHash<QString, ReadValue>& own = readValuesOf(app);
     QList<QPair<QString, QString>> changed;
     for (const auto& kv : values) {
         const auto it = own.constFind(entryName(section, kv.first));
-        if (it == own.constEnd() || *it != kv.second) changed.append(kv);
+        // Unchanged here. A default read from a file without the key is
+        // still written, as long as no other copy has stored one since.
+        if (it != own.constEnd() && it->value == kv.second &&
+            (!it->absent || Peek(app, section, kv.first).has_value()))
+            continue;
+        changed.append(kv);
     }
     return changed.isEmpty() || SaveMany(app, section, changed);
 }

@@ -45,7 +45,8 @@ bool Save(const QString& app, const QString& section, const QString& key, const 
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
 // A save at close: only the values that differ from what this copy read for
 // the key (its first Get) or last saved to it, so a value it never changed
-// leaves what another copy on the file saved meanwhile.
+// leaves what another copy on the file saved meanwhile. A default it read
+// for a key the file lacked is written while the file still lacks it.
 bool SaveChanged(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
 // The stored value (or one waiting to be saved), nullopt when absent; unlike
 // Get it does not count as this copy's read of the key.

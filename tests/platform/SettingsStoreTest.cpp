@@ -715,7 +715,7 @@ TEST_F(SettingsStoreTest, SavesKeptForALockAreWrittenWhenItIsFree) {
 // other copy (a process of its own here) saved meanwhile.
 TEST_F(SettingsStoreTest, ASaveAtCloseLeavesWhatAnotherCopySavedToAKeyThisOneNeverChanged) {
     writeRaw(tarvelIni(), "[C]\nBold=0\nMoved=0\nOwn=0\n");
-    for (const char* key : {"Bold", "Moved", "Own", "Absent"}) SettingsStore::Get("Tarvel", "C", key, "0");
+    for (const char* key : {"Bold", "Moved", "Own", "Absent", "Filled"}) SettingsStore::Get("Tarvel", "C", key, "0");
     ASSERT_TRUE(SettingsStore::Save("Tarvel", "C", "Own", "7"));  // changed here while it runs
     const pid_t child = ::fork();
     if (child == 0) {
@@ -736,6 +736,7 @@ TEST_F(SettingsStoreTest, ASaveAtCloseLeavesWhatAnotherCopySavedToAKeyThisOneNev
         {"Absent", "0", "1"},  // read as its default, never touched
         {"Moved", "2", "2"},   // changed here: written
         {"Own", "7", "1"},     // saved here already; the other copy's later save is the newer
+        {"Filled", "0", "0"},  // a default read where the file still has none is written
     };
     QList<QPair<QString, QString>> atClose;
     for (const Case& c : cases) atClose.append(qMakePair(QString(c.key), QString(c.atClose)));

@@ -201,7 +201,7 @@ TEST_F(DDEServerTest, ShutdownStartsTheDelayedClose) {
 
 TEST_F(DDEServerTest, OverrideSlotTakesTheCallsign) {
     ASSERT_TRUE(execute("003updateoveridecall<s:1>2<c:4>k1ab"));
-    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[2]->text(), "k1ab");
+    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[2]->text(), "K1AB");  // as a callsign is stored
     ASSERT_TRUE(execute("003updateoveridecall<s:3>2.6<c:4>W1AW"));  // 2.6 rounds to 3
     EXPECT_EQ(TarvelConfig::Load()->SpecialCall[3]->text(), "W1AW");
 }
@@ -480,14 +480,15 @@ TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFileAndRemembersTheOneAsk
     for (const Case& c : cases) {
         Platform::PeerInputLimiter().Flush();
         TarvelModule::OpenProgressTable(good);  // a previous log is open
-        DDEServerModule::NewLog(c.path);
+        const QString refused = DDEServerModule::NewLog(c.path);
         EXPECT_EQ(TarvelModule::LogOpen(), c.opens) << c.path.toStdString();
         // A regeneration or the next start reopens the log asked for, not the previous one.
         EXPECT_EQ(TarvelModule::ProgressLog().LogPathname, c.path);
         EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "PrevLog", ""), c.path);
         if (!c.opens) {
-            EXPECT_TRUE(errorLog().contains("cannot open log " + c.path + ": " + c.reason, Qt::CaseInsensitive))
-                << c.path.toStdString();
+            // The caller (the command's dispatch) logs it as a refusal.
+            EXPECT_TRUE(refused.contains("cannot open log " + c.path + ": " + c.reason, Qt::CaseInsensitive))
+                << c.path.toStdString() << ": " << refused.toStdString();
         }
     }
     EXPECT_FALSE(errorLog().contains("File not found")) << "the report gives the real reason";
@@ -598,7 +599,9 @@ TEST_F(DDEServerTest, ResetWindowsIsRefusedWhenAnyWindowItMovesWouldBeOffEverySc
         const QString command = QStringLiteral("003resetwindows%1").arg(c.pixels * 15);
         EXPECT_EQ(execute(command), c.accepted) << c.pixels;
         EXPECT_EQ(count("DDEServer.LinkExecute: refused 003resetwindows") > before, !c.accepted) << c.pixels;
-        if (!c.accepted) EXPECT_EQ(main->pos(), QPoint(20, 30)) << "nothing moves";
+        if (!c.accepted) {
+            EXPECT_EQ(main->pos(), QPoint(20, 30)) << "nothing moves";
+        }
     }
     EXPECT_TRUE(errorLog().contains(", off every screen")) << errorLog().toStdString();
 }

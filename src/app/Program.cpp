@@ -23,6 +23,7 @@
 #include "platform/Bus.h"
 #include "platform/MessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
 #include "platform/ShutdownHold.h"
 #include "reference/DXCCRecordsets.h"
 #include "reference/DXCCdata.h"
@@ -185,6 +186,7 @@ void Form_Unload(TarvelMain& window) {
     Common::BestEffort(location, [&] {
         if (window.ConfigLoaded()) TarvelConfig::Unload();
     });
+    Common::BestEffort(location, [] { Platform::SettingsStore::FinishPendingSaves(); });
     Common::BestEffort(location, [] { Common::Terminate(); });
 }
 
@@ -260,7 +262,7 @@ void Terminate() {
         }
         TarvelMain* w = TarvelMain::Find();
         if (s.kIndexLoaded && w) values.append({SettingsLayout::Get(SettingsKeys::Kindex), w->controls().K->text()});
-        SettingsLayout::WriteAll(values);
+        SettingsLayout::WriteAtClose(values);
     });
 }
 

@@ -87,8 +87,9 @@ int32_t storedNumber(const QString& name, const char* suffix, int32_t fallback, 
     }
 }
 
-// True when the window's title strip shows on some screen.
-bool onSomeScreen(const QRect& r) {
+}  // namespace
+
+bool TitleStripOnSomeScreen(const QRect& r) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app) return true;
     const QRect strip(r.left(), r.top(), std::max(r.width(), 1), 20);
@@ -99,6 +100,8 @@ bool onSomeScreen(const QRect& r) {
     }
     return false;
 }
+
+namespace {
 
 // A control's own tooltip while the explanations are off; it shows again
 // when they are on.
@@ -333,7 +336,7 @@ void RestoreWindowPosition(QWidget* w, const QString& name) {
             const int32_t height = ReasonableHeight(storedNumber(name, "Height", FromPixels(g.height()), reported));
             g.setSize(QSize(ToPixels(width), ToPixels(height)).expandedTo(w->minimumSize()));
         }
-        if (!onSomeScreen(g)) {
+        if (!TitleStripOnSomeScreen(g)) {
             g.moveTo(0, 0);
             placeKept = false;
         }
@@ -372,7 +375,7 @@ void SaveWindowPosition(QWidget* w, const QString& name) {
             g = w->geometry();
             w->setWindowState(remembered);
         }
-        const bool saved = SettingsLayout::WriteAll(
+        const bool saved = SettingsLayout::WriteAtClose(
             {{key(name, "WindowState"), QString::number(code)},
              {key(name, "Left"), QString::number(FromPixels(g.x()))},
              {key(name, "Top"), QString::number(FromPixels(g.y()))},

@@ -10,6 +10,7 @@
 // are equal (setFixedSize); only sizable windows get their size back.
 #include <QList>
 #include <QSize>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <cstdint>
@@ -96,6 +97,9 @@ void KeepFrameOnScreen(QWidget* window);
 // From now on, each show of the window runs its own show handling first and
 // then keeps it whole on the screen (RestoreWindowPosition does this).
 void KeepWholeOnScreenWhenShown(QWidget* window);
+// Whether a window at r (its frame) shows enough of its title strip on some
+// screen to be grabbed and moved.
+bool TitleStripOnSomeScreen(const QRect& r);
 // place runs once, at the next show, after the window's own show handling
 // (by its real size) and before it is kept whole on the screen.
 void PlaceOnFirstShow(QWidget* window, std::function<void()> place);

@@ -349,7 +349,7 @@ bool ReadBool(const Key& key, const QString& location) {
 bool Stored(const Key& key) { return !Holds(key, absent()); }
 
 bool Holds(const Key& key, const QString& value) {
-    return Platform::SettingsStore::Get(key.app, key.section, key.key, absent()) == value;
+    return Platform::SettingsStore::Peek(key.app, key.section, key.key).value_or(absent()) == value;
 }
 
 Key WindowPlacementKey(const QString& window, const QString& suffix) {
@@ -400,7 +400,9 @@ void ReportWriteFailure(const QString& location) {
     Common::ReportError(failure.number, location, failure.description, failure.detail);
 }
 
-bool WriteAll(const QList<QPair<Key, QString>>& values) {
+namespace {
+template <class SaveTexts>
+bool writeSection(const QList<QPair<Key, QString>>& values, SaveTexts save) {
     if (values.isEmpty()) return true;
     const Key& first = values.front().first;
     QList<QPair<QString, QString>> texts;
@@ -410,7 +412,14 @@ bool WriteAll(const QList<QPair<Key, QString>>& values) {
         if (!refusedValue(key, value)) texts.append({key.key, value});
     }
     if (texts.isEmpty()) return true;
-    return Platform::SettingsStore::SaveMany(first.app, first.section, texts);
+    return save(first.app, first.section, texts);
+}
+}  // namespace
+
+bool WriteAll(const QList<QPair<Key, QString>>& values) { return writeSection(values, Platform::SettingsStore::SaveMany); }
+
+bool WriteAtClose(const QList<QPair<Key, QString>>& values) {
+    return writeSection(values, Platform::SettingsStore::SaveChanged);
 }
 
 int ToNumber(const QString& value) { return int(value.trimmed().toLongLong()); }

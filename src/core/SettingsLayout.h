@@ -199,6 +199,11 @@ bool Write(const Key& key, const QString& value);
 // them all already); values that do not fit are left out. False when the store refused the write; keys of more
 // than one section raise Common::Error 5.
 bool WriteAll(const QList<QPair<Key, QString>>& values);
+// WriteAll for what a window or module writes back at its close: a value
+// equal to what this copy read for the key (or last wrote) is left out, so a
+// setting this copy never changed keeps what another copy on the same file
+// saved meanwhile.
+bool WriteAtClose(const QList<QPair<Key, QString>>& values);
 // After a Write or WriteAll that returned false: the program-error line of
 // why (a full disk is 61 "Disk full", with the file and the system's words),
 // under the caller's location; nothing for a file the store never replaces

@@ -50,12 +50,6 @@ void refuseUnreadPosition(const QString& latitude, const QString& longitude) {
     if (!refused.isEmpty()) throw Refused{QStringLiteral("no position"), refused};
 }
 
-// Whether a window moved to this offset would still be on a screen.
-bool onSomeScreen(int32_t offsetTwips) {
-    const int pixels = int(offsetTwips / Platform::Twips::kPerPixel);
-    return QGuiApplication::screenAt(QPoint(pixels, pixels)) != nullptr;
-}
-
 }  // namespace
 
 Platform::WindowSlot<DDEServer>& DDEServer::slot() {
@@ -224,8 +218,8 @@ bool DDEServer::dispatch(const QString& command) {
             throw Refused{QStringLiteral("the offset is not a whole number")};
         // 2147483647 twips put every window at 32767,32767 and the shutdown
         // saved that place.
-        if (!onSomeScreen(int32_t(offset))) throw Refused{QStringLiteral("the offset would put the windows off every screen")};
-        DDEServerModule::ResetWindows(int32_t(offset));
+        if (const QString refused = DDEServerModule::ResetWindows(int32_t(offset)); !refused.isEmpty())
+            throw Refused{QStringLiteral("a window would be off every screen"), refused};
         break;
     }
     case Word::Log:
@@ -274,7 +268,10 @@ bool DDEServer::dispatch(const QString& command) {
     }
     case Word::ShowGrid: DDEServerModule::DoShowGrid(arg); break;
     case Word::UpdateWithGrid: DDEServerModule::UpdatePositionWithGrid(arg); break;
-    case Word::NewLog: DDEServerModule::NewLog(arg); break;
+    case Word::NewLog:
+        if (const QString refused = DDEServerModule::NewLog(arg); !refused.isEmpty())
+            throw Refused{QStringLiteral("the log cannot be opened"), refused};
+        break;
     case Word::UpdateStatus: {
         DDECommon::ParseRecord(arg);
         const QString id = field(1), status = field(2);
@@ -301,14 +298,13 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::UpdateOverideCall: {
         DDECommon::ParseRecord(arg);
         const long slot = slotOf(field(1));
-        const QString callsign = field(2);
         refuseSlot(slot, field(1));
-        // The settings store reads no line over 64 KB back: a longer call
-        // would be lost at the next start, and none is a callsign.
-        if (callsign.size() > TarvelModule::kMaxCallsignLength)
-            throw Refused{QStringLiteral("the callsign is too long"),
-                          QStringLiteral("a callsign of %1 characters is longer than any (%2 at most)")
-                              .arg(callsign.size())
+        // Stored as the box and every lookup hold it; an empty one clears the slot.
+        const QString callsign = TarvelModule::NormalizeCallsign(field(2));
+        if (callsign.isEmpty() && !field(2).trimmed().isEmpty())
+            throw Refused{QStringLiteral("no callsign"),
+                          QStringLiteral("\"%1\" is no callsign (A-Z, 0-9, \"/\" and \"-\", %2 characters at most)")
+                              .arg(Platform::Bus::Printable(field(2), 80))
                               .arg(TarvelModule::kMaxCallsignLength)};
         TarvelConfig::Load()->EnsureEntityOverides();
         TarvelConfig::Load()->SpecialCall[size_t(slot)]->setText(callsign);

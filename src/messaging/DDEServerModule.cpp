@@ -574,7 +574,8 @@ void leaveNoLog() {
 
 }  // namespace
 
-void NewLog(const QString& pathname) {
+QString NewLog(const QString& pathname) {
+    QString refusal;
     guarded("NewLog", [&] {
         const QString shown = Platform::Bus::Printable(pathname, 400);
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: ") + shown);
@@ -588,9 +589,21 @@ void NewLog(const QString& pathname) {
         // read it) and says why it refuses one; the refused name is then
         // the one remembered, as after any failed open, so a regeneration
         // or the next start does not bring back the previous log.
-        TestSeams().openProgressTable.Call(TarvelModule::OpenProgressTable, pathname);
+        TarvelModule::ProgressLogState& log = TarvelModule::ProgressLog();
+        log.LastFailure.clear();
+        {
+            // A peer's bad path is refused (below), not a program error.
+            struct FailureToCaller {
+                int& depth;
+                explicit FailureToCaller(int& d) : depth(++d) {}
+                ~FailureToCaller() { --depth; }
+            } toCaller(log.failureToCaller);
+            TestSeams().openProgressTable.Call(TarvelModule::OpenProgressTable, pathname);
+        }
         if (withLog && !TarvelModule::LogOpen()) {
             leaveNoLog();
+            refusal = QStringLiteral("cannot open log ") + shown +
+                      (log.LastFailure.isEmpty() ? QString() : QStringLiteral(": ") + log.LastFailure);
             return;
         }
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: progress table opened"));
@@ -608,6 +621,7 @@ void NewLog(const QString& pathname) {
         }
         Common::DebugLog(QStringLiteral("DDEServerModule.NewLog: log filter updated"));
     });
+    return refusal;
 }
 
 void ClearLogPlots() {
@@ -629,33 +643,55 @@ void UpdateProgressPlot() {
     });
 }
 
-void ResetWindows(int32_t offsetTwips) {
+namespace {
+// The windows a reset moves, in load order, the main window first, then any
+// other top-level window; the i-th goes to (offset + 25 i) twips on both axes.
+QWidgetList windowsToReset() {
+    QWidgetList windows;
+    for (QWidget* w : Common::LoadedWindows() + QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if ((type == Qt::Window || type == Qt::Dialog) && !windows.contains(w)) windows << w;
+    }
+    return windows;
+}
+QPoint resetPlace(int32_t offsetTwips, int i) {
+    const int pixels = int((int64_t(offsetTwips) + 25 * i) / Platform::Twips::kPerPixel);
+    return {pixels, pixels};
+}
+}  // namespace
+
+QString ResetWindows(int32_t offsetTwips) {
+    QString refusal;
     guarded("ResetWindows", [&] {
         TarvelMain* m = mainWindow();
-        const auto show = [](QWidget* w) {
-            if (w) w->show();
-        };
-        if (m) show(m->DatabaseWindow());
-        show(DXCCMap::Load());
-        showWorldMap();
-        show(TarvelConfig::Load());
-        show(m);
-        show(SunriseSunset::Load());
-        constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;
-        // In load order, the main window first; any other top-level window after them.
-        QWidgetList windows = Common::LoadedWindows();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!windows.contains(w)) windows << w;
+        QWidget* database = m ? m->DatabaseWindow() : nullptr;
+        QWidget* map = worldMap();
+        const QList<QWidget*> shown = {database, DXCCMap::Load(), map, TarvelConfig::Load(), m, SunriseSunset::Load()};
+        // Every window the offset moves keeps its title strip on a screen,
+        // or none is moved: a place off every screen is saved at shutdown.
+        const QWidgetList windows = windowsToReset();
+        for (int i = 0; i < windows.size(); ++i) {
+            QWidget* w = windows[i];
+            const QPoint place = resetPlace(offsetTwips, i);
+            if (Common::TitleStripOnSomeScreen(QRect(place, w->frameGeometry().size()))) continue;
+            refusal = QStringLiteral("the offset would put %1 at %2,%3, off every screen")
+                          .arg(w->objectName().isEmpty() ? w->windowTitle() : w->objectName())
+                          .arg(place.x())
+                          .arg(place.y());
+            return;
+        }
+        for (QWidget* w : shown) {
+            if (!w) continue;
+            if (w == map) showWorldMap();
+            else w->show();
+        }
         int i = 0;
-        for (QWidget* w : windows) {
-            const Qt::WindowType type = w->windowType();
-            if (type != Qt::Window && type != Qt::Dialog) continue;
+        for (QWidget* w : windowsToReset()) {
             w->setWindowState(Qt::WindowNoState);
-            const int pixels = int((int64_t(offsetTwips) + 25 * i) / kTwipsPerPixel);
-            w->move(pixels, pixels);
-            ++i;
+            w->move(resetPlace(offsetTwips, i++));
         }
     });
+    return refusal;
 }
 
 }  // namespace DDEServerModule

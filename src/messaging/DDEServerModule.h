@@ -87,10 +87,14 @@ void SelectBearing(const QString& bearing);
 void DoRotate(bool shortPath);
 void DoDisplayLoggedQSOs(const QString& filter);
 void DoCompleteLoggedQSOs();
-void NewLog(const QString& pathname);
+// Opens the log (an empty pathname: none); a log that cannot be opened is
+// refused, its reason returned ("" when opened).
+QString NewLog(const QString& pathname);
 void ClearLogPlots();
 void UpdateProgressPlot();
-void ResetWindows(int32_t offsetTwips);
+// Shows the program's windows and cascades them from the offset; refused
+// (nothing moved, the reason returned) when one would be off every screen.
+QString ResetWindows(int32_t offsetTwips);
 
 // Writes the reply items from the main window (DXCCPrefix = prefix).
 void FillReplyItems(const QString& dxccPrefix);

@@ -2,7 +2,10 @@
 
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QDeadlineTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -194,13 +198,22 @@ bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* e
     writeNotifier_->setEnabled(false);
     connect(writeNotifier_, &QSocketNotifier::activated, this, &SerialPort::sendOutgoing);
     if (const auto it = owed_.constFind(device); it != owed_.cend()) {
-        outgoing_.push_back(*it);  // goes out before anything written from now on
-        kept_ = it->bytes.size() - it->sent;
+        const Owed owed = *it;
         owed_.erase(it);
-        writeNotifier_->setEnabled(true);
-        stallTimer_->start();
+        if (owed.device == identity()) {
+            outgoing_.push_back(owed.command);  // goes out before anything written from now on
+            kept_ = owed.command.bytes.size() - owed.command.sent;
+            writeNotifier_->setEnabled(true);
+            stallTimer_->start();
+        }
     }
     return true;
+}
+
+SerialPort::DeviceIdentity SerialPort::identity() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_rdev)};
 }
 
 void SerialPort::Close() {
@@ -211,7 +224,7 @@ void SerialPort::Close() {
         *n = nullptr;
     }
     stallTimer_->stop();
-    if (begun(0)) owed_.insert(device_, outgoing_.front());
+    if (begun(0)) owed_.insert(device_, Owed{outgoing_.front(), identity()});
     outgoing_.clear();
     kept_ = 0;
     stallReported_ = false;
@@ -244,9 +257,9 @@ SerialErrorCounts SerialPort::counts() const {
 
 bool SerialPort::Write(const QByteArray& bytes, int kind) { return Write(std::vector<QByteArray>{bytes}, kind); }
 
-bool SerialPort::Write(const std::vector<QByteArray>& writes, int kind) {
+bool SerialPort::Write(const std::vector<QByteArray>& writes, int kind, const QString& label) {
     if (fd_ < 0) return false;
-    Command command{QByteArray(), kind};
+    Command command{QByteArray(), kind, 0, label};
     for (const QByteArray& w : writes) command.bytes.append(w);
     if (command.bytes.isEmpty()) return true;
     if (!fits(command.bytes.size())) {
@@ -373,7 +386,34 @@ bool SerialPort::hungUp() const {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+std::vector<SerialPort::Unsent> SerialPort::Finish(int waitMs) {
+    const QDeadlineTimer deadline(waitMs);
+    while (fd_ >= 0 && !outgoing_.empty() && !deadline.hasExpired()) {
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), 50)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) sendOutgoing();  // a device that fails meanwhile closes the port
+    }
+    std::vector<Unsent> unsent;
+    for (size_t i = 0; i < outgoing_.size(); ++i) {
+        const Command& c = outgoing_[i];
+        QString label = c.label;
+        if (label.isEmpty())
+            for (const char b : c.bytes) label += b >= 32 && b < 127 ? QString(QChar(b)) : QStringLiteral("\\x%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+        unsent.push_back({label, begun(i)});
+    }
+    outgoing_.clear();
+    kept_ = 0;
+    owed_.remove(device_);
+    Close();
+    return unsent;
+}
+
 void SerialPort::lost(int error) {
+    // The device failed: what it did not take is owed to no device.
+    outgoing_.clear();
+    kept_ = 0;
+    owed_.remove(device_);
     Close();
     Q_EMIT vanished(systemText(error));
 }

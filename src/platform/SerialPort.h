@@ -91,13 +91,24 @@ public:
     // Commands of the same nonzero kind stand for each other: when the kept
     // bytes would pass the limit, the waiting ones of the new command's kind
     // are dropped to make room (the newest says where things should end up).
-    bool Write(const std::vector<QByteArray>& writes, int kind = 0);
+    // label names the command in the log when the end leaves it unsent.
+    bool Write(const std::vector<QByteArray>& writes, int kind = 0, const QString& label = QString());
     // Adds the bytes to the newest kept command of the kind, as part of it
     // (kept, dropped and sent with it); a command of its own when none of the
     // kind is kept.
     bool Append(int kind, const QByteArray& bytes);
     // Drops the kept commands the device has not begun to take.
     void DropWaiting();
+    // At the end of the program: gives the device up to waitMs to take what
+    // is kept, then closes the port. The next Open (of this program or the
+    // next start) sends none of it. Returns what the device did not take,
+    // oldest first: each command's label (its bytes, printable, without one)
+    // and whether the device had begun it.
+    struct Unsent {
+        QString label;
+        bool begun = false;
+    };
+    std::vector<Unsent> Finish(int waitMs);
     // Bytes accepted by Write that the device has not taken yet.
     qsizetype PendingWrite() const { return kept_; }
     static constexpr qsizetype kWriteQueueLimit = 1024;
@@ -121,7 +132,19 @@ private:
         QByteArray bytes;
         int kind = 0;
         qsizetype sent = 0;  // bytes the device has taken; only the first can have begun
+        QString label;
     };
+    // Which device a path led to when it was open: another device put at the
+    // same path (a new adapter, a new pseudo-terminal) is not owed the rest.
+    struct DeviceIdentity {
+        quint64 dev = 0, ino = 0, rdev = 0;
+        bool operator==(const DeviceIdentity&) const = default;
+    };
+    struct Owed {
+        Command command;
+        DeviceIdentity device;
+    };
+    DeviceIdentity identity() const;
     bool begun(size_t index) const { return index == 0 && !outgoing_.empty() && outgoing_.front().sent > 0; }
     // The index of the newest kept command of the kind; size() for none (and for kind 0).
     size_t newestOf(int kind) const;
@@ -138,8 +161,10 @@ private:
     QTimer* stallTimer_ = nullptr;
     std::deque<Command> outgoing_;
     qsizetype kept_ = 0;
-    // Per device, the rest of a command that Close cut: the next Open sends it first.
-    QHash<QString, Command> owed_;
+    // Per device path, the rest of a command that Close cut: the next Open
+    // sends it first, if the path still leads to the same device. A device
+    // that failed is owed nothing.
+    QHash<QString, Owed> owed_;
     bool stallReported_ = false;
     QByteArray received_;
     QByteArray pending_;

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QCoreApplication>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace Platform::SettingsStore {
@@ -351,8 +354,10 @@ bool writeAll(int fd, const QByteArray& data) {
     return true;
 }
 
-// How long a save waits for another copy's save to the same file.
-constexpr int kLockWaitMs = 5000;
+// How long a save waits for the lock before it keeps its values for later.
+constexpr int kLockWaitMs = 20;
+// How often saves that found the file locked try again.
+constexpr int kRetryMs = 500;
 
 // Two copies of the program on one settings file: each save reads the file,
 // changes it and renames its new file over it holding an advisory lock on
@@ -374,15 +379,20 @@ public:
             release();
             return;
         }
-        QDeadlineTimer deadline(kLockWaitMs);
+        // Another copy's save holds the lock for a few milliseconds; a lock
+        // held longer (another program's) must not freeze the window: the
+        // caller keeps the save and tries again later.
+        const QDeadlineTimer deadline(kLockWaitMs);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK || deadline.hasExpired()) {
-                problem_ = QStringLiteral("stays locked by another save");
-                release();
-                return;
+            if (errno == EWOULDBLOCK && !deadline.hasExpired()) {
+                ::usleep(1000);
+                continue;
             }
-            ::usleep(2000);
+            if (errno == EWOULDBLOCK) busy_ = true;
+            else failure_ = SystemError(errno, path_);
+            release();
+            return;
         }
         held_ = true;
     }
@@ -390,6 +400,9 @@ public:
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
     bool Held() const { return held_; }
+    // Another save holds the lock now.
+    bool Busy() const { return busy_; }
+    const QString& Path() const { return path_; }
     // Fails the save that could not take the lock.
     bool Fail() const {
         if (problem_.isEmpty()) return failWith(failure_);
@@ -405,6 +418,7 @@ private:
     QString path_;
     int fd_ = -1;
     bool held_ = false;
+    bool busy_ = false;
     QString problem_;  // what stands there instead of a lock file of ours, or a lock held too long
     NumberedError failure_{kPathAccessError};
 };
@@ -451,7 +465,7 @@ bool writeFile(const QString& app, File& f) {
 }
 
 // The stored value of a key, as Get finds it; null when absent.
-const Line* entryOf(const File& f, const QString& section, const QString& key) {
+const Line* entryOf(const File& f, const QString& name) {
     if (!f.indexed) {
         f.entries.clear();
         for (size_t i = 0; i < f.lines.size(); ++i) {
@@ -462,7 +476,7 @@ const Line* entryOf(const File& f, const QString& section, const QString& key) {
         }
         f.indexed = true;
     }
-    const auto it = f.entries.constFind(entryName(section, key));
+    const auto it = f.entries.constFind(name);
     return it == f.entries.constEnd() ? nullptr : &f.lines[*it];
 }
 
@@ -507,6 +521,123 @@ void setValue(File& f, const QString& section, const QString& key, const QString
     f.lines.insert(f.lines.begin() + at, entry);
 }
 
+// Saves that found the file locked by another program, kept in the order
+// made (a later value of a key replaces the earlier) until the lock is free.
+// Reads see them.
+struct PendingValue {
+    QString section;
+    QString key;
+    QString value;
+};
+struct Pending {
+    std::vector<PendingValue> values;
+    QHash<QString, size_t> index;  // entryName -> values
+    bool retryScheduled = false;
+    QString lockPath;  // said in the log while saves wait; empty when none do
+};
+Pending& pendingOf(const QString& app) {
+    static QHash<QString, Pending> pending;
+    return pending[app.toLower()];
+}
+const QString* pendingValue(const QString& app, const QString& name) {
+    const Pending& p = pendingOf(app);
+    const auto it = p.index.constFind(name);
+    return it == p.index.constEnd() ? nullptr : &p.values[*it].value;
+}
+void keepPending(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values) {
+    Pending& p = pendingOf(app);
+    for (const auto& [key, value] : values) {
+        const QString name = entryName(section, key);
+        if (const auto it = p.index.constFind(name); it != p.index.constEnd()) p.values[*it].value = value;
+        else {
+            p.index.insert(name, p.values.size());
+            p.values.push_back({section, key, value});
+        }
+    }
+}
+
+// The value each key had when this copy first read it, or the one it last
+// saved: a save at close of that same value changed nothing here, and must
+// not undo what another copy saved meanwhile.
+struct ReadValue {
+    QString value;
+    bool absent = false;  // read as the default: the file did not hold the key
+};
+QHash<QString, ReadValue>& readValuesOf(const QString& app) {
+    static QHash<QString, QHash<QString, ReadValue>> values;
+    return values[app.toLower()];
+}
+
+// The value a read finds: a save still waiting for the lock, else the file's.
+const QString* currentValue(const QString& app, const File& f, const QString& name) {
+    if (const QString* p = pendingValue(app, name)) return p;
+    const Line* entry = entryOf(f, name);
+    return entry ? &entry->value : nullptr;
+}
+
+void scheduleRetry(const QString& app);
+
+// Writes values of section, and every save waiting for the lock, under the
+// lock. With the lock held elsewhere, the values join those waiting (said
+// once, tried again later) and busy is set; true then too, nothing is lost.
+bool commit(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values, bool& busy) {
+    busy = false;
+    const QString path = FilePath(app);
+    const QString target = writeTarget(path);
+    if (const Refusal r = standingRefusal(path, target); r.number) return refuse(r);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
+                                                              folder + QStringLiteral(": cannot be made")));
+    Pending& pending = pendingOf(app);
+    const SaveLock lock(target);
+    if (!lock.Held()) {
+        if (!lock.Busy()) return lock.Fail();
+        busy = true;
+        keepPending(app, section, values);
+        if (pending.lockPath.isEmpty())
+            MessageSink::Log(QStringLiteral("settings: %1 is held by another program; settings are kept and saved "
+                                            "when it is free")
+                                 .arg(lock.Path()));
+        pending.lockPath = lock.Path();
+        scheduleRetry(app);
+        return true;
+    }
+    // Read again under the lock: another copy may have saved meanwhile.
+    File& f = load(app, true);
+    if (f.tooLarge) return refuse(tooLarge(path));
+    File updated = f;
+    for (const PendingValue& v : pending.values) setValue(updated, v.section, v.key, v.value);
+    for (const auto& kv : values) setValue(updated, section, kv.first, kv.second);
+    if (serialize(updated.lines) == serialize(f.lines)) {
+        pending = {};
+        return true;
+    }
+    if (!writeFile(app, updated)) return false;
+    f = std::move(updated);
+    if (!pending.lockPath.isEmpty())
+        MessageSink::Log(QStringLiteral("settings: %1 is free; the settings kept meanwhile are saved").arg(lock.Path()));
+    pending = {};
+    return true;
+}
+
+bool commitPending(const QString& app, bool& busy) {
+    busy = false;
+    if (pendingOf(app).values.empty()) return true;
+    return commit(app, QString(), {}, busy);
+}
+
+void scheduleRetry(const QString& app) {
+    Pending& p = pendingOf(app);
+    QCoreApplication* loop = QCoreApplication::instance();
+    if (p.retryScheduled || !loop) return;
+    p.retryScheduled = true;
+    QTimer::singleShot(kRetryMs, loop, [app] {
+        pendingOf(app).retryScheduled = false;
+        bool busy = false;
+        commitPending(app, busy);
+    });
+}
+
 }  // namespace
 
 // Settings names are plain ASCII: folding those by hand keeps a read cheap.
@@ -538,8 +669,21 @@ NumberedError LastSaveFailure() { return lastFailure(); }
 
 QString Get(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
     if (!validApp(app)) return defaultValue;
-    const Line* entry = entryOf(load(app), section, key);
-    return entry ? entry->value : defaultValue;
+    const QString name = entryName(section, key);
+    const QString* stored = pendingValue(app, name);
+    if (!stored) {
+        const Line* entry = entryOf(load(app), name);
+        stored = entry ? &entry->value : nullptr;
+    }
+    const QString value = stored ? *stored : defaultValue;
+    if (QHash<QString, ReadValue>& read = readValuesOf(app); !read.contains(name)) read.insert(name, {value, !stored});
+    return value;
+}
+
+std::optional<QString> Peek(const QString& app, const QString& section, const QString& key) {
+    if (!validApp(app)) return std::nullopt;
+    const QString* stored = currentValue(app, load(app), entryName(section, key));
+    return stored ? std::optional<QString>(*stored) : std::nullopt;
 }
 
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values) {
@@ -557,39 +701,67 @@ bool SaveMany(const QString& app, const QString& section, const QList<QPair<QStr
     // already holds it, and a rewrite (two fsyncs) would change nothing.
     const auto holdsAll = [&](const File& f) {
         return std::all_of(values.begin(), values.end(), [&](const QPair<QString, QString>& kv) {
-            const Line* entry = entryOf(f, section, kv.first);
-            return entry && entry->value == kv.second;
+            const QString* stored = currentValue(app, f, entryName(section, kv.first));
+            return stored && *stored == kv.second;
         });
     };
     // Too large to have been read, so never rewritten: the rewrite would
     // lose what it holds. load() has just looked at the file as it stands,
     // so one that has shrunk since is read and saved to as usual.
     if (const File& f = load(app); f.tooLarge) return refuse(tooLarge(FilePath(app)));
-    else if (holdsAll(f)) return true;
-    const QString path = FilePath(app);
-    const QString target = writeTarget(path);
-    if (const Refusal r = standingRefusal(path, target); r.number) return refuse(r);
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
-                                                              folder + QStringLiteral(": cannot be made")));
-    const SaveLock lock(target);
-    if (!lock.Held()) return lock.Fail();
-    // Read again under the lock: another copy may have saved meanwhile.
-    File& f = load(app, true);
-    if (f.tooLarge) return refuse(tooLarge(path));
-    if (holdsAll(f)) return true;
-    File updated = f;
-    for (const auto& kv : values) setValue(updated, section, kv.first, kv.second);
-    if (!writeFile(app, updated)) return false;
-    f = std::move(updated);
+    else if (bool busy = false; !holdsAll(f) && !commit(app, section, values, busy)) return false;
+    QHash<QString, ReadValue>& own = readValuesOf(app);
+    for (const auto& kv : values) own.insert(entryName(section, kv.first), {kv.second, false});
     return true;
+}
+
+bool SaveChanged(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values) {
+    const QHash<QString, ReadValue>& own = readValuesOf(app);
+    QList<QPair<QString, QString>> changed;
+    for (const auto& kv : values) {
+        const auto it = own.constFind(entryName(section, kv.first));
+        // Unchanged here. A default read from a file without the key is
+        // still written, as long as no other copy has stored one since.
+        if (it != own.constEnd() && it->value == kv.second &&
+            (!it->absent || Peek(app, section, kv.first).has_value()))
+            continue;
+        changed.append(kv);
+    }
+    return changed.isEmpty() || SaveMany(app, section, changed);
+}
+
+QStringList FinishPendingSaves(int waitMs) {
+    const QString app = Platform::AppName();
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        bool busy = false;
+        if (!commitPending(app, busy) || !busy || deadline.hasExpired()) break;
+        ::usleep(20000);
+    }
+    Pending& p = pendingOf(app);
+    QStringList unsaved;
+    for (const PendingValue& v : p.values) unsaved << v.section + u'\\' + v.key + u'=' + v.value;
+    if (!unsaved.isEmpty())
+        MessageSink::Log(QStringLiteral("settings: not saved, %1 stayed held by another program: %2")
+                             .arg(p.lockPath.isEmpty() ? FilePath(app) : p.lockPath, unsaved.join(QStringLiteral(", "))));
+    return unsaved;
+}
+
+void DropPendingForTests() {
+    Pending& p = pendingOf(Platform::AppName());
+    p.values.clear();
+    p.index.clear();
+    p.lockPath.clear();
 }
 
 bool Save(const QString& app, const QString& section, const QString& key, const QString& value) {
     return SaveMany(app, section, {{key, value}});
 }
 
-void DropCache() { cache().clear(); }
+void DropCache() {
+    cache().clear();
+    readValuesOf(Platform::AppName()).clear();
+}
 
 void FailWriteStepForTests(int n, bool persistent, bool crash, int error) {
     faults() = Faults{n, persistent, crash, error};

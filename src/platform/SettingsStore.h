@@ -21,7 +21,12 @@
 // empty file and saves to it fail, logged once. Two copies of the program
 // on one file lose no save of either: a save reads the file again, changes
 // it and renames its new one over it holding a lock on "<file>.lock" beside
-// it (a lock file of this user's, made once and kept).
+// it (a lock file of this user's, made once and kept). A save never waits for
+// that lock: held by another program, the save is kept (reads see it, the log
+// says so once) and written with the next save or a retry on the event loop
+// once the lock is free.
+#include <QStringList>
+#include <optional>
 #include "platform/Error.h"
 
 #include <QList>
@@ -38,6 +43,19 @@ QString Get(const QString& app, const QString& section, const QString& key, cons
 bool Save(const QString& app, const QString& section, const QString& key, const QString& value);
 // Several keys of one section in one write of the file.
 bool SaveMany(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
+// A save at close: only the values that differ from what this copy read for
+// the key (its first Get) or last saved to it, so a value it never changed
+// leaves what another copy on the file saved meanwhile. A default it read
+// for a key the file lacked is written while the file still lacks it.
+bool SaveChanged(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
+// The stored value (or one waiting to be saved), nullopt when absent; unlike
+// Get it does not count as this copy's read of the key.
+std::optional<QString> Peek(const QString& app, const QString& section, const QString& key);
+// At the end: waits up to waitMs for the lock that kept saves back, writes
+// them, and logs the ones still not written, which it returns as
+// "Section\Key=value".
+QStringList FinishPendingSaves(int waitMs = 3000);
+void DropPendingForTests();
 
 // A name as the store compares it, without regard to case: equal for two
 // names that differ only in case.
@@ -53,8 +71,9 @@ bool SavesRefused(const QString& app);
 // 75 anything else; the detail names the file and the system's reason.
 NumberedError LastSaveFailure();
 QString FilePath(const QString& app);  // where the application's file lives
-// Forget what was read, so the next Get reads the files again (tests, and
-// after another program may have changed a sibling's file).
+// Forget what was read (and the values SaveChanged compares with), so the
+// next Get reads the files again (tests, and after another program may have
+// changed a sibling's file).
 void DropCache();
 
 // Fault injection: the n-th step of the write path from now (1 = the next;

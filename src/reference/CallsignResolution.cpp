@@ -131,36 +131,6 @@ bool IsOperatingSuffix(const QString& suffix) {
     return false;
 }
 
-QString NormalizeCallsign(const QString& text) {
-    // Most text is a callsign as it stands: upper-case letters, digits, "/"
-    // and "-" without blanks. It is then its own normal form, and neither
-    // trimmed nor upper-cased copies are made.
-    bool asItStands = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'A' && u <= u'Z') || isDigit(c) || u == u'/' || u == u'-')) {
-            asItStands = false;
-            break;
-        }
-    }
-    const QString call = asItStands ? text : text.trimmed().toUpper();
-    if (call.isEmpty() || call.size() > kMaxCallsignLength) return QString();
-    bool letter = false;
-    QChar previous;
-    for (const QChar c : call) {
-        const bool isLetter = c >= u'A' && c <= u'Z';
-        if (!isLetter && !isDigit(c) && c != u'/' && c != u'-') return QString();
-        // No empty part between two "/".
-        if (c == u'/' && previous == u'/') return QString();
-        letter = letter || isLetter;
-        previous = c;
-    }
-    if (!letter) return QString();
-    // Nor before or after one.
-    if (call.front() == u'/' || call.back() == u'/') return QString();
-    return call;
-}
-
 QString GetCallInfo(const QString& callsign, DXCCRecordsets& group, bool display) {
     QString result;
     try {

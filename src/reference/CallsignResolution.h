@@ -6,6 +6,8 @@
 // entity's DXCCPrefix or "". With display on the main window shows the result
 // through Reference::Hooks. The resolution keeps no state of its own; it only
 // moves the cursors of the caller's group.
+#include "core/CallsignText.h"
+
 #include <QString>
 
 struct DXCCRecordsets;
@@ -18,11 +20,6 @@ bool SelectDXCCPrefix(const QString& callsign, const QString& dxccPrefix, DXCCRe
                       bool checkBypass, bool skipLookup);
 void DisplayDXCCPrefix(const QString& dxccPrefix, DXCCRecordsets& group);
 
-// Trimmed and upper-cased; "" when the text cannot be a callsign (empty,
-// over 20 characters, an empty part between "/", only digits and "/",
-// characters other than A-Z, 0-9, "/" and "-").
-QString NormalizeCallsign(const QString& text);
-constexpr int kMaxCallsignLength = 20;
 
 // Suffixes after "/" that say how a station operates, not where it is
 // (portable, mobile, QRP, lighthouse, beacon, ...): the call resolves as if

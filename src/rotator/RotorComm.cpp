@@ -89,10 +89,25 @@ void RotorComm::WritePort(const QByteArray& data, RotorCommandKind kind) {
     WritePort(std::vector<QByteArray>{data}, kind);
 }
 
-void RotorComm::WritePort(const std::vector<QByteArray>& writes, RotorCommandKind kind) {
+void RotorComm::WritePort(const std::vector<QByteArray>& writes, RotorCommandKind kind, const QString& label) {
     Common::GuardVoid(QStringLiteral("RotorComm.WritePort"), [&] {
         if (!RotorPortOpen) return;
-        port_->Write(writes, int(kind));
+        port_->Write(writes, int(kind), label);
+    });
+}
+
+void RotorComm::FinishPort() {
+    Common::GuardVoid(QStringLiteral("RotorComm.FinishPort"), [this] {
+        if (!RotorPortOpen) return;
+        port_->SetModemLines(false);
+        const QString device = port_->Device();
+        const std::vector<Platform::SerialPort::Unsent> unsent = port_->Finish(kFinishWaitMs);
+        RotorPortOpen = false;
+        for (const Platform::SerialPort::Unsent& u : unsent)
+            Common::ErrorLog(QStringLiteral("Rotor port Com%1 (%2): %3 %4 at the end: the device took no more in %5 ms")
+                                 .arg(portNumber_)
+                                 .arg(device, u.label, u.begun ? QStringLiteral("was cut short") : QStringLiteral("was not sent"))
+                                 .arg(kFinishWaitMs));
     });
 }
 

@@ -43,13 +43,19 @@ public:
     // finished first (a move cut in half would stop the rotator or garble
     // what follows). On a port that stalled full, the newest command of a
     // kind replaces the waiting ones of that kind.
-    void WritePort(const std::vector<QByteArray>& writes, RotorCommandKind kind = RotorCommandKind::Other);
+    // label names it in the log should the end leave it unsent.
+    void WritePort(const std::vector<QByteArray>& writes, RotorCommandKind kind = RotorCommandKind::Other,
+                   const QString& label = QString());
     // The bytes as part of the newest command of the kind still waiting or
     // under way, kept or dropped with it (a move and its delayed execute).
     void WritePortWithLast(RotorCommandKind kind, const QByteArray& data);
     // Forgets the commands still waiting for the line (they were for another
     // model); one under way is finished.
     void DropWaitingWrites();
+    // At the end: gives a stalled line up to kFinishWaitMs to take what is
+    // kept, logs by name each command it did not take, and closes the port.
+    void FinishPort();
+    static constexpr int kFinishWaitMs = 1500;
     void HandleIncomingCharacters();
 
     bool RotorPortOpen = false;

@@ -42,8 +42,8 @@ int readNumber(const SettingsLayout::Key& key, const QString& location) {
     return SettingsLayout::ToNumber(SettingsLayout::Read(key, location));
 }
 
-void write(const RotorProtocol::Writes& writes, RotorCommandKind kind) {
-    if (!writes.empty()) RotorComm::Load()->WritePort(writes, kind);
+void write(const RotorProtocol::Writes& writes, RotorCommandKind kind, const QString& label = QString()) {
+    if (!writes.empty()) RotorComm::Load()->WritePort(writes, kind, label);
 }
 
 void setRotateButtons(bool on) {
@@ -213,6 +213,7 @@ void InitializeRotor() {
 void TerminateRotor() {
     Common::GuardVoid(QStringLiteral("TarvelModule.TerminateRotor"), [] {
         dropDelayedCommand();
+        if (RotorComm* comm = RotorComm::Find()) comm->FinishPort();
         RotorComm::Unload();
         SaveRotorSettings();
     });
@@ -237,7 +238,8 @@ void SaveRotorSettings() {
             {SettingsLayout::Get(SettingsKeys::RotorPortWordlen), s.RotorPortWordlen},
             {SettingsLayout::Get(SettingsKeys::RotorPortStopbits), s.RotorPortStopbits},
         };
-        if (!SettingsLayout::WriteAll(values)) SettingsLayout::ReportWriteFailure(QStringLiteral("TarvelModule.SaveRotorSettings"));
+        if (!SettingsLayout::WriteAtClose(values))
+            SettingsLayout::ReportWriteFailure(QStringLiteral("TarvelModule.SaveRotorSettings"));
     });
 }
 
@@ -357,7 +359,8 @@ void MoveRotor(int heading) {
             pokeProgram(s.RotorModel, RotorProtocol::ProgramMove(az));
             return;
         }
-        write(RotorProtocol::Move(s.RotorModel, az), RotorCommandKind::Motion);
+        write(RotorProtocol::Move(s.RotorModel, az), RotorCommandKind::Motion,
+              QStringLiteral("the turn to %1°").arg(az, 3, 10, QLatin1Char('0')));
         const QByteArray delayed = RotorProtocol::DelayedAfterMove(s.RotorModel);
         if (delayed.isEmpty()) return;
         QTimer* timer = mainWindow()->controls().RotorCommandTimer;
@@ -374,7 +377,7 @@ void StopRotor() {
         if (!enabled()) return;
         const int model = state().RotorModel;
         if (RotorProtocol::IsProgramModel(model)) pokeProgram(model, RotorProtocol::ProgramStop());
-        else write(RotorProtocol::Stop(model), RotorCommandKind::Motion);
+        else write(RotorProtocol::Stop(model), RotorCommandKind::Motion, QStringLiteral("the stop"));
     });
 }
 

@@ -3,6 +3,7 @@
 // spot-collecting program's own overrides, saved on every change, and the
 // callsign shown in the main window is looked up again when its row changes.
 #include "core/Common.h"
+#include "core/CallsignText.h"
 #include "settings/ConfigWidgets.h"
 #include "settings/KeyFilter.h"
 #include "core/SettingsLayout.h"
@@ -35,7 +36,7 @@ void TarvelConfig::buildOveridesTab(QWidget* tab) {
     for (int n = 0; n < kOverideRows; ++n) {
         SpecialCall[n] = Text(tab, ArrayName(QStringLiteral("SpecialCall"), n),
                               QStringLiteral("callsign whose DXCC entity should be overridden"));
-        SpecialCall[n]->setMaxLength(64);
+        SpecialCall[n]->setMaxLength(TarvelModule::kMaxCallsignLength);
         EntityOverideCombo[n] = Named(new QComboBox(tab), ArrayName(QStringLiteral("EntityOverideCombo"), n),
                                       QStringLiteral("DXCC entity associate with callsign"));
         // Its size policy is set at the window's first show: setting it
@@ -54,7 +55,7 @@ void TarvelConfig::buildOveridesTab(QWidget* tab) {
 
 void TarvelConfig::connectOverideHandlers() {
     for (int n = 0; n < kOverideRows; ++n) {
-        KeyFilter::Install(SpecialCall[n], KeyFilter::Kind::UpperCase);
+        KeyFilter::Install(SpecialCall[n], KeyFilter::Kind::Callsign);
         connect(SpecialCall[n], &QLineEdit::textChanged, this, [this, n] { specialCallChange(n); });
         connect(EntityOverideCombo[n], &QComboBox::currentIndexChanged, this, [this, n] { entityOverideComboClick(n); });
     }

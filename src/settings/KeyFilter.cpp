@@ -1,5 +1,7 @@
 #include "settings/KeyFilter.h"
 
+#include "core/CallsignText.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,7 +29,11 @@ bool KeyFilter::Accepts(Kind kind, QChar typed, const QString& text, QChar separ
         case Kind::Digits: return digit;
         case Kind::SignedDigits: return digit || typed == u'-';
         case Kind::Lifetime: return digit || (typed == separator && !text.contains(separator));
-        case Kind::UpperCase: return true;
+        case Kind::Callsign: {
+            // Pasted and stored text may be lower case; every reader folds it.
+            const QChar upper = typed >= u'a' && typed <= u'z' ? QChar(char16_t(typed.unicode() - 32)) : typed;
+            return TarvelModule::IsCallsignCharacter(upper);
+        }
         case Kind::Latitude:
         case Kind::Longitude: {
             const QString letters = kind == Kind::Latitude ? QStringLiteral("NSns") : QStringLiteral("EWew");
@@ -93,7 +99,7 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     // A typed letter shows in upper case; stored rows and pasted text keep
     // theirs (every reader folds the case).
-    if (kind_ == Kind::UpperCase && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (kind_ == Kind::Callsign && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         const QString typed = key->text();
         if (typed.size() != 1 || typed.at(0).unicode() < 32) return false;
         const QString upper = typed.toUpper();

@@ -14,7 +14,7 @@ public:
         Digits,        // 0-9 and Backspace
         SignedDigits,  // 0-9, "-" and Backspace
         Lifetime,      // 0-9, Backspace and one decimal separator
-        UpperCase,     // every character, typed as its upper-case form
+        Callsign,      // what a callsign holds (A-Z, 0-9, "/", "-"), a letter typed in upper case
         Latitude,      // 0-9, ".", blank, "'", "\"", the degree sign, primes, N, S (either case), Backspace
         Longitude,     // the same with E and W
     };

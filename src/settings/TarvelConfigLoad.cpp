@@ -213,7 +213,7 @@ void TarvelConfig::formUnload() {
         QString section;
         QList<QPair<Key, QString>> values;
         auto flush = [&] {
-            if (!SettingsLayout::WriteAll(values))
+            if (!SettingsLayout::WriteAtClose(values))
                 SettingsLayout::ReportWriteFailure(QStringLiteral("TarvelConfig.Form_Unload"));
             values.clear();
         };

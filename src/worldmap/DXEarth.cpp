@@ -385,7 +385,7 @@ void DXEarth::Form_Unload() {
     unloaded_ = true;
     Common::GuardVoid(QStringLiteral("DXEarth.Form_Unload"), [&] {
         Common::SaveWindowPosition(this);
-        SettingsLayout::Write(SettingsLayout::Get(SettingsKeys::CurrentMap), QString::number(CurrentMap));
+        SettingsLayout::WriteAtClose({{SettingsLayout::Get(SettingsKeys::CurrentMap), QString::number(CurrentMap)}});
     });
 }
 

@@ -254,6 +254,10 @@ void OpenProgressTable(const QString& pathname) {
             setFrameCaption(s.ProgressCaption);
             s.LastFailure = reason;
         }
+        if (s.failureToCaller > 0) {
+            s.LastFailure = reason;
+            return;
+        }
         // The pathname may be a peer's ("newlog"): one printable line, and a
         // run of refusals for one cause counted rather than written. The
         // count's key is the cause with the log's path taken out of it, so

@@ -29,6 +29,9 @@ struct ProgressLogState {
     QString ProgressCaption;  // "Progress (file)" while open, "Progress " after a close
     std::array<int16_t, 18> AwardGoal{};  // by column; 3..17 read from the logging program
     QString LastFailure;      // why the last open failed, "" when it did not
+    // While above 0, OpenProgressTable leaves the report of a failed open to
+    // its caller (a peer's "newlog", refused with LastFailure).
+    int failureToCaller = 0;
 };
 ProgressLogState& ProgressLog();
 // Closes any open log and forgets everything (tests).

@@ -49,9 +49,11 @@ LOG="$XDG_STATE_HOME/Ostrin/ErrorLog.txt"
 xdotool mousemove $(e2e_state DXCCMapCmdAt) click 1
 for _ in $(seq 100); do grep -q "Unable to display map file" "$LOG" 2>/dev/null && break; sleep 0.1; done
 [ "$("$DDE" execute Tarvel DDEServer 003lookupW1AW)" = ACK ] || fail "no answer after the country map"
-# The peer opens its log: the command is answered, and so is the next one.
-[ "$("$DDE" --timeout 5000 execute Tarvel DDEServer "001newlog$E2E_ROOT/peer/award.mdb")" = ACK ] ||
-  fail "newlog of a log with a FIFO at its journal unanswered"
+# The peer opens its log: the command is answered (refused: the log cannot
+# be opened), and so is the next one.
+status=0
+"$DDE" --timeout 5000 execute Tarvel DDEServer "001newlog$E2E_ROOT/peer/award.mdb" >/dev/null 2>&1 || status=$?
+[ "$status" = 1 ] || fail "newlog of a log with a FIFO at its journal not refused (status $status)"
 [ "$("$DDE" --timeout 5000 execute Tarvel DDEServer 003lookupW1AW)" = ACK ] || fail "no answer after the newlog"
 kill -TERM "$TARVEL_PID"
 e2e_wait_exit
@@ -64,12 +66,14 @@ while IFS='|' read -r path what said; do
   [ -z "$said" ] || grep -qF "$said" "$LOG" || fail "$path not refused in the log: $(cat "$LOG")"
   if [ "$what" = fifo ]; then [ -p "$path" ]; else [ "$(readlink "$path")" = "$what" ]; fi || fail "$path was replaced"
 done < <(rows)
-# Each refusal is said once and is no program error but the peer's log
-# that cannot be opened: not by the shutdown's saves to the FIFO at
-# Tarvel.ini either.
-if grep "program error" "$LOG" | grep -v "in module TarvelModule.OpenProgressTable, state = 7: cannot open log "; then
+# Each refusal is said once and is no program error, the peer's log that
+# cannot be opened included (a refusal of its newlog): not by the
+# shutdown's saves to the FIFO at Tarvel.ini either.
+if grep "program error" "$LOG"; then
   fail "program errors logged"
 fi
+grep -q "DDEServer.LinkExecute: refused 001newlog$E2E_ROOT/peer/award.mdb: cannot open log " "$LOG" ||
+  fail "the newlog's refusal is not logged: $(cat "$LOG")"
 
 # A FIFO at the DXCC database's journal: SQLite's look for an unfinished
 # change would hold the start in open() for good. The start stops at once

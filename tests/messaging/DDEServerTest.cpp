@@ -20,7 +20,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -39,6 +42,8 @@ protected:
 }  // namespace
 
 TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
+    std::string twentyEszett;
+    for (int i = 0; i < 20; ++i) twentyEszett += "\u00DF";
     struct Case {
         std::string command;
         bool accepted;
@@ -67,6 +72,12 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         // No callsign is that long, and the settings store reads no line over 64 KB back.
         {"003updateoveridecall<s:1>2<c:21>" + std::string(21, 'K'), false, true},
         {"003updateoveridecall<s:1>2<c:20>" + std::string(20, 'K'), true, false},
+        // What no callsign holds, though it upper-cases to letters: twenty
+        // "\u00DF" became forty "S", past the limit.
+        {"003updateoveridecall<s:1>2<c:6>\u00C4\u00D6\u00DC\u00DF\u0416\u042F", false, true},
+        {"003updateoveridecall<s:1>2<c:6>\uFF24\uFF2C\uFF11\uFF21\uFF22\uFF23", false, true},
+        {"003updateoveridecall<s:1>2<c:20>" + twentyEszett, false, true},
+        {"003updateoveridecall<s:1>2<c:5>\u00DFK1AB", false, true},
         // Off every screen: 2147483647 put each window at 32767,32767.
         {"003resetwindows2147483647", false, true},
         {"003resetwindows-150000", false, true},
@@ -190,7 +201,7 @@ TEST_F(DDEServerTest, ShutdownStartsTheDelayedClose) {
 
 TEST_F(DDEServerTest, OverrideSlotTakesTheCallsign) {
     ASSERT_TRUE(execute("003updateoveridecall<s:1>2<c:4>k1ab"));
-    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[2]->text(), "k1ab");
+    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[2]->text(), "K1AB");  // as a callsign is stored
     ASSERT_TRUE(execute("003updateoveridecall<s:3>2.6<c:4>W1AW"));  // 2.6 rounds to 3
     EXPECT_EQ(TarvelConfig::Load()->SpecialCall[3]->text(), "W1AW");
 }
@@ -469,14 +480,15 @@ TEST_F(DDEServerTest, NewLogOpensOnlyAnExistingDatabaseFileAndRemembersTheOneAsk
     for (const Case& c : cases) {
         Platform::PeerInputLimiter().Flush();
         TarvelModule::OpenProgressTable(good);  // a previous log is open
-        DDEServerModule::NewLog(c.path);
+        const QString refused = DDEServerModule::NewLog(c.path);
         EXPECT_EQ(TarvelModule::LogOpen(), c.opens) << c.path.toStdString();
         // A regeneration or the next start reopens the log asked for, not the previous one.
         EXPECT_EQ(TarvelModule::ProgressLog().LogPathname, c.path);
         EXPECT_EQ(Platform::SettingsStore::Get("Tarvel", "Configuration", "PrevLog", ""), c.path);
         if (!c.opens) {
-            EXPECT_TRUE(errorLog().contains("cannot open log " + c.path + ": " + c.reason, Qt::CaseInsensitive))
-                << c.path.toStdString();
+            // The caller (the command's dispatch) logs it as a refusal.
+            EXPECT_TRUE(refused.contains("cannot open log " + c.path + ": " + c.reason, Qt::CaseInsensitive))
+                << c.path.toStdString() << ": " << refused.toStdString();
         }
     }
     EXPECT_FALSE(errorLog().contains("File not found")) << "the report gives the real reason";
@@ -563,6 +575,66 @@ TEST_F(DDEServerTest, ResetWindowsCascadesInLoadOrderWithTheMainWindowFirst) {
         EXPECT_EQ(order[i]->pos(), QPoint(px, px)) << order[i]->objectName().toStdString();
     }
     EXPECT_LT(order.indexOf(config), order.indexOf(&later));
+}
+
+// Every window the offset moves keeps its title strip on a screen, or none
+// moves: the first window's point alone let the later ones (25 twips apart)
+// go off the bottom, and the shutdown saved those places.
+TEST_F(DDEServerTest, ResetWindowsIsRefusedWhenAnyWindowItMovesWouldBeOffEveryScreen) {
+    Common::NoteWindowLoaded(main.get());
+    Common::NoteWindowLoaded(TarvelConfig::Load());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    main->move(20, 30);
+    struct Case {
+        int pixels;  // of the first window, on both axes
+        bool accepted;
+    } const cases[] = {
+        {screen.bottom() - 12, false},  // the first window's strip shows 13 rows, later ones fewer than 10
+        {screen.bottom() - 1, false},   // the old check: its point is on the screen
+        {screen.bottom() - 60, true},
+    };
+    for (const Case& c : cases) {
+        Platform::PeerInputLimiter().Flush();
+        const int before = count("DDEServer.LinkExecute: refused 003resetwindows");
+        const QString command = QStringLiteral("003resetwindows%1").arg(c.pixels * 15);
+        EXPECT_EQ(execute(command), c.accepted) << c.pixels;
+        EXPECT_EQ(count("DDEServer.LinkExecute: refused 003resetwindows") > before, !c.accepted) << c.pixels;
+        if (!c.accepted) {
+            EXPECT_EQ(main->pos(), QPoint(20, 30)) << "nothing moves";
+        }
+    }
+    EXPECT_TRUE(errorLog().contains(", off every screen")) << errorLog().toStdString();
+}
+
+// A callsign from a peer is stored as the box and every lookup hold it.
+TEST_F(DDEServerTest, AnOverideCallIsStoredAsACallsign) {
+    struct Case {
+        const char* sent;
+        const char* stored;
+    } const cases[] = {{"dl1abc", "DL1ABC"}, {" W1AW/P ", "W1AW/P"}, {"", ""}};
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.sent);
+        ASSERT_TRUE(execute(QStringLiteral("003updateoveridecall<s:1>3<c:%1>%2").arg(text.size()).arg(text))) << c.sent;
+        EXPECT_EQ(TarvelConfig::Load()->SpecialCall[3]->text(), c.stored) << c.sent;
+    }
+}
+
+// A peer's newlog of a file that is no log is refused as the other
+// commands' refusals are, with its cause, never a program error.
+TEST_F(DDEServerTest, ANewlogThatCannotOpenIsARefusalWithItsCause) {
+    QFile text(home.root() + "/notes.mdb");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("no database\n");
+    text.close();
+    for (const QString& path : {text.fileName(), home.root() + "/missing.mdb"}) {
+        Platform::PeerInputLimiter().Flush();
+        const int before = count("DDEServer.LinkExecute: refused 003newlog" + path + ": cannot open log " + path);
+        EXPECT_FALSE(execute("003newlog" + path)) << path.toStdString();
+        EXPECT_EQ(count("DDEServer.LinkExecute: refused 003newlog" + path + ": cannot open log " + path), before + 1)
+            << errorLog().toStdString();
+    }
+    EXPECT_EQ(count("program error"), 0) << errorLog().toStdString();
+    EXPECT_FALSE(TarvelModule::LogOpen());
 }
 
 // A peer repeating a bad command, announcement or record cannot grow the

@@ -4,10 +4,15 @@
 #include "platform/SerialPort.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -380,3 +385,117 @@ TEST(SerialLineMarks, TheDriversCountersNameTheKind) {
 }
 
 }  // namespace
+
+namespace {
+// Writes 7-byte commands of kind 1 until the device (its reader stopped)
+// has taken part of one; wire gets what the reader took meanwhile. Returns
+// the bytes written.
+qsizetype writeUntilCut(Platform::SerialPort& port, Pty& pty, QByteArray& wire, const QString& label = QString()) {
+    const QByteArray filler[] = {"S\rM010\r", "S\rM190\r"};
+    qsizetype written = 0;
+    for (int i = 0; port.PendingWrite() % 7 == 0; ++i) {
+        if (i >= 100000) return -1;
+        if (port.PendingWrite() > Platform::SerialPort::kWriteQueueLimit - 7) {
+            char b[300];
+            const ssize_t n = ::read(pty.master, b, sizeof b);
+            if (n > 0) wire.append(b, n);
+            spin(5);
+            continue;
+        }
+        if (port.Write({filler[i % 2].left(2), filler[i % 2].mid(2)}, 1, label)) written += 7;
+    }
+    return written;
+}
+}  // namespace
+
+// The rest of a cut command is owed only to the device that began it: not
+// after the device failed (a USB adapter pulled, the reader killed), nor when
+// the path leads to another device by the next open; that device's first
+// byte is the first of a command.
+TEST(SerialPort, TheRestOfACutCommandGoesToNoOtherDevice) {
+    const QByteArray last = "S\rM077\r";
+    struct Case {
+        const char* name;
+        bool firstFails;  // else it is closed by the program and left as it is
+    } const cases[] = {{"the first device failed", true}, {"closed, another device put at the path", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ttyRotor");
+        auto first = std::make_unique<Pty>();
+        ASSERT_TRUE(QFile::link(first->path, path));
+        Platform::SerialPort port;
+        QString error;
+        ASSERT_TRUE(port.Open(path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        int vanished = 0;
+        QObject::connect(&port, &Platform::SerialPort::vanished, [&] { ++vanished; });
+        QByteArray wire;
+        ASSERT_GT(writeUntilCut(port, *first, wire), 0);
+        if (c.firstFails) {
+            first->hangUp();
+            port.Write({last.left(2), last.mid(2)}, 1);  // finds the device gone
+            for (int i = 0; i < 200 && port.IsOpen(); ++i) spin(5);
+            ASSERT_EQ(vanished, 1);
+        } else {
+            port.Close();
+        }
+        Pty second;
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(second.path, path));
+        ASSERT_TRUE(port.Open(path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        port.Write({last.left(2), last.mid(2)}, 1);
+        QByteArray got;
+        for (int i = 0; i < 200 && got.size() < last.size(); ++i) {
+            spin(5);
+            got += second.take();
+        }
+        EXPECT_EQ(got.toHex(' '), last.toHex(' '));
+    }
+}
+
+// The end of the program gives a stalled line a bounded chance to take what
+// is kept, then names what it did not take; nothing of it is owed to the
+// next open of the device.
+TEST(SerialPort, TheEndNamesWhatTheLineDidNotTakeAndOwesNothing) {
+    struct Case {
+        const char* name;
+        bool readerResumes;
+    } const cases[] = {{"the reader stays stopped", false}, {"the reader resumes meanwhile", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        Platform::SerialPort port;
+        QString error;
+        ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        QByteArray wire;
+        const qsizetype written = writeUntilCut(port, pty, wire, "the turn to 010°");
+        ASSERT_GT(written, 0);
+        ASSERT_TRUE(port.Write({"S\r", "M074\r"}, 1, "the turn to 074°"));
+        const qsizetype taken = written + 7 - port.PendingWrite();
+        std::thread reader;
+        if (c.readerResumes)
+            reader = std::thread([&] {
+                for (int i = 0; i < 400 && wire.size() < written + 7; ++i) wire += pty.take();
+            });
+        const std::vector<Platform::SerialPort::Unsent> unsent = port.Finish(c.readerResumes ? 20000 : 200);
+        if (reader.joinable()) reader.join();
+        EXPECT_FALSE(port.IsOpen());
+        if (c.readerResumes) {
+            EXPECT_TRUE(unsent.empty());
+            EXPECT_TRUE(wire.endsWith("S\rM074\r"));
+            continue;
+        }
+        ASSERT_EQ(unsent.size(), 2u);
+        EXPECT_EQ(unsent[0].label, "the turn to 010°");
+        EXPECT_TRUE(unsent[0].begun);
+        EXPECT_EQ(unsent[1].label, "the turn to 074°");
+        EXPECT_FALSE(unsent[1].begun);
+        ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+        ASSERT_TRUE(port.Write("X4\r"));
+        for (int i = 0; i < 400 && !wire.endsWith("X4\r"); ++i) {
+            spin(2);
+            wire += pty.take();
+        }
+        EXPECT_EQ(wire.size(), taken + 3) << "the next open sends none of the rest";
+    }
+}

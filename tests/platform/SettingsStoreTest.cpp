@@ -3,6 +3,7 @@
 
 #include "FaultSweep.h"
 #include "TempHome.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -37,10 +39,14 @@ QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir:
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { SettingsStore::DropCache(); }
+    void SetUp() override {
+        SettingsStore::DropCache();
+        SettingsStore::DropPendingForTests();
+    }
     void TearDown() override {
         SettingsStore::FailWriteStepForTests(0);
         SettingsStore::DropCache();
+        SettingsStore::DropPendingForTests();
     }
     QString tarvelIni() const { return SettingsStore::FilePath("Tarvel"); }
     TempHome home;
@@ -569,7 +575,8 @@ TEST_F(SettingsStoreTest, TwoCopiesSavingAtOnceLoseNothing) {
     const auto saveAll = [](const QString& section) {
         bool ok = true;
         for (int i = 0; i < kSaves; ++i) ok = SettingsStore::Save("Tarvel", section, QString("K%1").arg(i), "1") && ok;
-        return ok;
+        // A save that found the other copy's lock waits; each copy's end writes it.
+        return SettingsStore::FinishPendingSaves().isEmpty() && ok;
     };
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
@@ -633,4 +640,107 @@ TEST_F(SettingsStoreTest, WhatIsNoLockFileOfOursBesideTheSettingsFailsTheSave) {
         EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\n");
         EXPECT_FALSE(QFileInfo::exists(pointed));
     }
+}
+
+namespace {
+// Another program's lock on "<file>.lock" (as `flock Tarvel.ini.lock sleep 60`
+// holds it), taken on an open file of its own.
+class ForeignLock {
+public:
+    explicit ForeignLock(const QString& lockPath) {
+        QDir().mkpath(QFileInfo(lockPath).absolutePath());
+        fd_ = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~ForeignLock() { Release(); }
+    bool Held() const { return held_; }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+}  // namespace
+
+// A lock another program holds on the lock file never holds a save up: the
+// save is kept at once (reads see it, the log says so once), written with
+// the first save that finds the lock free, and at the end the store waits a
+// bounded time and names what it could not write.
+TEST_F(SettingsStoreTest, ASaveThatFindsTheFileLockedIsKeptNotWaitedFor) {
+    writeRaw(tarvelIni(), "[A]\nk=1\n");
+    QStringList logged;
+    MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
+    const QString lockPath = tarvelIni() + ".lock";
+    auto other = std::make_unique<ForeignLock>(lockPath);
+    ASSERT_TRUE(other->Held());
+    ::alarm(10);  // the old wait was 5 s per save
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+    EXPECT_TRUE(SettingsStore::SaveMany("Tarvel", "B", {{"x", "3"}, {"y", "4"}}));
+    ::alarm(0);
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "2") << "reads see what waits";
+    EXPECT_EQ(SettingsStore::Get("Tarvel", "B", "y", "d"), "4");
+    EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\n");
+    EXPECT_EQ(logged, QStringList{"settings: " + lockPath +
+                                  " is held by another program; settings are kept and saved when it is free"});
+
+    const QStringList unsaved = SettingsStore::FinishPendingSaves(50);
+    EXPECT_EQ(unsaved, (QStringList{"A\\k=2", "B\\x=3", "B\\y=4"}));
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[1], "settings: not saved, " + lockPath + " stayed held by another program: A\\k=2, B\\x=3, B\\y=4");
+
+    other->Release();
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "5"));
+    EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=5\n[B]\nx=3\ny=4\n") << "what waited goes with the next save";
+    EXPECT_TRUE(SettingsStore::FinishPendingSaves(50).isEmpty());
+    MessageSink::GetHooks().log = nullptr;
+}
+
+// With nothing else saved, what waited is written by a retry on the event
+// loop once the lock is free.
+TEST_F(SettingsStoreTest, SavesKeptForALockAreWrittenWhenItIsFree) {
+    MessageSink::GetHooks().log = [](const QString&) {};
+    ForeignLock other(tarvelIni() + ".lock");
+    ASSERT_TRUE(other.Held());
+    EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "2"));
+    other.Release();
+    EXPECT_TRUE(WaitFor([&] { return readAll(tarvelIni()) == "[A]\nk=2\n"; }));
+    MessageSink::GetHooks().log = nullptr;
+}
+
+// Two copies on one file: a save at close writes only what changed in this
+// copy since it read the key, so a setting it never touched keeps what the
+// other copy (a process of its own here) saved meanwhile.
+TEST_F(SettingsStoreTest, ASaveAtCloseLeavesWhatAnotherCopySavedToAKeyThisOneNeverChanged) {
+    writeRaw(tarvelIni(), "[C]\nBold=0\nMoved=0\nOwn=0\n");
+    for (const char* key : {"Bold", "Moved", "Own", "Absent", "Filled"}) SettingsStore::Get("Tarvel", "C", key, "0");
+    ASSERT_TRUE(SettingsStore::Save("Tarvel", "C", "Own", "7"));  // changed here while it runs
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = SettingsStore::SaveMany("Tarvel", "C", {{"Bold", "1"}, {"Moved", "1"}, {"Own", "1"}, {"Absent", "1"}});
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    struct Case {
+        const char* key;
+        const char* atClose;  // what this copy holds at its close
+        const char* stays;
+    } cases[] = {
+        {"Bold", "0", "1"},    // never touched here: the other copy's tick stays
+        {"Absent", "0", "1"},  // read as its default, never touched
+        {"Moved", "2", "2"},   // changed here: written
+        {"Own", "7", "1"},     // saved here already; the other copy's later save is the newer
+        {"Filled", "0", "0"},  // a default read where the file still has none is written
+    };
+    QList<QPair<QString, QString>> atClose;
+    for (const Case& c : cases) atClose.append(qMakePair(QString(c.key), QString(c.atClose)));
+    EXPECT_TRUE(SettingsStore::SaveChanged("Tarvel", "C", atClose));
+    SettingsStore::DropCache();
+    for (const Case& c : cases) EXPECT_EQ(SettingsStore::Get("Tarvel", "C", c.key, "d"), c.stays) << c.key;
 }

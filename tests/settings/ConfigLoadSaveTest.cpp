@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QTabWidget>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST_F(ConfigTest, AnEmptyStoreLoadsEveryDefault) {
     TarvelConfig* c = TarvelConfig::Load();
@@ -262,4 +264,28 @@ TEST_F(ConfigTest, TheRotatorSectionIsLeftToRotatorControlOnceItTakesOver) {
     TarvelConfig::Unload();
     Platform::SettingsStore::DropCache();
     EXPECT_EQ(Stored("Rotor", "RotorModel"), "3");
+}
+
+// Two copies on one settings file: this window's close writes only what
+// changed in it, so a box another copy changed and saved meanwhile (a
+// process of its own here) keeps that copy's value.
+TEST_F(ConfigTest, AtCloseOnlyWhatChangedHereIsWrittenOverAnotherCopysSave) {
+    Store("Configuration", "BoldProgressData", "0");
+    Store("Configuration", "SpotLifetime", "1");
+    TarvelConfig* c = TarvelConfig::Load();
+    const pid_t other = ::fork();
+    if (other == 0) {
+        const bool ok = Platform::SettingsStore::SaveMany("Tarvel", "Configuration",
+                                                          {{"BoldProgressData", "1"}, {"SpotLifetime", "2"}});
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(other, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    c->SpotLifetime->setText("4");  // changed here: this copy's value is written
+    TarvelConfig::Unload();
+    Platform::SettingsStore::DropCache();
+    EXPECT_EQ(Stored("Configuration", "BoldProgressData"), "1");
+    EXPECT_EQ(Stored("Configuration", "SpotLifetime"), "4");
 }

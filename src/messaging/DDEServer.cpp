@@ -58,11 +58,7 @@ bool onSomeScreen(int32_t offsetTwips) {
 
 }  // namespace
 
-Platform::WindowSlot<DDEServer>& DDEServer::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<DDEServer>, [] {
-        return Platform::WindowSlot<DDEServer>{"DDEServer", Steps(nullptr, nullptr)};
-    }>::Get();
-}
+Platform::WindowSlot<DDEServer>::Steps DDEServer::SlotSteps() { return Steps(nullptr, nullptr); }
 
 DDEServer::DDEServer() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEServer"));

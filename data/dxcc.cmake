@@ -43,7 +43,7 @@ add_custom_command(
           $<TARGET_FILE:tarvel-seedbuilder> ${DXCC_COUNTRY_FILE} ${DXCC_SEED} ${DXCC_VERSION}
           ${CMAKE_CURRENT_SOURCE_DIR} ${DXCC_TOWNS} ${DXCC_REGIONS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES} ${DXCC_CHANGED_OFFSETS}
   DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE} ${DXCC_TOWNS} ${DXCC_REGIONS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
-          ${DXCC_DISTRICT_TABLES}
+          ${DXCC_DISTRICT_TABLES} ${CMAKE_CURRENT_SOURCE_DIR}/lone-islands.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/countries-50m.json
           ${CMAKE_CURRENT_SOURCE_DIR}/zones/cqzones.geojson ${CMAKE_CURRENT_SOURCE_DIR}/zones/ituzones.geojson
   COMMENT "Building the DXCC seed from cty.csv"

@@ -83,6 +83,7 @@ void TellIfServedByAnotherCopy() {
 namespace Program {
 
 void Form_Load(TarvelMain& window) {
+    if (!window.Form_Load()) return;  // the window's own first state; the start runs once
     LocaleInfo::Initialize();
     Common::Initialize();
     // A damaged value reads as the default, silently.

@@ -1,15 +1,16 @@
 #pragma once
 // The program's start and end, each in order and as plain calls into every
-// layer. The main window's load and unload reach them through its seams
-// MainWindow.programStart and programEnd (the wiring fills them): the
-// window keeps its own part, the rest of the sequence is here.
+// layer. main() runs the start; the main window's unload reaches the end
+// through its seam MainWindow.programEnd (the wiring fills it). The window
+// keeps its own part, the rest of the sequence is here.
 class TarvelMain;
 
 namespace Program {
 
-// The start-up after the main window's own first state. Each step sets the
-// window's progress number first (21: the start ran to its end); a failing
-// step ends the start there, reported with that number.
+// The start-up: the main window's own first state (TarvelMain::Form_Load),
+// then the rest, once. Each step sets the window's progress number first
+// (21: the start ran to its end); a failing step ends the start there,
+// reported with that number.
 void Form_Load(TarvelMain& window);
 // The shutdown's steps, each ignoring its errors; the main window decided
 // it runs now and ends the process after it.

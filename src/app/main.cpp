@@ -1,4 +1,5 @@
 // Tarvel: where is this station, and how do I reach it from here?
+#include "app/Program.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     });
     Wiring::WireAll(window);
 
-    window.Form_Load();
+    Program::Form_Load(window);
     int exitCode = window.ExitCode();
     if (!window.ProcessEnded()) {
         // The display's connection broken, Qt ends the process from inside

@@ -13,11 +13,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-Platform::WindowSlot<DXCCMap>& DXCCMap::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<DXCCMap>, [] {
-        return Platform::WindowSlot<DXCCMap>{"DXCCMap", Steps(&DXCCMap::Form_Load, &DXCCMap::Form_Unload)};
-    }>::Get();
-}
+Platform::WindowSlot<DXCCMap>::Steps DXCCMap::SlotSteps() { return Steps(&DXCCMap::Form_Load, &DXCCMap::Form_Unload); }
 
 void DXCCMap::DestroyForTests() {
     DXCCMap* w = Find();

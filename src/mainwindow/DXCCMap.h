@@ -27,7 +27,8 @@ protected:
 
 private:
     friend class Platform::SingleWindow<DXCCMap>;
-    static Platform::WindowSlot<DXCCMap>& slot();
+    static constexpr char kSlotName[] = "DXCCMap";
+    static Platform::WindowSlot<DXCCMap>::Steps SlotSteps();
     DXCCMap();
     bool loaded_ = false;
     bool unloaded_ = false;

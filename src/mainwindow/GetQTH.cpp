@@ -69,11 +69,7 @@ bool passes(int ch, KeyFilter::Kind kind) {
 
 }  // namespace
 
-Platform::WindowSlot<GetQTH>& GetQTH::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<GetQTH>, [] {
-        return Platform::WindowSlot<GetQTH>{"GetQTH", Steps(nullptr, nullptr)};
-    }>::Get();
-}
+Platform::WindowSlot<GetQTH>::Steps GetQTH::SlotSteps() { return Steps(nullptr, nullptr); }
 
 GetQTH::GetQTH()
     : QDialog(TarvelMain::Find(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

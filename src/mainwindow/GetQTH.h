@@ -36,7 +36,8 @@ protected:
 
 private:
     friend class Platform::SingleWindow<GetQTH>;
-    static Platform::WindowSlot<GetQTH>& slot();
+    static constexpr char kSlotName[] = "GetQTH";
+    static Platform::WindowSlot<GetQTH>::Steps SlotSteps();
     GetQTH();
     void finish();
     bool warned_ = false;

@@ -16,9 +16,7 @@ class QWidget;
 namespace MainWindow {
 
 struct Hooks {
-    // The program's start and end, which this window's load and unload run
-    // (Program::Form_Load and Form_Unload).
-    Platform::Seam<void()> programStart{"MainWindow.programStart"};
+    // The program's end, which this window's unload runs (Program::Form_Unload).
     Platform::Seam<void()> programEnd{"MainWindow.programEnd"};
 
     // World map, plotting and award progress.

@@ -76,18 +76,16 @@ QString todayText() {
 
 }  // namespace
 
-Platform::WindowSlot<SunriseSunset>& SunriseSunset::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<SunriseSunset>, [] {
-        // Loading puts in what other windows showed here meanwhile, then loads
-        // the window and gives it its first place beside the main window.
-        const auto load = [](SunriseSunset& w) {
-            for (int i = 0; i < kShownCount; ++i)
-                if (shown()[size_t(i)]) w.apply(Shown(i), *shown()[size_t(i)]);
-            w.Form_Load();
-            MainWindow::PlaceBesideMainOnFirstShow(&w, TarvelMain::Find(), 1);
-        };
-        return Platform::WindowSlot<SunriseSunset>{"SunriseSunset", Steps(load, &SunriseSunset::Form_Unload)};
-    }>::Get();
+Platform::WindowSlot<SunriseSunset>::Steps SunriseSunset::SlotSteps() {
+    // Loading puts in what other windows showed here meanwhile, then loads
+    // the window and gives it its first place beside the main window.
+    const auto load = [](SunriseSunset& w) {
+        for (int i = 0; i < kShownCount; ++i)
+            if (shown()[size_t(i)]) w.apply(Shown(i), *shown()[size_t(i)]);
+        w.Form_Load();
+        MainWindow::PlaceBesideMainOnFirstShow(&w, TarvelMain::Find(), 1);
+    };
+    return Steps(load, &SunriseSunset::Form_Unload);
 }
 
 void SunriseSunset::DestroyForTests() {

@@ -51,7 +51,8 @@ protected:
 
 private:
     friend class Platform::SingleWindow<SunriseSunset>;
-    static Platform::WindowSlot<SunriseSunset>& slot();
+    static constexpr char kSlotName[] = "SunriseSunset";
+    static Platform::WindowSlot<SunriseSunset>::Steps SlotSteps();
     SunriseSunset();
     void buildControls();
     void layoutDisplay();

@@ -42,11 +42,6 @@
 
 namespace {
 
-Platform::WindowSlot<TarvelMain>& slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<TarvelMain>, [] {
-        return Platform::WindowSlot<TarvelMain>{"TarvelMain"};
-    }>::Get();
-}
 
 constexpr int kTwipsPerPixel = Platform::Twips::kPerPixel;  // window positions are kept in twips
 
@@ -96,7 +91,6 @@ private:
 
 }  // namespace
 
-TarvelMain* TarvelMain::Find() { return slot().Find(); }
 
 QWidget* TarvelMain::Box(MainBoxes::Id box) {
     const TarvelMain* w = Find();
@@ -147,10 +141,10 @@ void TarvelMain::HoldShutdown(bool hold) {
     else Platform::ShutdownHold::End();
 }
 
-// The window's own first state; the start itself (Program::Form_Load in
-// app/) runs above every layer.
-void TarvelMain::Form_Load() {
-    if (loadStarted_) return;
+// The window's own first state, the first step of the start (Program::Form_Load
+// in app/, which runs above every layer).
+bool TarvelMain::Form_Load() {
+    if (loadStarted_) return false;
     loadStarted_ = true;
     // Before the progress number exists.
     inResize_ = initializationDone_ = suppressComboClick_ = false;
@@ -161,7 +155,7 @@ void TarvelMain::Form_Load() {
     c_.ShutdownTimer->stop();
     c_.SpotDisplayTimer->stop();
     c_.SpotDisplayTimer->setInterval(15000);
-    MainWindow::GetHooks().programStart();
+    return true;
 }
 
 void TarvelMain::RestorePlacement() {

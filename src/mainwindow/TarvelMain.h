@@ -9,6 +9,7 @@
 
 #include "core/WindowBoxes.h"
 #include "core/Position.h"
+#include "platform/WindowSlot.h"
 #include "reference/ReferenceHooks.h"
 
 class QComboBox;
@@ -113,15 +114,16 @@ struct TarvelMainControls {
     QTimer* DDELogTimer = nullptr;
 };
 
-class TarvelMain : public QMainWindow {
+// Find(): the one main window of the run (nullptr before it exists); main()
+// makes it, so there is no Load().
+class TarvelMain : public QMainWindow, public Platform::BorrowedWindow<TarvelMain> {
     Q_OBJECT
+    friend class Platform::BorrowedWindow<TarvelMain>;
+    static constexpr char kSlotName[] = "TarvelMain";
+
 public:
     explicit TarvelMain(QWidget* parent = nullptr);
     ~TarvelMain() override;
-
-    // The one main window of the run (nullptr before it exists); main()
-    // makes it, so there is no Load().
-    static TarvelMain* Find();
     // A box of the main window by its handle, as other subsystems reach it
     // and read and write it (Platform::Controls::ShownText); nullptr, "" and
     // nothing written while there is no main window.
@@ -131,9 +133,9 @@ public:
 
     TarvelMainControls& controls() { return c_; }
 
-    // Start-up: the window's own first state, then the program's start;
-    // afterwards ProcessEnded() tells whether it ended the program.
-    void Form_Load();
+    // The window's own first state, the first step of the program's start
+    // (Program::Form_Load); false when it had begun already.
+    bool Form_Load();
     // Shutdown; runs once, a second request while it runs is ignored.
     void Form_Unload(int exitCode = 0);
     // The window's own steps of the start and the shutdown, in the program's

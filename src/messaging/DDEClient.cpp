@@ -100,11 +100,7 @@ TarvelMain* mainWindow() { return TarvelMain::Find(); }
 
 }  // namespace
 
-Platform::WindowSlot<DDEClient>& DDEClient::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<DDEClient>, [] {
-        return Platform::WindowSlot<DDEClient>{"DDEClient", Steps(nullptr, nullptr)};
-    }>::Get();
-}
+Platform::WindowSlot<DDEClient>::Steps DDEClient::SlotSteps() { return Steps(nullptr, nullptr); }
 
 DDEClient::DDEClient() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEClient"));

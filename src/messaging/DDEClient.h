@@ -93,7 +93,8 @@ public:
 
 private:
     friend class Platform::SingleWindow<DDEClient>;
-    static Platform::WindowSlot<DDEClient>& slot();
+    static constexpr char kSlotName[] = "DDEClient";
+    static Platform::WindowSlot<DDEClient>::Steps SlotSteps();
     DDEClient();
     ~DDEClient() override;
     ClientLink* addLink(QWidget* control, QLineEdit* target);

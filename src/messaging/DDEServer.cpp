@@ -52,11 +52,7 @@ void refuseUnreadPosition(const QString& latitude, const QString& longitude) {
 
 }  // namespace
 
-Platform::WindowSlot<DDEServer>& DDEServer::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<DDEServer>, [] {
-        return Platform::WindowSlot<DDEServer>{"DDEServer", Steps(nullptr, nullptr)};
-    }>::Get();
-}
+Platform::WindowSlot<DDEServer>::Steps DDEServer::SlotSteps() { return Steps(nullptr, nullptr); }
 
 DDEServer::DDEServer() : QWidget(nullptr) {
     setObjectName(QStringLiteral("DDEServer"));

@@ -51,7 +51,8 @@ public:
 
 private:
     friend class Platform::SingleWindow<DDEServer>;
-    static Platform::WindowSlot<DDEServer>& slot();
+    static constexpr char kSlotName[] = "DDEServer";
+    static Platform::WindowSlot<DDEServer>::Steps SlotSteps();
     DDEServer();
     ~DDEServer() override;
     bool dispatch(const QString& command);

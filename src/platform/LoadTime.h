@@ -7,9 +7,9 @@
 // it at load time, so reaching storage through MadeAtLoad is all it takes:
 //
 //   Hooks& GetHooks() { return Platform::MadeAtLoad<Hooks>::Get(); }
-//   WindowSlot<X>& X::slot() {
-//       return Platform::MadeAtLoad<WindowSlot<X>, [] { return WindowSlot<X>{"X", Steps(...)}; }>::Get();
-//   }
+//
+// (a window's slot is made so by its base, SingleWindow or BorrowedWindow in
+// WindowSlot.h).
 //
 // Everything made so is registered, so the tests can tell a seam or a slot
 // that lives anywhere else (made on first use instead) and fail on it.

@@ -83,11 +83,6 @@ constexpr std::array<FieldSpec, DXCCdata::kFieldCount> kFields = {{
      "the date on which QSOs with this DXCC Entity became invalid, in DD-MMM-YYYY format"},
 }};
 
-Platform::WindowSlot<DXCCdata>& slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<DXCCdata>, [] {
-        return Platform::WindowSlot<DXCCdata>{"DXCCdata"};
-    }>::Get();
-}
 
 template <class W>
 W* named(QWidget* parent, const QString& name) {
@@ -148,7 +143,6 @@ DXCCdata::Links& DXCCdata::GetLinks() {
     return Platform::MadeAtLoad<Links>::Get();
 }
 
-DXCCdata* DXCCdata::Find() { return slot().Find(); }
 
 DXCCdata::DXCCdata(QWidget* parent) : QWidget(parent), model_(new MasterTableModel(this)) {
     setObjectName(QStringLiteral("DXCCdata"));

@@ -5,6 +5,7 @@
 // it (a grid and seventeen boxes bound to the grid's current row), deletes
 // rows, and regenerates the derived tables under a new version ("reTable").
 #include "platform/Seam.h"
+#include "platform/WindowSlot.h"
 
 #include <QWidget>
 #include <array>
@@ -20,8 +21,13 @@ class QTimer;
 class QToolButton;
 class MasterTableModel;
 
-class DXCCdata : public QWidget {
+// Find(): the loaded window, or nullptr; the main window makes it, so there
+// is no Load().
+class DXCCdata : public QWidget, public Platform::BorrowedWindow<DXCCdata> {
     Q_OBJECT
+    friend class Platform::BorrowedWindow<DXCCdata>;
+    static constexpr char kSlotName[] = "DXCCdata";
+
 public:
     enum class LoadResult { Ok, Missing, Locked };
     static constexpr int kFieldCount = 17;
@@ -35,9 +41,6 @@ public:
             displayInfo{"DXCCdata.displayInfo"};
     };
     static Links& GetLinks();
-    // The loaded window, or nullptr; the main window makes it, so there is
-    // no Load().
-    static DXCCdata* Find();
 
     explicit DXCCdata(QWidget* parent = nullptr);
     ~DXCCdata() override;

@@ -17,11 +17,7 @@ bool RotorSettingsUsable(const QString& settings, QString* reason) {
     return Platform::ParseSerialSettings(settings, &s, reason);
 }
 
-Platform::WindowSlot<RotorComm>& RotorComm::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<RotorComm>, [] {
-        return Platform::WindowSlot<RotorComm>{"RotorComm", Steps(&RotorComm::InitializePort, &RotorComm::ClosePort)};
-    }>::Get();
-}
+Platform::WindowSlot<RotorComm>::Steps RotorComm::SlotSteps() { return Steps(&RotorComm::InitializePort, &RotorComm::ClosePort); }
 
 RotorComm::RotorComm() {
     setObjectName(QStringLiteral("RotorComm"));

@@ -66,7 +66,8 @@ Q_SIGNALS:
 
 private:
     friend class Platform::SingleWindow<RotorComm>;
-    static Platform::WindowSlot<RotorComm>& slot();
+    static constexpr char kSlotName[] = "RotorComm";
+    static Platform::WindowSlot<RotorComm>::Steps SlotSteps();
     RotorComm();
     ~RotorComm() override;
     void CommError(Platform::SerialLineError kind);

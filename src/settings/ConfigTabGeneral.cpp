@@ -37,8 +37,8 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     {
         auto* v = new QVBoxLayout(QTHFrame);
         auto* form = new QFormLayout;
-        Latitude = Text(QTHFrame, QStringLiteral("Latitude"), QStringLiteral("latitude of your QTH (e.g. 42 23' N)"), true);
-        Longitude = Text(QTHFrame, QStringLiteral("Longitude"),
+        Latitude = Text(QTHFrame, ConfigBoxes::Latitude, QStringLiteral("latitude of your QTH (e.g. 42 23' N)"), true);
+        Longitude = Text(QTHFrame, ConfigBoxes::Longitude,
                          QStringLiteral("longitude of your QTH (e.g. 122 13' W)"), true);
         form->addRow(Label(QTHFrame, QStringLiteral("Latitude")), Latitude);
         form->addRow(Label(QTHFrame, QStringLiteral("Longitude")), Longitude);
@@ -56,7 +56,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
         auto* location = Frame(QTHFrame, QStringLiteral("QTHLocationFrame"), QStringLiteral("Location"));
         location->setToolTip(QStringLiteral("After you Plot a prefix, this setting is used by the Origin filter to "
                                             "determine whether the plot should be displayed"));
-        Options(QTHLocationButton, location, QStringLiteral("QTHLocationButton"),
+        Options(QTHLocationButton, location, ConfigBoxes::QTHLocationButton,
                 {"Unknown", "NAE", "NAM", "NAW", "SA", "EU", "AF", "AS", "OC"},
                 {"", "North American East", "North American Midwest", "North American West", "South America",
                  "Europe", "Africa", "Asia", "Oceania"});
@@ -70,16 +70,16 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     auto* options = Frame(tab, QStringLiteral("OptionsFrame"), QStringLiteral("Options"));
     {
         auto* v = new QVBoxLayout(options);
-        BoldProgressDataCheck = Check(options, QStringLiteral("BoldProgressDataCheck"),
+        BoldProgressDataCheck = Check(options, ConfigBoxes::BoldProgressDataCheck,
                                       QStringLiteral("Display Progress data in bold font"));
-        OpenPrevLogCheck = Check(options, QStringLiteral("OpenPrevLogCheck"), QStringLiteral("Open most recent log"),
+        OpenPrevLogCheck = Check(options, ConfigBoxes::OpenPrevLogCheck, QStringLiteral("Open most recent log"),
                                  QStringLiteral("when checked and Corvath isn't running, open the most recent log "
                                                 "opened when Corvath and Tarvel were both running"));
-        DualMonitorCheck = Check(options, QStringLiteral("DualMonitorCheck"), QStringLiteral("Use Dual Monitors"),
+        DualMonitorCheck = Check(options, ConfigBoxes::DualMonitorCheck, QStringLiteral("Use Dual Monitors"),
                                  QStringLiteral("when checked, windows that resided on the secondary monitor during "
                                                 "the previous session will be restored to the secondary monitor on "
                                                 "startup"));
-        LogDebugInfo = Check(options, QStringLiteral("LogDebugInfo"), QStringLiteral("Log debugging information"),
+        LogDebugInfo = Check(options, ConfigBoxes::LogDebugInfo, QStringLiteral("Log debugging information"),
                              QStringLiteral("check to log debugging information into errorlog.txt"));
         for (QWidget* w : {static_cast<QWidget*>(BoldProgressDataCheck), static_cast<QWidget*>(OpenPrevLogCheck),
                            static_cast<QWidget*>(DualMonitorCheck), static_cast<QWidget*>(LogDebugInfo)})
@@ -89,7 +89,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
 
     DistanceFrame = Frame(tab, QStringLiteral("DistanceFrame"), QStringLiteral("DX Units"));
     {
-        Options(DistanceUnitsButton, DistanceFrame, QStringLiteral("DistanceUnitsButton"), {"Miles", "Kilometers"});
+        Options(DistanceUnitsButton, DistanceFrame, ConfigBoxes::DistanceUnitsButton, {"Miles", "Kilometers"});
         auto* h = new QHBoxLayout(DistanceFrame);
         h->addWidget(DistanceUnitsButton[0]);
         h->addWidget(DistanceUnitsButton[1]);
@@ -100,8 +100,8 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     auto* pole = Frame(tab, QStringLiteral("MagPoleFrame"), QStringLiteral("Magnetic Pole Position"));
     {
         auto* form = new QFormLayout(pole);
-        MagPoleLatitude = Text(pole, QStringLiteral("MagPoleLatitude"), QString(), true);
-        MagPoleLongitude = Text(pole, QStringLiteral("MagPoleLongitude"), QString(), true);
+        MagPoleLatitude = Text(pole, ConfigBoxes::MagPoleLatitude, QString(), true);
+        MagPoleLongitude = Text(pole, ConfigBoxes::MagPoleLongitude, QString(), true);
         form->addRow(Label(pole, QStringLiteral("Latitude")), MagPoleLatitude);
         form->addRow(Label(pole, QStringLiteral("Longitude")), MagPoleLongitude);
     }
@@ -114,7 +114,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
         const char* const tips[2] = {"background color for callsigns not known to QSL via LotW",
                                      "background color for callsigns known to QSL via LotW"};
         for (int i = 0; i < 2; ++i) {
-            BackgroundSwatch[i] = Named(new ColorSwatch(colors), ArrayName(QStringLiteral("BackgroundSwatch"), i),
+            BackgroundSwatch[i] = Named(new ColorSwatch(colors), ArrayName(ConfigBoxes::BackgroundSwatch, i),
                                         QString::fromLatin1(tips[i]));
             form->addRow(Label(colors, QString::fromLatin1(labels[i]), QString::fromLatin1(tips[i])),
                          BackgroundSwatch[i]);
@@ -125,13 +125,13 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     auto* guidance = Frame(tab, QStringLiteral("GuidanceFrame"), QStringLiteral("Guidance"));
     {
         auto* v = new QVBoxLayout(guidance);
-        TooltipsCheckbox = Check(guidance, QStringLiteral("TooltipsCheckbox"), QStringLiteral("Show control explanations"),
+        TooltipsCheckbox = Check(guidance, ConfigBoxes::TooltipsCheckbox, QStringLiteral("Show control explanations"),
                                  QStringLiteral("when checked, explanations like this one appear when the mouse "
                                                 "lingers over a control"));
         v->addWidget(TooltipsCheckbox);
         v->addWidget(Label(guidance, QStringLiteral("Help, MapQuest, and Google Maps browser")));
         auto* h = new QHBoxLayout;
-        BrowserPathname = Text(guidance, QStringLiteral("BrowserPathname"),
+        BrowserPathname = Text(guidance, ConfigBoxes::BrowserPathname,
                                QStringLiteral("if empty, your system's default browser is used to view online help "
                                               "page, MapQuest, and Google Maps"));
         BrowserSelectCmd = Button(guidance, QStringLiteral("BrowserSelectCmd"), QStringLiteral("Select"),

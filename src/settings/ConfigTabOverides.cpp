@@ -34,10 +34,10 @@ void TarvelConfig::buildOveridesTab(QWidget* tab) {
     g->addWidget(callHeading, 0, 0);
     g->addWidget(entityHeading, 0, 1);
     for (int n = 0; n < kOverideRows; ++n) {
-        SpecialCall[n] = Text(tab, ArrayName(QStringLiteral("SpecialCall"), n),
+        SpecialCall[n] = Text(tab, ArrayName(ConfigBoxes::SpecialCall, n),
                               QStringLiteral("callsign whose DXCC entity should be overridden"));
         SpecialCall[n]->setMaxLength(TarvelModule::kMaxCallsignLength);
-        EntityOverideCombo[n] = Named(new QComboBox(tab), ArrayName(QStringLiteral("EntityOverideCombo"), n),
+        EntityOverideCombo[n] = Named(new QComboBox(tab), ArrayName(ConfigBoxes::EntityOverideCombo, n),
                                       QStringLiteral("DXCC entity associate with callsign"));
         // Its size policy is set at the window's first show: setting it
         // builds the list's popup at once, sixteen of them before the first
@@ -65,7 +65,7 @@ void TarvelConfig::ensureOveridesTab() {
     if (SpecialCall[0] || !overidesPage_) return;
     buildOveridesTab(overidesPage_);
     connectOverideHandlers();
-    controlsByName_.clear();  // the table of controls by name is made anew with them
+    controlsByBox_.clear();  // the table of controls by handle is made anew with them
 }
 
 void TarvelConfig::EnsureEntityOverides() {

@@ -69,15 +69,15 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
         bold.setBold(true);
         LogLabel[0]->setFont(bold);
         LogLabel[1]->setFont(bold);
-        QSOsCheck = Check(selection, QStringLiteral("QSOsCheck"), QStringLiteral("QSOs"),
+        QSOsCheck = Check(selection, ConfigBoxes::QSOsCheck, QStringLiteral("QSOs"),
                           QStringLiteral("when checked, displays a line connecting both parties of a QSO whose "
                                          "gridsquares were spotted"));
-        SpotLifetime = Text(selection, QStringLiteral("SpotLifetime"), QStringLiteral("spot lifetime in hours"), true);
+        SpotLifetime = Text(selection, ConfigBoxes::SpotLifetime, QStringLiteral("spot lifetime in hours"), true);
         SpotLifetime->setMaximumWidth(60);
         const char* const states[4] = {"Unworked", "Unconfirmed", "Confirmed", "Verified"};
         const char* const lower[4] = {"unworked", "unconfirmed", "confirmed", "verified"};
         for (int n = 1; n <= 4; ++n)
-            ProgressFilter[n] = Check(selection, ArrayName(QStringLiteral("ProgressFilter"), n),
+            ProgressFilter[n] = Check(selection, ArrayName(ConfigBoxes::ProgressFilter, n),
                                       QString::fromLatin1(states[n - 1]),
                                       QStringLiteral("when checked, displays %1 QSOs or DXCC entities")
                                           .arg(QLatin1String(lower[n - 1])));
@@ -107,7 +107,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
             const int n = column < kBandCount - 1 ? column + 1 : 0;  // 160m .. 2m, then "?"
             const QString tip = n == 0 ? QStringLiteral("check to plot spots whose band is unknown")
                                        : QStringLiteral("check to plot %1 spots").arg(BandLabel(n));
-            SpotCheck[n] = Check(BandFilterFrame, ArrayName(QStringLiteral("SpotCheck"), n), QString(), tip);
+            SpotCheck[n] = Check(BandFilterFrame, ArrayName(ConfigBoxes::SpotCheck, n), QString(), tip);
             addFilterCell(g, 0, column, Label(BandFilterFrame, BandLabel(n)), SpotCheck[n]);
         }
         outer->addLayout(g);
@@ -144,7 +144,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
                 if (n < 0) continue;
                 const QString tip = n == 0 ? QStringLiteral("check to plot spots whose mode is unknown")
                                            : QStringLiteral("check to plot %1 spots").arg(ModeTooltipName(n));
-                ModeCheck[n] = Check(ModeFilterFrame, ArrayName(QStringLiteral("ModeCheck"), n), QString(), tip);
+                ModeCheck[n] = Check(ModeFilterFrame, ArrayName(ConfigBoxes::ModeCheck, n), QString(), tip);
                 ModeLabel[n] = Label(ModeFilterFrame, PlotVocabulary::ModeLabel(n), QString(),
                                      ArrayName(QStringLiteral("ModeLabel"), n));
                 addFilterCell(g, 2 * r, c, ModeLabel[n], ModeCheck[n]);
@@ -169,7 +169,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
             const int n = column < kOriginCount - 1 ? column + 1 : 0;  // NAE .. OC, then "?"
             const QString tip = n == 0 ? QStringLiteral("check to plots spots whose origin is unknown")
                                        : QStringLiteral("check to plots spots originating from %1").arg(OriginRegion(n));
-            OriginCheck[n] = Check(OriginFilterFrame, ArrayName(QStringLiteral("OriginCheck"), n), QString(), tip);
+            OriginCheck[n] = Check(OriginFilterFrame, ArrayName(ConfigBoxes::OriginCheck, n), QString(), tip);
             addFilterCell(g, 0, column, Label(OriginFilterFrame, OriginLabel(n)), OriginCheck[n]);
         }
         NoAreaCmd = Button(OriginFilterFrame, QStringLiteral("NoAreaCmd"), QStringLiteral("None"), QStringLiteral("Plot no spots"));

@@ -45,7 +45,7 @@ Seams& GetSeams() {
 void TarvelConfig::buildRotatorTab(QWidget* tab) {
     auto* grid = new QGridLayout(tab);
 
-    RotorEnableCheckbox = Check(tab, QStringLiteral("RotorEnableCheckbox"), QStringLiteral("Enabled"),
+    RotorEnableCheckbox = Check(tab, ConfigBoxes::RotorEnableCheckbox, QStringLiteral("Enabled"),
                                 QStringLiteral("enable rotor control"));
     grid->addWidget(RotorEnableCheckbox, 0, 0);
 
@@ -53,7 +53,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     {
         const char* const names[13] = {"unused", "Hygain", "M2 RC2800P-A", "Yaesu",  "ARSWIN",      "Heath",   "SARtek",
                                        "TIC",    "AlfaSpid", "M2 RC2800PX", "LP-Rotor", "Prosistel", "TrackBox"};
-        Options(RotorModelButton, model, QStringLiteral("RotorModelButton"), {});
+        Options(RotorModelButton, model, ConfigBoxes::RotorModelButton, {});
         auto* g = new QGridLayout(model);
         RotorModelButton[0]->setVisible(false);
         for (int i = 0; i < 13; ++i) {
@@ -67,18 +67,18 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
 
     auto* side = new QVBoxLayout;
     RotorSpeedFrame = Frame(tab, QStringLiteral("RotorSpeedFrame"), QStringLiteral("Speed"));
-    Options(RotorSpeedButton, RotorSpeedFrame, QStringLiteral("RotorSpeedButton"), {"Slow", "Medium", "Fast"});
+    Options(RotorSpeedButton, RotorSpeedFrame, ConfigBoxes::RotorSpeedButton, {"Slow", "Medium", "Fast"});
     {
         auto* h = new QHBoxLayout(RotorSpeedFrame);
         for (QRadioButton* b : RotorSpeedButton) h->addWidget(b);
     }
     HygainOptionsFrame = Frame(tab, QStringLiteral("HygainOptionsFrame"), QStringLiteral("Options"));
     {
-        HygainEndpointCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainEndpointCheckbox"),
+        HygainEndpointCheckbox = Check(HygainOptionsFrame, ConfigBoxes::HygainEndpointCheckbox,
                                        QStringLiteral("Endpoint"), QStringLiteral("select Hygain Endpoint option"));
-        HygainOvershootCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainOvershootCheckbox"),
+        HygainOvershootCheckbox = Check(HygainOptionsFrame, ConfigBoxes::HygainOvershootCheckbox,
                                         QStringLiteral("Overshoot"), QStringLiteral("select Hygain Overshoot option"));
-        HygainUnstickCheckbox = Check(HygainOptionsFrame, QStringLiteral("HygainUnstickCheckbox"),
+        HygainUnstickCheckbox = Check(HygainOptionsFrame, ConfigBoxes::HygainUnstickCheckbox,
                                       QStringLiteral("Unstick"), QStringLiteral("select Hygain Unstick option"));
     }
     {
@@ -91,11 +91,11 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     {
         alignment->setToolTip(QStringLiteral("when difference is 0, sun is due north or due south of QTH"));
         auto* form = new QFormLayout(alignment);
-        RotorOffset = Text(alignment, QStringLiteral("RotorOffset"), QStringLiteral("Rotor positioning error (degrees)"), true);
+        RotorOffset = Text(alignment, ConfigBoxes::RotorOffset, QStringLiteral("Rotor positioning error (degrees)"), true);
         RotorOffset->setMaximumWidth(70);
         SolarOffset = Label(alignment, QString(),
                             QStringLiteral("difference between Sun's longitude and QTH longitude (degrees)"),
-                            QStringLiteral("SolarOffset"));
+                            ConfigBoxes::SolarOffset);
         SolarOffset->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         SolarOffset->setMinimumWidth(70);
         form->addRow(Label(alignment, QStringLiteral("Rotator offset")), RotorOffset);
@@ -114,7 +114,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
         auto* g = new QGridLayout(bands);
         for (int k = 0; k < 17; ++k) {
             const int i = order[k];
-            RotateBand[i] = Check(bands, ArrayName(QStringLiteral("RotateBand"), i), QString::fromLatin1(captions[i]));
+            RotateBand[i] = Check(bands, ArrayName(ConfigBoxes::RotateBand, i), QString::fromLatin1(captions[i]));
             g->addWidget(RotateBand[i], k / 6, k % 6);
         }
         RotateBand[0]->setToolTip(QStringLiteral("check to enable rotation on a frequency not specified above"));
@@ -127,7 +127,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     {
         auto* v = new QVBoxLayout(RotorInterfaceFrame);
         auto* port = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortFrame"), QStringLiteral("Port"));
-        Options(RotorPortButton, port, QStringLiteral("RotorPortButton"), {"None"});
+        Options(RotorPortButton, port, ConfigBoxes::RotorPortButton, {"None"});
         auto* pg = new QGridLayout(port);
         for (int i = 0; i < 17; ++i) {
             if (i > 0) RotorPortButton[i]->setText(QStringLiteral("Com%1").arg(i));
@@ -139,7 +139,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
 
         auto* h = new QHBoxLayout;
         auto* speed = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortSpeedFrame"), QStringLiteral("Speed"));
-        Options(RotorPortSpeedButton, speed, QStringLiteral("RotorPortSpeedButton"),
+        Options(RotorPortSpeedButton, speed, ConfigBoxes::RotorPortSpeedButton,
                 {"19200", "9600", "4800", "2400", "1200", "600", "300"});
         auto* sg = new QGridLayout(speed);
         for (int i = 0; i < 7; ++i) {
@@ -147,16 +147,16 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
             sg->addWidget(RotorPortSpeedButton[i], i % 4, i / 4);
         }
         auto* wordlen = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortWordlenFrame"), QStringLiteral("Word Length"));
-        Options(RotorPortWordlenButton, wordlen, QStringLiteral("RotorPortWordlenButton"), {"4", "5", "6", "7", "8"});
+        Options(RotorPortWordlenButton, wordlen, ConfigBoxes::RotorPortWordlenButton, {"4", "5", "6", "7", "8"});
         RotorPortWordlenButton[0]->setVisible(false);
         for (QRadioButton* b : RotorPortWordlenButton) b->setToolTip(QStringLiteral("select bits in rotor port word"));
         addColumn(wordlen, RotorPortWordlenButton, 1);
         auto* stopbits = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortStopbitsFrame"), QStringLiteral("Stop Bits"));
-        Options(RotorPortStopbitsButton, stopbits, QStringLiteral("RotorPortStopbitsButton"), {"1", "1.5", "2"});
+        Options(RotorPortStopbitsButton, stopbits, ConfigBoxes::RotorPortStopbitsButton, {"1", "1.5", "2"});
         for (QRadioButton* b : RotorPortStopbitsButton) b->setToolTip(QStringLiteral("select # rotor port stop bits"));
         addColumn(stopbits, RotorPortStopbitsButton);
         auto* parity = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortParityFrame"), QStringLiteral("Parity"));
-        Options(RotorPortParityButton, parity, QStringLiteral("RotorPortParityButton"),
+        Options(RotorPortParityButton, parity, ConfigBoxes::RotorPortParityButton,
                 {"None", "Even", "Odd", "Mark", "Space"});
         for (QRadioButton* b : RotorPortParityButton) b->setToolTip(QStringLiteral("select rotor port parity"));
         addColumn(parity, RotorPortParityButton);

@@ -44,7 +44,7 @@ const QString kSolarForm = QStringLiteral("yyyy-MM-dd hh:mm");
 
 QString solarText(double dateValue) { return Platform::Vb::ToDateTime(dateValue).toString(kSolarForm); }
 
-QGroupBox* zoomFrame(QWidget* parent, const QString& frameName, const QString& title, const QString& scrollName,
+QGroupBox* zoomFrame(QWidget* parent, const QString& frameName, const QString& title, ConfigBoxes::Id scrollName,
                      const QString& valueName, QScrollBar*& scroll, QLabel*& value) {
     auto* f = Frame(parent, frameName, title);
     auto* h = new QHBoxLayout(f);
@@ -68,8 +68,8 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     {
         auto* v = new QVBoxLayout(native);
         WorldMapNativeButton = Named(new QRadioButton(QStringLiteral("Enable"), native),
-                                     QStringLiteral("WorldMapNativeButton"), QStringLiteral("Use Tarvel's built-in world map"));
-        IncludeAntarcticaCheckbox = Check(native, QStringLiteral("IncludeAntarcticaCheckbox"), QStringLiteral("Include Antarctica"),
+                                     ConfigBoxes::WorldMapNativeButton, QStringLiteral("Use Tarvel's built-in world map"));
+        IncludeAntarcticaCheckbox = Check(native, ConfigBoxes::IncludeAntarcticaCheckbox, QStringLiteral("Include Antarctica"),
                                           QStringLiteral("check to display a continent map that includes Antarctica"));
         mapChoice->addButton(WorldMapNativeButton);
         v->addWidget(WorldMapNativeButton);
@@ -82,18 +82,18 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     {
         auto* g = new QGridLayout(atlas);
         WorldMapDXAtlasButton = Named(new QRadioButton(QStringLiteral("Enable"), atlas),
-                                      QStringLiteral("WorldMapDXAtlasButton"), QStringLiteral("Use the DX Atlas world map"));
+                                      ConfigBoxes::WorldMapDXAtlasButton, QStringLiteral("Use the DX Atlas world map"));
         mapChoice->addButton(WorldMapDXAtlasButton);
         DXAtlasDisplayLabelsCheck = Check(
-            atlas, QStringLiteral("DXAtlasDisplayLabelsCheck"), QStringLiteral("Display labels"),
+            atlas, ConfigBoxes::DXAtlasDisplayLabelsCheck, QStringLiteral("Display labels"),
             QStringLiteral("when checked, callsigns and prefixes and details are displayed on the DX Atlas world map; "
                            "when unchecked, callsigns and prefixes and details appear only when the mouse cursor "
                            "hovers near a plot"));
         DXAtlasDisplayLabelDetailsCheck = Check(
-            atlas, QStringLiteral("DXAtlasDisplayLabelDetailsCheck"), QStringLiteral("Display label details"),
+            atlas, ConfigBoxes::DXAtlasDisplayLabelDetailsCheck, QStringLiteral("Display label details"),
             QStringLiteral("when checked, items plotted on the DX Atlas world map include additional information "
                            "beyond callsign or DXCC prefix"));
-        UpdateGridCheck = Check(atlas, QStringLiteral("UpdateGridCheck"), QStringLiteral("Update grid status"),
+        UpdateGridCheck = Check(atlas, ConfigBoxes::UpdateGridCheck, QStringLiteral("Update grid status"),
                                 QStringLiteral("when checked, logged QSOs update the DX Atlas grid square progress "
                                                "indicators"));
         g->addWidget(WorldMapDXAtlasButton, 0, 0);
@@ -103,7 +103,7 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     }
     grid->addWidget(atlas, 0, 1, 2, 1);
 
-    SolarFrame = Frame(tab, QStringLiteral("SolarFrame"), QStringLiteral("Solar Position"));
+    SolarFrame = Frame(tab, ConfigBoxes::SolarFrame, QStringLiteral("Solar Position"));
     {
         auto* v = new QVBoxLayout(SolarFrame);
         Options(SolarUpdateModeButton, SolarFrame, QStringLiteral("SolarUpdateModeButton"), {"Current", "At UTC date/time:"},
@@ -140,30 +140,30 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
         auto* form = new QFormLayout(graphics);
         struct Size {
             QLineEdit** box;
-            const char* name;
+            ConfigBoxes::Id name;
             const char* label;
             const char* tip;
         };
         const Size sizes[5] = {
-            {&DXSpotDiameter, "DXSpotDiameter", "DX spot diameter", "diameter of the filled circle that depicts a DX spot"},
-            {&QSOLineWidth, "QSOLineWidth", "QSO line width",
+            {&DXSpotDiameter, ConfigBoxes::DXSpotDiameter, "DX spot diameter", "diameter of the filled circle that depicts a DX spot"},
+            {&QSOLineWidth, ConfigBoxes::QSOLineWidth, "QSO line width",
              "width of the line that connects both parties of a spotted QSO"},
-            {&OriginSpotDiameter, "OriginSpotDiameter", "QSO origin diameter",
+            {&OriginSpotDiameter, ConfigBoxes::OriginSpotDiameter, "QSO origin diameter",
              "diameter of the filled circle that depicts a spotted QSO's origin"},
-            {&LoggedQSODiameter, "LoggedQSODiameter", "Logged QSO diameter",
+            {&LoggedQSODiameter, ConfigBoxes::LoggedQSODiameter, "Logged QSO diameter",
              "diameter of the filled circle that depicts a logged QSO"},
-            {&LoggedEntityDiameter, "LoggedEntityDiameter", "DXCC entity diameter",
+            {&LoggedEntityDiameter, ConfigBoxes::LoggedEntityDiameter, "DXCC entity diameter",
              "diameter of the filled circle that depicts a DXCC entity"},
         };
         for (const Size& s : sizes) {
-            *s.box = Text(graphics, QString::fromLatin1(s.name), QString::fromLatin1(s.tip), true);
+            *s.box = Text(graphics, s.name, QString::fromLatin1(s.tip), true);
             (*s.box)->setMaximumWidth(60);
             form->addRow(Label(graphics, QString::fromLatin1(s.label), QString::fromLatin1(s.tip)), *s.box);
         }
         const QString tip = QStringLiteral("click to set the color of the solid circles that represent DX spots, "
                                            "logged QSOs, and DXCC entities");
         for (int i = 0; i < 2; ++i)
-            DXSwatch[i] = Named(new ColorSwatch(i == 0 ? graphics : atlas), ArrayName(QStringLiteral("DXSwatch"), i), tip);
+            DXSwatch[i] = Named(new ColorSwatch(i == 0 ? graphics : atlas), ArrayName(ConfigBoxes::DXSwatch, i), tip);
         form->addRow(Label(graphics, QStringLiteral("Plot color"), tip), DXSwatch[0]);
         auto* atlasGrid = static_cast<QGridLayout*>(atlas->layout());
         auto* h = new QHBoxLayout;
@@ -178,17 +178,17 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     auto* spots = Frame(tab, QStringLiteral("DXSpotsFrame"), QStringLiteral("DX Spots"));
     {
         auto* g = new QGridLayout(spots);
-        XcvrSplitCheck = Check(spots, QStringLiteral("XcvrSplitCheck"), QStringLiteral("Set Xcvr split"),
+        XcvrSplitCheck = Check(spots, ConfigBoxes::XcvrSplitCheck, QStringLiteral("Set Xcvr split"),
                                QStringLiteral("when checked, double-clicking on a plotted spot specifying a split "
                                               "frequency will place the tranceiver in split mode (if supported) and set "
                                               "the split frequency into the transceiver's alternate VFO"));
-        SpotCountryCheck = Check(spots, QStringLiteral("SpotCountryCheck"), QStringLiteral("Include country in popup"),
+        SpotCountryCheck = Check(spots, ConfigBoxes::SpotCountryCheck, QStringLiteral("Include country in popup"),
                                  QStringLiteral("check to include the country name in spot popups on the world map"));
         g->addWidget(XcvrSplitCheck, 0, 0);
         g->addWidget(SpotCountryCheck, 1, 0);
 
         auto* logFilter = Frame(spots, QStringLiteral("LogFilterFrame"), QStringLiteral("Log Filter"));
-        Options(LogFilterButton, logFilter, QStringLiteral("LogFilterButton"), {"call", "entity"},
+        Options(LogFilterButton, logFilter, ConfigBoxes::LogFilterButton, {"call", "entity"},
                 {"direct Corvath to display previous QSOs with the DX station's base callsign",
                  "direct Corvath to display previous QSOs with the DX station's DXCC entity"});
         auto* lh = new QHBoxLayout(logFilter);
@@ -198,11 +198,11 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
         g->addWidget(logFilter, 2, 0);
 
         auto* phone = Frame(spots, QStringLiteral("PhoneModesFrame"), QStringLiteral("Phone modes via Faldric"));
-        SSBviaFDCheck = Check(phone, QStringLiteral("SSBviaFDCheck"), QStringLiteral("SSB"),
+        SSBviaFDCheck = Check(phone, ConfigBoxes::SSBviaFDCheck, QStringLiteral("SSB"),
                               QStringLiteral("when checked, direct Faldric to handle the QSY to the SSB spot frequency"));
-        FMviaFDCheck = Check(phone, QStringLiteral("FMviaFDCheck"), QStringLiteral("FM"),
+        FMviaFDCheck = Check(phone, ConfigBoxes::FMviaFDCheck, QStringLiteral("FM"),
                              QStringLiteral("when checked, direct Faldric to handle the QSY to the FM spot frequency"));
-        AMviaFDCheck = Check(phone, QStringLiteral("AMviaFDCheck"), QStringLiteral("AM"),
+        AMviaFDCheck = Check(phone, ConfigBoxes::AMviaFDCheck, QStringLiteral("AM"),
                              QStringLiteral("when checked, direct Faldric to handle the QSY to the AM spot frequency"));
         auto* ph = new QHBoxLayout(phone);
         for (QCheckBox* c : {SSBviaFDCheck, FMviaFDCheck, AMviaFDCheck}) ph->addWidget(c);
@@ -210,14 +210,14 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
         g->addWidget(phone, 3, 0);
 
         auto* cw = Frame(spots, QStringLiteral("CWModeFrame"), QStringLiteral("CW mode"));
-        Options(CWMode, cw, QStringLiteral("CWMode"), {"CW", "CW-R", "CW via Faldric"});
+        Options(CWMode, cw, ConfigBoxes::CWMode, {"CW", "CW-R", "CW via Faldric"});
         auto* cv = new QVBoxLayout(cw);
         for (QRadioButton* b : CWMode) cv->addWidget(b);
         cv->addStretch();
         g->addWidget(cw, 0, 1, 4, 1);
 
         auto* rtty = Frame(spots, QStringLiteral("RTTYModeFrame"), QStringLiteral("RTTY mode if Faldric not running"));
-        Options(RTTYMode, rtty, QStringLiteral("RTTYMode"), {"RTTY", "RTTY-R", "USB", "LSB", "PKT"});
+        Options(RTTYMode, rtty, ConfigBoxes::RTTYMode, {"RTTY", "RTTY-R", "USB", "LSB", "PKT"});
         auto* rv = new QVBoxLayout(rtty);
         for (QRadioButton* b : RTTYMode) rv->addWidget(b);
         rv->addStretch();
@@ -227,10 +227,10 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
 
     auto* zooms = new QVBoxLayout;
     MapQuestZoomFrame = zoomFrame(tab, QStringLiteral("MapQuestZoomFrame"), QStringLiteral("MapQuest"),
-                                  QStringLiteral("MapQuestScroll"), QStringLiteral("MapQuestZoomValue"), MapQuestScroll,
+                                  ConfigBoxes::MapQuestScroll, QStringLiteral("MapQuestZoomValue"), MapQuestScroll,
                                   MapQuestZoomValue);
     GoogleFrame = zoomFrame(tab, QStringLiteral("GoogleFrame"), QStringLiteral("Google Map"),
-                            QStringLiteral("GoogleZoomScroll"), QStringLiteral("GoogleZoomValue"), GoogleZoomScroll,
+                            ConfigBoxes::GoogleZoomScroll, QStringLiteral("GoogleZoomValue"), GoogleZoomScroll,
                             GoogleZoomValue);
     zooms->addWidget(MapQuestZoomFrame);
     zooms->addWidget(GoogleFrame);

@@ -34,11 +34,7 @@ int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
 }  // namespace
 
-Platform::WindowSlot<TarvelConfig>& TarvelConfig::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<TarvelConfig>, [] {
-        return Platform::WindowSlot<TarvelConfig>{"TarvelConfig", Steps(&TarvelConfig::formLoad, &TarvelConfig::formUnload)};
-    }>::Get();
-}
+Platform::WindowSlot<TarvelConfig>::Steps TarvelConfig::SlotSteps() { return Steps(&TarvelConfig::formLoad, &TarvelConfig::formUnload); }
 
 TarvelConfigHooks& TarvelConfig::GetHooks() { return state().hooks; }
 void TarvelConfig::ResetHooksForTests() { state().hooks = TarvelConfigHooks{}; }
@@ -154,7 +150,9 @@ QChar TarvelConfig::decimalSeparator() const {
 
 QWidget* TarvelConfig::Box(ConfigBoxes::Id box) {
     const TarvelConfig* config = Find();
-    return config ? Platform::Controls::Find(config, ConfigBoxes::ObjectName(box)) : nullptr;
+    if (!config) return nullptr;
+    const QList<QWidget*>& found = config->boxWidgets(box, -1);
+    return found.isEmpty() ? nullptr : found.front();
 }
 
 QString TarvelConfig::ControlText(ConfigBoxes::Id box, const QString& fallback) {

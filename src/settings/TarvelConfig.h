@@ -250,7 +250,8 @@ protected:
 
 private:
     friend class Platform::SingleWindow<TarvelConfig>;
-    static Platform::WindowSlot<TarvelConfig>& slot();
+    static constexpr char kSlotName[] = "TarvelConfig";
+    static Platform::WindowSlot<TarvelConfig>::Steps SlotSteps();
     TarvelConfig();
     void buildGeneralTab(QWidget* tab);
     void buildPlotTab(QWidget* tab);
@@ -272,16 +273,17 @@ private:
     QString controlValue(const SettingsLayout::Key& key) const;
     void setControlValue(const SettingsLayout::Key& key, const QString& value);
     QChar decimalSeparator() const;
-    // The window's control of that name, from a table made once: the load and
-    // save look up every key's control, and searching the widget tree for
-    // each was a tenth of the program's start-up.
+    // The window's control of a handle (element -1: not of an array), from a
+    // table made once of the controls their makers marked with their handle
+    // (ConfigWidgets::Named): the load and save look up every key's control,
+    // and searching the widget tree for each was a tenth of the start-up.
     template <class T>
-    T* namedControl(const QString& name) const {
-        for (QWidget* w : namedWidgets(name))
+    T* boxControl(ConfigBoxes::Id box, int element = -1) const {
+        for (QWidget* w : boxWidgets(box, element))
             if (auto* t = qobject_cast<T*>(w)) return t;
         return nullptr;
     }
-    const QList<QWidget*>& namedWidgets(const QString& name) const;
+    const QList<QWidget*>& boxWidgets(ConfigBoxes::Id box, int element) const;
 
     // Plot Settings handlers.
     void plotKindClick(int index);
@@ -301,8 +303,8 @@ private:
     void dxSizeChange(SettingsKeys::Id key, QLineEdit* box);
 
     std::array<EntityOverideSlot, kOverideRows> overides_{};
-    mutable QHash<QString, QList<QWidget*>> controlsByName_;
-    QSet<QString> loadedKeys_;  // Path() of every key the load read; the save writes no other
+    mutable QHash<std::pair<int, int>, QList<QWidget*>> controlsByBox_;  // {handle, element}
+    QSet<const SettingsLayout::Key*> loadedKeys_;  // the rows the load read; the save writes no other
     bool unloaded_ = false;
     bool sizeFixed_ = false;  // the layouts' own size is taken at the first show
     bool overidesPending_ = false;

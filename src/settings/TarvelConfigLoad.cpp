@@ -53,19 +53,19 @@ void TarvelConfig::setControlValue(const Key& key, const QString& value) {
             }
             return;
         case Control::OptionButtons: {
-            auto* b = namedControl<QRadioButton>(ConfigBoxes::ObjectName(key.control.id, number));
+            auto* b = boxControl<QRadioButton>(key.control.id, number);
             if (!b) Common::Raise(Common::kInvalidPropertyValue);
             b->setChecked(true);
             return;
         }
         case Control::CheckBox: {
-            auto* c = namedControl<QCheckBox>(key.control.ObjectName());
+            auto* c = boxControl<QCheckBox>(key.control.id, key.control.element);
             if (!c) Common::Raise(Common::kObjectVariableNotSet);
             c->setChecked(number != 0);
             return;
         }
         case Control::LineEdit: {
-            auto* e = namedControl<QLineEdit>(key.control.ObjectName());
+            auto* e = boxControl<QLineEdit>(key.control.id, key.control.element);
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
             if (key.encoding == Encoding::Lifetime) {
                 // The box shows the operator's separator, whatever the file holds.
@@ -91,21 +91,21 @@ QString TarvelConfig::controlValue(const Key& key) const {
     switch (key.control.kind) {
         case Control::OptionButtons: {
             // The origin area lives with the QTH; the buttons only show it.
-            if (key.Path() == SettingsLayout::Get(SettingsKeys::QTHLocation).Path())
+            if (&key == &SettingsLayout::Get(SettingsKeys::QTHLocation))
                 return QString::number(TarvelModule::GetQTHLocation());
             for (int i = key.minValue; i <= key.maxValue; ++i) {
-                auto* b = namedControl<QRadioButton>(ConfigBoxes::ObjectName(key.control.id, i));
+                auto* b = boxControl<QRadioButton>(key.control.id, i);
                 if (b && b->isChecked()) return QString::number(i);
             }
             return key.defaultValue;  // nothing selected: nothing better to store
         }
         case Control::CheckBox: {
-            auto* c = namedControl<QCheckBox>(key.control.ObjectName());
+            auto* c = boxControl<QCheckBox>(key.control.id, key.control.element);
             if (!c) Common::Raise(Common::kObjectVariableNotSet);
             return c->checkState() == Qt::Unchecked ? QStringLiteral("0") : QStringLiteral("1");
         }
         case Control::LineEdit: {
-            auto* e = namedControl<QLineEdit>(key.control.ObjectName());
+            auto* e = boxControl<QLineEdit>(key.control.id, key.control.element);
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
             // One stored form in every locale: a point.
             if (key.encoding == Encoding::Lifetime) return QString(e->text()).replace(decimalSeparator(), u'.');
@@ -120,20 +120,23 @@ QString TarvelConfig::controlValue(const Key& key) const {
     Common::Raise(Common::kObjectVariableNotSet);
 }
 
-const QList<QWidget*>& TarvelConfig::namedWidgets(const QString& name) const {
+const QList<QWidget*>& TarvelConfig::boxWidgets(ConfigBoxes::Id box, int element) const {
     // Built once, after the constructor made every control.
-    if (controlsByName_.isEmpty()) {
-        for (QWidget* w : findChildren<QWidget*>())
-            if (!w->objectName().isEmpty()) controlsByName_[w->objectName()].append(w);
+    if (controlsByBox_.isEmpty()) {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            const QVariant id = w->property(ConfigWidgets::kBoxProperty);
+            if (id.isValid())
+                controlsByBox_[{id.toInt(), w->property(ConfigWidgets::kElementProperty).toInt()}].append(w);
+        }
     }
     static const QList<QWidget*> none;
-    const auto it = controlsByName_.constFind(name);
-    return it == controlsByName_.constEnd() ? none : *it;
+    const auto it = controlsByBox_.constFind({int(box), element});
+    return it == controlsByBox_.constEnd() ? none : *it;
 }
 
 void TarvelConfig::loadKey(const Key& key) {
     setControlValue(key, SettingsLayout::Read(key, kLoadLocation, decimalSeparator()));
-    loadedKeys_.insert(key.Path().toLower());
+    loadedKeys_.insert(&key);
 }
 
 void TarvelConfig::formLoad() {
@@ -150,7 +153,7 @@ void TarvelConfig::formLoad() {
         auto isProgressFilter = [](const Key& k) {
             const SettingsLayout::RunRange filters = SettingsLayout::Range(SettingsKeys::ProgressFilter);
             for (int n = filters.first; n <= filters.last; ++n)
-                if (k.Path() == SettingsLayout::Get(SettingsKeys::ProgressFilter, n).Path()) return true;
+                if (&k == &SettingsLayout::Get(SettingsKeys::ProgressFilter, n)) return true;
             return false;
         };
 
@@ -185,10 +188,10 @@ void TarvelConfig::formLoad() {
         }
         if (!h.rotorKeysOwnedElsewhere) loadSection(QStringLiteral("Rotor"), [](const Key&) { return true; });
         step = 11;
-        const QString dxColor = SettingsLayout::Get(SettingsKeys::DXColor).Path();
-        loadSection(QStringLiteral("Colors"), [&](const Key& k) { return k.Path() == dxColor; });
+        const Key* dxColor = &SettingsLayout::Get(SettingsKeys::DXColor);
+        loadSection(QStringLiteral("Colors"), [&](const Key& k) { return &k == dxColor; });
         step = 12;
-        loadSection(QStringLiteral("Colors"), [&](const Key& k) { return k.Path() != dxColor; });
+        loadSection(QStringLiteral("Colors"), [&](const Key& k) { return &k != dxColor; });
         step = 13;
         SolarPositionDateTime->setText(Platform::Clock::UtcNow().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         step = 14;
@@ -219,7 +222,7 @@ void TarvelConfig::formUnload() {
         };
         for (const Key& k : SettingsLayout::All()) {
             if (k.app != Platform::AppName() || k.save != SettingsLayout::Save::Unload) continue;
-            if (!loadedKeys_.contains(k.Path().toLower())) continue;
+            if (!loadedKeys_.contains(&k)) continue;
             if (k.section == QLatin1String("Rotor") && h.rotorKeysOwnedElsewhere) continue;
             if (k.section != section) {
                 flush();

@@ -149,11 +149,7 @@ QString spotTooltip(const TarvelModule::SpotRecord& s) {
 
 }  // namespace
 
-Platform::WindowSlot<DXEarth>& DXEarth::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<DXEarth>, [] {
-        return Platform::WindowSlot<DXEarth>{"DXEarth", Steps(&DXEarth::Form_Load, &DXEarth::Form_Unload)};
-    }>::Get();
-}
+Platform::WindowSlot<DXEarth>::Steps DXEarth::SlotSteps() { return Steps(&DXEarth::Form_Load, &DXEarth::Form_Unload); }
 
 DXEarth::DXEarth() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {

@@ -98,7 +98,8 @@ protected:
 
 private:
     friend class Platform::SingleWindow<DXEarth>;
-    static Platform::WindowSlot<DXEarth>& slot();
+    static constexpr char kSlotName[] = "DXEarth";
+    static Platform::WindowSlot<DXEarth>::Steps SlotSteps();
     DXEarth();
     void buildControls();
     void connectControls();

@@ -38,11 +38,7 @@ QString timeText(double dateValue) {
 
 }  // namespace
 
-Platform::WindowSlot<PlotForm>& PlotForm::slot() {
-    return Platform::MadeAtLoad<Platform::WindowSlot<PlotForm>, [] {
-        return Platform::WindowSlot<PlotForm>{"PlotForm", Steps(&PlotForm::Form_Load, &PlotForm::Form_Unload)};
-    }>::Get();
-}
+Platform::WindowSlot<PlotForm>::Steps PlotForm::SlotSteps() { return Steps(&PlotForm::Form_Load, &PlotForm::Form_Unload); }
 
 PlotForm::PlotForm()
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

@@ -40,7 +40,8 @@ protected:
 
 private:
     friend class Platform::SingleWindow<PlotForm>;
-    static Platform::WindowSlot<PlotForm>& slot();
+    static constexpr char kSlotName[] = "PlotForm";
+    static Platform::WindowSlot<PlotForm>::Steps SlotSteps();
     PlotForm();
     void Form_Load();
     void Form_Unload();

@@ -5,6 +5,7 @@
 // again. The windows loaded after the start (the plot dialog, the QTH prompt)
 // keep theirs whatever the switch.
 #include "TempHome.h"
+#include "app/Program.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "mainwindow/DXCCMap.h"
@@ -70,7 +71,7 @@ protected:
         DXCCdataModule::ResetForTests();
         main_ = std::make_unique<TarvelMain>();
         Wiring::WireAll(*main_);
-        main_->Form_Load();
+        Program::Form_Load(*main_);
         ASSERT_EQ(main_->LoadState(), 21);
         main_->show();
         main_->FinishStart();

@@ -3,20 +3,12 @@
 #include "TempHome.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
-#include "mainwindow/DXCCMap.h"
-#include "mainwindow/GetQTH.h"
-#include "mainwindow/SunriseSunset.h"
 #include "mainwindow/TarvelMain.h"
-#include "messaging/DDEClient.h"
-#include "messaging/DDEServer.h"
 #include "platform/LoadTime.h"
 #include "platform/WindowSlot.h"
-#include "rotator/RotorComm.h"
-#include "settings/TarvelConfig.h"
-#include "worldmap/DXEarth.h"
-#include "worldmap/PlotForm.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,19 +40,23 @@ struct SlotsAtLoad : ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const slotsAtLoadEnvironment =
     ::testing::AddGlobalTestEnvironment(new SlotsAtLoad);
 
-// Every window with a slot of its own, loaded in another order than the one
-// they go in; each is passed to seen.
+// Every window with a slot of its own, whatever it is: each owned slot the
+// program has, loaded by name, so in another order than the one they go in;
+// each window loaded is passed to seen once.
 template <class Seen>
 void loadEveryWindow(Seen seen) {
-    seen(TarvelConfig::Load());
-    seen(PlotForm::Load());
-    seen(SunriseSunset::Load());
-    seen(DXEarth::Load());
-    seen(DXCCMap::Load());
-    seen(RotorComm::Load());
-    seen(DDEServer::Load());
-    seen(DDEClient::Load());
-    seen(GetQTH::Load());
+    std::vector<Platform::WindowSlotBase*> owned;
+    for (Platform::WindowSlotBase* s : Platform::WindowSlots::All())
+        if (s->Owned()) owned.push_back(s);
+    std::sort(owned.begin(), owned.end(), [](auto* a, auto* b) { return qstrcmp(a->Name(), b->Name()) < 0; });
+    ASSERT_GE(owned.size(), 9u);
+    QSet<QObject*> loaded;
+    for (Platform::WindowSlotBase* s : owned) {
+        QObject* w = s->LoadObject();
+        ASSERT_NE(w, nullptr) << s->Name();
+        if (!loaded.contains(w)) seen(w);
+        loaded.insert(w);
+    }
 }
 
 // A slot kept anywhere but in storage made at load (Platform::MadeAtLoad)
@@ -71,7 +67,7 @@ TEST(WindowOwnerTest, EverySlotLivesInStorageMadeAtLoad) {
     TempHome home;
     TarvelMain window;
     Wiring::WireAll(window);
-    loadEveryWindow([](auto*) {});
+    loadEveryWindow([](QObject*) {});
     QStringList later, elsewhere;
     for (const Platform::WindowSlotBase* s : Platform::WindowSlots::All()) {
         if (!slotsAtLoad().contains(QLatin1String(s->Name()))) later << QLatin1String(s->Name());

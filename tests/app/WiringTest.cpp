@@ -2,6 +2,7 @@
 // deliberate gaps, and an empty seam called is traced and reported.
 #include "TempHome.h"
 #include "WaitFor.h"
+#include "app/Program.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
@@ -170,7 +171,7 @@ TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
         TarvelMain window;
         Wiring::WireAll(window);
         Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) { shown << text; });
-        window.Form_Load();  // the program's start, as main() runs it
+        Program::Form_Load(window);  // the program's start, as main() runs it
         EXPECT_EQ(window.LoadState(), 21);
         window.Form_Unload();
         Wiring::WindowOwner().UnloadAll();

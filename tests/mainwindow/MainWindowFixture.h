@@ -3,6 +3,7 @@
 // the real seed database in a temporary program folder; the main window's
 // seams into later subsystems are left to each test.
 #include "TempHome.h"
+#include "app/Program.h"
 #include "app/wiring/WindowOwner.h"
 #include "app/wiring/Wiring.h"
 #include "core/Common.h"
@@ -66,7 +67,7 @@ protected:
         window_ = std::make_unique<TarvelMain>();
         Wiring::WireMainWindow(*window_);
         Wiring::WireProgram(*window_);
-        window_->Form_Load();
+        Program::Form_Load(*window_);
         // The start's own box: these homes have no IOTA database.
         messages_.removeIf([](const QString& m) { return m.startsWith(QLatin1String("the IOTA database is not present in ")); });
     }

@@ -30,6 +30,7 @@ QStringList readLines(const QString& path) {
 struct Town {
     QString name, admin1, zone;
     double lat, lon, population;
+    QStringList countries, places;  // a zone's principal town: zone1970.tab's countries and named places
 };
 
 struct Place {
@@ -66,7 +67,7 @@ protected:
         for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/cities15000.txt"))) {
             const QStringList f = line.split(u'\t');
             if (f.size() >= 18)
-                towns_[f[8]].push_back({f[1], f[10], f[17], f[4].toDouble(), f[5].toDouble(), f[14].toDouble()});
+                towns_[f[8]].push_back({f[1], f[10], f[17], f[4].toDouble(), f[5].toDouble(), f[14].toDouble(), {}, {}});
         }
         for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/admin1Codes.txt"))) {
             const QStringList f = line.split(u'\t');
@@ -81,10 +82,26 @@ protected:
             const auto m = iso.match(f[1]);
             if (!m.hasMatch()) continue;
             const double lat = m.captured(1).toDouble(), lon = m.captured(3).toDouble();
+            // The places a zone's line names: "Crozet"; "Kerguelen, St Paul I"; not
+            // "most of Spain", nor one it holds in part ("Timor (west)").
+            QStringList places;
+            for (const QString& p : f.value(3).replace(QRegularExpression(QStringLiteral(R"(\([^)]*\))")), QStringLiteral("()")).split(u','))
+                if (p.trimmed().size() > 2 && !p.contains(u'(') && !p.contains(QLatin1String("most")) && !p.contains(u'-'))
+                    places << p.trimmed();
             principal_.push_back({f[2].section(u'/', -1), QString(), f[2].trimmed(),
                                   lat + std::copysign(m.captured(2).toDouble() / 60, lat),
-                                  lon + std::copysign(m.captured(4).toDouble() / 60, lon), 0});
+                                  lon + std::copysign(m.captured(4).toDouble() / 60, lon), 0, f[0].split(u','),
+                                  places});
         }
+        // The towns table is older than tzdata: a town beside a zone's
+        // principal town of its country lives on that zone (Saratov on
+        // Europe/Saratov, UTC+4 since 2016, not on Volgograd's).
+        for (auto& [country, list] : towns_)
+            for (Town& t : list)
+                for (const Town& p : principal_)
+                    if (p.countries.contains(country) && std::abs(p.lat - t.lat) < 0.3 &&
+                        MapRender::GroundKm({t.lon, t.lat}, {p.lon, p.lat}) < 25)
+                        t.zone = p.zone;
 
         // The database's locations by entity.
         sqlite3* db = nullptr;
@@ -277,6 +294,80 @@ TEST_F(CallDistrictTest, EveryOtherLocationHasTheTimeOfItsPeople) {
             EXPECT_EQ(p.hoursWest, west);
         }
     }
+}
+
+// A row that stands for a zone pair of its district or entity lies inside
+// both zones: a district's, where one of its towns does (else at its town
+// nearest them, which the test above checks lies in its regions); any
+// other, unless it was left at its entity's centre (its zones never meet).
+TEST_F(CallDistrictTest, EveryLocationOfAZonePairLiesInsideBothZones) {
+    ASSERT_TRUE(zonesLoaded_);
+    static const QRegularExpression zones(QStringLiteral(R"( \(CQ (\d+), ITU (\d+)\)$)"));
+    int checked = 0;
+    for (const auto& [entity, list] : places_) {
+        const auto own = std::find_if(list.begin(), list.end(), [&](const Place& p) { return p.location == names_[entity]; });
+        for (const Place& p : list) {
+            const auto m = zones.match(p.location);
+            if (!m.hasMatch() || (own != list.end() && p.lat == own->lat && p.lon == own->lon)) continue;
+            SCOPED_TRACE(QStringLiteral("%1 at %2 %3").arg(p.location).arg(p.lat).arg(p.lon).toStdString());
+            const Seed::RingSet cq = Seed::ZoneSet(shapes_.map.cqZones, m.captured(1).toInt());
+            const Seed::RingSet itu = Seed::ZoneSet(shapes_.map.ituZones, m.captured(2).toInt());
+            const auto district = std::find_if(districts_.begin(), districts_.end(), [&](const DistrictLine& d) {
+                return d.entity == entity && p.location.startsWith(names_[entity] + u' ' + d.label + QStringLiteral(" (CQ "));
+            });
+            if (district != districts_.end()) {
+                const std::vector<const Town*> towns = DistrictTowns(*district);
+                if (std::none_of(towns.begin(), towns.end(),
+                                 [&](const Town* t) { return cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat}); }))
+                    continue;
+            }
+            ++checked;
+            EXPECT_TRUE(cq.Holds({p.lon, p.lat})) << "outside its CQ zone";
+            EXPECT_TRUE(itu.Holds({p.lon, p.lat})) << "outside its ITU zone";
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// A location tzdata names keeps tzdata's time: one whose name begins with a
+// place zone1970.tab names for a zone (Crozet, under Asia/Dubai: UTC+4, where the
+// country file says +5), and a lone island of data/lone-islands.txt, whose
+// country zone1970.tab gives one standard offset (Minami Torishima, Japan's
+// UTC+9, where the file says +10).
+TEST_F(CallDistrictTest, ALocationTzdataNamesHasItsZonesTime) {
+    ASSERT_FALSE(principal_.empty());
+    std::map<QString, QString> lone;  // location -> country
+    for (const QString& raw : readLines(QStringLiteral(TARVEL_SOURCE_DIR "/data/lone-islands.txt"))) {
+        const QStringList f = raw.split(u'|');
+        if (!raw.trimmed().startsWith(u'#') && f.size() == 2) lone[f[0].trimmed()] = f[1].trimmed();
+    }
+    ASSERT_TRUE(lone.count(QStringLiteral("Minami Torishima")));
+    QStringList seen;
+    for (const auto& [entity, list] : places_)
+        for (const Place& p : list) {
+            std::vector<const Town*> zones;
+            for (const Town& t : principal_)
+                for (const QString& place : t.places)
+                    if (QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(place) + QStringLiteral("\\b"))
+                            .match(p.location)
+                            .hasMatch())
+                        zones.push_back(&t);
+            if (zones.empty() && lone.count(p.location))
+                for (const Town& t : principal_)
+                    if (t.countries.contains(lone[p.location])) zones.push_back(&t);
+            if (zones.empty()) continue;
+            SCOPED_TRACE(QStringLiteral("%1, %2 h west, zone %3").arg(p.location).arg(p.hoursWest).arg(zones.front()->zone).toStdString());
+            seen << p.location;
+            double west = 0;
+            ASSERT_TRUE(mostPeoplesHoursWest({zones.front()}, west));
+            for (const Town* z : zones) {
+                double other = 0;
+                ASSERT_TRUE(mostPeoplesHoursWest({z}, other) && other == west) << "tzdata gives it two offsets";
+            }
+            EXPECT_EQ(p.hoursWest, west);
+        }
+    for (const char* named : {"Crozet Island", "Minami Torishima", "Kerguelen Islands", "Canary Islands"})
+        EXPECT_TRUE(seen.contains(QLatin1String(named))) << named;
 }
 
 }  // namespace

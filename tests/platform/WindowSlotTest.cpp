@@ -1,94 +1,107 @@
+#include "platform/LoadTime.h"
 #include "platform/WindowSlot.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A window stand-in that records what happened to it and what its slot
-// answered at each step.
-struct Window {
-    std::vector<QString>* events;
-    explicit Window(std::vector<QString>* e) : events(e) {}
-    ~Window() { events->push_back(QStringLiteral("destroyed")); }
-};
+std::vector<QString>& events() {
+    static std::vector<QString> e;
+    return e;
+}
 
-struct Probe {
-    std::vector<QString> events;
-    Platform::WindowSlot<Window>* slot = nullptr;
+// A window stand-in with an owned slot that records what happened to it and
+// what its slot answered at each step.
+class Owned : public Platform::SingleWindow<Owned> {
+public:
+    ~Owned() { events().push_back(QStringLiteral("destroyed")); }
+    static Platform::WindowSlotBase& Slot() { return slot(); }
 
-    QString found() const { return slot->Find() ? QStringLiteral("found") : QStringLiteral("gone"); }
-
-    Platform::WindowSlot<Window>::Steps steps() {
-        return {[this] {
-                    events.push_back(QStringLiteral("made"));
-                    return new Window(&events);
+private:
+    friend class Platform::SingleWindow<Owned>;
+    static constexpr char kSlotName[] = "WindowSlotTest.owned";
+    static QString found() { return Find() ? QStringLiteral("found") : QStringLiteral("gone"); }
+    static Platform::WindowSlot<Owned>::Steps SlotSteps() {
+        return {[] {
+                    events().push_back(QStringLiteral("made"));
+                    return new Owned;
                 },
-                [this](Window&) {
-                    events.push_back(QStringLiteral("load, ") + found());
+                [](Owned&) {
+                    events().push_back(QStringLiteral("load, ") + found());
                     // A call made during the load finds this window.
-                    events.push_back(slot->Load() == slot->Find() ? QStringLiteral("same") : QStringLiteral("second"));
+                    events().push_back(Load() == Find() ? QStringLiteral("same") : QStringLiteral("second"));
                 },
-                [this](Window&) { events.push_back(QStringLiteral("unload, ") + found()); },
-                [this](Window* w) {
-                    events.push_back(QStringLiteral("destroy, ") + found());
+                [](Owned&) { events().push_back(QStringLiteral("unload, ") + found()); },
+                [](Owned* w) {
+                    events().push_back(QStringLiteral("destroy, ") + found());
                     delete w;
                 }};
     }
 };
 
+// A window stand-in with a borrowed slot.
+class Borrowed : public Platform::BorrowedWindow<Borrowed> {
+public:
+    void Hold() { slot().Hold(this); }
+    void Release() { slot().Release(this); }
+    static Platform::WindowSlotBase& Slot() { return slot(); }
+
+private:
+    friend class Platform::BorrowedWindow<Borrowed>;
+    static constexpr char kSlotName[] = "WindowSlotTest.borrowed";
+};
+
 TEST(WindowSlotTest, LoadMakesOnceFindNeverMakesUnloadDestroysAndTheNextLoadMakesAnew) {
-    Probe p;
-    Platform::WindowSlot<Window> slot{"WindowSlotTest.owned", p.steps()};
-    p.slot = &slot;
-    EXPECT_TRUE(slot.Owned());
+    events().clear();
+    EXPECT_TRUE(Owned::Slot().Owned());
 
-    EXPECT_EQ(slot.Find(), nullptr);
-    EXPECT_TRUE(p.events.empty()) << "Find made a window";
-    Window* first = slot.Load();
+    EXPECT_EQ(Owned::Find(), nullptr);
+    EXPECT_TRUE(events().empty()) << "Find made a window";
+    Owned* first = Owned::Load();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(slot.Load(), first);
-    EXPECT_EQ(slot.Find(), first);
-    EXPECT_EQ(p.events, (std::vector<QString>{"made", "load, found", "same"}));
+    EXPECT_EQ(Owned::Load(), first);
+    EXPECT_EQ(Owned::Find(), first);
+    EXPECT_EQ(events(), (std::vector<QString>{"made", "load, found", "same"}));
 
-    p.events.clear();
-    slot.Unload();
-    EXPECT_EQ(slot.Find(), nullptr);
-    EXPECT_EQ(p.events, (std::vector<QString>{"unload, found", "destroy, gone", "destroyed"}));
-    p.events.clear();
-    slot.Unload();
-    EXPECT_TRUE(p.events.empty()) << "a second unload touched something";
+    events().clear();
+    Owned::Unload();
+    EXPECT_EQ(Owned::Find(), nullptr);
+    EXPECT_EQ(events(), (std::vector<QString>{"unload, found", "destroy, gone", "destroyed"}));
+    events().clear();
+    Owned::Unload();
+    EXPECT_TRUE(events().empty()) << "a second unload touched something";
 
-    ASSERT_NE(slot.Load(), nullptr);
-    EXPECT_EQ(p.events.front(), QStringLiteral("made"));
-    slot.Unload();
+    EXPECT_EQ(Owned::Slot().LoadObject(), nullptr) << "not a QObject";
+    EXPECT_EQ(events().front(), QStringLiteral("made"));
+    Owned::Unload();
+    events().clear();
 }
 
 TEST(WindowSlotTest, ABorrowedSlotOnlyPointsAndAWindowLeavesOnlyItsOwnSlot) {
-    std::vector<QString> events;
-    Platform::WindowSlot<Window> slot{"WindowSlotTest.borrowed"};
-    EXPECT_FALSE(slot.Owned());
-    EXPECT_EQ(slot.Load(), nullptr) << "a borrowed slot made a window";
+    EXPECT_FALSE(Borrowed::Slot().Owned());
+    EXPECT_EQ(Borrowed::Slot().LoadObject(), nullptr) << "a borrowed slot made a window";
+    EXPECT_EQ(Borrowed::Find(), nullptr);
 
-    Window held(&events), other(&events);
-    slot.Hold(&held);
-    EXPECT_EQ(slot.Find(), &held);
-    slot.Unload();
-    EXPECT_EQ(slot.Find(), &held) << "a borrowed window was unloaded";
-    slot.Release(&other);
-    EXPECT_EQ(slot.Find(), &held) << "another window's leaving emptied the slot";
-    slot.Release(&held);
-    EXPECT_EQ(slot.Find(), nullptr);
-    EXPECT_TRUE(events.empty());
+    Borrowed held, other;
+    held.Hold();
+    EXPECT_EQ(Borrowed::Find(), &held);
+    Borrowed::Slot().Unload();
+    EXPECT_EQ(Borrowed::Find(), &held) << "a borrowed window was unloaded";
+    other.Release();
+    EXPECT_EQ(Borrowed::Find(), &held) << "another window's leaving emptied the slot";
+    held.Release();
+    EXPECT_EQ(Borrowed::Find(), nullptr);
 }
 
-TEST(WindowSlotTest, EverySlotIsFoundByNameWhileItLives) {
-    {
-        Platform::WindowSlot<Window> slot{"WindowSlotTest.named"};
-        EXPECT_EQ(Platform::WindowSlots::Find(QStringLiteral("WindowSlotTest.named")), &slot);
+// The bases make every slot at load time: found by name before any window
+// was asked for, in storage made at load.
+TEST(WindowSlotTest, EverySlotIsFoundByNameFromTheStart) {
+    for (Platform::WindowSlotBase* slot : {&Owned::Slot(), &Borrowed::Slot()}) {
+        EXPECT_EQ(Platform::WindowSlots::Find(QLatin1String(slot->Name())), slot);
         const auto all = Platform::WindowSlots::All();
-        EXPECT_NE(std::find(all.begin(), all.end(), &slot), all.end());
+        EXPECT_NE(std::find(all.begin(), all.end(), slot), all.end());
+        EXPECT_TRUE(Platform::LoadTime::Holds(slot)) << slot->Name();
     }
-    EXPECT_EQ(Platform::WindowSlots::Find(QStringLiteral("WindowSlotTest.named")), nullptr);
 }
 
 }  // namespace

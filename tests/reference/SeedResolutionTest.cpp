@@ -200,6 +200,19 @@ TEST_F(SeedTest, ACallLiesInItsDistrictWithItsLocalTime) {
         {"R100KOMI", "Komi, a single call of its zones", 59.2, 68.5, 45.4, 66.2, -3},
         // UA0I's zones hold no town of its district: Magadan's, not Sakha's.
         {"UA0IAB", "Magadan Oblast", 58.5, 66.5, 145.0, 163.0, -11},
+        // The letter after the digit names the federal subject, each at its
+        // own towns on its own time, not its district's.
+        {"UA4CAB", "Saratov Oblast, on Saratov's UTC+4", 49.8, 53.2, 42.5, 50.9, -4},
+        {"UA4LAB", "Ulyanovsk Oblast, on Ulyanovsk's UTC+4", 52.4, 54.9, 45.8, 50.3, -4},
+        {"UA9MAB", "Omsk Oblast", 53.4, 58.7, 70.3, 76.3, -6},
+        {"UA0AAB", "Krasnoyarsk Krai, not Irkutsk Oblast", 51.7, 81.0, 75.0, 97.0, -7},
+        {"UA0FAB", "Sakhalin", 45.8, 54.5, 141.5, 145.0, -11},
+        {"UA0UAB", "Zabaykalsky Krai, on Chita's time", 49.1, 58.6, 107.7, 122.2, -9},
+        // The province by the letter: Qinghai, not Gansu.
+        {"BY9SAB", "Qinghai", 31.5, 39.3, 89.3, 103.1, -8},
+        // Lone islands on the time tzdata gives them.
+        {"FT5WAB", "Crozet, on Asia/Dubai's time", -46.9, -46.0, 51.0, 52.5, -4},
+        {"JD1/JA6GXK", "Minami Torishima, on Japan's time", 24.0, 24.5, 153.5, 154.5, -9},
         // The shapes miss Istanbul (in the Bosphorus between them), Nuuk (on
         // its fjord) and Jan Mayen: the towns and tzdata, not the file's.
         {"TA1ABC", "European Turkey, on Istanbul's time", 40.0, 42.2, 26.0, 30.0, -3},

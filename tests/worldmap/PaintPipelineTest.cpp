@@ -94,19 +94,27 @@ TEST_F(PaintPipelineTest, AMapShownIsPaintedAtOnceWithWhatIsCurrent) {
     }
 }
 
+// Every layer, whatever it is: one that a paint never draws fails here.
 TEST_F(PaintPipelineTest, APaintDrawsEveryLayerInItsPlace) {
+    DXEarth* map = shownMap();
     shownMap()->AuroraEnabledCheck->setChecked(true);
+    map->QSOsCheck->setChecked(true);
     Geodesy().SunPosition = at(23, 10);
     Geodesy().SunCoord = GetCoordinates(Geodesy().SunPosition);
     designate(at(42, -71), at(35, 139), QStringLiteral("330"));
     mainBoxes[MainBoxes::K] = QStringLiteral("3");
     AddSpot(at(50, 10), spot(QStringLiteral("DL1AA")));
+    AddContact(at(48, 2), at(40, -70), spot(QStringLiteral("QSO")));
     PaintEarthMap();
     const WorldMap::MapScene& s = Paint().shown;
+    for (int i = 0; i < WorldMap::kLayerCount; ++i)
+        EXPECT_FALSE(s[LayerId(i)].empty()) << "layer " << i << " drew nothing";
+    // What each layer holds, where a count says it.
     EXPECT_FALSE(s[LayerId::GrayLine].area.isEmpty());
     EXPECT_GE(s[LayerId::Aurora].strokes.size(), 4u);
     EXPECT_EQ(s[LayerId::Path].strokes.size(), 1u);
-    ASSERT_EQ(s[LayerId::Plot].disks.size(), 1u);
+    EXPECT_EQ(s[LayerId::Contacts].strokes.size(), 1u);
+    ASSERT_EQ(s[LayerId::Plot].disks.size(), 2u);  // the spot and the contact's DX end
     EXPECT_EQ(s[LayerId::Plot].disks[0].fill, Paint().DXColor);
     ASSERT_EQ(s[LayerId::Sun].disks.size(), 1u);
     EXPECT_EQ(s[LayerId::Sun].disks[0].fill, 65535u);

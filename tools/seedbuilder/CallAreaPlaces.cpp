@@ -195,6 +195,17 @@ bool ParseZoneTable(const QString& text, std::vector<Town>& out, int* badLine) {
         }
         t.zone = f[2].trimmed();
         t.name = t.zone.section(u'/', -1).replace(u'_', u' ');  // "Goose Bay"
+        // "Kerguelen, St Paul I, Amsterdam I": places of their own. Not "most
+        // of Spain", nor a place the zone holds only in part ("Timor (west)",
+        // "Brazil (southeast: GO, DF, ...)").
+        static const QRegularExpression bracket(QStringLiteral(R"(\([^)]*\))"));
+        if (f.size() > 3)
+            for (QString place : QString(f[3]).replace(bracket, QStringLiteral("()")).split(u',')) {
+                place = place.trimmed();
+                if (place.size() > 2 && !place.contains(u'(') && !place.contains(QLatin1String("most")) &&
+                    !place.contains(u'-'))
+                    t.places << place;
+            }
         for (const QString& country : f[0].split(u',')) {
             t.country = country;
             out.push_back(t);
@@ -505,6 +516,55 @@ void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
         r.offsetTown = town;
         r.offsetZone = zone;
     }
+}
+
+void OffsetsTzdataNames(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                        const QHash<QString, QString>& loneIslands, QStringList& report) {
+    for (MasterRow& r : rows) {
+        if (r.district || r.placeFromZones || !r.offsetZone.isEmpty()) continue;
+        std::vector<const Town*> named;
+        for (const Town& t : sources.towns)
+            for (const QString& place : t.places)
+                if (QRegularExpression(QStringLiteral("^%1\\b").arg(QRegularExpression::escape(place)))
+                        .match(r.location)
+                        .hasMatch())
+                    named.push_back(&t);
+        const QString country = loneIslands.value(r.location);
+        QSet<double> offsets;
+        if (named.empty() && !country.isEmpty())
+            for (const Town* t : sources.townsByCountry.value(country)) {
+                double east = 0;
+                if (t->population > 0 || !StandardOffsetHours(t->zone, east)) continue;
+                named.push_back(t);
+                offsets.insert(east);
+            }
+        QString zone, town;
+        double east = 0;
+        if (named.empty() || offsets.size() > 1 || !MostPeoplesZone(named, zone, town, true) ||
+            !StandardOffsetHours(zone, east)) {
+            report << QStringLiteral("%1: the country file's UTC offset %2 kept").arg(r.location).arg(r.timeZone);
+            continue;
+        }
+        r.timeZone = east == 0 ? 0.0 : -east;
+        r.offsetTown = town;
+        r.offsetZone = zone;
+    }
+}
+
+bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* badLine) {
+    int number = 0;
+    for (const QString& raw : text.split(u'\n')) {
+        ++number;
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QStringList f = line.split(u'|');
+        if (f.size() != 2 || f[0].trimmed().isEmpty() || f[1].trimmed().size() != 2) {
+            if (badLine) *badLine = number;
+            return false;
+        }
+        out.insert(f[0].trimmed(), f[1].trimmed());
+    }
+    return true;
 }
 
 namespace {

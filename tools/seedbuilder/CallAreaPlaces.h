@@ -26,6 +26,7 @@ struct Town {
     QString zone;     // "America/Los_Angeles"
     QString admin1;   // the admin-1 region's code ("CT", "08"); a zone's principal town: its nearest town's
     double population = 0;  // 0 for a zone's principal town
+    QStringList places;     // a zone's principal town: the places zone1970.tab names for the zone ("Crozet")
 };
 
 // Rings cut by one parallel: the longitudes where their edges cross it,
@@ -112,6 +113,19 @@ std::vector<const Town*> TownsOnLand(const PlaceSources& sources, const MapRende
 // with none of these it keeps the country file's.
 void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
                      const QHash<QString, std::vector<const Town*>>& entityTowns);
+
+// A location that kept the country file's offset (a lone island, a reef)
+// takes the zone tzdata names it under: the zone of a place in zone1970.tab
+// that its name begins with (Crozet: Asia/Dubai), else, for a lone island
+// of `loneIslands` (location -> ISO 3166 code), the one standard offset
+// zone1970.tab gives that country (Minami Torishima, Japan's: Asia/Tokyo).
+// One report line per location that keeps the file's offset.
+void OffsetsTzdataNames(std::vector<MasterRow>& rows, const PlaceSources& sources,
+                        const QHash<QString, QString>& loneIslands, QStringList& report);
+
+// "Minami Torishima | JP" lines; "#" starts a comment. False, with the
+// line's number in *badLine, for a line of another form.
+bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* badLine = nullptr);
 
 // Moves every row marked placeFromZones, with the offset of most of the
 // entity's towns inside its zones (else of the nearest town); one at sea

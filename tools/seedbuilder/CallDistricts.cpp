@@ -33,6 +33,12 @@ QStringList expandAll(const QString& pattern) {
 
 bool isDigit(const QString& s) { return s.size() == 1 && s[0] >= u'0' && s[0] <= u'9'; }
 
+// A digit and the letters after it ("9M", an oblast's): each stem followed by it.
+bool isDigitAndLetters(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^[0-9][A-Z]+$"));
+    return re.match(s).hasMatch();
+}
+
 struct Centre {
     bool placed = false;
     LonLat at;
@@ -128,12 +134,21 @@ bool ParseDistrictTable(const QString& text, const QString& file,
     const auto country = admin1.constFind(out.country);
     if (country == admin1.constEnd()) return fail(error, file + QStringLiteral(": no regions of ") + out.country);
 
-    // Prefixes written out, which win over the same made from a stem.
+    // An item's prefixes: a digit, or a digit and letters, after each stem;
+    // any other item is written out.
+    const auto prefixesOf = [&stems](const QString& item) {
+        QStringList out;
+        const bool afterStems = isDigit(item) || isDigitAndLetters(item.toUpper());
+        for (const QString& pattern : afterStems ? stems : QStringList{QString()})
+            out << expandAll(pattern.toUpper() + item.toUpper());
+        return out;
+    };
+    // Prefixes given more than a digit, which win over the same made from a digit alone.
     QSet<QString> written;
     for (const Line& l : lines)
         for (const QString& item : l.items)
             if (!isDigit(item))
-                for (const QString& p : expandAll(item.toUpper())) written.insert(p);
+                for (const QString& p : prefixesOf(item)) written.insert(p);
     QSet<QString> taken;
     for (const Line& l : lines) {
         const QString where = file + QStringLiteral(":%1: ").arg(l.number);
@@ -142,14 +157,14 @@ bool ParseDistrictTable(const QString& text, const QString& file,
         d.standIns = l.standIns;
         for (const QString& item : l.items) {
             const bool digit = isDigit(item);
-            if (digit && stems.isEmpty()) return fail(error, where + QStringLiteral("a digit without a \"stems\" line"));
-            for (const QString& pattern : digit ? stems : QStringList{item.toUpper()})
-                for (const QString& p : expandAll(digit ? pattern.toUpper() + item : pattern)) {
-                    if (digit && written.contains(p)) continue;
-                    if (taken.contains(p)) return fail(error, where + p + QStringLiteral(" is in two districts"));
-                    taken.insert(p);
-                    d.prefixes << p;
-                }
+            if ((digit || isDigitAndLetters(item.toUpper())) && stems.isEmpty())
+                return fail(error, where + QStringLiteral("a digit without a \"stems\" line"));
+            for (const QString& p : prefixesOf(item)) {
+                if (digit && written.contains(p)) continue;
+                if (taken.contains(p)) return fail(error, where + p + QStringLiteral(" is in two districts"));
+                taken.insert(p);
+                d.prefixes << p;
+            }
         }
         for (const QString& r : l.regions) {
             DistrictRegion region;

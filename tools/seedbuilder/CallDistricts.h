@@ -42,9 +42,10 @@ bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString
 //   entity K US                     DXCC prefix and country code
 //   stems AA AB ... K K% N N% W W%  the prefixes a district digit follows
 //   W1 | 1 | Connecticut; Maine     label | prefixes | regions [| stand-in zones]
-// A district's prefixes are digits (each stem followed by it) or prefixes
-// written out (wildcards of the prefix lists allowed); a prefix written out
-// on one line wins over the same prefix made from a stem on another. A
+// A district's prefixes are digits or a digit and letters ("9M", each stem
+// followed by it) or prefixes written out (wildcards of the prefix lists
+// allowed); a prefix given more than a digit on one line wins over the same
+// prefix made from a digit alone on another. A
 // region may end "north of 52" or "south of 52". Lines starting "#" are
 // comments; the table's source is named in them.
 bool ParseDistrictTable(const QString& text, const QString& file,

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     auto rows = Seed::ParseCountryFile(text, DXCCdataModule::kPrefixFieldSize, report);
     for (const QString& l : report.badLines) std::printf("bad line: %s\n", qPrintable(l));
     if (report.entities == 0 || rows.empty()) return fail(QStringLiteral("no entities in ") + args[1]);
-    QStringList districts, placed, changedOffsets;
+    QStringList districts, placed, kept, changedOffsets;
     if (places) {
         Seed::PlaceSources sources;
         std::vector<Seed::DistrictTable> tables;
@@ -51,6 +51,14 @@ int main(int argc, char** argv) {
         Seed::ApplyDistricts(rows, tables, sources, districts, entityTowns);
         Seed::OffsetsOfPeople(rows, sources, entityTowns);
         Seed::PlaceCallAreas(rows, sources, entityTowns, placed);
+        const QString loneFile = args[4] + QStringLiteral("/lone-islands.txt");
+        QString loneText;
+        QHash<QString, QString> loneIslands;
+        int badLine = 0;
+        if (!MapRender::ReadTextFile(loneFile, loneText, &error)) return fail(error);
+        if (!Seed::ParseLoneIslands(loneText, loneIslands, &badLine))
+            return fail(loneFile + QStringLiteral(": line %1 is not \"location | country code\"").arg(badLine));
+        Seed::OffsetsTzdataNames(rows, sources, loneIslands, kept);
         changedOffsets = Seed::ChangedOffsets(rows);
         QFile list(args[9]);
         if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
@@ -107,6 +115,7 @@ int main(int argc, char** argv) {
         std::printf("  %lld UTC offsets differ from the country file's (listed in %s):\n",
                     qlonglong(changedOffsets.size()), qPrintable(args[9]));
     for (const QString& c : changedOffsets) std::printf("  UTC offset %s\n", qPrintable(c));
+    for (const QString& k : kept) std::printf("  UTC offset of no people and no tzdata place: %s\n", qPrintable(k));
     if (report.unplaced.isEmpty()) std::printf("  every other token is in a prefix list\n");
     for (const QString& u : report.unplaced) std::printf("  token not placed: %s\n", qPrintable(u));
     return 0;

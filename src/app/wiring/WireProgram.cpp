@@ -9,7 +9,6 @@ namespace Wiring {
 void WireProgram(TarvelMain& window) {
     TarvelMain* w = &window;
     MainWindow::Hooks& h = MainWindow::GetHooks();
-    h.programStart = [w] { Program::Form_Load(*w); };
     h.programEnd = [w] { Program::Form_Unload(*w); };
     MainWindow::InstallTestHooksFromEnvironment(&window);
 }

@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "platform/Locale.h"
 #include "platform/MessageSink.h"
+#include "platform/Vb.h"
 
 #include <QLocale>
 
@@ -18,35 +19,16 @@ constexpr double kHalfPi = 1.570795;
 constexpr double kPi = 3.14159;
 constexpr double kTwoPi = 6.28318;
 
-// A whole number from a part of an angle text: optional sign, digits and a
-// fraction after the locale's decimal separator, rounded half to even.
-bool toInt16(const QString& part, int16_t& out) {
-    const QString t = part.trimmed();
-    const QString point(Platform::Locale::Current().decimal);
-    QByteArray plain;
-    int digits = 0;
-    bool seenPoint = false;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if ((c == u'+' || c == u'-') && i == 0) {
-            plain += char(c.unicode());
-        } else if (c >= u'0' && c <= u'9') {
-            plain += char(c.unicode());
-            ++digits;
-        } else if (!seenPoint && t.mid(i, point.size()) == point) {
-            plain += '.';
-            seenPoint = true;
-            i += point.size() - 1;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0) return false;
-    // The C library's strtod follows the process locale (a comma once Qt has
-    // set it): the plain text here always has a point.
-    bool ok = false;
-    const double v = std::nearbyint(QLocale::c().toDouble(QString::fromLatin1(plain), &ok));
-    if (!ok) return false;
+// A number of an angle text: digits of any script, "." or "," (or the
+// Arabic decimal symbol) before its decimals whatever the locale, for no
+// angle has a thousand degrees to group.
+Platform::Vb::NumberReading readPart(const QString& part) {
+    return Platform::Vb::ReadNumber(part, {QStringLiteral(".,\u066B"), QString(), true});
+}
+
+// Rounded half to even into 16 bits.
+bool toInt16(double v, int16_t& out) {
+    v = std::nearbyint(v);
     if (!(v >= -32768.0 && v <= 32767.0)) return false;
     out = int16_t(v);
     return true;
@@ -92,22 +74,52 @@ Angle angleOf(int16_t offset) {
 namespace {
 
 constexpr char16_t kDegreeSign = u'\u00B0';
-constexpr char16_t kPrime = u'\u2032';
-constexpr char16_t kDoublePrime = u'\u2033';
 
 // Why a part holds no number: "the degrees are missing", "the minutes "3x"
-// cannot be read". A part too long to quote whole is only named: the
-// refusal quotes the text once, cut.
-QString unread(const QString& part, const char* what) {
+// cannot be read (x is no digit)". A part too long to quote whole is only
+// named: the refusal quotes the text once, cut.
+QString unread(const QString& part, const char* what, const QString& why = {}) {
     const QString t = part.trimmed();
     if (t.isEmpty()) return QStringLiteral("the %1 are missing").arg(QLatin1String(what));
-    if (!Platform::MessageSink::QuotedWhole(t)) return QStringLiteral("the %1 cannot be read").arg(QLatin1String(what));
-    return QStringLiteral("the %1 %2 cannot be read").arg(QLatin1String(what), Platform::MessageSink::Quoted(t));
+    QString text = Platform::MessageSink::QuotedWhole(t)
+                       ? QStringLiteral("the %1 %2 cannot be read").arg(QLatin1String(what), Platform::MessageSink::Quoted(t))
+                       : QStringLiteral("the %1 cannot be read").arg(QLatin1String(what));
+    if (!why.isEmpty()) text += QStringLiteral(" (%1)").arg(why);
+    return text;
 }
+
+// The marks keyboards give for degrees, minutes and seconds, as one each:
+// the masculine ordinal and the ring above stand for the degree sign on
+// many keyboards, and typographic quotes for the apostrophe and the quote.
+QString plainMarks(QString s) {
+    for (QChar& c : s) {
+        switch (c.unicode()) {
+            case 0x00BA:  // º
+            case 0x02DA:  // ˚
+                c = kDegreeSign;
+                break;
+            case 0x2032:  // ′
+            case 0x2019:  // ’
+            case 0x00B4:  // ´
+                c = u'\'';
+                break;
+            case 0x2033:  // ″
+            case 0x201D:  // ”
+                c = u'"';
+                break;
+            default: break;
+        }
+    }
+    return s.replace(QStringLiteral("''"), QStringLiteral("\""));
+}
+
+// The first blank-separated word of a text.
+QString firstWord(const QString& text) { return text.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty); }
 
 // The angle of a text, or why it is none ("" when it is one).
 QString parse(const QString& text, Angle& out) {
-    QString s = text.trimmed().toUpper();
+    // First: the masculine ordinal is a letter to Unicode.
+    QString s = plainMarks(text).trimmed().toUpper();
     if (s.isEmpty()) return QStringLiteral("it is empty");
 
     const qsizetype n = s.indexOf(u'N'), so = s.indexOf(u'S'), e = s.indexOf(u'E'), w = s.indexOf(u'W');
@@ -127,39 +139,62 @@ QString parse(const QString& text, Angle& out) {
         if (QStringLiteral("NSEW").contains(c)) return QStringLiteral("it names its hemisphere twice");
         return QStringLiteral("%1 is not a hemisphere letter").arg(c);
     }
-    s.replace(kPrime, u'\'').replace(kDoublePrime, u'"').replace(QStringLiteral("''"), QStringLiteral("\""));
     s = s.trimmed();
 
-    int16_t deg = 0, min = 0;
+    // The degrees end at the degree sign, else at the first blank; the
+    // minutes are the next number, up to their apostrophe or the next blank
+    // ("40 14 N" is 40 14' N); seconds after them are ignored.
+    QString degrees, rest;
+    bool minutesAlone = false;
     const qsizetype d = s.indexOf(kDegreeSign);
     if (d >= 0 && s.indexOf(kDegreeSign, d + 1) >= 0) return QStringLiteral("it has two degree signs");
+    const qsizetype b = s.indexOf(u' ');
+    const qsizetype ap = s.indexOf(u'\'');
     if (d >= 0) {
-        // The degree sign marks the degrees: the number after it is the
-        // minutes, with or without its apostrophe ("40°14" is 40 14').
-        const QString rest = s.mid(d + 1);
-        const qsizetype ap = rest.indexOf(u'\'');
-        const QString minutes = ap < 0 ? rest : rest.left(ap);
-        if (!toInt16(s.left(d), deg)) return unread(s.left(d), "degrees");
-        if (!minutes.trimmed().isEmpty() && !toInt16(minutes, min)) return unread(minutes, "minutes");
+        degrees = s.left(d);
+        rest = s.mid(d + 1);
+    } else if (ap >= 0 && (b < 0 || ap < b)) {
+        // Minutes alone ("30' W"); a number before the apostrophe with more
+        // after it would hold the degrees where the minutes stand.
+        if (b >= 0 && !s.mid(ap + 1).trimmed().isEmpty() && !s.mid(ap + 1).trimmed().startsWith(u'"'))
+            return unread(s.left(b), "degrees");
+        rest = s;
+        minutesAlone = true;
+    } else if (b >= 0) {
+        degrees = s.left(b);
+        rest = s.mid(b + 1);
     } else {
-        // Degrees before the first blank, minutes up to the apostrophe; what
-        // follows them (seconds, a second number) is ignored.
-        const qsizetype b = s.indexOf(u' ');
-        const qsizetype ap = s.indexOf(u'\'');
-        if (b < 0 && ap < 0) {
-            if (!toInt16(s, deg)) return unread(s, "degrees");
-        } else if (b < 0) {
-            if (!toInt16(s.left(ap), min)) return unread(s.left(ap), "minutes");  // "30'", "30'5"
-        } else if (ap < 0) {
-            if (!toInt16(s.left(b), deg)) return unread(s.left(b), "degrees");  // "41 30"
-        } else if (ap < b) {
-            return unread(s.left(b), "degrees");  // "30' 5": the degrees would hold an apostrophe
-        } else {
-            if (!toInt16(s.left(b), deg)) return unread(s.left(b), "degrees");
-            if (!toInt16(s.mid(b + 1, ap - b - 1), min)) return unread(s.mid(b + 1, ap - b - 1), "minutes");
-        }
+        degrees = s;
     }
-    out = MinutesAngle(deg, min, sign);
+    const qsizetype restAp = rest.indexOf(u'\'');
+    const QString minutes = restAp >= 0 ? rest.left(restAp).trimmed() : firstWord(rest);
+    if (restAp >= 0 && minutes.isEmpty()) return unread(minutes, "minutes");
+    if (minutes.contains(u'"')) return unread(minutes, "minutes");
+
+    double deg = 0, min = 0;
+    if (!minutesAlone) {
+        const Platform::Vb::NumberReading r = readPart(degrees);
+        if (!r.value) return unread(degrees, "degrees", r.why == QLatin1String("it is empty") ? QString() : r.why);
+        deg = *r.value;
+    }
+    if (!minutes.isEmpty()) {
+        const Platform::Vb::NumberReading r = readPart(minutes);
+        if (!r.value) return unread(minutes, "minutes", r.why);
+        min = *r.value;
+    }
+    int16_t wholeDeg = 0, wholeMin = 0;
+    if (deg != std::trunc(deg)) {
+        // Decimal degrees ("40,5 N" is 40 30' N), to the nearest minute.
+        if (!minutes.isEmpty()) return QStringLiteral("degrees with decimals take no minutes");
+        const double total = std::nearbyint(std::fabs(deg) * 60.0);
+        const double whole = std::trunc(total / 60.0);
+        if (!toInt16(std::copysign(whole, deg), wholeDeg) || !toInt16(total - whole * 60.0, wholeMin))
+            return unread(degrees, "degrees");
+    } else {
+        if (!toInt16(deg, wholeDeg)) return unread(degrees, "degrees");
+        if (!toInt16(min, wholeMin)) return unread(minutes, "minutes");
+    }
+    out = MinutesAngle(wholeDeg, wholeMin, sign);
     return {};
 }
 
@@ -177,7 +212,7 @@ QString refusalOf(const QString& text, bool latitude, const QString& why) {
 QString readAxis(const QString& text, bool latitude, Angle& out) {
     // A letter of the other axis or none at all is named as what it is.
     const QString hemispheres = latitude ? QStringLiteral("NS") : QStringLiteral("EW");
-    for (const QChar c : text)
+    for (const QChar c : plainMarks(text))
         if (c.isLetter() && !hemispheres.contains(c.toUpper()))
             return QStringLiteral("%1 is not %2").arg(c, latitude ? QStringLiteral("N or S") : QStringLiteral("E or W"));
     return parse(text, out);

@@ -19,16 +19,21 @@ inline constexpr double kDegreesPerRadian = 57.295827908797776;
 
 // Reads "41 30' N", "41 30'", "30' W", "41", "41 N" (letter anywhere, any
 // case) and the same written with a degree sign, primes and seconds
-// ("40°14'20\"N", "40° 14′ 20″ N"): the degrees are the text before the
-// degree sign or else the first blank, the minutes the text from there up
-// to the apostrophe (after a degree sign, the number there with or without
-// one), and seconds or a second number after them are ignored ("40 14' 20\"
-// N" is 40 14' N, "40 30 15 N" 40 N). No range is checked: negative degrees,
-// degrees beyond the axis and minutes of 60 or more come back as typed, for
-// the caller to judge. A part that is no number (an apostrophe before the
-// first blank included), a letter besides the one hemisphere letter
-// ("41 30' X", "N 41 N") or a second degree sign gives 0 degrees, 0
-// minutes, Sign +1 and sets the error flag; nothing is reported.
+// ("40°14'20\"N", "40° 14′ 20″ N"). The masculine ordinal and the ring
+// above ("40º14'N", "40˚14'N") are the degree sign as keyboards give it;
+// typographic quotes are primes. The degrees are the text before the degree
+// sign or else the first blank; the minutes the next number, with or
+// without its apostrophe ("40 14 N" is 40 14' N); seconds after them are
+// ignored. Numbers may have decimals after "." or "," in every locale, and
+// digits of any script: decimal degrees are rounded to the minute ("40,5 N"
+// is 40 30' N) and take no minutes, decimal minutes are rounded half to
+// even. A number before the apostrophe alone is minutes ("4014' N" is 4014
+// minutes, which the position boxes refuse). No range is checked: negative
+// degrees, degrees beyond the axis and minutes of 60 or more come back as
+// typed, for the caller to judge. A part that is no number, a letter besides
+// the one hemisphere letter ("41 30' X", "N 41 N") or a second degree sign
+// gives 0 degrees, 0 minutes, Sign +1 and sets the error flag; nothing is
+// reported.
 Angle ParseAngle(const QString& text);
 bool GetAngleError();
 
@@ -40,9 +45,12 @@ bool GetAngleError();
 // is 30 14' S or 30°14'20\"S". The range is the caller's, as for ParseAngle.
 std::optional<Angle> ReadAngle(const QString& text, bool latitude, QString* refusal = nullptr);
 
-// ReadAngle with the range a QTH box holds: 0..90 degrees (latitude) or
-// 0..180, minutes 0..59. The QTH boxes refuse anything else instead of
-// storing a minute figure that rolls into the next degree.
+// ReadAngle with the range a position box holds: 0..90 degrees (latitude)
+// or 0..180, minutes 0..59. Every box an operator types a position into
+// (the main window's, the QTH prompt's, the QTH and magnetic-pole boxes)
+// and a peer's position refuse anything else, with *refusal saying why,
+// instead of storing a minute figure that rolls into the next degree or
+// moving to the equator.
 std::optional<Angle> ReadQthAngle(const QString& text, bool latitude, QString* refusal = nullptr);
 
 // Minutes of 60 or more carry into the degrees; a zero angle prints as

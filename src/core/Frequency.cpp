@@ -1,6 +1,5 @@
 #include "core/Frequency.h"
 
-#include "platform/Locale.h"
 #include "platform/Vb.h"
 
 namespace TarvelModule {
@@ -8,14 +7,6 @@ namespace TarvelModule {
 std::optional<double> ReadFrequencyNumber(const QString& text) {
     const QString t = text.trimmed();
     if (t.size() > kMaxFrequencyTextLength) return std::nullopt;
-    // The general number reader also takes exponents and "&H" numbers, which
-    // no peer writes for a frequency and none must be sent.
-    const Platform::Locale::Facts& f = Platform::Locale::Current();
-    for (const QChar c : t) {
-        const bool plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == f.decimal ||
-                           c == f.grouping;
-        if (!plain) return std::nullopt;
-    }
     return Platform::Vb::ReadMachineNumber(t);
 }
 
@@ -57,10 +48,14 @@ QString NotAFrequency(const QString& text) {
         return QStringLiteral("has %1 characters, more than the %2 any frequency needs")
             .arg(length)
             .arg(kMaxFrequencyTextLength);
-    return QStringLiteral("\"%1\" is not a number of kHz from %2 to %3")
-        .arg(text)
-        .arg(kMinFrequencyKHz, 0, 'f', 0)
-        .arg(kMaxFrequencyKHz, 0, 'f', 0);
+    // The number's own fault is named: a peer or a transceiver program has
+    // to know whether an exponent, a digit or a blank stopped it.
+    const Platform::Vb::NumberReading r = Platform::Vb::ReadNumber(text, Platform::Vb::MachineNumberSyntax());
+    const QString range = QStringLiteral("\"%1\" is not a number of kHz from %2 to %3")
+                              .arg(text)
+                              .arg(kMinFrequencyKHz, 0, 'f', 0)
+                              .arg(kMaxFrequencyKHz, 0, 'f', 0);
+    return r.value ? range : range + QStringLiteral(": ") + r.why;
 }
 
 }  // namespace TarvelModule

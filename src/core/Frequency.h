@@ -16,12 +16,14 @@ constexpr double kMaxFrequencyKHz = 3e9;
 constexpr int kMaxFrequencyTextLength = 32;
 
 // The number of a frequency text: blanks around it, an optional sign,
-// decimal digits with the locale's grouping symbol between them, and "." or
-// the locale's decimal symbol before the decimals, as
+// digits 0 to 9 with the locale's grouping symbol only between groups of
+// three, and "." or the locale's decimal symbol before the decimals, as
 // Platform::Vb::ReadMachineNumber reads them ("." is the decimal point in
-// every locale); at most kMaxFrequencyTextLength characters without the
-// blanks. nullopt for anything else: an exponent ("1e-300"), a "&H" or "&O"
-// number, an empty text. No range is checked.
+// every locale, "14,025.5" is 14025.5 and "14025,5" no number where ","
+// groups); at most kMaxFrequencyTextLength characters without the blanks.
+// nullopt for anything else: an exponent ("1e-300"), a "&H" or "&O"
+// number, digits of another script, a blank inside, an empty text. No range
+// is checked.
 std::optional<double> ReadFrequencyNumber(const QString& text);
 // Such a number when it is a frequency a radio can have; nullopt otherwise.
 std::optional<double> ReadFrequencyKHz(const QString& text);
@@ -36,7 +38,8 @@ double FrequencyKHz(const QString& text);
 // frequency number.
 QString FrequencyPeerText(const QString& text);
 // Why a frequency text is refused, after the word naming it:
-// "\"1e-300\" is not a number of kHz from 1 to 3000000000", or for a text
+// "\"0.5\" is not a number of kHz from 1 to 3000000000", with the cause
+// when it is no number at all ("...: an exponent is not read here"), or for a text
 // past kMaxFrequencyTextLength "has 36 characters, more than the 32 any
 // frequency needs" (such a text is not repeated).
 QString NotAFrequency(const QString& text);

@@ -7,7 +7,13 @@
 
 namespace TarvelModule {
 namespace {
-QString stored(SettingsKeys::Id key) { return SettingsLayout::Read(SettingsLayout::Get(key)); }
+// A stored text that is no position (written before the boxes refused
+// one) reads as the key's default, not as 0 degrees.
+QString stored(SettingsKeys::Id key) {
+    const SettingsLayout::Key& k = SettingsLayout::Get(key);
+    const QString text = SettingsLayout::Read(k);
+    return ReadQthAngle(text, key == SettingsKeys::MagneticPoleLatitude) ? text : k.defaultValue;
+}
 }  // namespace
 
 void SetMagneticPolePosition() {
@@ -23,11 +29,12 @@ void UpdateMagneticPolePosition() {
         // Until the configuration window is there, its boxes hold the settings.
         const QString lat = GetGeodesyHooks().configText(ConfigBoxes::MagPoleLatitude, stored(SettingsKeys::MagneticPoleLatitude));
         const QString lon = GetGeodesyHooks().configText(ConfigBoxes::MagPoleLongitude, stored(SettingsKeys::MagneticPoleLongitude));
-        // A text that is no angle of its axis (one half typed) leaves that
-        // axis of the pole where it was, not at 0.
+        // A text that is no position of its axis (one half typed, "40º14'N"
+        // before the degree sign was known) leaves that axis of the pole
+        // where it was; the box refuses it when the operator leaves it.
         Position& pole = Geodesy().MagneticPolePosition;
-        if (const std::optional<Angle> a = ReadAngle(lat, true)) pole.Latitude = *a;
-        if (const std::optional<Angle> a = ReadAngle(lon, false)) pole.Longitude = *a;
+        if (const std::optional<Angle> a = ReadQthAngle(lat, true)) pole.Latitude = *a;
+        if (const std::optional<Angle> a = ReadQthAngle(lon, false)) pole.Longitude = *a;
     });
 }
 

@@ -6,7 +6,10 @@
 #include "platform/SettingsStore.h"
 #include "platform/Vb.h"
 
+#include <QLocale>
+
 #include <array>
+#include <cmath>
 #include <initializer_list>
 #include <limits>
 
@@ -290,6 +293,17 @@ RunRange Range(SettingsKeys::Run run) {
     if (size_t(run) >= layout().runs.size()) return {};
     const Layout::Numbered& r = layout().runs[size_t(run)];
     return {r.first, r.first + int(r.rows.size()) - 1};
+}
+
+std::optional<QString> StoredNumber(const Key& key, const QString& shown) {
+    if (key.encoding != E::Digits && key.encoding != E::SignedDigits && key.encoding != E::Lifetime) return std::nullopt;
+    if (shown.trimmed().isEmpty()) return QString();
+    const std::optional<double> v = Platform::Vb::ReadTypedNumber(shown).value;
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    if (key.encoding == E::Lifetime) return QLocale::c().toString(*v, 'g', 15);
+    const double whole = std::nearbyint(*v);
+    if (whole < -2147483648.0 || whole > 2147483647.0) return std::nullopt;
+    return QString::number(qint64(whole));
 }
 
 bool Fits(const Key& key, const QString& value, QChar decimalSeparator) {

@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QColor>
 #include <QString>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -173,6 +174,13 @@ bool Holds(const Key& key, const QString& value);
 // point; a comma or the given separator (older files, written under the
 // locale of the day) read too.
 bool Fits(const Key& key, const QString& value, QChar decimalSeparator = QLatin1Char('.'));
+// The stored form of what a number box shows, read as the operator typed it
+// (Platform::Vb::ReadTypedNumber): a Digits or SignedDigits key keeps the
+// whole number, rounded half to even as the settings load rounds ("10,6"
+// where "," marks decimals is "11"), a Lifetime key the number with a point
+// ("1,5" is "1.5"); an empty box stays "". nullopt when the text is no
+// number (the box refuses it) or the key is no number key.
+std::optional<QString> StoredNumber(const Key& key, const QString& shown);
 // The stored text when it fits, else what the key's damaged-value policy says:
 // the default, with a report under location (", key = Section\Key" appended)
 // for ReportAndDefault, or Common::Error 380 for Raise. Absent keys read as the default.

@@ -29,14 +29,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 using namespace KeyCodes;
 
 namespace {
 
-bool digit(int ch) { return ch >= '0' && ch <= '9'; }
+// A number's characters: digits of any script, signs and decimal symbols;
+// the box's reader judges the text.
+bool digit(int ch) { return KeyFilter::Accepts(KeyFilter::Kind::Digits, QChar(char16_t(ch)), {}, u'.'); }
 bool clipboard(int ch) { return ch == kCtrlC || ch == kCtrlV || ch == kCtrlX; }
 
 // Latitude or longitude text, Backspace and the clipboard keys.
@@ -189,22 +193,32 @@ void TarvelMain::typingClear() {
 }
 
 namespace {
-// A heading's text mod 360. A run of digits (all the box's rule lets in) is
-// reduced digit by digit, so a pasted one too long for any integer turns as
-// its value would instead of overflowing.
-int32_t headingMod360(const QString& text) {
-    int32_t r = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') return Platform::Vb::CLng(Platform::Vb::Val(text)) % 360;
-        r = (r * 10 + (c.unicode() - u'0')) % 360;
+// A heading's text mod 360, read as the number typed (rounded half to even;
+// a run of digits too long for an integer turns as its value would); nullopt
+// while the text is no number.
+std::optional<int32_t> headingMod360(const QString& text) {
+    if (text.isEmpty()) return 0;  // an emptied box is north
+    const std::optional<double> v = Platform::Vb::ReadTypedNumber(text).value;
+    if (!v || !std::isfinite(*v)) {
+        // Digits alone, too many for a double, reduced digit by digit.
+        int32_t r = 0;
+        for (const QChar c : text) {
+            if (c.category() != QChar::Number_DecimalDigit) return std::nullopt;
+            r = (r * 10 + c.digitValue()) % 360;
+        }
+        return r;
     }
-    return r;
+    const double m = std::fmod(std::nearbyint(*v), 360.0);
+    return int32_t(m < 0 ? m + 360 : m);
 }
 }  // namespace
 
 void TarvelMain::bearingMirror(QLineEdit* typed, QLineEdit* other) {
+    // A text that is no number yet ("1,", "-") waits for the next key.
+    const std::optional<int32_t> heading = headingMod360(typed->text());
+    if (!heading) return;
     TarvelModule::NoSelectedPosition();
-    const int32_t w = headingMod360(typed->text());
+    const int32_t w = *heading;
     const QString text = QString::number(w);
     if (typed->text() != text) typed->setText(text);
     other->setText(QString::number((w + 180) % 360));
@@ -227,9 +241,17 @@ void TarvelMain::rotate(QLineEdit* heading, int path) {
     if (rotateShift_ == kCtrl) {
         seams.stopRotor();
     } else {
-        int h = 0;  // a heading that is no number turns the antenna to 0
-        Common::IgnoreOnly<Platform::Vb::Error>(QStringLiteral("TarvelMain.rotate, heading"),
-                                                [&] { h = Platform::Vb::CInt(heading->text()); });
+        int h = 0;  // an empty heading turns the antenna to 0
+        if (!heading->text().trimmed().isEmpty()) {
+            const std::optional<int32_t> read = headingMod360(heading->text());
+            if (!read) {
+                Platform::MessageSink::Show(
+                    KeyFilter::NotANumber(heading->text(), Platform::Vb::ReadTypedNumber(heading->text()).why),
+                    QStringLiteral("Tarvel"));
+                return;
+            }
+            h = *read;
+        }
         seams.moveRotor(h);
         RotorTab::GetSeams().setAntPath(h, path, true);
     }
@@ -256,9 +278,7 @@ void TarvelMain::K_Change() {
         // The digit rule has limited digits already; a peer's K item may set
         // other text ("12.5"), clamped by its value, and one too large for
         // any number is above 9 as well.
-        const double k = Common::IgnoreOnly<Platform::Vb::Error>(
-            QStringLiteral("TarvelMain.K_Change, value"), [this] { return Platform::Vb::Val(c_.K->text()); },
-            std::numeric_limits<double>::infinity());
+        const double k = Platform::Vb::ReadTypedNumber(c_.K->text()).value.value_or(0);
         if (k >= 9.5) {
             c_.K->setText(QStringLiteral("9"));  // runs this handler once more
             return;

@@ -85,14 +85,6 @@ void focusCallsign(bool onlyWhenVisible = false) {
     w->SafeFocus(w->controls().Prefix, false);
 }
 
-// Minutes of 60 or more drop; a value beyond the axis' limit is no angle.
-Angle repaired(Angle a, int limit) {
-    if (a.Minutes >= 60) a.Minutes = 0;
-    const float v = float(a.Degrees) + float(a.Minutes) / 60.0f;
-    if (v < 0 || v > float(limit)) a = Angle{0, 0, 0, 1};
-    return a;
-}
-
 Angle angleOfDegrees(double value) {
     const float v = float(value);
     const float m = std::fabs(v);
@@ -110,11 +102,13 @@ Angle angleOfDegrees(double value) {
 // The typed position, or why the texts give none.
 QString readLatLong(const QString& latText, const QString& longText, Position& out) {
     QString refusal;
-    const std::optional<Angle> lat = ReadAngle(latText, true, &refusal);
+    // Beyond the axis or with 60 minutes or more, a text is refused like
+    // one that is no angle: the position never falls to the equator unsaid.
+    const std::optional<Angle> lat = ReadQthAngle(latText, true, &refusal);
     if (!lat) return refusal;
-    const std::optional<Angle> lon = ReadAngle(longText, false, &refusal);
+    const std::optional<Angle> lon = ReadQthAngle(longText, false, &refusal);
     if (!lon) return refusal;
-    out = Position{repaired(*lat, 90), repaired(*lon, 180)};
+    out = Position{*lat, *lon};
     return {};
 }
 

@@ -21,9 +21,9 @@ int16_t EarthMouseY();
 
 // Designate a typed position: the main window's latitude and longitude
 // boxes, or the texts given (a beacon's). Texts that do not read as angles
-// of their axis (ReadAngle) designate nothing: the position, the panel and
+// of their axis within its range (ReadQthAngle) designate nothing: the position, the panel and
 // the boxes stay as they were. SelectLatLong gives back what the operator is
-// told (ReadAngle's refusal of the first such text), "" once designated; a
+// told (ReadQthAngle's refusal of the first such text), "" once designated; a
 // peer's texts are refused before (LatLongRefusal).
 QString SelectLatLong();
 void ShowLatLong(const QString& latText, const QString& longText);

@@ -58,18 +58,25 @@ bool parseNumber(const QString& text, QChar decimal, QChar grouping, double& val
     QString c;
     if (t[pos] == u'+' || t[pos] == u'-') c += t[pos++];
     bool digits = false;
+    int run = 0;  // digits since the start or the last grouping symbol
+    bool grouped = false;
     while (pos < t.size()) {
         const QChar ch = t[pos];
         if (ch.isDigit() && ch.unicode() < 128) {
             c += ch;
             digits = true;
-        } else if (ch == grouping && digits && !isDecimal(ch)) {
-            // grouping symbols between digits are allowed and dropped
+            ++run;
+        } else if (ch == grouping && !isDecimal(ch)) {
+            // Only between groups of three: "10,6" is no 106.
+            if (run == 0 || run > 3 || (grouped && run != 3)) return false;
+            grouped = true;
+            run = 0;
         } else {
             break;
         }
         ++pos;
     }
+    if (grouped && run != 3) return false;
     if (pos < t.size() && isDecimal(t[pos])) {
         c += u'.';
         ++pos;
@@ -436,11 +443,108 @@ bool IsNumeric(const QString& text) {
     return parseLocaleNumber(text, v);
 }
 
-std::optional<double> ReadMachineNumber(const QString& text) {
+namespace {
+
+QString quoted(QChar c) { return QLatin1Char('"') + c + QLatin1Char('"'); }
+
+// Blanks of every kind: a locale that groups with one (a narrow no-break
+// space) groups with what a keyboard types for it too.
+bool isBlank(QChar c) { return c.isSpace(); }
+
+bool isGrouping(QChar c, const NumberSyntax& syntax) {
+    for (const QChar g : syntax.grouping)
+        if (c == g || (isBlank(g) && isBlank(c))) return true;
+    return false;
+}
+
+QString groupingWhy(QChar c, const NumberSyntax& syntax) {
+    QString why = QStringLiteral("the grouping symbol %1 stands only between groups of three digits").arg(quoted(c));
+    if (!syntax.decimals.isEmpty()) why += QStringLiteral("; the decimal symbol is %1").arg(quoted(syntax.decimals[0]));
+    return why;
+}
+
+}  // namespace
+
+NumberReading ReadNumber(const QString& text, const NumberSyntax& syntax) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {std::nullopt, QStringLiteral("it is empty")};
+    QString plain;  // sign, ASCII digits, at most one point
+    qsizetype pos = 0;
+    if (t[0] == u'+' || t[0] == u'-' || t[0] == u'\u2212') {
+        if (t[0] != u'+') plain += u'-';
+        ++pos;
+    }
+    int run = 0;            // digits since the start or the last grouping symbol
+    bool grouped = false;   // a grouping symbol seen
+    bool decimals = false;  // past the decimal symbol
+    bool digits = false;
+    char32_t zero = 0;      // the zero of the digits' script
+    QChar groupedBy;
+    for (; pos < t.size(); ++pos) {
+        const QChar c = t[pos];
+        if (c.category() == QChar::Number_DecimalDigit) {
+            const int d = c.digitValue();
+            const char32_t z = c.unicode() - char32_t(d);
+            if (!syntax.anyScript && z != u'0')
+                return {std::nullopt, QStringLiteral("its digit %1 is not one of 0 to 9").arg(quoted(c))};
+            if (digits && z != zero) return {std::nullopt, QStringLiteral("it mixes the digits of two scripts")};
+            zero = z;
+            digits = true;
+            plain += QChar(char16_t(u'0' + d));
+            if (!decimals) ++run;
+            continue;
+        }
+        if (!decimals && syntax.decimals.contains(c)) {
+            if (grouped && run != 3) return {std::nullopt, groupingWhy(groupedBy, syntax)};
+            decimals = true;
+            plain += u'.';
+            continue;
+        }
+        if (!decimals && isGrouping(c, syntax)) {
+            // A grouped number has no leading zero: "0,120" may mean 0.12.
+            if (run == 0 || run > 3 || (grouped && run != 3) || (!grouped && plain.endsWith(u'0') && plain.size() - plain.startsWith(u'-') == 1))
+                return {std::nullopt, groupingWhy(c, syntax)};
+            grouped = true;
+            groupedBy = c;
+            run = 0;
+            continue;
+        }
+        if (syntax.decimals.contains(c) || isGrouping(c, syntax))
+            return {std::nullopt, QStringLiteral("it has a second decimal symbol or a grouping symbol among its decimals")};
+        if (isBlank(c)) return {std::nullopt, QStringLiteral("it has a blank inside")};
+        if ((c == u'e' || c == u'E') && digits) return {std::nullopt, QStringLiteral("an exponent is not read here")};
+        if (c == u'+' || c == u'-' || c == u'\u2212')
+            return {std::nullopt, QStringLiteral("a sign stands only in front")};
+        return {std::nullopt, QStringLiteral("%1 is no digit").arg(quoted(c))};
+    }
+    if (!digits) return {std::nullopt, QStringLiteral("it has no digits")};
+    if (grouped && !decimals && run != 3) return {std::nullopt, groupingWhy(groupedBy, syntax)};
+    // Qt gives infinity for a run of digits past any double.
+    return {QLocale::c().toDouble(plain), QString()};
+}
+
+NumberSyntax TypedNumberSyntax() {
     const Locale::Facts& f = Locale::Current();
-    double v = 0;
-    if (!parseNumber(text, u'.', f.grouping, v, f.decimal) || !std::isfinite(v)) return std::nullopt;
-    return v;
+    NumberSyntax s{QString(f.decimal), QString(f.grouping), true};
+    for (const QChar c : {QChar(u'.'), QChar(u','), QChar(u'\u066B')})
+        if (c != f.grouping && !s.decimals.contains(c)) s.decimals += c;
+    return s;
+}
+
+NumberReading ReadTypedNumber(const QString& text) { return ReadNumber(text, TypedNumberSyntax()); }
+
+NumberSyntax MachineNumberSyntax() {
+    const Locale::Facts& f = Locale::Current();
+    NumberSyntax s{QStringLiteral("."), QString(), false};
+    if (f.decimal != u'.') s.decimals += f.decimal;
+    if (f.grouping != u'.' && f.grouping != f.decimal) s.grouping = f.grouping;
+    return s;
+}
+
+std::optional<double> ReadMachineNumber(const QString& text) {
+    const NumberReading r = ReadNumber(text, MachineNumberSyntax());
+    if (!r.value || !std::isfinite(*r.value)) return std::nullopt;
+    return r.value;
 }
 
 QString MachineNumberText(const QString& text) {

@@ -93,12 +93,37 @@ QString Str(double value);
 // exponent; or a "&H"/"&O" number. An empty text is not numeric.
 bool IsNumeric(const QString& text);
 
+// A number's text, read by one set of rules; *why, when it is none, says
+// what stops it ("the grouping symbol \",\" stands only between groups of
+// three digits").
+struct NumberSyntax {
+    QString decimals;   // each of these marks the decimals, once
+    QString grouping;   // each of these groups whole digits in threes ("" none)
+    bool anyScript;     // digits of every script ("١٢٠" is 120), else 0 to 9 only
+};
+struct NumberReading {
+    std::optional<double> value;  // infinite for a run of digits too long for a double
+    QString why;                  // "" when value is set
+};
+NumberReading ReadNumber(const QString& text, const NumberSyntax& syntax);
+
+// What an operator types into a number box, under the locale in force:
+// blanks around it, a sign, digits of any one script, the locale's grouping
+// symbol only between groups of three digits, and one decimal symbol: the
+// locale's, or "." or "," or the Arabic one where that is not the grouping
+// symbol ("10,6" is 10.6 where "." groups, refused where "," does; "10.6"
+// the reverse). No exponent, no "&H".
+NumberSyntax TypedNumberSyntax();
+NumberReading ReadTypedNumber(const QString& text);
+
 // A number as another program writes it (a peer's frequency, say), read
-// alike in every locale: "." is always its decimal point, and so is the
-// locale's own decimal symbol ("14025,5" under a comma locale); the locale's
-// grouping symbol between digits is dropped when it is neither ("14,025.5"
-// where the comma groups). Otherwise as IsNumeric. nullopt for a text that
-// is not a number or not a finite one.
+// alike in every locale: digits 0 to 9, "." is always its decimal point, and
+// so is the locale's own decimal symbol ("14025,5" under a comma locale); the
+// locale's grouping symbol, when it is neither, only between groups of three
+// digits ("14,025.5" where the comma groups, "14025,5" there refused). No
+// exponent. nullopt for a text that is not a number or not a finite one;
+// ReadNumber with MachineNumberSyntax says why.
+NumberSyntax MachineNumberSyntax();
 std::optional<double> ReadMachineNumber(const QString& text);
 // Such a number as machine text, its digits as written: the decimal symbol a
 // point, grouping symbols gone ("14025,5" under a comma locale gives

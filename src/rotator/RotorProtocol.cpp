@@ -3,6 +3,8 @@
 #include "core/Common.h"
 #include "platform/Vb.h"
 
+#include <cmath>
+
 namespace RotorProtocol {
 namespace {
 
@@ -32,10 +34,10 @@ QString ModelCaption(int model) {
 }
 
 int RotorAzimuth(int heading, const QString& offsetText) {
-    int offset = 0;  // an offset that is no number is none
-    Common::IgnoreOnly<Platform::Vb::Error>(QStringLiteral("RotorProtocol.RotorAzimuth"),
-                                            [&] { offset = Platform::Vb::CInt(offsetText); });
-    offset %= 360;
+    // Read as the box reads it, rounded half to even ("10,6" where ","
+    // marks decimals is 11, never 106); an offset that is no number is none.
+    const double v = Platform::Vb::ReadTypedNumber(offsetText).value.value_or(0);
+    int offset = std::isfinite(v) ? int(std::fmod(std::nearbyint(v), 360.0)) : 0;
     if (offset < 0) offset += 360;
     int az = (heading % 360 + offset) % 360;
     if (az < 0) az += 360;

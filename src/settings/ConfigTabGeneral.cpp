@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -242,16 +243,28 @@ void TarvelConfig::connectGeneralHandlers() {
             });
         });
 
-    auto poleChanged = [this](SettingsKeys::Id key, QLineEdit* box) {
-        Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(box->objectName()), [&] {
-            saveOnChange(SettingsLayout::Get(key), box->text());
-            TarvelModule::UpdateMagneticPolePosition();
+    // The pole moves and is saved when the operator leaves a box or presses
+    // Enter, never on a half-typed text ("40" on the way to "40 14' N"); a
+    // text that is no position of its axis is refused with a word and the
+    // box shows again the pole in force.
+    auto poleFinished = [this](SettingsKeys::Id key, QLineEdit* box) {
+        Common::GuardVoid(QStringLiteral("TarvelConfig.%1_LostFocus").arg(box->objectName()), [&] {
+            const SettingsLayout::Key& k = SettingsLayout::Get(key);
+            QString refusal;
+            if (TarvelModule::ReadQthAngle(box->text(), key == SettingsKeys::MagneticPoleLatitude, &refusal)) {
+                saveOnChange(k, box->text());
+                TarvelModule::UpdateMagneticPolePosition();
+                return;
+            }
+            const QSignalBlocker quiet(box);
+            box->setText(SettingsLayout::Read(k));
+            Platform::MessageSink::Show(refusal, QStringLiteral("Tarvel"));
         });
     };
-    connect(MagPoleLatitude, &QLineEdit::textChanged, this,
-            [=, this] { poleChanged(SettingsKeys::MagneticPoleLatitude, MagPoleLatitude); });
-    connect(MagPoleLongitude, &QLineEdit::textChanged, this,
-            [=, this] { poleChanged(SettingsKeys::MagneticPoleLongitude, MagPoleLongitude); });
+    connect(MagPoleLatitude, &QLineEdit::editingFinished, this,
+            [=, this] { poleFinished(SettingsKeys::MagneticPoleLatitude, MagPoleLatitude); });
+    connect(MagPoleLongitude, &QLineEdit::editingFinished, this,
+            [=, this] { poleFinished(SettingsKeys::MagneticPoleLongitude, MagPoleLongitude); });
 
     connect(BoldProgressDataCheck, &QCheckBox::toggled, this, [this](bool on) {
         Common::GuardVoid(QStringLiteral("TarvelConfig.BoldProgressDataCheck_Click"), [&] {

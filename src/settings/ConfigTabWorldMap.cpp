@@ -246,7 +246,10 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
 void TarvelConfig::dxSizeChange(SettingsKeys::Id key, QLineEdit* box) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.%1_Change").arg(box->objectName()), [&] {
         const SettingsLayout::Key& k = SettingsLayout::Get(key);
-        saveOnChange(k, box->text());
+        // What is no number yet is not stored; the box refuses it when left.
+        const std::optional<QString> number = SettingsLayout::StoredNumber(k, box->text());
+        if (!number) return;
+        saveOnChange(k, *number);
         if (WorldMapNativeButton->isChecked()) repaintEarthMap();
     });
 }

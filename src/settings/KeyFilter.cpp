@@ -1,19 +1,57 @@
 #include "settings/KeyFilter.h"
 
 #include "core/CallsignText.h"
+#include "platform/Locale.h"
+#include "platform/MessageSink.h"
+#include "platform/Vb.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <cmath>
+
 KeyFilter::KeyFilter(QLineEdit* box, Kind kind, std::function<QChar()> separator)
     : QValidator(box), box_(box), kind_(kind), separator_(std::move(separator)) {}
+
+namespace {
+bool isNumberKind(KeyFilter::Kind kind) {
+    return kind == KeyFilter::Kind::Digits || kind == KeyFilter::Kind::SignedDigits || kind == KeyFilter::Kind::Lifetime;
+}
+}  // namespace
 
 KeyFilter* KeyFilter::Install(QLineEdit* box, Kind kind, std::function<QChar()> separator) {
     auto* f = new KeyFilter(box, kind, std::move(separator));
     box->setValidator(f);
     box->installEventFilter(f);
+    if (isNumberKind(kind)) {
+        f->lastRead_ = box->text();
+        QObject::connect(box, &QLineEdit::textChanged, f, [f](const QString& text) {
+            if (Platform::Vb::ReadTypedNumber(text).value) f->lastRead_ = text;
+        });
+        QObject::connect(box, &QLineEdit::editingFinished, f, [f] { f->refuseUnread(); });
+    }
     return f;
+}
+
+QString KeyFilter::NotANumber(const QString& text, const QString& why) {
+    return QStringLiteral("\"%1\" is not a number (%2)").arg(text, why);
+}
+
+void KeyFilter::refuseUnread() {
+    const QString text = box_->text();
+    if (text.trimmed().isEmpty()) return;
+    const Platform::Vb::NumberReading r = Platform::Vb::ReadTypedNumber(text);
+    if (r.value) return;
+    // Shown again first: the box's own handlers store what reads, never this.
+    box_->setText(lastRead_);
+    Platform::MessageSink::Show(NotANumber(text, r.why), QStringLiteral("Tarvel"));
+}
+
+bool KeyFilter::NumberCharacter(QChar c, QChar separator) {
+    const Platform::Locale::Facts& f = Platform::Locale::Current();
+    return c.category() == QChar::Number_DecimalDigit || QStringLiteral("+-.,\u066B\u066C\u2212").contains(c) ||
+           c == separator || c == f.decimal || c == f.grouping || c.isSpace();
 }
 
 KeyFilter* KeyFilter::InstallTextRule(QLineEdit* box, Kind kind) {
@@ -24,23 +62,21 @@ KeyFilter* KeyFilter::InstallTextRule(QLineEdit* box, Kind kind) {
 
 bool KeyFilter::Accepts(Kind kind, QChar typed, const QString& text, QChar separator) {
     if (typed == u'\b') return true;
-    const bool digit = typed >= u'0' && typed <= u'9';
+    Q_UNUSED(text);
     switch (kind) {
-        case Kind::Digits: return digit;
-        case Kind::SignedDigits: return digit || typed == u'-';
-        case Kind::Lifetime: return digit || (typed == separator && !text.contains(separator));
+        case Kind::Digits:
+        case Kind::SignedDigits:
+        case Kind::Lifetime: return NumberCharacter(typed, separator);
         case Kind::Callsign: {
             // Pasted and stored text may be lower case; every reader folds it.
             const QChar upper = typed >= u'a' && typed <= u'z' ? QChar(char16_t(typed.unicode() - 32)) : typed;
             return TarvelModule::IsCallsignCharacter(upper);
         }
         case Kind::Latitude:
-        case Kind::Longitude: {
-            const QString letters = kind == Kind::Latitude ? QStringLiteral("NSns") : QStringLiteral("EWew");
-            // The degree sign, primes and seconds' quote as operators write them.
-            const QString marks = QStringLiteral(".' \"\u00B0\u2032\u2033");
-            return digit || marks.contains(typed) || letters.contains(typed);
-        }
+        case Kind::Longitude:
+            // Dropping a mark the reader does not know ("40º14'N" as
+            // "4014'N") would make another angle of the rest.
+            return typed.isPrint();
     }
     return false;
 }
@@ -63,24 +99,12 @@ void KeyFilter::LimitTo(int highest) {
     if (validate(text, pos) == Acceptable && text != box_->text()) box_->setText(text);
 }
 
-namespace {
-// Whether a run of digits stands for a number above highest, read without
-// converting it (a hundred digits are no double).
-bool above(const QString& digits, int highest) {
-    qsizetype first = 0;
-    while (first < digits.size() && digits[first] == u'0') ++first;
-    const QString limit = QString::number(highest);
-    const qsizetype length = digits.size() - first;
-    if (length != limit.size()) return length > limit.size();
-    return QStringView(digits).mid(first).compare(limit) > 0;
-}
-}  // namespace
-
 QValidator::State KeyFilter::validate(QString& input, int& pos) const {
     if (!AcceptsText(kind_, input, separator())) return Invalid;
     if (highest_ < 0 || (kind_ != Kind::Digits && kind_ != Kind::Lifetime)) return Acceptable;
-    const QString whole = kind_ == Kind::Lifetime ? input.section(separator(), 0, 0) : input;
-    if (above(whole, highest_)) {
+    // A run of digits past any double reads as infinite, so above too.
+    const std::optional<double> v = Platform::Vb::ReadTypedNumber(input).value;
+    if (v && std::trunc(*v) > highest_) {
         input = QString::number(highest_);
         pos = int(input.size());
     }

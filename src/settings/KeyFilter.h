@@ -1,7 +1,11 @@
 #pragma once
-// Character filters of the configuration window's text boxes. One filter
-// judges every change of a box's text, so typing, paste and drop are held to
-// the same characters; moving, deleting and shortcuts pass.
+// Character filters of the program's text boxes. One filter judges every
+// change of a box's text, so typing, paste and drop are held to the same
+// characters; moving, deleting and shortcuts pass. A filter refuses only
+// characters that cannot change what the text is read as: every mark an
+// operator may type for a number or an angle passes (the degree sign as
+// any keyboard gives it, either decimal symbol, digits of any script), and
+// the box's reader reads the text as typed or says why it cannot.
 #include <QValidator>
 #include <functional>
 
@@ -11,12 +15,12 @@ class KeyFilter : public QValidator {
     Q_OBJECT
 public:
     enum class Kind {
-        Digits,        // 0-9 and Backspace
-        SignedDigits,  // 0-9, "-" and Backspace
-        Lifetime,      // 0-9, Backspace and one decimal separator
+        Digits,        // a number's characters (NumberCharacter) and Backspace
+        SignedDigits,  // the same (the rotator offset box)
+        Lifetime,      // the same (hours)
         Callsign,      // what a callsign holds (A-Z, 0-9, "/", "-"), a letter typed in upper case
-        Latitude,      // 0-9, ".", blank, "'", "\"", the degree sign, primes, N, S (either case), Backspace
-        Longitude,     // the same with E and W
+        Latitude,      // every printable character and Backspace: ReadQthAngle judges the text
+        Longitude,     // the same
     };
     // Installs itself on box; separator() gives the decimal separator (Lifetime).
     static KeyFilter* Install(QLineEdit* box, Kind kind, std::function<QChar()> separator = {});
@@ -25,6 +29,16 @@ public:
     // dropped or set by code): a run of digits too long for any reader never
     // stands in the box.
     void LimitTo(int highest);
+    // A number box (Install) whose text does not read as a number when the
+    // operator leaves it or presses Enter is refused with a word, quoting
+    // the text ("\"10,6\" is not a number (the grouping symbol \",\" stands
+    // only between groups of three digits)"), and shows again the last text
+    // that read. An empty box is left as it is.
+    static QString NotANumber(const QString& text, const QString& why);
+
+    // A digit of any script, a sign, "." "," and the Arabic decimal and
+    // grouping symbols, the locale's own and a blank.
+    static bool NumberCharacter(QChar c, QChar separator);
     // Only the rule on the box's text, for a box whose keys are handled by its
     // own window (the main window's position and K boxes).
     static KeyFilter* InstallTextRule(QLineEdit* box, Kind kind);
@@ -50,4 +64,6 @@ private:
     Kind kind_;
     std::function<QChar()> separator_;
     int highest_ = -1;  // none
+    QString lastRead_;  // the number box's last text that read
+    void refuseUnread();
 };

@@ -107,8 +107,11 @@ QString TarvelConfig::controlValue(const Key& key) const {
         case Control::LineEdit: {
             auto* e = boxControl<QLineEdit>(key.control.id, key.control.element);
             if (!e) Common::Raise(Common::kObjectVariableNotSet);
-            // One stored form in every locale: a point.
-            if (key.encoding == Encoding::Lifetime) return QString(e->text()).replace(decimalSeparator(), u'.');
+            // A number box stores the number it shows, in one form in every
+            // locale; a text that is no number leaves the stored value.
+            if (key.encoding == Encoding::Lifetime || key.encoding == Encoding::Digits ||
+                key.encoding == Encoding::SignedDigits)
+                return SettingsLayout::StoredNumber(key, e->text()).value_or(SettingsLayout::Read(key));
             return e->text();
         }
         case Control::None:

@@ -345,7 +345,9 @@ void SetDXColor(quint32 color) {
 }
 
 int16_t ClampedSize(const QString& text, int16_t low, int16_t high) {
-    const double v = Platform::Vb::Val(text);
+    // Read as the box reads it ("١٢٠" is 120); what is no number is 0,
+    // raised to the lowest size.
+    const double v = Platform::Vb::ReadTypedNumber(text).value.value_or(0);
     if (!std::isfinite(v) || v > 32767.5 || v < -32768.5) Common::Raise(Common::kOverflow);
     const int rounded = int(std::nearbyint(v));
     return int16_t(std::clamp(rounded, int(low), int(high)));

@@ -136,6 +136,12 @@ void SpotCurrentPosition() {
         if (peers.transceiverConnected()) {
             v.Frequency = peers.transceiverFrequency();
             v.BandIndex = bandOfFrequency(v.Frequency);
+            // A transceiver reports 0 while the radio is off: the spot is
+            // plotted without a frequency, on band 0.
+            if (ReadFrequencyNumber(v.Frequency) == 0.0) {
+                v.Frequency.clear();
+                v.BandIndex = 0;
+            }
             v.ModeIndex = GetModeIndex(peers.transceiverMode());
         }
         v.OriginIndex = GetQTHLocation();  // the Plot button does not test for 0

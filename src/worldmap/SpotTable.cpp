@@ -5,7 +5,6 @@
 #include "core/Frequency.h"
 #include "core/DXGridModule.h"
 #include "core/GreatCircle.h"
-#include "core/LocaleInfo.h"
 #include "core/PlotVocabulary.h"
 #include "platform/Bus.h"
 #include "platform/RepeatLimiter.h"
@@ -215,7 +214,9 @@ double SpotLifetime() {
             const TarvelConfig* config = TarvelConfig::Find();
             if (!config || !config->SpotLifetime) return 1.0;
             const QString text = config->SpotLifetime->text();
-            const double v = Platform::Vb::Val(LocaleInfo::ConvertStandardNumericString(text));
+            // As the box reads it: a text that is no number (the box
+            // refuses it when left) keeps the default hour.
+            const double v = Platform::Vb::ReadTypedNumber(text).value.value_or(text.trimmed().isEmpty() ? 0.0 : 1.0);
             return std::isfinite(v) ? v : 1.0;
         },
         1.0);

@@ -23,11 +23,13 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
         {"41 30' E", 41, 30, 1},
         {"41 30'", 41, 30, 1},        // no letter: south/east
         {"41  30 '", 41, 30, 1},      // blanks before the apostrophe
-        {"41 30", 41, 0, 1},          // blank without apostrophe: minutes ignored
+        {"41 30", 41, 30, 1},         // the second number is the minutes, mark or none (once 41 0')
         {"30'", 0, 30, 1},            // minutes only
         {"42", 42, 0, 1},
-        {"42.5", 42, 0, 1},           // halves to even
-        {"43.5", 44, 0, 1},
+        {"42.5", 42, 30, 1},          // decimal degrees to the minute (once 42 0', the 30' lost)
+        {"43.5", 43, 30, 1},
+        {"40.2583 N", 40, 15, -1},
+        {"40.99999", 41, 0, 1},       // a rounded 60 minutes carries
         {"41 30.5'", 41, 30, 1},
         {"90 N", 90, 0, -1},
         {"180 W", 180, 0, -1},
@@ -35,7 +37,7 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
         {"  7 N  ", 7, 0, -1},
         // What follows the degrees' blank or the minutes' apostrophe is ignored.
         {"40 14' 20\" N", 40, 14, -1},  // seconds
-        {"40 30 15 N", 40, 0, -1},       // three numbers, no apostrophe
+        {"40 30 15 N", 40, 30, -1},      // three numbers, no apostrophe
         {"41 30'5", 41, 30, 1},
         {"30'5", 0, 30, 1},
         // Degree sign, primes and seconds as operators write them; the
@@ -47,6 +49,14 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
         {"151°27'40\"e", 151, 27, 1},
         {"40°14", 40, 14, 1},       // after the degree sign, the number is the minutes
         {"40° N", 40, 0, -1},
+        // What keyboards give for the degree sign and the apostrophe: once
+        // dropped by the key filter, so "4014'N", 0 degrees.
+        {"40º14'N", 40, 14, -1},
+        {"40˚14'N", 40, 14, -1},
+        {"40º 14’ N", 40, 14, -1},
+        {"4014' N", 0, 4014, -1},   // minutes alone, for the position boxes to refuse
+        {"٤٠ ١٤' N", 40, 14, -1},  // Arabic-Indic digits
+        {"40,5 N", 40, 30, -1},     // a comma before the decimals under every locale
     };
     // These forms are written with a point: read them under a point locale
     // (the comma locale's forms are the next test's).
@@ -59,8 +69,8 @@ TEST_F(AnglesTest, ParseAngleReadsTheAcceptedForms) {
     Platform::Locale::SetForTests(std::nullopt);
 }
 
-// The callers judge the range: the main window repairs minutes of 60 or
-// more, the QTH boxes refuse them. A parser that refused them itself would
+// The callers judge the range: every position box refuses minutes of 60
+// or more. A parser that refused them itself would
 // hand every caller 0 degrees instead.
 TEST_F(AnglesTest, ParseAngleReturnsOutOfRangeFiguresAsTheyStand) {
     struct Row {
@@ -118,6 +128,9 @@ TEST_F(AnglesTest, AnAngleRefusedQuotesTheTextAndSaysWhy) {
         {"95 0' N", true, true, "it is beyond 90 degrees"},
         {"30 75' S", true, true, "minutes go from 0 to 59"},
         {"-5", false, true, "the letter gives the hemisphere, not a minus sign"},
+        {"4014' N", true, true, "minutes go from 0 to 59"},
+        {"40.5 14' N", true, false, "degrees with decimals take no minutes"},
+        {"40 1x' N", true, false, "x is not N or S"},
     };
     for (const Row& r : rows) {
         const QString text = QString::fromUtf8(r.text);
@@ -177,14 +190,17 @@ TEST_F(AnglesTest, AngleTextPrintsAndReadsBack) {
 
 TEST_F(AnglesTest, ParseAngleFollowsTheLocaleDecimalSeparator) {
     Platform::Locale::SetForTests(Platform::Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany)));
+    // No angle has a thousand degrees to group: either symbol marks the
+    // decimals ("40.5 N" under German settings was once refused).
     const Angle a = ParseAngle("42,5");
     const bool err = GetAngleError();
-    ParseAngle("42.5");
+    const Angle b = ParseAngle("42.5");
     const bool pointErr = GetAngleError();
     Platform::Locale::SetForTests(std::nullopt);
     EXPECT_FALSE(err);
-    EXPECT_EQ(a.Degrees, 42);
-    EXPECT_TRUE(pointErr);
+    EXPECT_TRUE(SameAngle(a, Ang(42, 30, 1))) << Describe(a);
+    EXPECT_FALSE(pointErr);
+    EXPECT_TRUE(SameAngle(b, Ang(42, 30, 1))) << Describe(b);
 }
 
 TEST_F(AnglesTest, MapCoordinatesBothWays) {

@@ -33,5 +33,8 @@ TEST(Frequency, ARefusalNamesItsCause) {
     const QString longText = QStringLiteral("14025.") + QString(30, u'0');
     EXPECT_EQ(ReadFrequencyKHz(longText), std::nullopt);
     EXPECT_EQ(NotAFrequency(longText), "has 36 characters, more than the 32 any frequency needs");
-    EXPECT_EQ(NotAFrequency("1e-300"), "\"1e-300\" is not a number of kHz from 1 to 3000000000");
+    EXPECT_EQ(NotAFrequency("0.5"), "\"0.5\" is not a number of kHz from 1 to 3000000000");
+    // What stops a text that is no number at all is named (once only the range).
+    EXPECT_EQ(NotAFrequency("1e-300"),
+              "\"1e-300\" is not a number of kHz from 1 to 3000000000: an exponent is not read here");
 }

@@ -69,7 +69,7 @@ protected:
     QStringList rotor_;
 };
 
-TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
+TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrAreRefused) {
     ASSERT_EQ(window_->LoadState(), 21);
     struct Row {
         const char* lat;
@@ -83,11 +83,21 @@ TEST_F(PositionTest, TypedLatitudeAndLongitudeDesignateOrRepair) {
         {"41 30' n", "74 0' w", A(41, 30, -1), A(74, 0, -1), "hemisphere letters in lower case"},
         {"41 30'", "74 0'", A(41, 30, 1), A(74, 0, 1), "no letter: south and east"},
         {"90 0' N", "180 0' W", A(90, 0, -1), A(180, 0, -1), "the bounds pass"},
-        {"90 1' N", "180 1' W", A(0, 0, 1), A(0, 0, 1), "beyond the bounds: 0"},
-        {"45 75' N", "10 60' E", A(45, 0, -1), A(10, 0, 1), "minutes beyond 59 drop, the degrees stay"},
-        {"-5", "200", A(0, 0, 1), A(0, 0, 1), "negative or beyond the axis: 0"},
+        // Once the equator and the prime meridian, nothing said; or minutes
+        // dropped. Refused, the last position stays.
+        {"90 1' N", "180 1' W", A(90, 0, -1), A(180, 0, -1), "beyond the bounds",
+         "\"90 1' N\" is not a valid latitude (it is beyond 90 degrees); a correct example is 30 14' S or 30°14'20\"S"},
+        {"45 75' N", "10 60' E", A(90, 0, -1), A(180, 0, -1), "minutes beyond 59",
+         "\"45 75' N\" is not a valid latitude (minutes go from 0 to 59); a correct example is 30 14' S or "
+         "30°14'20\"S"},
+        {"-5", "200", A(90, 0, -1), A(180, 0, -1), "negative",
+         "\"-5\" is not a valid latitude (the letter gives the hemisphere, not a minus sign); a correct example is "
+         "30 14' S or 30°14'20\"S"},
+        {"41 N", "200", A(90, 0, -1), A(180, 0, -1), "beyond the axis",
+         "\"200\" is not a valid longitude (it is beyond 180 degrees); a correct example is 151 27' E or "
+         "151°27'40\"E"},
         {"40 14' 20\" N", "10 0' 30\" E", A(40, 14, -1), A(10, 0, 1), "seconds are ignored"},
-        {"40 30 15 N", "74 0' W", A(40, 0, -1), A(74, 0, -1), "numbers after the degrees' blank are ignored"},
+        {"40 30 15 N", "74 0' W", A(40, 30, -1), A(74, 0, -1), "the second number is the minutes, the third ignored"},
         // Once 0 0' S: the key filter dropped the degree sign and 4014' minutes were repaired to 0.
         {"40°14'20\"N", "74° 0′ W", A(40, 14, -1), A(74, 0, -1), "degree sign, primes and seconds"},
         // Text that is no angle designates nothing: the last position stays.
@@ -158,12 +168,16 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
         const char* kept;
     };
     const Row rows[] = {
-        {&TarvelMainControls::SelectedLatitude, "4a5 3-0' nE", "45 30' n"},
-        {&TarvelMainControls::SelectedLongitude, "12 3' Nw", "12 3' w"},
+        // Every character stays in a position box, for its reader to judge:
+        // a dropped one made another angle of the rest ("40º14'N" read as
+        // "4014'N", 0 degrees).
+        {&TarvelMainControls::SelectedLatitude, "4a5 3-0' nE", "4a5 3-0' nE"},
+        {&TarvelMainControls::SelectedLongitude, "12 3' Nw", "12 3' Nw"},
+        {&TarvelMainControls::SelectedLatitude, "40º14'N", "40º14'N"},
         {&TarvelMainControls::SelectedLatitude, "40°14'20\"N", "40°14'20\"N"},  // the degree sign was dropped
         {&TarvelMainControls::SelectedLongitude, "74° 0′ 30″ w", "74° 0′ 30″ w"},
         {&TarvelMainControls::SelGrid, "fn31-x", "fn31-x"},
-        {&TarvelMainControls::K, "a3-", "3"},
+        {&TarvelMainControls::K, "a3-", "3-"},  // a number's characters
         {&TarvelMainControls::MaxLat, "12", ""},
     };
     for (const Row& r : rows) {
@@ -332,9 +346,16 @@ TEST_F(PositionTest, RotatorButtonsByModifier) {
     press(c().ShortCmd, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rotor_, (QStringList{"move 45", "path 45 1"}));
     rotor_.clear();
-    c().Longpath->setText(QStringLiteral("x"));
+    // A heading that is no number is refused with a word (it once turned
+    // the antenna to 0); one with decimals turns to the degree it rounds to.
+    messages_.clear();
+    c().Longpath->setText(QStringLiteral("1x"));
     press(c().LongCmd, Qt::NoModifier);
-    EXPECT_EQ(rotor_, (QStringList{"move 0", "path 0 2"}));  // a heading that is no number
+    EXPECT_TRUE(rotor_.isEmpty());
+    EXPECT_EQ(messages_, QStringList{"\"1x\" is not a number (\"x\" is no digit)"});
+    c().Longpath->setText(QStringLiteral("44.6"));
+    press(c().LongCmd, Qt::NoModifier);
+    EXPECT_EQ(rotor_, (QStringList{"move 45", "path 45 2"}));
 }
 
 TEST_F(PositionTest, IotaEnterAsksTheLookup) {
@@ -376,8 +397,9 @@ TEST_F(PositionTest, WritersThatKeepThePanelDesignateWhatTheyAreGiven) {
         {"the old QTH after a swap",
          [] { TarvelModule::SelectLocation(TarvelModule::GetCoordinates(Position{A(10, 0, -1), A(20, 30, 1)})); },
          "10 0' N", "20 30' E", "JA", "Japan", "", 1, 0, true},
-        // Minutes of 60 or more drop; a longitude beyond 180 is none.
-        {"a beacon", [] { TarvelModule::ShowLatLong("45 75' N", "181 0' W"); }, "45 0' N", "0 0' E", "JA", "Japan", "",
+        // Read as typed; minutes of 60 or more or a longitude beyond 180
+        // are refused (once dropped to 45 0' N, 0 0' E).
+        {"a beacon", [] { TarvelModule::ShowLatLong("45 15 N", "10º0'W"); }, "45 15' N", "10 0' W", "JA", "Japan", "",
          1, 0, true},
     };
     for (const Row& r : rows) {

@@ -152,12 +152,14 @@ TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
         int ch;
         bool latitude, longitude;
     };
+    // Every printable character passes, for the reader to judge: a key
+    // dropped made another angle of the rest ("40º14'N" read as "4014'N").
     const Row rows[] = {{'4', true, true},  {'.', true, true},   {'\'', true, true}, {' ', true, true},
                         {8, true, true},    {3, true, true},     {22, true, true},   {24, true, true},
-                        {'N', true, false}, {'s', true, false},  {'E', false, true}, {'w', false, true},
-                        {'-', false, false}, {'x', false, false}, {13, false, false},
-                        // the degree sign, primes and the seconds' quote, once dropped
-                        {0x00B0, true, true}, {0x2032, true, true}, {0x2033, true, true}, {'"', true, true}};
+                        {'N', true, true},  {'s', true, true},   {'E', true, true},  {'w', true, true},
+                        {'-', true, true},  {'x', true, true},   {13, false, false}, {',', true, true},
+                        {0x00B0, true, true}, {0x2032, true, true}, {0x2033, true, true}, {'"', true, true},
+                        {0x00BA, true, true}, {0x02DA, true, true}, {0x0664, true, true}};
     for (const Row& r : rows) {
         EXPECT_EQ(GetQTH::LatitudeKeyPasses(r.ch), r.latitude) << r.ch;
         EXPECT_EQ(GetQTH::LongitudeKeyPasses(r.ch), r.longitude) << r.ch;
@@ -165,7 +167,7 @@ TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
     MainWindow::ShowQTHPrompt();
     const QPointer<GetQTH> dialog = GetQTH::Find();
     ASSERT_TRUE(dialog);
-    TypeText(dialog->Latitude, QStringLiteral("42x 2-3' nE"));
+    TypeText(dialog->Latitude, QStringLiteral("42 23' n"));
     EXPECT_EQ(dialog->Latitude->text(), QStringLiteral("42 23' n"));
     PressKey(dialog->Latitude, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_TRUE(dialog->isVisible());  // Enter does nothing
@@ -182,10 +184,10 @@ TEST_F(QthTest, DialogKeyFiltersAndClosingWarning) {
     };
     const Paste pastes[] = {
         {dialog->Latitude, "", "30 14' S", "30 14' S"},
-        {dialog->Latitude, "", "-30 14' S", ""},
-        {dialog->Latitude, "30 ", "14' E", "30 "},
+        {dialog->Latitude, "", "-30 14' S", "-30 14' S"},  // the reader refuses it, quoting it
+        {dialog->Latitude, "30 ", "14' E", "30 14' E"},
         {dialog->Longitude, "", "151 27' e", "151 27' e"},
-        {dialog->Longitude, "151 ", "27' N", "151 "},
+        {dialog->Longitude, "151 ", "27' N", "151 27' N"},
     };
     for (const Paste& p : pastes) {
         SCOPED_TRACE(std::string(p.pasted) + " into " + p.box->objectName().toStdString());
@@ -376,7 +378,7 @@ TEST_F(QthTest, GeneralTabKeyFilterKeepsEditingKeys) {
     QLineEdit* lat = TarvelConfig::Load()->Latitude;
     lat->clear();
     TypeText(lat, QStringLiteral("4e2 N w"));
-    EXPECT_EQ(lat->text(), QStringLiteral("42 N "));
+    EXPECT_EQ(lat->text(), QStringLiteral("4e2 N w"));  // every character, for the reader to judge
     PressKey(lat, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
     EXPECT_TRUE(lat->hasSelectedText());
 }

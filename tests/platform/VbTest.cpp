@@ -264,10 +264,11 @@ TEST_F(VbTest, IsNumericFollowsTheLocale) {
         bool english;
         bool german;
     };
-    // Grouping symbols between digits are accepted anywhere, so " -12.5 "
-    // reads as -125 with German symbols.
+    // A grouping symbol stands only between groups of three digits: " -12.5 "
+    // once read as -125 with German symbols, "12,5" as 125 with English ones.
     const Row rows[] = {
-        {"12", true, true},         {" -12.5 ", true, true},  {"12,5", true, true},   {"1,234.5", true, false},
+        {"12", true, true},         {" -12.5 ", true, false}, {"12,5", false, true},  {"1,234.5", true, false},
+        {"1,234,567", true, false}, {"1,23", false, true},    {"12,345,67", false, false}, {",123", false, true},
         {"1.234,5", false, true},   {"1e5", true, true},       {"1e", false, false},   {"", false, false},
         {"  ", false, false},       {"-", false, false},       {"12a", false, false},  {"&HFF", true, true},
         {".", false, false},        {"+.5", true, false},      {"1 2", false, false},
@@ -276,6 +277,53 @@ TEST_F(VbTest, IsNumericFollowsTheLocale) {
     Locale::SetForTests(german());
     for (const Row& r : rows) EXPECT_EQ(Vb::IsNumeric(r.text), r.german) << "german " << r.text;
     EXPECT_DOUBLE_EQ(Vb::CDbl("1.234,5"), 1234.5);
+}
+
+// What a number box reads, and why not, under English, German and Arabic
+// (Egypt) symbols: a separator is read as what it is in that locale, never
+// dropped to join the digits around it.
+TEST_F(VbTest, ATypedNumberReadsAsTypedOrSaysWhy) {
+    struct Row {
+        const char* text;
+        const char* english;  // the value, or "!" and the start of the reason
+        const char* german;
+        const char* arabic;
+    };
+    const Row rows[] = {
+        {"10,6", "!the grouping symbol \",\"", "10.6", "10.6"},  // once 106
+        {"10.6", "10.6", "!the grouping symbol \".\"", "10.6"},
+        {"1,234.5", "1234.5", "!it has a second decimal symbol", "!it has a second decimal symbol"},
+        {"1.234,5", "!it has a second decimal symbol", "1234.5", "!it has a second decimal symbol"},
+        {"١٢٠", "120", "120", "120"},
+        {"٤٦٫٥", "46.5", "46.5", "46.5"},
+        {"١٢٬٣٤٥", "!\"٬\" is no digit", "!\"٬\" is no digit", "12345"},
+        {"1٢", "!it mixes the digits of two scripts", "!it mixes the digits of two scripts",
+         "!it mixes the digits of two scripts"},
+        {" -5 ", "-5", "-5", "-5"},
+        {"1e3", "!an exponent", "!an exponent", "!an exponent"},
+        {"1 5", "!it has a blank inside", "!it has a blank inside", "!it has a blank inside"},
+        {"", "!it is empty", "!it is empty", "!it is empty"},
+        {"5-", "!a sign stands only in front", "!a sign stands only in front", "!a sign stands only in front"},
+    };
+    const Locale::Facts locales[] = {Locale::FromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)),
+                                     Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany)),
+                                     Locale::FromQLocale(QLocale(QLocale::Arabic, QLocale::Egypt))};
+    for (int l = 0; l < 3; ++l) {
+        Locale::SetForTests(locales[l]);
+        for (const Row& r : rows) {
+            const char* want = l == 0 ? r.english : l == 1 ? r.german : r.arabic;
+            const Vb::NumberReading got = Vb::ReadTypedNumber(QString::fromUtf8(r.text));
+            SCOPED_TRACE(std::string(r.text) + " in locale " + std::to_string(l));
+            if (want[0] == '!') {
+                EXPECT_FALSE(got.value.has_value());
+                EXPECT_TRUE(got.why.startsWith(QString::fromUtf8(want + 1))) << got.why.toStdString();
+            } else {
+                ASSERT_TRUE(got.value.has_value()) << got.why.toStdString();
+                EXPECT_DOUBLE_EQ(*got.value, QString::fromLatin1(want).toDouble());
+            }
+        }
+    }
+    Locale::SetForTests(std::nullopt);
 }
 
 TEST_F(VbTest, CBoolReadsTrueFalseAndNumbers) {

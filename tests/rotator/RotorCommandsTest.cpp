@@ -303,9 +303,11 @@ TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {
     } const cases[] = {
         {"-10", 5, "S\rM355\r", nullptr},
         {"370", 0, "S\rM010\r", nullptr},
-        {"", 90, "S\rM090\r", "ignored error 13 in RotorProtocol.RotorAzimuth: Type mismatch"},
-        {"-", 90, "S\rM090\r", "ignored error 13 in RotorProtocol.RotorAzimuth: Type mismatch"},  // the key filter lets a lone "-" through
-        {"99999", 90, "S\rM090\r", "ignored error 6 in RotorProtocol.RotorAzimuth: Overflow"},  // beyond 16 bits: no offset
+        {"", 90, "S\rM090\r", nullptr},   // no number, no offset
+        {"-", 90, "S\rM090\r", nullptr},
+        {"99999", 90, "S\rM009\r", nullptr},  // read as the number it is, mod 360
+        {"10,6", 31, "S\rM031\r", nullptr},   // no 106 (nor 10.6 where "," groups)
+        {"10.6", 31, "S\rM042\r", nullptr},   // rounded: 31 + 11
         {"0", -5, "S\rM355\r", nullptr},  // a negative heading never reaches the rotator
         {"-725", 0, "S\rM355\r", nullptr},
         {"15", 350, "S\rM005\r", nullptr},

@@ -44,30 +44,34 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
         {c->RotorOffset, "12", "JA1XYZ", "12"},
         {c->RotorOffset, "12", "-5", "-512"},
         {c->SpotLifetime, "1", "x2", "1"},
-        {c->SpotLifetime, "1,5", ",5", "1,5"},  // a second separator
+        {c->SpotLifetime, "1,5", ",5", ",51,5"},  // a second separator: the reader refuses it
         {c->SpotLifetime, "", "2,5", "2,5"},
         // Hours beyond any spot's age: each read of the box overflowed.
         {c->SpotLifetime, "", QString(400, QLatin1Char('9')) + ",5", "99999999"},
         {c->SpotLifetime, "", "0099999999,5", "0099999999,5"},
         {c->DXSpotDiameter, "100", "1e2", "100"},
-        {c->QSOLineWidth, "2", " 3", "2"},
+        {c->QSOLineWidth, "2", " 3", " 32"},  // a dropped blank would join the digits around it
         {c->OriginSpotDiameter, "60", "2", "260"},
-        {c->LoggedQSODiameter, "50", "-1", "50"},
-        {c->LoggedEntityDiameter, "75", "1.5", "75"},
-        {c->Latitude, "42 N", "x", "42 N"},
+        // A number's characters pass, for the box's reader to judge: a
+        // dropped separator made 10,6 a 106.
+        {c->LoggedQSODiameter, "50", "-1", "-150"},
+        {c->LoggedEntityDiameter, "75", "1.5", "500"},  // "1.575", where "." groups, is 1575
+        {c->LoggedEntityDiameter, "", "١٢٠", "١٢٠"},
+        // Every character passes a position box ("40º14'N" lost its º).
+        {c->Latitude, "42 N", "x", "x42 N"},
         {c->Longitude, "", "71 3' W", "71 3' W"},
-        {c->Longitude, "", "71 N", ""},
+        {c->Longitude, "", "71 N", "71 N"},
     };
     for (bool drop : {false, true}) {
         for (const Row& r : rows) {
             SCOPED_TRACE((r.box->objectName() + QLatin1String(drop ? " drop " : " paste ") + r.offered.left(20))
                              .toStdString());
-            r.box->setText(QString::fromLatin1(r.before));
+            r.box->setText(QString::fromUtf8(r.before));
             r.box->setFocus();
             r.box->setCursorPosition(0);
             if (drop) dropText(r.box, r.offered);
             else pasteText(r.box, r.offered);
-            EXPECT_EQ(r.box->text(), QString::fromLatin1(r.after));
+            EXPECT_EQ(r.box->text(), QString::fromUtf8(r.after));
         }
     }
 }
@@ -115,9 +119,8 @@ TEST_F(ConfigTest, ASizeBeyondItsRangeIsClampedAndStoredClampedWithoutALogLine) 
         {c->DXSpotDiameter, "DXSpotDiameter", "99999999999999999999999", "500", "500"},
         // Too many digits for any number: the reader overflowed on the box.
         {c->LoggedEntityDiameter, "LoggedEntityDiameter", QString(400, QLatin1Char('9')), "500", "500"},
-        // Leading zeros add no size: kept as pasted.
-        {c->QSOLineWidth, "QSOLineWidth", "00000000000000000000000000000099", "00000000000000000000000000000099",
-         "00000000000000000000000000000099"},
+        // Leading zeros add no size: kept as pasted, stored as the number.
+        {c->QSOLineWidth, "QSOLineWidth", "00000000000000000000000000000099", "00000000000000000000000000000099", "99"},
         {c->QSOLineWidth, "QSOLineWidth", "101", "100", "100"},
         // Below the range the readers raise it; the text stays while the operator types on.
         {c->LoggedEntityDiameter, "LoggedEntityDiameter", "7", "7", "7"},

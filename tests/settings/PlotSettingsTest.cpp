@@ -238,11 +238,13 @@ TEST_F(ConfigTest, TheLifetimeBoxTakesDigitsAndOneLocaleSeparator) {
         const char* text;
     } rows[] = {
         {"one and a half", {{Qt::Key_1, "1"}, {Qt::Key_Comma, ","}, {Qt::Key_5, "5"}}, "1,5"},
-        {"second separator dropped", {{Qt::Key_1, "1"}, {Qt::Key_Comma, ","}, {Qt::Key_Comma, ","}}, "1,"},
-        {"letters and points dropped", {{Qt::Key_2, "2"}, {Qt::Key_A, "a"}, {Qt::Key_Period, "."}}, "2"},
+        // A number's characters pass, for the box's reader to judge (a
+        // dropped point made "1.5" a 15); letters are dropped.
+        {"second separator kept", {{Qt::Key_1, "1"}, {Qt::Key_Comma, ","}, {Qt::Key_Comma, ","}}, "1,,"},
+        {"letters dropped, points kept", {{Qt::Key_2, "2"}, {Qt::Key_A, "a"}, {Qt::Key_Period, "."}}, "2."},
         {"separator first", {{Qt::Key_Comma, ","}, {Qt::Key_5, "5"}}, ",5"},
         {"backspace", {{Qt::Key_1, "1"}, {Qt::Key_2, "2"}, {Qt::Key_Backspace, "\b"}}, "1"},
-        {"minus dropped", {{Qt::Key_Minus, "-"}, {Qt::Key_5, "5"}}, "5"},
+        {"minus kept", {{Qt::Key_Minus, "-"}, {Qt::Key_5, "5"}}, "-5"},
     };
     for (const Row& r : rows) {
         box->clear();

@@ -128,7 +128,7 @@ bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name
 // rebuilt: set by a save in the save's transaction, cleared by a rebuild in
 // its commit, so a run that ends in any way between them leaves it set for
 // the next start. Throws as a write does; nothing without a Settings table.
-void MarkTablesStale(Platform::Recordset* settings, bool stale);
+void MarkTablesStale(Platform::Database& db, bool stale);
 bool TablesMarkedStale();
 // Where the operator reads how to get a database back or make one: a place
 // in the program's own help, which ships with it (there is no download site).

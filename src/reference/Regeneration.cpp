@@ -500,6 +500,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // served from the walk's event pump answers as before the run.
     RunConnection own;
     std::optional<HeldTables> held;
+    // Declared after the connection: a run left by a throw rolls back before it closes.
+    std::optional<Platform::Transaction> transaction;
     bool started = false;
     try {
         if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
@@ -510,13 +512,13 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         own.dxcc = OpenIndexed(*own.db, QStringLiteral("DXCC"));
         own.location = OpenIndexed(*own.db, QStringLiteral("Location"));
         own.prefix = OpenIndexed(*own.db, QStringLiteral("Prefix"));
-        if (s.settingsPresent) own.settings = own.db->OpenDynaset(QStringLiteral("Settings"));
+        if (s.settingsPresent) own.settings = own.db->OpenTable(QStringLiteral("Settings"));
         run.dxcc = own.dxcc.get();
         run.location = own.location.get();
         run.prefix = own.prefix.get();
         run.prefixFieldSize = own.db->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
         if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
-        own.db->BeginTrans();
+        transaction.emplace(*own.db);
         started = true;
         ClearTable(*run.dxcc);
         ClearTable(*run.location);
@@ -525,7 +527,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         try {
             walk(run, *own.db);
         } catch (const Stop& stop) {
-            own.db->Rollback();
+            transaction->Rollback();
             started = false;
             own.close();
             setCommittedCounts();
@@ -534,7 +536,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             return run.result;
         }
         // Fresh tables clear the mark a save set, in the same commit.
-        MarkTablesStale(own.settings.get(), false);
+        MarkTablesStale(*own.db, false);
         if (!newVersion.isEmpty()) {
             Recordset* settings = own.settings.get();
             const bool stamped =
@@ -547,7 +549,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
                 run.result.versionLost = true;
             }
         }
-        own.db->CommitTrans();
+        transaction->Commit();
         started = false;
     } catch (...) {
         const Platform::ErrorReading failure = Platform::ReadError();
@@ -560,9 +562,9 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         } else {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         }
-        if (started && own.db) {
+        if (transaction) {
             Common::BestEffort(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
-                own.db->Rollback();
+                transaction->Rollback();
             });
         }
         own.close();

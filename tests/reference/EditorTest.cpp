@@ -216,7 +216,9 @@ TEST_F(EditorTest, RegenerationIsRefusedWithAnEditPendingOrNoNewVersion) {
     EXPECT_EQ(box(kEntityName)->text(), "Germany");
     EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("RevertCmd")->isEnabled());
-    EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
+    // Nothing was written: the caption and reTable follow the file's mark.
+    EXPECT_FALSE(window.windowTitle().endsWith(" (tables not updated)"));
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
     EXPECT_EQ(masterValue("DL", "DXCCName"), "Germany");
 
     messages.clear();

@@ -393,7 +393,7 @@ TEST_F(RegenerationTest, AShutdownInTheMiddleOfTheRunRollsItBack) {
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
     GetState().database->BeginTrans();
-    MarkTablesStale(GetState().settingsRecordset.get(), true);
+    MarkTablesStale(*GetState().database, true);
     GetState().database->CommitTrans();
     setFrancePrefixes("F,TM,TK");
     const QString journal = dxccPath() + "-journal";

@@ -1016,7 +1016,15 @@ TEST_F(EditorGridTest, ARecordAnotherProgramDeletedIsToldAndTheEditorGoesOn) {
         pickRow("F");
         type(box(kLocation), " Metro");
         otherProgram("DELETE FROM Master WHERE DXCCPrefix = 'F'");
-        ASSERT_TRUE(WaitFor([&] { return masterValue("F", "DXCCName") == "<none>"; }));
+        // Until this program's connection has seen the delete; a read that
+        // meets it half way throws.
+        ASSERT_TRUE(WaitFor([&] {
+            try {
+                return masterValue("F", "DXCCName") == "<none>";
+            } catch (const Platform::DbError&) {
+                return false;
+            }
+        }));
         messages.clear();
         c.run();
         WaitFor([&] { return !messages.isEmpty() && messages.back().startsWith("Another application"); }, 2000);

@@ -22,6 +22,7 @@ DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDes
 DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCannotUpdate, detail) {}
 DbError::DbError(int32_t n, QString words, QString detail) : NumberedError(n, std::move(words), std::move(detail)) {}
 DbNotAFile::DbNotAFile(const QString& problem) : DbError(kDbInvalidPath, problem, QString()) {}
+DbDiskFull::DbDiskFull(const QString& detail) : DbError(kDbDiskIO, detail) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {
@@ -71,6 +72,13 @@ int DbErrorFromSqlite(int rc) {
         default: return kDbInvalidArgument;
     }
 }
+
+namespace {
+[[noreturn]] void throwSqliteError(int rc, const QString& message) {
+    if ((rc & 0xff) == SQLITE_FULL) throw DbDiskFull(message);
+    throw DbError(DbErrorFromSqlite(rc), message);
+}
+}  // namespace
 
 QVariant ColumnValue(sqlite3_stmt* st, int column) {
     switch (sqlite3_column_type(st, column)) {
@@ -175,7 +183,7 @@ void DatabaseImpl::Fail(int rc, const QString& what) const {
         lostTransactionCode = rc;
         lostTransaction = message;
     }
-    throw DbError(DbErrorFromSqlite(rc), message);
+    throwSqliteError(rc, message);
 }
 
 sqlite3_stmt* DatabaseImpl::Prepare(const QString& sql) {
@@ -792,7 +800,7 @@ void Database::CommitTrans() {
         const QString why = impl_->lostTransaction.isEmpty() ? QStringLiteral("the transaction was undone")
                                                              : impl_->lostTransaction;
         impl_->EndTransaction(DatabaseImpl::TransactionEnd::Undone);
-        throw DbError(DbErrorFromSqlite(rc), QStringLiteral("commit: ") + why);
+        throwSqliteError(rc, QStringLiteral("commit: ") + why);
     }
     impl_->Exec(QStringLiteral("COMMIT"));  // busy: the transaction stays open for a Rollback
     impl_->EndTransaction(DatabaseImpl::TransactionEnd::Committed);

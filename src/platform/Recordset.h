@@ -79,6 +79,11 @@ struct DbUnfinishedChange : DbError {
 struct DbNotAFile : DbError {
     explicit DbNotAFile(const QString& problem);
 };
+// SQLite found the disk full: number 3043, as any failed write of the file,
+// told apart so that it is reported as what it is.
+struct DbDiskFull : DbError {
+    explicit DbDiskFull(const QString& detail);
+};
 // The standard words for one of the numbers above.
 QString DbErrorDescription(int32_t number);
 

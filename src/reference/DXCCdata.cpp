@@ -599,7 +599,9 @@ void DXCCdata::takeBackEdit() {
 // file's own mark, which another copy's save or rebuild may change.
 void DXCCdata::showTheFilesMark() {
     if (recordModified_ || !loaded_) return;
-    tablesStale_ = DXCCdataModule::TablesMarkedStale();
+    const std::optional<bool> mark = DXCCdataModule::ReadTablesMark();
+    if (!mark) return;
+    tablesStale_ = *mark;
     const QString staleTitle = baseCaption_ + QStringLiteral(" (tables not updated)");
     if (tablesStale_ && windowTitle() != staleTitle) setWindowTitle(staleTitle);
     else if (!tablesStale_ && windowTitle() == staleTitle) setWindowTitle(baseCaption_);

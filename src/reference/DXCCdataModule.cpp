@@ -455,7 +455,21 @@ void MarkTablesStale(Platform::Database& db, bool stale) {
                   stale ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
-bool TablesMarkedStale() { return GetDXCCDatabaseSetting(kTablesStale).compare(u"Y", Qt::CaseInsensitive) == 0; }
+std::optional<bool> ReadTablesMark() {
+    const State& s = GetState();
+    if (!s.settingsPresent || !s.settingsRecordset || s.settingsColumnNames.size() < 2) return false;
+    try {
+        s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, kTablesStale);
+        return !s.settingsRecordset->NoMatch() &&
+               s.settingsRecordset->Text(s.settingsColumnNames[1]).compare(u"Y", Qt::CaseInsensitive) == 0;
+    } catch (const DbError&) {
+        // Another program holds the file: the mark is read at the next look.
+        Common::TraceIgnoredException(QStringLiteral("DXCCdataModule.ReadTablesMark"));
+        return std::nullopt;
+    }
+}
+
+bool TablesMarkedStale() { return ReadTablesMark().value_or(false); }
 
 QString DatabaseHelpAddress() { return Common::HelpAddress(QStringLiteral("Index.htm"), QStringLiteral("databases")); }
 

@@ -203,13 +203,27 @@ void prefixStep(Run& run, const Recordset& m, int masterRecord, QString& piece) 
 // The walk; throws Stop when the run must not be committed.
 void walk(Run& run, Platform::Database& db) {
     State& s = GetState();
-    // Master row numbers in the editor's usual order.
+    // Master row numbers in the editor's usual order, and the entities
+    // (DXCCPrefix) of each entity number.
     QHash<qint64, int> numbers;
+    QHash<qint64, QStringList> entitiesOfCode;
     {
         auto usual = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix, DXCCSort"));
         int n = 0;
-        for (; usual->HasCurrent() && !usual->Eof(); usual->MoveNext()) numbers.insert(usual->Bookmark(), ++n);
+        for (; usual->HasCurrent() && !usual->Eof(); usual->MoveNext()) {
+            numbers.insert(usual->Bookmark(), ++n);
+            bool whole = false;
+            const qint64 code = usual->Field(QStringLiteral("CountryCode")).toLongLong(&whole);
+            QStringList& entities = entitiesOfCode[code];
+            const QString prefix = text(*usual, "DXCCPrefix");
+            if (whole && !entities.contains(prefix, Qt::CaseInsensitive)) entities << prefix;
+        }
     }
+    const auto otherEntity = [&](const QVariant& code, const QString& prefix) {
+        for (const QString& p : entitiesOfCode.value(code.toLongLong()))
+            if (p.compare(prefix, Qt::CaseInsensitive) != 0) return p;
+        return QString();
+    };
     auto m = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix DESC, DXCCSort"));
     if (!m->HasCurrent()) Common::Raise(Platform::kDbNoCurrentRecord);  // empty Master
     m->MoveFirst();
@@ -217,7 +231,7 @@ void walk(Run& run, Platform::Database& db) {
         turnEventLoop();
         ++run.result.masterRows;
         const MasterFault fault = MasterRowFault([&](const QString& f) { return m->Field(f); },
-                                                 [&](const QString& f) { return m->FieldSize(f); });
+                                                 [&](const QString& f) { return m->FieldSize(f); }, otherEntity);
         if (!fault.invalid.isEmpty()) invalidValue(fault.invalid, fault.value);
         if (!fault.reason.isEmpty()) {
             Common::ErrorLog(QStringLiteral("Rebuild skipped Master row ") + text(*m, "DXCCPrefix") +
@@ -389,7 +403,8 @@ QString notRebuilt(const QString& reason) {
 }  // namespace
 
 MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
-                           const std::function<int(const QString&)>& declaredSize) {
+                           const std::function<int(const QString&)>& declaredSize,
+                           const std::function<QString(const QVariant&, const QString&)>& otherEntity) {
     const auto textOf = [&](const char* f) { return value(QString::fromLatin1(f)).toString(); };
     const auto absent = [](const QVariant& v) {
         return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
@@ -464,6 +479,15 @@ MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
     if (textOf("Location").contains(u'\'')) return invalid("Location", "Location", textOf("Location"));
     for (const QString& p : CutPrefixList(list.toString()))
         if (ClassifyPiece(p) == PieceKind::Invalid) return invalid("PrefixList", "prefix", p);
+    // Two entities of one number would be one in the country-code index,
+    // and the other would vanish from it, whichever row a skip left out.
+    if (const QVariant code = value(QStringLiteral("CountryCode")); otherEntity && !absent(code)) {
+        const QString other = otherEntity(code, textOf("DXCCPrefix"));
+        if (!other.isEmpty())
+            return invalid("CountryCode", "entity number",
+                           code.toString() + QStringLiteral(" of ") + textOf("DXCCPrefix") +
+                               QStringLiteral(", also that of ") + other);
+    }
     return {};
 }
 

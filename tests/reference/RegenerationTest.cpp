@@ -441,6 +441,31 @@ TEST_F(RegenerationTest, ApostropheStopsTheRunWithItsMessageAndRollsBack) {
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
 }
 
+// An entity number two entities hold (another program wrote the row) stops
+// the run: the country-code index would keep only one of them.
+TEST_F(RegenerationTest, AnEntityNumberOfTwoEntitiesStopsTheRunAndRollsBack) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    {
+        auto m = GetState().database->OpenTable("Master");
+        m->AddNew();
+        for (const auto& [field, value] :
+             {std::pair<const char*, QVariant>{"DXCCPrefix", "ZZ8"}, {"DXCCSort", 1}, {"CountryCode", 227},
+              {"PrefixList", "ZZ8"}, {"DXCCName", "Nowhere"}, {"Location", "Nowhere"}})
+            m->SetField(field, value);
+        m->Update();
+    }
+    messages.clear();
+    const RebuildResult r = RebuildTables("3.0");
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(messages, QStringList{"Master record contains an invalid entity number: 227 of ZZ8, also that of F "
+                                    "that prevents tables from being rebuilt"});
+    EXPECT_EQ(GetCountryCodePrefix("227"), "F");
+    EXPECT_EQ(derived("DXCC", "ZZ8", "DXCCName").toString(), "<none>");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+}
+
 // The compaction after a committed run fails when another program reads
 // the file (it came after the commit) or when the copy cannot be written:
 // each is logged with its reason and told by its own words; the run stands.

@@ -250,10 +250,16 @@ QString numberedLine(int32_t number, const QString& where, const QString& words,
 }
 
 // words "" stands for the number's own. Caused by a peer's input, a report
-// repeated is counted rather than written again.
-void reportLine(int32_t number, const QString& location, const QString& words, const QString& detail) {
+// repeated is counted rather than written again. A failure the program's
+// surroundings caused (a full disk, a row another program deleted) is named
+// as that, not as a program error.
+void reportLine(int32_t number, const QString& location, const QString& words, const QString& detail,
+                Platform::ErrorKind kind = Platform::ErrorKind::Numbered) {
     try {
-        const QString line = QStringLiteral("program error ") +
+        const QString what = kind == Platform::ErrorKind::DiskFull        ? QStringLiteral("the disk is full: ")
+                             : kind == Platform::ErrorKind::RecordDeleted ? QStringLiteral("a record another program deleted: ")
+                                                                          : QStringLiteral("program error ");
+        const QString line = what +
                              numberedLine(number, QStringLiteral("module ") + location,
                                           words.isEmpty() ? ErrorDescription(number) : words, detail);
         if (Platform::PeerInputScope::Open())
@@ -273,7 +279,7 @@ void ReportError(int32_t number, const QString& location, const QString& words, 
 
 void ReportCurrentException(const QString& location) {
     const Platform::ErrorReading e = Platform::ReadError();
-    reportLine(e.number, location, e.description, e.detail);
+    reportLine(e.number, location, e.description, e.detail, e.kind);
 }
 
 void TraceIgnoredException(const QString& location) {

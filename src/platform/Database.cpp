@@ -22,6 +22,7 @@ DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDes
 DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCannotUpdate, detail) {}
 DbError::DbError(int32_t n, QString words, QString detail) : NumberedError(n, std::move(words), std::move(detail)) {}
 DbNotAFile::DbNotAFile(const QString& problem) : DbError(kDbInvalidPath, problem, QString()) {}
+DbDiskFull::DbDiskFull(const QString& detail) : DbError(kDbDiskIO, detail) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {
@@ -71,6 +72,13 @@ int DbErrorFromSqlite(int rc) {
         default: return kDbInvalidArgument;
     }
 }
+
+namespace {
+[[noreturn]] void throwSqliteError(int rc, const QString& message) {
+    if ((rc & 0xff) == SQLITE_FULL) throw DbDiskFull(message);
+    throw DbError(DbErrorFromSqlite(rc), message);
+}
+}  // namespace
 
 QVariant ColumnValue(sqlite3_stmt* st, int column) {
     switch (sqlite3_column_type(st, column)) {
@@ -175,7 +183,7 @@ void DatabaseImpl::Fail(int rc, const QString& what) const {
         lostTransactionCode = rc;
         lostTransaction = message;
     }
-    throw DbError(DbErrorFromSqlite(rc), message);
+    throwSqliteError(rc, message);
 }
 
 sqlite3_stmt* DatabaseImpl::Prepare(const QString& sql) {
@@ -704,7 +712,7 @@ void Database::Close() {
     impl_->recordsets.clear();
     if (impl_->inTransaction) {
         sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-        impl_->inTransaction = false;
+        impl_->EndTransaction(DatabaseImpl::TransactionEnd::Undone);
     }
     for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_finalize(st);
     impl_->statements.clear();
@@ -757,7 +765,9 @@ void Database::ExecuteScript(const QString& sql) {
 void Database::BeginTrans() {
     impl_->ThrowIfClosed();
     impl_->ThrowIfHeld();
-    if (impl_->inTransaction) throw DbError(kDbInvalidArgument, QStringLiteral("transaction already open"));
+    // One at a time: a nested transaction would be committed by the outer one's end.
+    if (impl_->inTransaction)
+        throw DbError(kDbInvalidArgument, QStringLiteral("a transaction is already open on ") + impl_->path);
     impl_->lostTransaction.clear();
     impl_->EnsureFresh();
     // The transaction's changed pages stay in memory until its commit: a
@@ -765,6 +775,7 @@ void Database::BeginTrans() {
     // would wait out the busy time for every program reading the file, page
     // after page, with the windows stalled. Only the commit waits, once.
     impl_->Exec(QStringLiteral("PRAGMA cache_spill = OFF"));
+    impl_->inTransaction = true;
     try {
         impl_->Exec(QStringLiteral("BEGIN IMMEDIATE"));
         // Under the lock: a commit another program made since the last
@@ -772,12 +783,11 @@ void Database::BeginTrans() {
         // from the old copies.
         impl_->ReadDataVersion();
     } catch (...) {
-        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-        impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));
+        if (!sqlite3_get_autocommit(impl_->db)) sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        impl_->EndTransaction(DatabaseImpl::TransactionEnd::Undone);
         throw;
     }
     impl_->lastFreshCheck = coarseNow();
-    impl_->inTransaction = true;
 }
 
 void Database::CommitTrans() {
@@ -786,33 +796,71 @@ void Database::CommitTrans() {
     if (sqlite3_get_autocommit(impl_->db)) {
         // A failed write made SQLite undo the transaction: nothing is left
         // to commit, and that failure is the cause.
-        impl_->inTransaction = false;
         const int rc = impl_->lostTransaction.isEmpty() ? SQLITE_ABORT : impl_->lostTransactionCode;
         const QString why = impl_->lostTransaction.isEmpty() ? QStringLiteral("the transaction was undone")
                                                              : impl_->lostTransaction;
-        impl_->lostTransaction.clear();
-        sqlite3_exec(impl_->db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
-        impl_->InvalidateCaches();
-        throw DbError(DbErrorFromSqlite(rc), QStringLiteral("commit: ") + why);
+        impl_->EndTransaction(DatabaseImpl::TransactionEnd::Undone);
+        throwSqliteError(rc, QStringLiteral("commit: ") + why);
     }
     impl_->Exec(QStringLiteral("COMMIT"));  // busy: the transaction stays open for a Rollback
-    impl_->inTransaction = false;
-    impl_->Exec(QStringLiteral("PRAGMA cache_spill = ON"));
+    impl_->EndTransaction(DatabaseImpl::TransactionEnd::Committed);
 }
 
 void Database::Rollback() {
     impl_->ThrowIfClosed();
     if (!impl_->inTransaction) return;
-    impl_->inTransaction = false;
     for (sqlite3_stmt* st : std::as_const(impl_->statements)) sqlite3_reset(st);
     // After a full disk (or memory) SQLite may have rolled the transaction
     // back itself: nothing is left to undo, and the failure that did it is
     // the one to tell.
     const int rc =
         sqlite3_get_autocommit(impl_->db) ? SQLITE_OK : sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_exec(impl_->db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
-    impl_->InvalidateCaches();
+    impl_->EndTransaction(DatabaseImpl::TransactionEnd::Undone);
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("rollback"));
+}
+
+// The one way out of a transaction, however it ended: cache spilling on
+// again, and copies that may hold what the file does not (an undone
+// transaction's writes) read again at their next use.
+void DatabaseImpl::EndTransaction(TransactionEnd how) {
+    inTransaction = false;
+    lostTransaction.clear();
+    lostTransactionCode = 0;
+    // Fails only without memory; spilling then stays off, which costs
+    // memory, never data.
+    sqlite3_exec(db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
+    if (how == TransactionEnd::Undone) InvalidateCaches();
+}
+
+// --- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.BeginTrans();  // throws: nothing to end
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    if (!open_) return;
+    try {
+        db_.Rollback();
+    } catch (...) {
+        // The rollback's own failure (the disk gone) leaves the journal,
+        // which the next open rolls back; a destructor has no one to tell.
+    }
+}
+
+void Transaction::Commit() {
+    if (!open_) throw DbError(kDbInvalidArgument, QStringLiteral("no transaction"));
+    // A commit another program's lock refuses leaves it open: the guard
+    // then rolls it back, unless the caller tries again.
+    db_.CommitTrans();
+    open_ = false;
+}
+
+void Transaction::Rollback() {
+    if (!open_) return;
+    open_ = false;
+    db_.Rollback();
 }
 
 bool Database::FileReplaced() const {

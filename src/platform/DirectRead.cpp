@@ -126,4 +126,27 @@ std::vector<DirectRow> Database::ReadRowsAfter(const QString& table, const QStri
     return readAll(db, st, info);
 }
 
+void Database::WriteValue(const QString& table, const QString& keyColumn, const QVariant& key,
+                          const QString& valueColumn, const QVariant& value) {
+    DatabaseImpl& db = *impl_;
+    db.BeforeWrite();
+    const auto cache = db.Table(table);
+    const TableInfo& info = cache->info;
+    const QString k = QuotedName(realColumn(info, keyColumn));
+    const QString v = QuotedName(realColumn(info, valueColumn));
+    sqlite3_stmt* st = db.Prepare(QStringLiteral("INSERT INTO ") + QuotedName(info.name) + QStringLiteral(" (") + k +
+                                  QStringLiteral(", ") + v + QStringLiteral(") VALUES (?1, ?2) ON CONFLICT (") + k +
+                                  QStringLiteral(") DO UPDATE SET ") + v + QStringLiteral(" = excluded.") + v);
+    bindValue(st, 1, key);
+    bindValue(st, 2, value);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) db.Fail(rc, QStringLiteral("write ") + info.name);
+    // The copy is read again at its next use: it may not have held the row.
+    cache->loaded = false;
+    cache->index.clear();
+    cache->byRowid.clear();
+    ++cache->version;
+}
+
 }  // namespace Platform

@@ -69,7 +69,10 @@ void read(const std::exception_ptr& error, ErrorReading& r) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const NumberedError& e) {
-        r.kind = e.number == kDbTableLocked ? ErrorKind::DatabaseLocked : ErrorKind::Numbered;
+        r.kind = e.number == kDbTableLocked            ? ErrorKind::DatabaseLocked
+                 : e.number == kDbRecordDeleted        ? ErrorKind::RecordDeleted
+                 : dynamic_cast<const DbDiskFull*>(&e) ? ErrorKind::DiskFull
+                                                       : ErrorKind::Numbered;
         r.number = e.number;
         r.description = e.description;
         r.detail = e.detail;

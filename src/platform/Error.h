@@ -55,6 +55,8 @@ NumberedError SystemError(int errnum, const QString& path);
 enum class ErrorKind {
     Numbered,        // a NumberedError
     DatabaseLocked,  // number 3261: another program holds the file past the busy wait
+    DiskFull,        // a DbDiskFull: no room left for the database's writes
+    RecordDeleted,   // number 3167: the row is no longer in the table (another program deleted it)
     OutOfMemory,     // std::bad_alloc
     Other,           // any other std::exception
     Unknown,         // a throw of something that is no std::exception

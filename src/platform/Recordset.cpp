@@ -814,6 +814,17 @@ std::unique_ptr<Recordset> Recordset::Clone() const {
     return std::unique_ptr<Recordset>(new Recordset(std::move(c)));
 }
 
+std::unique_ptr<Recordset> Recordset::TableView() const {
+    impl_->Check();
+    auto t = std::make_unique<RecordsetImpl>();
+    t->db = impl_->db;
+    t->cache = impl_->cache;
+    t->kind = Kind::Table;
+    t->firstOnLoad = true;
+    impl_->db->recordsets.insert(t.get());
+    return std::unique_ptr<Recordset>(new Recordset(std::move(t)));
+}
+
 int Recordset::FieldCount() const { return int(impl_->cache->info.columns.size()); }
 QString Recordset::FieldName(int index) const {
     if (index < 0 || index >= FieldCount()) throw DbError(kDbItemNotFound, QString::number(index));

@@ -79,6 +79,11 @@ struct DbUnfinishedChange : DbError {
 struct DbNotAFile : DbError {
     explicit DbNotAFile(const QString& problem);
 };
+// SQLite found the disk full: number 3043, as any failed write of the file,
+// told apart so that it is reported as what it is.
+struct DbDiskFull : DbError {
+    explicit DbDiskFull(const QString& detail);
+};
 // The standard words for one of the numbers above.
 QString DbErrorDescription(int32_t number);
 
@@ -184,6 +189,14 @@ public:
     std::vector<DirectRow> ReadRowsAfter(const QString& table, const QString& keyColumn, const QVariant& after,
                                          qint64 afterRowid, int limit);
 
+    // Sets valueColumn of the row whose keyColumn (the primary key, or a
+    // column with a unique index) equals key, adding the row when there is
+    // none, in one statement: so the write holds whether another program
+    // made the row since this connection read the table or not. Throws the
+    // database's error; the table's copy is read again at its next use.
+    void WriteValue(const QString& table, const QString& keyColumn, const QVariant& key, const QString& valueColumn,
+                    const QVariant& value);
+
     // Runs the program's own fixed schema statements (never outside text).
     void ExecuteScript(const QString& sql);
 
@@ -242,6 +255,29 @@ private:
     std::shared_ptr<DatabaseImpl> impl_;
 };
 
+// A transaction held for a scope, the one way the program's code writes in
+// one: the constructor begins it (BeginTrans, throwing as that does), only
+// Commit() keeps its changes, and leaving the scope any other way (a
+// refusal, an exception) rolls it back. A connection has one transaction at
+// a time: a guard made while another is open throws kDbInvalidArgument.
+// A commit refused by another program's lock throws and leaves the
+// transaction open, to be committed again or left to the guard's rollback.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();  // rolls back unless committed; never throws
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+    // Rolls back now, throwing the rollback's own failure.
+    void Rollback();
+    bool Open() const { return open_; }
+
+private:
+    Database& db_;
+    bool open_ = false;
+};
+
 struct RecordsetImpl;
 
 class Recordset {
@@ -297,6 +333,10 @@ public:
 
     // Same table, own current row (starting on the same row).
     std::unique_ptr<Recordset> Clone() const;
+    // A table-type recordset of the same table and connection, without an
+    // index: where a dynaset reaches only the rows of the snapshot it took,
+    // this reaches every row the file holds now, by a find or a bookmark.
+    std::unique_ptr<Recordset> TableView() const;
 
     int FieldCount() const;
     QString FieldName(int index) const;

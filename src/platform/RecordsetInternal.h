@@ -169,6 +169,10 @@ struct DatabaseImpl {
     void EnsureFresh();
     bool ReadDataVersion();  // false: another connection's lock outlasted the busy wait; true while held
     void InvalidateCaches();
+    // Every end of a transaction (commit, a commit SQLite had undone,
+    // rollback, a begin that failed) ends here.
+    enum class TransactionEnd { Committed, Undone };
+    void EndTransaction(TransactionEnd how);
     std::shared_ptr<TableCache> Table(const QString& name);  // throws 3078
     void Load(TableCache& cache);
     int CountRows(const TableCache& cache);  // without reading the rows

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -102,6 +103,8 @@ QPushButton* boldButton(QWidget* parent, const char* name, const char* text, con
 }
 
 QString shown(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : v.toString(); }
+
+QString caption(int i) { return QString::fromLatin1(kFields[size_t(i)].caption); }
 
 // A number typed into a numeric box, every one read alike: "." or the
 // locale's decimal symbol is its decimal point, and a grouping symbol is
@@ -372,9 +375,7 @@ DXCCdata::LoadResult DXCCdata::Load(Binding binding) {
     baseCaption_ = kApp + QStringLiteral(" DXCC Database ");
     // Tables left stale by an earlier run (a save not rebuilt from, a
     // rebuild that failed or was cut short) are offered for a rebuild.
-    tablesStale_ = DXCCdataModule::TablesMarkedStale();
-    if (tablesStale_) setWindowTitle(baseCaption_ + QStringLiteral(" (tables not updated)"));
-    showCommandStates();
+    showTheFilesMark();
     errorTimer_->start();
     RefreshLabels();
     return LoadResult::Ok;
@@ -498,9 +499,19 @@ void DXCCdata::currentRowChanged(int row, int previous) {
     if (recordModified_ && previous >= 0 && previous == shownRow_) {
         // Leaving an edited row writes it, as a bound data control does; a
         // refused write keeps the operator on the row with the edit.
-        if (!writeBoxes()) {
-            QTimer::singleShot(0, this, [this, previous] { selectRow(previous, true); });
-            return;
+        switch (writeBoxes()) {
+            case Saved::Written: break;
+            case Saved::Refused:
+                QTimer::singleShot(0, this, [this, previous] { selectRow(previous, true); });
+                return;
+            case Saved::Gone: {
+                // The row the operator moved to moved up with the gone row's removal.
+                const int target = row > previous ? row - 1 : row;
+                QTimer::singleShot(0, this, [this, target] {
+                    if (target >= 0 && target < model_->rowCount()) selectRow(target, true);
+                });
+                return;
+            }
         }
     }
     showRow(row);
@@ -551,10 +562,7 @@ bool DXCCdata::FieldErrors() const {
 }
 
 void DXCCdata::SetModified(bool modified) {
-    if (modified && !recordModified_) {
-        staleBeforeEdit_ = tablesStale_;
-        captionBeforeEdit_ = windowTitle();
-    }
+    if (modified && !recordModified_) captionBeforeEdit_ = windowTitle();
     recordModified_ = modified;
     if (modified) tablesStale_ = true;
     showCommandStates();
@@ -572,12 +580,25 @@ void DXCCdata::boxesEdited() {
     else if (!differs) takeBackEdit();
 }
 
-// Save, Undo, reTable and the caption as they were before the edit.
+// Save, Undo, reTable and the caption as they were before the edit, or as
+// the file's mark has become since.
 void DXCCdata::takeBackEdit() {
     if (!recordModified_) return;
     SetModified(false);
-    tablesStale_ = staleBeforeEdit_;
     setWindowTitle(captionBeforeEdit_);
+    showTheFilesMark();
+}
+
+// Without an edit of this window's, reTable and the caption follow the
+// file's own mark, which another copy's save or rebuild may change.
+void DXCCdata::showTheFilesMark() {
+    if (recordModified_ || !loaded_) return;
+    const std::optional<bool> mark = DXCCdataModule::ReadTablesMark();
+    if (!mark) return;
+    tablesStale_ = *mark;
+    const QString staleTitle = baseCaption_ + QStringLiteral(" (tables not updated)");
+    if (tablesStale_ && windowTitle() != staleTitle) setWindowTitle(staleTitle);
+    else if (!tablesStale_ && windowTitle() == staleTitle) setWindowTitle(baseCaption_);
     showCommandStates();
 }
 
@@ -600,9 +621,12 @@ bool DXCCdata::editCell(int row, int column, const QString& text) {
     if (busy_ || column < 0 || column >= kFieldCount || row < 0 || row >= model_->rowCount()) return false;
     return Common::Guard(QStringLiteral("DXCCdata.DXCCDBGrid_AfterUpdate"), [&] {
         if (row != shownRow_) {
-            if (recordModified_ && !writeBoxes()) return false;
+            if (recordModified_ && writeBoxes() != Saved::Written) return false;
             showRow(row);
         }
+        // An edit of the boxes waiting on this row is written with the
+        // cell, and is the operator's edit of the boxes: "Modified" as for Save.
+        const bool boxesPending = recordModified_;
         if (box_[size_t(column)]->text() == text) return false;
         box_[size_t(column)]->setText(text);
         box_[size_t(column)]->setCursorPosition(0);
@@ -612,43 +636,40 @@ bool DXCCdata::editCell(int row, int column, const QString& text) {
             focusBox(column);
             return false;
         }
-        return writeBoxes(Write::FromGrid);
+        return writeBoxes(boxesPending ? Write::FromBoxes : Write::FromGrid) == Saved::Written;
     }, false);
 }
 
-bool DXCCdata::writeBoxes(Write how) {
-    if (shownRow_ < 0 || !model_->Recordset()) return false;
-    for (int i = 0; i < kFieldCount; ++i) validateBox(i);
-    if (FieldErrors()) return false;
-    const auto caption = [](int i) { return QString::fromLatin1(kFields[size_t(i)].caption); };
-    const auto refuse = [this](int i, const QString& message) {
-        Platform::MessageSink::Show(message, baseCaption_);
-        if (i >= 0 && i < kFieldCount) focusBox(i);
-        return false;
-    };
-    std::vector<QVariant> values;
-    std::vector<QString> before;
+DXCCdata::BoxEdit DXCCdata::readBoxes() const {
+    BoxEdit edit;
     for (int i = 0; i < kFieldCount; ++i) {
         const QVariant stored = model_->Value(shownRow_, i);
         const QString text = box_[size_t(i)]->text();
-        before.push_back(shown(stored));
+        edit.before.push_back(shown(stored));
         if (shown(stored) == text) {
-            values.push_back(stored);
+            edit.values.push_back(stored);
             continue;
         }
         if (!model_->IsNumericField(i)) {
-            values.push_back(text);
+            edit.values.push_back(text);
             continue;
         }
         const QString t = text.trimmed();
         if (t.isEmpty()) {
-            values.push_back(QVariant());
+            edit.values.push_back(QVariant());
             continue;
         }
         const std::optional<double> d = readBoxNumber(t);
-        if (!d) return refuse(i, notANumber(caption(i), t));
-        values.push_back(std::floor(*d) == *d && std::fabs(*d) < 1e15 ? QVariant(qlonglong(*d)) : QVariant(*d));
+        if (!d) {
+            edit.refusal = {i, notANumber(caption(i), t)};
+            return edit;
+        }
+        edit.values.push_back(std::floor(*d) == *d && std::fabs(*d) < 1e15 ? QVariant(qlonglong(*d)) : QVariant(*d));
     }
+    return edit;
+}
+
+DXCCdata::Refusal DXCCdata::refusalOf(const std::vector<QVariant>& values) const {
     const QStringList names = model_->FieldNames();
     const auto valueOf = [&](const QString& f) {
         const qsizetype i = names.indexOf(f);
@@ -657,30 +678,54 @@ bool DXCCdata::writeBoxes(Write how) {
     const auto column = [&](const QString& f) { return int(names.indexOf(f)); };
     // The entity lists name every entity.
     if (valueOf(QStringLiteral("DXCCName")).toString().trimmed().isEmpty())
-        return refuse(column(QStringLiteral("DXCCName")),
-                      QStringLiteral("The Entity Name field is empty; the record was not saved"));
+        return {column(QStringLiteral("DXCCName")),
+                QStringLiteral("The Entity Name field is empty; the record was not saved")};
     // A row the regeneration would skip or stop at is not saved: its entity
     // would vanish from the tables, or no table could be rebuilt.
     const DXCCdataModule::MasterFault fault = DXCCdataModule::MasterRowFault(
         valueOf, [&](const QString& f) { return model_->FieldWidth(column(f)); });
-    if (!fault.reason.isEmpty()) {
-        const int i = column(fault.field);
-        return refuse(i, QStringLiteral("The ") + (i >= 0 && i < kFieldCount ? caption(i) : fault.field) +
-                             QStringLiteral(" field holds a value the tables cannot be rebuilt from (") +
-                             fault.reason + QStringLiteral("); the record was not saved"));
-    }
+    if (fault.reason.isEmpty()) return {};
+    const int i = column(fault.field);
+    return {i, QStringLiteral("The ") + (i >= 0 && i < kFieldCount ? caption(i) : fault.field) +
+                   QStringLiteral(" field holds a value the tables cannot be rebuilt from (") + fault.reason +
+                   QStringLiteral("); the record was not saved")};
+}
+
+DXCCdata::Saved DXCCdata::refuse(const Refusal& refusal) {
+    Platform::MessageSink::Show(refusal.message, baseCaption_);
+    if (refusal.column >= 0 && refusal.column < kFieldCount) focusBox(refusal.column);
+    return Saved::Refused;
+}
+
+DXCCdata::Saved DXCCdata::writeBoxes(Write how) {
+    if (shownRow_ < 0 || !model_->Recordset()) return Saved::Refused;
+    for (int i = 0; i < kFieldCount; ++i) validateBox(i);
+    if (FieldErrors()) return Saved::Refused;
+    const BoxEdit edit = readBoxes();
+    const Refusal refusal = edit.refusal.message.isEmpty() ? refusalOf(edit.values) : edit.refusal;
+    if (!refusal.message.isEmpty()) return refuse(refusal);
     // Nothing differs from the row as read: nothing is written, nor marked.
-    if (!model_->Differs(shownRow_, values)) {
+    if (!model_->Differs(shownRow_, edit.values)) {
         showRow(shownRow_);
         takeBackEdit();
-        return true;
+        return Saved::Written;
     }
-    const int codeColumn = column(QStringLiteral("CountryCode"));
-    const int prefixColumn = column(QStringLiteral("DXCCPrefix"));
+    return writeRow(edit, how);
+}
+
+DXCCdata::Saved DXCCdata::writeRow(const BoxEdit& edit, Write how) {
+    const std::vector<QVariant>& values = edit.values;
+    const QStringList names = model_->FieldNames();
+    const auto valueOf = [&](const QString& f) {
+        const qsizetype i = names.indexOf(f);
+        return i >= 0 && i < qsizetype(values.size()) ? values[size_t(i)] : QVariant();
+    };
+    const int codeColumn = int(names.indexOf(QStringLiteral("CountryCode")));
+    const int prefixColumn = int(names.indexOf(QStringLiteral("DXCCPrefix")));
     const bool entityChanged =
         codeColumn >= 0 && prefixColumn >= 0 &&
-        (shown(values[size_t(codeColumn)]) != before[size_t(codeColumn)] ||
-        shown(values[size_t(prefixColumn)]).compare(before[size_t(prefixColumn)], Qt::CaseInsensitive) != 0);
+        (shown(values[size_t(codeColumn)]) != edit.before[size_t(codeColumn)] ||
+         shown(values[size_t(prefixColumn)]).compare(edit.before[size_t(prefixColumn)], Qt::CaseInsensitive) != 0);
     // The row is written in a transaction, against the file's rows as they
     // are under its lock, and marks the tables stale in the same transaction
     // (one from the boxes sets "Modified" too): the file never holds the new
@@ -689,29 +734,31 @@ bool DXCCdata::writeBoxes(Write how) {
     const std::vector<QVariant> asRead = model_->RowValues(shownRow_);
     DXCCdataModule::CodeHolder holder;
     std::vector<int> changedUnder;
+    bool begun = false;
+    bool gone = false;
     try {
-        if (state.database) state.database->BeginTrans();
-        if (entityChanged && state.database)
+        std::optional<Platform::Transaction> transaction;
+        if (state.database) transaction.emplace(*state.database);
+        begun = true;
+        const qint64 bookmark = model_->Locate(shownRow_);
+        gone = bookmark == 0;
+        if (!gone && entityChanged && state.database)
             holder = DXCCdataModule::OtherEntityWithCode(*state.database, valueOf(QStringLiteral("CountryCode")),
-                                                         valueOf(QStringLiteral("DXCCPrefix")).toString(),
-                                                         model_->Bookmark(shownRow_));
-        if (!holder.found) changedUnder = model_->WriteRow(shownRow_, values);
-        if (holder.found || !changedUnder.empty()) {
-            if (state.database) state.database->Rollback();
-        } else if (state.database) {
+                                                         valueOf(QStringLiteral("DXCCPrefix")).toString(), bookmark);
+        if (!gone && !holder.found) changedUnder = model_->WriteRow(shownRow_, values);
+        if (!gone && !holder.found && changedUnder.empty() && transaction) {
             if (how == Write::FromBoxes)
                 DXCCdataModule::WriteDXCCDatabaseSetting(state.settingsRecordset.get(), QStringLiteral("Modified"),
                                                          QStringLiteral("Y"));
-            DXCCdataModule::MarkTablesStale(state.settingsRecordset.get(), true);
-            state.database->CommitTrans();
+            DXCCdataModule::MarkTablesStale(*state.database, true);
+            transaction->Commit();
         }
+        // Refused: the guard rolls the transaction back.
     } catch (...) {
+        // The transaction is rolled back by now.
         const std::exception_ptr failure = std::current_exception();
         Common::ReportCurrentException(QStringLiteral("DXCCdata.SaveCmd_Click"));
-        if (state.database && state.database->InTransaction()) {
-            Common::BestEffort(QStringLiteral("DXCCdata.SaveCmd_Click, rollback"), [&] {
-                state.database->Rollback();
-            });
+        if (begun) {
             // The row as the file holds it; the boxes keep the edit. A file
             // that cannot even be read now (a full disk keeps its journal
             // from being rolled back) still has the refusal told.
@@ -721,30 +768,72 @@ bool DXCCdata::writeBoxes(Write how) {
                 reread = true;
             });
             // Unread, the row is as it was before the write; the edit stays as typed.
-            if (reread) rowReadAgain(before);
+            if (reread) rowReadAgain(edit.before);
             else model_->RestoreRow(shownRow_, asRead);
         }
         Platform::MessageSink::Show(refusalText(failure, QStringLiteral("saved")), baseCaption_);
-        return false;
+        return Saved::Refused;
+    }
+    if (gone) {
+        rowGone(QStringLiteral("DXCCdata.SaveCmd_Click"));
+        return Saved::Gone;
     }
     if (holder.found)
-        return refuse(codeColumn, QStringLiteral("Country Code ") + shown(values[size_t(codeColumn)]) +
-                                      QStringLiteral(" is the entity number of ") + holder.dxccName +
-                                      QStringLiteral(" (") + holder.dxccPrefix +
-                                      QStringLiteral("); the record was not saved"));
+        return refuse({codeColumn, QStringLiteral("Country Code ") + shown(values[size_t(codeColumn)]) +
+                                       QStringLiteral(" is the entity number of ") + holder.dxccName +
+                                       QStringLiteral(" (") + holder.dxccPrefix +
+                                       QStringLiteral("); the record was not saved")});
     if (!changedUnder.empty()) {
-        rowReadAgain(before);
+        rowReadAgain(edit.before);
         QStringList fields;
         for (int c : changedUnder) fields << (c < kFieldCount ? caption(c) : names.value(c));
-        return refuse(changedUnder.front(),
-                      QStringLiteral("Another program changed this record's ") + fields.join(QStringLiteral(", ")) +
-                          QStringLiteral(" while it was being edited; the record was not saved. Save again to keep "
-                                         "what you typed there, or Undo to take the other program's"));
+        return refuse({changedUnder.front(),
+                       QStringLiteral("Another program changed this record's ") + fields.join(QStringLiteral(", ")) +
+                           QStringLiteral(" while it was being edited; the record was not saved. Save again to keep "
+                                          "what you typed there, or Undo to take the other program's")});
     }
     showRow(shownRow_);
     if (how == Write::FromBoxes) TarvelModule::GetGeodesyHooks().updateCaption();
     SetModified(false);
-    return true;
+    return Saved::Written;
+}
+
+// The shown row is no longer in the file as it was read: the operator is
+// told, its edit goes, and the editor goes on from the row after it.
+void DXCCdata::rowGone(const QString& location) {
+    const int row = shownRow_;
+    const QString what = shown(model_->Value(row, 0)) + QStringLiteral(", ") + shown(model_->Value(row, 7));
+    const bool edited = recordModified_;
+    Common::ErrorLog(location + QStringLiteral(": the record ") + what +
+                     QStringLiteral(" is no longer in the DXCC database (another application deleted it or changed "
+                                    "its Entity Prefix or Sort)") +
+                     (edited ? QStringLiteral("; its unsaved edit was dropped") : QString()));
+    leaveRemovedRow([this, row] { model_->ForgetRow(row); });
+    Platform::MessageSink::Show(QStringLiteral("Another application deleted this record (") + what +
+                                    QStringLiteral(") from the DXCC database, or changed its Entity Prefix or Sort") +
+                                    (edited ? QStringLiteral("; your edit of it was dropped") : QString()),
+                                baseCaption_);
+}
+
+// The shown row leaves the grid (deleted, or gone from the file) with its
+// edit, and the row that takes its place is shown: the selection may move
+// during the removal or stay where it is, so the boxes are shown here.
+void DXCCdata::leaveRemovedRow(const std::function<void()>& remove) {
+    const int row = shownRow_;
+    takeBackEdit();
+    shownRow_ = -1;
+    movingByCode_ = true;
+    remove();
+    movingByCode_ = false;
+    DXCCdataModule::GetState().editor.masterCount = model_->rowCount();
+    masterCount_->setText(QString::number(model_->rowCount()));
+    if (model_->rowCount() == 0) {
+        showRow(-1);
+        return;
+    }
+    const int next = std::min(row, model_->rowCount() - 1);
+    selectRow(next, false);
+    if (shownRow_ != next) showRow(next);
 }
 
 // A write to a file replaced under the program would go nowhere, and copies
@@ -767,7 +856,7 @@ void DXCCdata::SaveCmd_Click() {
     EnsureBound();
     if (busy_ || FieldErrors()) return;
     Common::GuardVoid(QStringLiteral("DXCCdata.SaveCmd_Click"), [this] {
-        if (onTheFile(QStringLiteral(", and the record was not saved"))) writeBoxes();
+        if (onTheFile(QStringLiteral(", and the record was not saved"))) (void)writeBoxes();
     });
 }
 
@@ -775,9 +864,15 @@ void DXCCdata::RevertCmd_click() {
     EnsureBound();
     if (busy_) return;
     Common::GuardVoid(QStringLiteral("DXCCdata.RevertCmd_click"), [this] {
-        model_->ReloadRow(shownRow_);
+        try {
+            model_->ReloadRow(shownRow_);
+        } catch (const Platform::DbError& e) {
+            if (e.number != Platform::kDbRecordDeleted) throw;
+            rowGone(QStringLiteral("DXCCdata.RevertCmd_click"));
+            return;
+        }
         showRow(shownRow_);
-        SetModified(false);
+        takeBackEdit();
     });
 }
 
@@ -793,21 +888,23 @@ void DXCCdata::DeleteCmd_click() {
         const int row = shownRow_;
         // The editor changes only once the row is gone: a refused delete
         // leaves the row, its unsaved edit and Save as they were.
+        DXCCdataModule::State& state = DXCCdataModule::GetState();
         try {
+            std::optional<Platform::Transaction> transaction;
+            if (state.database) transaction.emplace(*state.database);
             model_->DeleteRow(row);
+            if (transaction) transaction->Commit();
         } catch (...) {
+            if (Platform::ReadError().number == Platform::kDbRecordDeleted) {
+                rowGone(QStringLiteral("DXCCdata.DeleteCmd_click"));
+                return;
+            }
             Common::ReportCurrentException(QStringLiteral("DXCCdata.DeleteCmd_click"));
             Platform::MessageSink::Show(refusalText(std::current_exception(), QStringLiteral("deleted")),
                                         baseCaption_);
             return;
         }
-        shownRow_ = -1;
-        recordModified_ = false;  // the row and its edit go together
-        DXCCdataModule::GetState().editor.masterCount = model_->rowCount();
-        masterCount_->setText(QString::number(model_->rowCount()));
-        if (model_->rowCount() > 0) selectRow(std::min(row, model_->rowCount() - 1), false);
-        else showRow(-1);
-        SetModified(false);
+        leaveRemovedRow([this, row] { model_->ForgetRow(row); });
     });
 }
 
@@ -905,6 +1002,7 @@ bool DXCCdata::eventFilter(QObject* watched, QEvent* event) {
 
 void DXCCdata::ErrorTimer_Timer() {
     if (!built_) return;
+    if (!busy_) showTheFilesMark();
     for (int i = 0; i < kFieldCount; ++i)
         if (fieldError_[size_t(i)]) label_[size_t(i)]->setVisible(blinkPhase_);
     blinkPhase_ = !blinkPhase_;

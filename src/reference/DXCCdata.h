@@ -8,7 +8,9 @@
 #include "platform/WindowSlot.h"
 
 #include <QWidget>
+#include <QVariant>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -118,8 +120,27 @@ private:
     void currentRowChanged(int row, int previous);
     void selectRow(int row, bool operatorMove);
     bool validateBox(int i);        // FieldBox_Validate; false keeps the focus there
+    // The update-record, in three steps: the boxes read as values, the
+    // checks made before the file is, and the write in a transaction.
     enum class Write { FromBoxes, FromGrid };
-    bool writeBoxes(Write how = Write::FromBoxes);  // update-record; false when refused
+    enum class Saved { Written, Refused, Gone };  // Gone: the record was no longer in the file
+    struct Refusal {
+        int column = -1;  // the box to take the focus
+        QString message;  // "" when nothing is refused
+    };
+    struct BoxEdit {
+        std::vector<QVariant> values;  // the row's values as the boxes give them
+        std::vector<QString> before;   // the boxes' texts of the row as read
+        Refusal refusal;               // a box that gives no value
+    };
+    [[nodiscard]] Saved writeBoxes(Write how = Write::FromBoxes);
+    BoxEdit readBoxes() const;
+    Refusal refusalOf(const std::vector<QVariant>& values) const;
+    Saved writeRow(const BoxEdit& edit, Write how);
+    Saved refuse(const Refusal& refusal);
+    void rowGone(const QString& location);
+    void leaveRemovedRow(const std::function<void()>& remove);
+    void showTheFilesMark();
     void boxesEdited();             // a box's text changed: marks or unmarks the record
     void takeBackEdit();            // the boxes hold the row as read again: no edit
     void rowReadAgain(const std::vector<QString>& before);
@@ -135,8 +156,7 @@ private:
     bool unloading_ = false;
     bool recordModified_ = false;
     bool tablesStale_ = false;
-    bool staleBeforeEdit_ = false;  // the tables' mark and caption when the edit began
-    QString captionBeforeEdit_;
+    QString captionBeforeEdit_;  // the caption when the edit began
     bool blinkPhase_ = false;
     bool busy_ = false;
     bool movingByCode_ = false;     // a row change made by code, not the operator

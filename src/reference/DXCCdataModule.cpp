@@ -353,7 +353,10 @@ void OpenSettingsRecordset() {
     s.settingsRecordset.reset();
     s.settingsColumnNames.clear();
     try {
-        s.settingsRecordset = s.database->OpenDynaset(QStringLiteral("Settings"));
+        // A table, not a dynaset: a dynaset keeps the rows it found at its
+        // open, and another program's row, or rows a compaction renumbered,
+        // would be missed or misread.
+        s.settingsRecordset = s.database->OpenTable(QStringLiteral("Settings"));
     } catch (const DbError& e) {
         if (e.number == Platform::kDbTableNotFound) {
             s.settingsPresent = false;
@@ -444,24 +447,30 @@ namespace {
 const QString kTablesStale = QStringLiteral("TablesStale");
 }
 
-void MarkTablesStale(Platform::Recordset* settings, bool stale) {
-    if (WriteDXCCDatabaseSetting(settings, kTablesStale, stale ? QStringLiteral("Y") : QStringLiteral("N")) || !stale)
-        return;
-    // A database made before the mark existed gets its row at the first save.
+void MarkTablesStale(Platform::Database& db, bool stale) {
     const State& s = GetState();
-    if (!s.settingsPresent || !settings || s.settingsColumnNames.size() < 2) return;
-    settings->AddNew();
+    if (!s.settingsPresent || s.settingsColumnNames.size() < 2) return;
+    // One statement, whether or not the row is there: another program (a
+    // second copy's first save) may have made it since this one read the table.
+    db.WriteValue(QStringLiteral("Settings"), s.settingsColumnNames[0], kTablesStale, s.settingsColumnNames[1],
+                  stale ? QStringLiteral("Y") : QStringLiteral("N"));
+}
+
+std::optional<bool> ReadTablesMark() {
+    const State& s = GetState();
+    if (!s.settingsPresent || !s.settingsRecordset || s.settingsColumnNames.size() < 2) return false;
     try {
-        settings->SetField(s.settingsColumnNames[0], kTablesStale);
-        settings->SetField(s.settingsColumnNames[1], QStringLiteral("Y"));
-        settings->Update();
-    } catch (...) {
-        if (settings->EditInProgress()) settings->CancelUpdate();
-        throw;
+        s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, kTablesStale);
+        return !s.settingsRecordset->NoMatch() &&
+               s.settingsRecordset->Text(s.settingsColumnNames[1]).compare(u"Y", Qt::CaseInsensitive) == 0;
+    } catch (const DbError&) {
+        // Another program holds the file: the mark is read at the next look.
+        Common::TraceIgnoredException(QStringLiteral("DXCCdataModule.ReadTablesMark"));
+        return std::nullopt;
     }
 }
 
-bool TablesMarkedStale() { return GetDXCCDatabaseSetting(kTablesStale).compare(u"Y", Qt::CaseInsensitive) == 0; }
+bool TablesMarkedStale() { return ReadTablesMark().value_or(false); }
 
 QString DatabaseHelpAddress() { return Common::HelpAddress(QStringLiteral("Index.htm"), QStringLiteral("databases")); }
 

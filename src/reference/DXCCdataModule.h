@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace DXCCdataModule {
@@ -128,8 +129,10 @@ bool WriteDXCCDatabaseSetting(Platform::Recordset* settings, const QString& name
 // rebuilt: set by a save in the save's transaction, cleared by a rebuild in
 // its commit, so a run that ends in any way between them leaves it set for
 // the next start. Throws as a write does; nothing without a Settings table.
-void MarkTablesStale(Platform::Recordset* settings, bool stale);
+void MarkTablesStale(Platform::Database& db, bool stale);
 bool TablesMarkedStale();
+// The mark as the file holds it now; none while the file cannot be read.
+std::optional<bool> ReadTablesMark();
 // Where the operator reads how to get a database back or make one: a place
 // in the program's own help, which ships with it (there is no download site).
 QString DatabaseHelpAddress();
@@ -184,7 +187,10 @@ QVariant HandleNull(const QVariant& value);
 // regeneration stops instead (invalid names it). The editor refuses to save
 // every one of them. value gives a field by name (Null or an invalid
 // QVariant for none), declaredSize a text field's size; an empty reason when
-// the row is sound.
+// the row is sound. Given otherEntity (the DXCCPrefix of another entity that
+// holds an entity number, "" when none does), an entity number another
+// entity holds stops the regeneration too; the editor checks that under the
+// save's lock (OtherEntityWithCode).
 struct MasterFault {
     QString field;    // the Master field at fault
     QString reason;   // "CQ zone out of range"
@@ -192,7 +198,9 @@ struct MasterFault {
     QString value;    // that value ("AB'C")
 };
 MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
-                           const std::function<int(const QString&)>& declaredSize);
+                           const std::function<int(const QString&)>& declaredSize,
+                           const std::function<QString(const QVariant& code, const QString& dxccPrefix)>&
+                               otherEntity = {});
 // A Master row of db, as it stands now, of another entity (another
 // DXCCPrefix, without regard to case) than dxccPrefix that holds the entity
 // number code, other than the row at exceptBookmark; found is false when none

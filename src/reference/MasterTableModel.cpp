@@ -3,6 +3,7 @@
 #include "platform/Recordset.h"
 
 MasterTableModel::MasterTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+MasterTableModel::~MasterTableModel() = default;
 
 void MasterTableModel::SetCaptions(const QStringList& captions) {
     captions_ = captions;
@@ -12,19 +13,21 @@ void MasterTableModel::SetCaptions(const QStringList& captions) {
 std::vector<QVariant> MasterTableModel::readCurrent() const {
     std::vector<QVariant> values;
     values.reserve(size_t(fields_.size()));
-    for (int c = 0; c < fields_.size(); ++c) values.push_back(master_->Field(c));
+    for (int c = 0; c < fields_.size(); ++c) values.push_back(table_->Field(c));
     return values;
 }
 
 void MasterTableModel::Bind(Platform::Recordset* master) {
     beginResetModel();
     master_ = master;
+    table_.reset();
     fields_.clear();
     widths_.clear();
     bookmarks_.clear();
     rows_.clear();
     if (master_) {
         fields_ = master_->FieldNames();
+        table_ = master_->TableView();
         for (const QString& f : std::as_const(fields_)) widths_.push_back(master_->FieldSize(f));
         auto walk = master_->Clone();
         if (walk->HasCurrent() || !walk->Eof()) {
@@ -111,20 +114,20 @@ bool MasterTableModel::Differs(int row, const std::vector<QVariant>& values) con
 std::vector<int> MasterTableModel::WriteRow(int row, const std::vector<QVariant>& values) {
     if (!master_ || row < 0 || row >= int(rows_.size())) return {};
     const std::vector<QVariant>& read = rows_[size_t(row)];
-    master_->SetBookmark(bookmarks_[size_t(row)]);
-    master_->Edit();
+    locateOrThrow(row);
+    table_->Edit();
     std::vector<int> changedUnder;
     try {
         for (int c = 0; c < fields_.size(); ++c) {
             if (sameValue(values[size_t(c)], read[size_t(c)])) continue;
-            const QVariant now = master_->Field(c);
+            const QVariant now = table_->Field(c);
             if (!sameValue(now, read[size_t(c)]) && !sameValue(now, values[size_t(c)])) changedUnder.push_back(c);
-            else master_->SetField(fields_[c], values[size_t(c)]);
+            else table_->SetField(fields_[c], values[size_t(c)]);
         }
-        if (changedUnder.empty()) master_->Update();
-        else master_->CancelUpdate();
+        if (changedUnder.empty()) table_->Update();
+        else table_->CancelUpdate();
     } catch (...) {
-        if (master_->EditInProgress()) master_->CancelUpdate();
+        if (table_->EditInProgress()) table_->CancelUpdate();
         throw;
     }
     rows_[size_t(row)] = readCurrent();
@@ -134,7 +137,7 @@ std::vector<int> MasterTableModel::WriteRow(int row, const std::vector<QVariant>
 
 void MasterTableModel::ReloadRow(int row) {
     if (!master_ || row < 0 || row >= int(rows_.size())) return;
-    master_->SetBookmark(bookmarks_[size_t(row)]);
+    locateOrThrow(row);
     rows_[size_t(row)] = readCurrent();
     Q_EMIT dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
 }
@@ -151,10 +154,58 @@ void MasterTableModel::RestoreRow(int row, std::vector<QVariant> values) {
 
 void MasterTableModel::DeleteRow(int row) {
     if (!master_ || row < 0 || row >= int(rows_.size())) return;
-    master_->SetBookmark(bookmarks_[size_t(row)]);
-    master_->Delete();
+    locateOrThrow(row);
+    table_->Delete();
+}
+
+void MasterTableModel::ForgetRow(int row) {
+    if (row < 0 || row >= int(rows_.size())) return;
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
     bookmarks_.erase(bookmarks_.begin() + row);
     endRemoveRows();
+}
+
+qint64 MasterTableModel::Locate(int row) {
+    if (!table_ || row < 0 || row >= int(rows_.size())) return 0;
+    const int prefix = int(fields_.indexOf(QStringLiteral("DXCCPrefix")));
+    const int sort = int(fields_.indexOf(QStringLiteral("DXCCSort")));
+    const std::vector<QVariant>& read = rows_[size_t(row)];
+    const auto same = [&](const std::vector<QVariant>& a, int c) {
+        if (c < 0) return true;
+        const QVariant& b = read[size_t(c)];
+        if (a[size_t(c)].typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+            return a[size_t(c)].toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+        return sameValue(a[size_t(c)], b);
+    };
+    const auto identified = [&] {
+        const std::vector<QVariant> now = readCurrent();
+        return same(now, prefix) && same(now, sort);
+    };
+    qint64& bookmark = bookmarks_[size_t(row)];
+    try {
+        table_->SetBookmark(bookmark);
+        if (identified()) return bookmark;
+    } catch (const Platform::DbError& e) {
+        if (e.number != Platform::kDbRecordDeleted) throw;
+    }
+    if (prefix < 0) return 0;
+    // Renumbered, or gone: the rows that have its prefix and sort.
+    std::vector<qint64> found, whole;
+    const QVariant key = read[size_t(prefix)];
+    for (table_->FindFirst(fields_[prefix], Platform::CompareOp::Equal, key); !table_->NoMatch();
+         table_->FindNext(fields_[prefix], Platform::CompareOp::Equal, key)) {
+        if (!identified()) continue;
+        found.push_back(table_->Bookmark());
+        if (!Differs(row, readCurrent())) whole.push_back(table_->Bookmark());
+    }
+    const std::vector<qint64>& pick = found.size() == 1 ? found : whole;
+    if (pick.size() != 1) return 0;
+    bookmark = pick.front();
+    table_->SetBookmark(bookmark);
+    return bookmark;
+}
+
+void MasterTableModel::locateOrThrow(int row) {
+    if (Locate(row) == 0) throw Platform::DbError(Platform::kDbRecordDeleted, QStringLiteral("Master"));
 }

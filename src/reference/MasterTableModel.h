@@ -1,12 +1,16 @@
 #pragma once
 // The editor's grid model: the rows of the Master dynaset in its order, read
-// once into a copy and written back one row at a time through the
-// recordset's Edit/Update (so a row's change is stored whole or not at all),
-// each write only the fields changed since the row was read.
+// once into a copy and written back one row at a time through Edit/Update
+// (so a row's change is stored whole or not at all), each write only the
+// fields changed since the row was read.
+// A row is found in the file by what identifies it, its entity prefix
+// (without regard to case) and sort, not by its row number alone: another
+// program's compaction renumbers the rows of Master.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Platform {
@@ -17,6 +21,7 @@ class MasterTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit MasterTableModel(QObject* parent = nullptr);
+    ~MasterTableModel() override;
 
     // Reads every row of master (its current row stays); nullptr empties the
     // model. The recordset must outlive the binding.
@@ -57,10 +62,20 @@ public:
     // written, the row is read again and those columns come back. Throws the
     // database's error (the row stays as it was).
     std::vector<int> WriteRow(int row, const std::vector<QVariant>& values);
-    // Deletes the row from the table. Throws the database's error.
+    // Deletes the row from the table (ForgetRow then takes it out of the
+    // grid, once the deletion is committed). Throws the database's error.
     void DeleteRow(int row);
     // Reads one row again from the table.
     void ReloadRow(int row);
+    // Stands on the row in the file as it is now and returns its bookmark:
+    // the row at the bookmark read when it still has the prefix and sort
+    // read, else the one row that has them. 0 when the file has no such
+    // row (another program deleted it, or changed its prefix or sort), or
+    // several of which none is the row as read. WriteRow, DeleteRow and
+    // ReloadRow find their row so, and throw kDbRecordDeleted for none.
+    qint64 Locate(int row);
+    // Takes the row out of the grid, not out of the file.
+    void ForgetRow(int row);
     // The row as last read, and put back so when a write that changed it was
     // undone and the row cannot be read again.
     std::vector<QVariant> RowValues(int row) const;
@@ -68,7 +83,10 @@ public:
 
 private:
     std::vector<QVariant> readCurrent() const;
+    void locateOrThrow(int row);
     Platform::Recordset* master_ = nullptr;
+    // The table itself, where the dynaset's snapshot knows only the rows of its open.
+    std::unique_ptr<Platform::Recordset> table_;
     QStringList fields_;
     QStringList captions_;
     std::vector<int> widths_;

@@ -204,13 +204,27 @@ void prefixStep(Run& run, const Recordset& m, int masterRecord, QString& piece) 
 // The walk; throws Stop when the run must not be committed.
 void walk(Run& run, Platform::Database& db) {
     State& s = GetState();
-    // Master row numbers in the editor's usual order.
+    // Master row numbers in the editor's usual order, and the entities
+    // (DXCCPrefix) of each entity number.
     QHash<qint64, int> numbers;
+    QHash<qint64, QStringList> entitiesOfCode;
     {
         auto usual = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix, DXCCSort"));
         int n = 0;
-        for (; usual->HasCurrent() && !usual->Eof(); usual->MoveNext()) numbers.insert(usual->Bookmark(), ++n);
+        for (; usual->HasCurrent() && !usual->Eof(); usual->MoveNext()) {
+            numbers.insert(usual->Bookmark(), ++n);
+            bool whole = false;
+            const qint64 code = usual->Field(QStringLiteral("CountryCode")).toLongLong(&whole);
+            QStringList& entities = entitiesOfCode[code];
+            const QString prefix = text(*usual, "DXCCPrefix");
+            if (whole && !entities.contains(prefix, Qt::CaseInsensitive)) entities << prefix;
+        }
     }
+    const auto otherEntity = [&](const QVariant& code, const QString& prefix) {
+        for (const QString& p : entitiesOfCode.value(code.toLongLong()))
+            if (p.compare(prefix, Qt::CaseInsensitive) != 0) return p;
+        return QString();
+    };
     auto m = db.OpenDynaset(QStringLiteral("Master"), QStringLiteral("DXCCPrefix DESC, DXCCSort"));
     if (!m->HasCurrent()) Common::Raise(Platform::kDbNoCurrentRecord);  // empty Master
     m->MoveFirst();
@@ -218,7 +232,7 @@ void walk(Run& run, Platform::Database& db) {
         turnEventLoop();
         ++run.result.masterRows;
         const MasterFault fault = MasterRowFault([&](const QString& f) { return m->Field(f); },
-                                                 [&](const QString& f) { return m->FieldSize(f); });
+                                                 [&](const QString& f) { return m->FieldSize(f); }, otherEntity);
         if (!fault.invalid.isEmpty()) invalidValue(fault.invalid, fault.value);
         if (!fault.reason.isEmpty()) {
             Common::ErrorLog(QStringLiteral("Rebuild skipped Master row ") + text(*m, "DXCCPrefix") +
@@ -390,7 +404,8 @@ QString notRebuilt(const QString& reason) {
 }  // namespace
 
 MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
-                           const std::function<int(const QString&)>& declaredSize) {
+                           const std::function<int(const QString&)>& declaredSize,
+                           const std::function<QString(const QVariant&, const QString&)>& otherEntity) {
     const auto textOf = [&](const char* f) { return value(QString::fromLatin1(f)).toString(); };
     const auto absent = [](const QVariant& v) {
         return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
@@ -465,6 +480,15 @@ MasterFault MasterRowFault(const std::function<QVariant(const QString&)>& value,
     if (textOf("Location").contains(u'\'')) return invalid("Location", "Location", textOf("Location"));
     for (const QString& p : CutPrefixList(list.toString()))
         if (ClassifyPiece(p) == PieceKind::Invalid) return invalid("PrefixList", "prefix", p);
+    // Two entities of one number would be one in the country-code index,
+    // and the other would vanish from it, whichever row a skip left out.
+    if (const QVariant code = value(QStringLiteral("CountryCode")); otherEntity && !absent(code)) {
+        const QString other = otherEntity(code, textOf("DXCCPrefix"));
+        if (!other.isEmpty())
+            return invalid("CountryCode", "entity number",
+                           code.toString() + QStringLiteral(" of ") + textOf("DXCCPrefix") +
+                               QStringLiteral(", also that of ") + other);
+    }
     return {};
 }
 
@@ -501,6 +525,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // served from the walk's event pump answers as before the run.
     RunConnection own;
     std::optional<HeldTables> held;
+    // Declared after the connection: a run left by a throw rolls back before it closes.
+    std::optional<Platform::Transaction> transaction;
     bool started = false;
     try {
         if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
@@ -511,13 +537,13 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         own.dxcc = OpenIndexed(*own.db, QStringLiteral("DXCC"));
         own.location = OpenIndexed(*own.db, QStringLiteral("Location"));
         own.prefix = OpenIndexed(*own.db, QStringLiteral("Prefix"));
-        if (s.settingsPresent) own.settings = own.db->OpenDynaset(QStringLiteral("Settings"));
+        if (s.settingsPresent) own.settings = own.db->OpenTable(QStringLiteral("Settings"));
         run.dxcc = own.dxcc.get();
         run.location = own.location.get();
         run.prefix = own.prefix.get();
         run.prefixFieldSize = own.db->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
         if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
-        own.db->BeginTrans();
+        transaction.emplace(*own.db);
         started = true;
         ClearTable(*run.dxcc);
         ClearTable(*run.location);
@@ -526,7 +552,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         try {
             walk(run, *own.db);
         } catch (const Stop& stop) {
-            own.db->Rollback();
+            transaction->Rollback();
             started = false;
             own.close();
             setCommittedCounts();
@@ -535,7 +561,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             return run.result;
         }
         // Fresh tables clear the mark a save set, in the same commit.
-        MarkTablesStale(own.settings.get(), false);
+        MarkTablesStale(*own.db, false);
         if (!newVersion.isEmpty()) {
             Recordset* settings = own.settings.get();
             const bool stamped =
@@ -548,7 +574,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
                 run.result.versionLost = true;
             }
         }
-        own.db->CommitTrans();
+        transaction->Commit();
         started = false;
     } catch (...) {
         const Platform::ErrorReading failure = Platform::ReadError();
@@ -561,9 +587,9 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         } else {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
         }
-        if (started && own.db) {
+        if (transaction) {
             Common::BestEffort(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
-                own.db->Rollback();
+                transaction->Rollback();
             });
         }
         own.close();

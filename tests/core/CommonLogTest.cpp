@@ -491,8 +491,11 @@ TEST_F(CommonLog, GuardReportsTheNumberAndTheDetailOfWhatWasThrown) {
     Common::GuardVoid("A.Database", [] {
         throw Platform::DbError(Platform::kDbDiskIO, "read Prefix: database disk image is malformed");
     });
+    // Not the program's errors: named as what they are.
+    Common::GuardVoid("A.Full", [] { throw Platform::DbDiskFull("commit: database or disk is full"); });
+    Common::GuardVoid("A.Gone", [] { throw Platform::DbError(Platform::kDbRecordDeleted, "Master"); });
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 13);
+    ASSERT_EQ(lines.size(), 15);
     EXPECT_TRUE(lines[8].endsWith("program error 94 in module A.Raise: Invalid use of Null")) << lines[8].toStdString();
     EXPECT_TRUE(lines[9].endsWith("program error 6 in module A.Convert: Overflow")) << lines[9].toStdString();
     EXPECT_TRUE(lines[10].endsWith("program error 5 in module A.Other: Invalid procedure call or argument - x"))
@@ -501,6 +504,12 @@ TEST_F(CommonLog, GuardReportsTheNumberAndTheDetailOfWhatWasThrown) {
     EXPECT_TRUE(lines[12].endsWith("program error 3043 in module A.Database: Disk or network error. - read Prefix: "
                                    "database disk image is malformed"))
         << lines[12].toStdString();
+    EXPECT_TRUE(lines[13].endsWith("the disk is full: 3043 in module A.Full: Disk or network error. - commit: "
+                                   "database or disk is full"))
+        << lines[13].toStdString();
+    EXPECT_TRUE(lines[14].endsWith("a record another program deleted: 3167 in module A.Gone: Record is deleted. - "
+                                   "Master"))
+        << lines[14].toStdString();
 }
 
 // A failure of the expected type is dropped (a trace line only); any other

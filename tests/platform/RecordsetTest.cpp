@@ -297,6 +297,73 @@ TEST_F(RecordsetTest, ChangesOfAnotherConnectionAreNoticed) {
     EXPECT_FALSE(t->NoMatch());
 }
 
+// However a transaction's scope ends, the connection is out of it and its
+// copy is the file's: a commit keeps the row, any other way out (a throw, a
+// rollback, a commit SQLite had undone after a full disk, a begin another
+// program's lock refused) leaves the file and the copy without it; the next
+// transaction then begins and commits. A guard made inside another is
+// refused and leaves the outer one to commit.
+TEST_F(RecordsetTest, EveryWayOutOfATransactionLeavesTheConnectionOutOfItAndItsCopyTheFiles) {
+    struct Case {
+        const char* name;
+        std::function<void(Recordset&)> scope;
+        bool kept;
+    } cases[] = {
+        {"commit", [&](Recordset& t) { Transaction tx(*db); add(t, "C1", "c", 1); tx.Commit(); }, true},
+        {"a throw", [&](Recordset& t) { Transaction tx(*db); add(t, "C2", "c", 1); throw DbError(kDbInvalidArgument, "x"); }, false},
+        {"rollback", [&](Recordset& t) { Transaction tx(*db); add(t, "C3", "c", 1); tx.Rollback(); }, false},
+        {"a lost commit", [&](Recordset& t) {
+             Transaction tx(*db);
+             Database::FailFileCallAfter(1, true, true);
+             try {
+                 // The write itself may meet the full disk, or the commit.
+                 for (int i = 0; i < 200; ++i) add(t, "L" + QString::number(i), QString(2000, u'x'), i);
+                 tx.Commit();
+             } catch (...) {
+                 Database::FailFileCallAfter(0);
+                 throw;
+             }
+         }, false},
+        {"a refused begin", [&](Recordset& t) {
+             auto other = Database::Open(path);
+             other->BeginTrans();
+             try {
+                 Transaction tx(*db);
+                 add(t, "C5", "c", 1);
+             } catch (...) {
+                 other->Rollback();
+                 throw;
+             }
+         }, false},
+        {"a nested guard", [&](Recordset& t) {
+             Transaction tx(*db);
+             add(t, "C6", "c", 1);
+             EXPECT_EQ(errorOf([&] { Transaction inner(*db); }), kDbInvalidArgument);
+             EXPECT_TRUE(tx.Open());
+             tx.Commit();
+         }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = table();
+        const int before = t->RecordCount();
+        try {
+            c.scope(*t);
+        } catch (const DbError&) {
+        }
+        Database::FailFileCallAfter(0);
+        EXPECT_FALSE(db->InTransaction());
+        const int count = Database::Open(path, Database::Mode::ReadOnly)->OpenTable("Prefix")->RecordCount();
+        EXPECT_EQ(count, before + (c.kept ? 1 : 0));
+        EXPECT_EQ(t->RecordCount(), count) << "the copy is not the file's";
+        Transaction next(*db);
+        add(*t, "N" + QString::number(++n), "n", 1);
+        next.Commit();
+        EXPECT_EQ(table()->RecordCount(), count + 1);
+    }
+}
+
 // A commit of another connection just before a transaction begins (sooner
 // than the freshness interval) is read under the transaction's lock: a
 // write made from the old copy would undo the other connection's change.

@@ -1,6 +1,7 @@
 #include "ReferenceFixture.h"
 
 #include "FaultSweep.h"
+#include "WaitFor.h"
 
 #include "platform/Locale.h"
 #include "platform/SettingsStore.h"
@@ -11,8 +12,10 @@
 #include <QApplication>
 #include <sqlite3.h>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <thread>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -216,7 +219,9 @@ TEST_F(EditorTest, RegenerationIsRefusedWithAnEditPendingOrNoNewVersion) {
     EXPECT_EQ(box(kEntityName)->text(), "Germany");
     EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("RevertCmd")->isEnabled());
-    EXPECT_TRUE(window.windowTitle().endsWith(" (tables not updated)"));
+    // Nothing was written: the caption and reTable follow the file's mark.
+    EXPECT_FALSE(window.windowTitle().endsWith(" (tables not updated)"));
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
     EXPECT_EQ(masterValue("DL", "DXCCName"), "Germany");
 
     messages.clear();
@@ -279,6 +284,37 @@ TEST_F(EditorTest, DeleteRemovesTheRowButLeavesTheTablesMark) {
     EXPECT_EQ(window.windowTitle(), title);
     EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
     EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");  // the next row is shown
+}
+
+// The row shown after a delete (the next one, or the one before the last)
+// is the row the boxes edit: its edit is saved, to that row. A deleted row's
+// unsaved edit goes with it.
+TEST_F(EditorTest, TheRowShownAfterADeleteIsTheOneAnEditSavesTo) {
+    struct Step {
+        const char* deleted;
+        bool editedFirst;
+        const char* shownAfter;
+        const char* cq;  // typed into the row shown after
+    } steps[] = {{"F", true, "Z8", "35"}, {"Z8", false, "DL", "15"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.deleted);
+        pickRow(step.deleted);
+        if (step.editedFirst) type(box(kLocation), " Metro");
+        messages.clear();
+        window.DeleteCmd_click();
+        ASSERT_EQ(messages, QStringList{"Delete current DXCC record?"});
+        ASSERT_EQ(box(kEntityPrefix)->text(), step.shownAfter);
+        EXPECT_FALSE(window.RecordModified());
+        messages.clear();
+        box(kCQZone)->setText(step.cq);
+        window.SetModified(true);
+        window.SaveCmd_Click();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        EXPECT_EQ(masterValue(step.shownAfter, "CQZone"), step.cq);
+        EXPECT_FALSE(window.RecordModified());
+        EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
+    }
+    EXPECT_EQ(masterValue("F", "Location"), "<none>");
 }
 
 // Another program's write lock refuses the delete: the row, its unsaved
@@ -956,3 +992,149 @@ TEST_F(EditorTest, ATextTypedAndTakenBackIsNoEdit) {
 }
 
 }  // namespace
+
+// A record another program deleted while the operator edited it: whichever
+// command meets it says so, drops the edit and shows the next row, whose
+// edit then saves; the log says what happened, not "program error".
+TEST_F(EditorGridTest, ARecordAnotherProgramDeletedIsToldAndTheEditorGoesOn) {
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+    } cases[] = {
+        {"Save", [&] { window.SaveCmd_Click(); }},
+        {"Undo", [&] { window.RevertCmd_click(); }},
+        {"Next", [&] { control<QAbstractButton>("NextCmd")->click(); }},
+        {"Delete", [&] { window.DeleteCmd_click(); }},
+        {"a grid cell", [&] { typeCell("F", kCQZone, "16"); }},
+    };
+    int cq = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        window.Unload();  // loaded again with F back in the grid
+        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        window.show();
+        pickRow("F");
+        type(box(kLocation), " Metro");
+        otherProgram("DELETE FROM Master WHERE DXCCPrefix = 'F'");
+        // Until this program's connection has seen the delete; a read that
+        // meets it half way throws.
+        ASSERT_TRUE(WaitFor([&] {
+            try {
+                return masterValue("F", "DXCCName") == "<none>";
+            } catch (const Platform::DbError&) {
+                return false;
+            }
+        }));
+        messages.clear();
+        c.run();
+        WaitFor([&] { return !messages.isEmpty() && messages.back().startsWith("Another application"); }, 2000);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.back(), "Another application deleted this record (F, France) from the DXCC database, or "
+                                   "changed its Entity Prefix or Sort; your edit of it was dropped");
+        EXPECT_EQ(window.model()->rowCount(), 2);
+        EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");
+        EXPECT_FALSE(window.RecordModified());
+        EXPECT_FALSE(control<QPushButton>("SaveCmd")->isEnabled());
+        const QString log = errorLog();
+        EXPECT_TRUE(log.contains("the record F, France is no longer in the DXCC database")) << qPrintable(log);
+        EXPECT_FALSE(log.contains("program error")) << qPrintable(log);
+
+        messages.clear();
+        box(kCQZone)->setText(QString::number(++cq));
+        window.SetModified(true);
+        window.SaveCmd_Click();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        EXPECT_EQ(masterValue("Z8", "CQZone"), QString::number(cq));
+        otherProgram("INSERT INTO Master (DXCCPrefix, DXCCSort, CountryCode, PrefixList, DXCCName, Location, "
+                     "Continent, CQZone, ITUZone) VALUES ('F', 1, 227, 'F,TM', 'France', 'France', 'EU', 14, 27)");
+    }
+}
+
+// Another program's compaction renumbers Master: a save finds the operator's
+// row by its entity prefix and sort, and one whose row went with the
+// compaction is refused with a word.
+TEST_F(EditorTest, ASaveAfterAnotherProgramsCompactionLandsOnTheOperatorsRow) {
+    pickRow("F");
+    const qint64 bookmark = window.model()->Bookmark(grid()->currentIndex().row());
+    otherProgram("DELETE FROM Master WHERE DXCCPrefix = 'DL'; VACUUM");
+    {
+        auto db = Platform::Database::Open(dxccPath());
+        auto m = db->OpenTable("Master");
+        m->SetBookmark(bookmark);
+        ASSERT_EQ(m->Text("DXCCPrefix"), "Z8") << "the compaction gave F's row number to Z8";
+    }
+    box(kCQZone)->setText("15");
+    window.SetModified(true);
+    window.SaveCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(masterValue("F", "CQZone"), "15");
+    EXPECT_EQ(masterValue("Z8", "CQZone"), "34");
+    QStringList shownPrefixes;
+    for (int r = 0; r < window.model()->rowCount(); ++r) shownPrefixes << window.model()->Value(r, kEntityPrefix).toString();
+    EXPECT_EQ(shownPrefixes, (QStringList{"DL", "F", "Z8"}));
+
+    pickRow("Z8");
+    otherProgram("DELETE FROM Master WHERE DXCCPrefix = 'Z8'; VACUUM");
+    box(kCQZone)->setText("35");
+    window.SetModified(true);
+    messages.clear();
+    window.SaveCmd_Click();
+    EXPECT_EQ(messages, QStringList{"Another application deleted this record (Z8, South Sudan) from the DXCC "
+                                    "database, or changed its Entity Prefix or Sort; your edit of it was dropped"});
+    EXPECT_EQ(masterValue("F", "CQZone"), "15");
+}
+
+// The mark's row made by another writer after this program read the
+// Settings table (a second copy's first save): every save still marks the
+// tables, also after the editor is loaded again.
+TEST_F(EditorTest, ASaveMarksTheTablesWhicheverWriterMadeTheMarksRow) {
+    const auto markInFile = [&] {
+        auto db = Platform::Database::Open(dxccPath());
+        return db->ReadRow("Settings", "Name", "TablesStale", Platform::Database::TextMatch::IgnoreCase).Text("Value");
+    };
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        window.Unload();
+        otherProgram("DELETE FROM Settings WHERE Name = 'TablesStale'");
+        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        window.show();
+        otherProgram("INSERT INTO Settings VALUES ('TablesStale', 'N')");
+        for (int save = 0; save < 2; ++save) {
+            const QString cq = QString::number(15 + 2 * load + save);
+            messages.clear();
+            pickRow("F");
+            box(kCQZone)->setText(cq);
+            window.SetModified(true);
+            window.SaveCmd_Click();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+            EXPECT_EQ(masterValue("F", "CQZone"), cq);
+            EXPECT_EQ(markInFile(), "Y");
+        }
+    }
+}
+
+// Without an edit of its own, the editor's caption and reTable follow the
+// file's mark, which another copy's save sets and its rebuild clears.
+TEST_F(EditorTest, TheCaptionFollowsTheFilesMark) {
+    const auto stale = [&] { return window.windowTitle().endsWith(" (tables not updated)"); };
+    ASSERT_FALSE(stale());
+    otherProgram("INSERT OR REPLACE INTO Settings VALUES ('TablesStale', 'Y')");
+    ASSERT_TRUE(WaitFor(stale));
+    EXPECT_TRUE(control<QPushButton>("RegenerateCmd")->isEnabled());
+    otherProgram("INSERT OR REPLACE INTO Settings VALUES ('TablesStale', 'N')");
+    ASSERT_TRUE(WaitFor([&] { return !stale(); }));
+    EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+}
+
+// A cell written while the boxes hold an edit of the same row writes that
+// edit too, and so sets "Modified" as a save of the boxes does.
+TEST_F(EditorGridTest, ACellWrittenWithTheBoxesEditSetsModified) {
+    pickRow("F");
+    type(box(kLocation), " Metro");
+    EXPECT_TRUE(typeCell("F", kCQZone, "15"));
+    EXPECT_EQ(masterValue("F", "Location"), "France Metro");
+    EXPECT_EQ(masterValue("F", "CQZone"), "15");
+    EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y");
+    EXPECT_FALSE(window.RecordModified());
+}
+

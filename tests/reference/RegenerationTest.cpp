@@ -393,7 +393,7 @@ TEST_F(RegenerationTest, AShutdownInTheMiddleOfTheRunRollsItBack) {
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
     GetState().database->BeginTrans();
-    MarkTablesStale(GetState().settingsRecordset.get(), true);
+    MarkTablesStale(*GetState().database, true);
     GetState().database->CommitTrans();
     setFrancePrefixes("F,TM,TK");
     const QString journal = dxccPath() + "-journal";
@@ -438,6 +438,31 @@ TEST_F(RegenerationTest, ApostropheStopsTheRunWithItsMessageAndRollsBack) {
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(messages.filter("invalid prefix: AB'C that prevents tables from being rebuilt").size(), 1);
     EXPECT_EQ(derived("Prefix", "F", "DXCCPrefix").toString(), "F");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+}
+
+// An entity number two entities hold (another program wrote the row) stops
+// the run: the country-code index would keep only one of them.
+TEST_F(RegenerationTest, AnEntityNumberOfTwoEntitiesStopsTheRunAndRollsBack) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    {
+        auto m = GetState().database->OpenTable("Master");
+        m->AddNew();
+        for (const auto& [field, value] :
+             {std::pair<const char*, QVariant>{"DXCCPrefix", "ZZ8"}, {"DXCCSort", 1}, {"CountryCode", 227},
+              {"PrefixList", "ZZ8"}, {"DXCCName", "Nowhere"}, {"Location", "Nowhere"}})
+            m->SetField(field, value);
+        m->Update();
+    }
+    messages.clear();
+    const RebuildResult r = RebuildTables("3.0");
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(messages, QStringList{"Master record contains an invalid entity number: 227 of ZZ8, also that of F "
+                                    "that prevents tables from being rebuilt"});
+    EXPECT_EQ(GetCountryCodePrefix("227"), "F");
+    EXPECT_EQ(derived("DXCC", "ZZ8", "DXCCName").toString(), "<none>");
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
 }
 

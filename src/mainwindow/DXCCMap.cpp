@@ -49,7 +49,7 @@ QString DXCCMap::ShowPicture(const QString& path, const QString& caption) {
     const Platform::FileRead read = Platform::ReadRegularFile(path, bytes);
     if (read != Platform::FileRead::Ok) return Platform::FileReadProblem(read, path);
     // The reader would show the part before the cut as the whole map.
-    if (Platform::PictureCutShort(bytes)) return QStringLiteral("is damaged (cut short)");
+    if (const QString problem = Platform::PictureProblem(bytes); !problem.isEmpty()) return problem;
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     const QImage picture = reader.read();

@@ -394,8 +394,30 @@ void FillReplyItems(const QString& dxccPrefix) {
     w->IOTA->setText(c.IOTA->text());
 }
 
+namespace {
+// A lookup that fails is reported and answers nothing: the reply items it
+// fills are emptied, so no peer reads the call before's answer as this
+// call's. False when it failed.
+template <class F>
+bool answered(const char* name, const QList<QLineEdit* DDEServer::*>& items, F&& body) {
+    if (Common::Guard(kModule + QString::fromLatin1(name), [&] {
+            body();
+            return true;
+        }, false))
+        return true;
+    guarded(name, [&] {
+        DDEServer* w = server();
+        for (QLineEdit* DDEServer::*item : items)
+            if (QLineEdit* box = w->*item) box->clear();
+    });
+    return false;
+}
+const QList<QLineEdit* DDEServer::*> kLookupItems{&DDEServer::DXCCPrefix, &DDEServer::DXCCID, &DDEServer::Cont,
+                                                 &DDEServer::CQ,         &DDEServer::ITU,    &DDEServer::IOTA};
+}  // namespace
+
 void DoLookup(const QString& callsign) {
-    guarded("DoLookup", [&] {
+    answered("DoLookup", kLookupItems, [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoLookup, theCallsign = ") + Platform::Bus::Printable(callsign));
         TarvelModule::SetCallsignBlue(callsign);
         if (TarvelModule::GetCallInfo(callsign, ddeGroup(), true).isEmpty()) TarvelModule::ClearInfo();
@@ -411,22 +433,23 @@ void DoPrefixLookup(const QString& callsign, const QString& prefix) {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoPrefixLookup, theCallsign = ") +
                          Platform::Bus::Printable(callsign) + QStringLiteral(", thePrefix = ") +
                          Platform::Bus::Printable(prefix));
-        if (!prefix.trimmed().isEmpty())
-            TarvelModule::SelectDXCCPrefix(callsign, prefix, ddeGroup(), true, true, false);
-        else
-            DoLookup(callsign);
+    });
+    if (prefix.trimmed().isEmpty()) return DoLookup(callsign);
+    answered("DoPrefixLookup", kLookupItems, [&] {
+        TarvelModule::SelectDXCCPrefix(callsign, prefix, ddeGroup(), true, true, false);
         showShortPathDistance();
     });
 }
 
 void DoSpotLookup(const QString& callsign) {
-    guarded("DoSpotLookup", [&] {
+    answered("DoSpotLookup", {&DDEServer::SpotPrefix}, [&] {
         server()->SpotPrefix->setText(TarvelModule::GetCallInfo(callsign, ddeGroup(), false));
     });
 }
 
 void DoGetPrefix(const QString& number) {
-    guarded("DoGetPrefix", [&] { server()->DXCCPrefix->setText(DXCCdataModule::GetCountryCodePrefix(number)); });
+    answered("DoGetPrefix", {&DDEServer::DXCCPrefix},
+                    [&] { server()->DXCCPrefix->setText(DXCCdataModule::GetCountryCodePrefix(number)); });
 }
 
 void DoClearSpotTable() {

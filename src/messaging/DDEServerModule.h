@@ -71,6 +71,7 @@ void DoPlotGrid(const QString& grid);
 void DoClearLoggedQSOs();
 
 // Immediate bodies.
+// The lookups. One that fails is reported and leaves its reply items empty.
 void DoLookup(const QString& callsign);
 void DoPrefixLookup(const QString& callsign, const QString& prefix);
 void DoSpotLookup(const QString& callsign);

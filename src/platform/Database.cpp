@@ -15,6 +15,7 @@
 #include <string_view>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -23,6 +24,7 @@ DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCanno
 DbError::DbError(int32_t n, QString words, QString detail) : NumberedError(n, std::move(words), std::move(detail)) {}
 DbNotAFile::DbNotAFile(const QString& problem) : DbError(kDbInvalidPath, problem, QString()) {}
 DbDiskFull::DbDiskFull(const QString& detail) : DbError(kDbDiskIO, detail) {}
+DbDamaged::DbDamaged(int32_t n, const QString& detail) : DbError(n, detail) {}
 
 QString DbErrorDescription(int32_t number) {
     switch (number) {
@@ -76,6 +78,7 @@ int DbErrorFromSqlite(int rc) {
 namespace {
 [[noreturn]] void throwSqliteError(int rc, const QString& message) {
     if ((rc & 0xff) == SQLITE_FULL) throw DbDiskFull(message);
+    if ((rc & 0xff) == SQLITE_CORRUPT) throw DbDamaged(DbErrorFromSqlite(rc), message);
     throw DbError(DbErrorFromSqlite(rc), message);
 }
 }  // namespace
@@ -501,6 +504,7 @@ struct FileFaults {
     std::atomic<int> countdown{0};  // 0: unarmed; n: the n-th call from now fails; -1: failing from then on
     bool persistent = false;
     bool diskFull = false;
+    unsigned calls = Database::kFileWrite;
     std::atomic<bool> fired{false};
 };
 FileFaults& fileFaults() {
@@ -508,18 +512,20 @@ FileFaults& fileFaults() {
     return f;
 }
 
-// SQLITE_OK, or the error an armed fault gives this write, sync or truncation.
-int injectedFault(int ioError) {
+// SQLITE_OK, or the error an armed fault gives this call of that kind
+// (ioError: SQLite's own code for the call's I/O error).
+int injectedFault(Database::FileCall kind, int ioError) {
     FileFaults& f = fileFaults();
     const int countdown = f.countdown.load(std::memory_order_relaxed);
-    if (countdown == 0) return SQLITE_OK;
+    if (countdown == 0 || !(f.calls & kind)) return SQLITE_OK;
     if (countdown > 1) {
         f.countdown.store(countdown - 1, std::memory_order_relaxed);
         return SQLITE_OK;
     }
     f.countdown.store(f.persistent ? -1 : 0, std::memory_order_relaxed);
     f.fired.store(true, std::memory_order_relaxed);
-    return f.diskFull && ioError == SQLITE_IOERR_WRITE ? SQLITE_FULL : ioError;
+    const bool fills = ioError == SQLITE_IOERR_WRITE || kind == Database::kFileOpen;
+    return f.diskFull && fills ? SQLITE_FULL : ioError;
 }
 
 // Every file SQLite opens through guardedOpen: its own file after this
@@ -535,22 +541,26 @@ const sqlite3_io_methods& realMethods(sqlite3_file* f) { return *realOf(f)->pMet
 
 int gClose(sqlite3_file* f) { return realMethods(f).xClose(realOf(f)); }
 int gRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+    if (const int rc = injectedFault(Database::kFileRead, SQLITE_IOERR_READ)) return rc;
     return realMethods(f).xRead(realOf(f), buf, amount, offset);
 }
 int gWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
-    if (const int rc = injectedFault(SQLITE_IOERR_WRITE)) return rc;
+    if (const int rc = injectedFault(Database::kFileWrite, SQLITE_IOERR_WRITE)) return rc;
     return realMethods(f).xWrite(realOf(f), buf, amount, offset);
 }
 int gTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    if (const int rc = injectedFault(SQLITE_IOERR_TRUNCATE)) return rc;
+    if (const int rc = injectedFault(Database::kFileWrite, SQLITE_IOERR_TRUNCATE)) return rc;
     return realMethods(f).xTruncate(realOf(f), size);
 }
 int gSync(sqlite3_file* f, int flags) {
-    if (const int rc = injectedFault(SQLITE_IOERR_FSYNC)) return rc;
+    if (const int rc = injectedFault(Database::kFileWrite, SQLITE_IOERR_FSYNC)) return rc;
     return realMethods(f).xSync(realOf(f), flags);
 }
 int gFileSize(sqlite3_file* f, sqlite3_int64* size) { return realMethods(f).xFileSize(realOf(f), size); }
-int gLock(sqlite3_file* f, int level) { return realMethods(f).xLock(realOf(f), level); }
+int gLock(sqlite3_file* f, int level) {
+    if (const int rc = injectedFault(Database::kFileLock, SQLITE_IOERR_LOCK)) return rc;
+    return realMethods(f).xLock(realOf(f), level);
+}
 int gUnlock(sqlite3_file* f, int level) { return realMethods(f).xUnlock(realOf(f), level); }
 int gCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f).xCheckReservedLock(realOf(f), out); }
 int gFileControl(sqlite3_file* f, int op, void* arg) { return realMethods(f).xFileControl(realOf(f), op, arg); }
@@ -595,6 +605,10 @@ int guardedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int
             return SQLITE_CANTOPEN;
         }
     }
+    if (const int rc = injectedFault(Database::kFileOpen, SQLITE_CANTOPEN)) {
+        file->pMethods = nullptr;
+        return rc;
+    }
     auto* guarded = reinterpret_cast<GuardedFile*>(file);
     guarded->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kRealFileOffset);
     guarded->real->pMethods = nullptr;
@@ -603,6 +617,12 @@ int guardedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int
     const sqlite3_io_methods* real = guarded->real->pMethods;
     file->pMethods = real ? &kGuardedMethods[std::clamp(real->iVersion, 1, 3) - 1] : nullptr;
     return rc;
+}
+
+int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+    if (const int rc = injectedFault(Database::kFileDelete, SQLITE_IOERR_DELETE)) return rc;
+    auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return base->xDelete(base, name, syncDir);
 }
 
 // The name of SQLite's own file layer with guardedOpen in front, made once.
@@ -617,6 +637,7 @@ const char* guardedVfs() {
         guarded.pAppData = base;
         guarded.szOsFile = kRealFileOffset + base->szOsFile;
         guarded.xOpen = guardedOpen;
+        guarded.xDelete = guardedDelete;
         return sqlite3_vfs_register(&guarded, 0) == SQLITE_OK;
     }();
     return registered ? guarded.zName : nullptr;
@@ -646,6 +667,26 @@ QByteArray fileIdentityOf(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
     return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
 }
+
+// A writer killed before its journal's first sync leaves the journal with
+// its magic still zeroed: no page of the database was written, SQLite sees
+// no change to undo, and so the file stays beside the database for good.
+// Under the reserved lock no other writer can be making one, so such a
+// journal is only that: removed. Without the lock (another writer at work,
+// asked without waiting) it stays for a later open. Any failure here is met
+// again, and reported, by the open's own read.
+void removeDeadJournal(sqlite3* db) {
+    const char* journal = sqlite3_filename_journal(sqlite3_db_filename(db, "main"));
+    if (!journal || ::access(journal, F_OK) != 0) return;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    QFile f(QFile::decodeName(journal));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray magic = f.read(8);
+        f.close();
+        if (magic.count('\0') == magic.size()) ::unlink(journal);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
 }  // namespace
 
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
@@ -672,6 +713,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     if (rc != SQLITE_OK) m.Fail(rc, path);
     m.open = true;
     if (walReader) m.Exec(QStringLiteral("PRAGMA query_only = 1"));
+    if (mode != Mode::ReadOnly) removeDeadJournal(m.db);
     sqlite3_busy_handler(m.db, waitOutLock, &m);
     sqlite3_extended_result_codes(m.db, 0);
     // The rows live in the table caches here; SQLite's own cache of the
@@ -863,6 +905,8 @@ void Transaction::Rollback() {
     db_.Rollback();
 }
 
+QByteArray Database::FileIdentity(const QString& path) { return fileIdentityOf(path); }
+
 bool Database::FileReplaced() const {
     return impl_ && impl_->open && !impl_->fileIdentity.isEmpty() && fileIdentityOf(impl_->path) != impl_->fileIdentity;
 }
@@ -889,11 +933,22 @@ QString Database::QuickCheck() {
     if (rc == SQLITE_ROW) {
         finding = ColumnValue(st, 0).toString();
         if (finding == u"ok") finding.clear();
-    } else if (DbErrorFromSqlite(rc) == kDbTableLocked) {
+        // A page the check could not read is a read that failed, not damage.
+        static const QRegularExpression unread(QStringLiteral("unable to get the page\\. error code=(\\d+)"));
+        if (const QRegularExpressionMatch m = unread.match(finding); m.hasMatch()) {
+            const int code = m.captured(1).toInt();
+            if ((code & 0xff) != SQLITE_CORRUPT) {
+                sqlite3_reset(st);
+                throw DbError(DbErrorFromSqlite(code), QStringLiteral("quick_check: ") +
+                                                           QString::fromUtf8(sqlite3_errstr(code)));
+            }
+        }
+    } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+        finding = QString::fromUtf8(sqlite3_errmsg(impl_->db));  // too damaged to be walked at all
+    } else {
+        // Another program's lock, or a read that failed: nothing is known of the pages.
         sqlite3_reset(st);
         impl_->Fail(rc, QStringLiteral("quick_check"));
-    } else {
-        finding = QString::fromUtf8(sqlite3_errmsg(impl_->db));  // too damaged to be walked at all
     }
     sqlite3_reset(st);
     return finding;
@@ -929,10 +984,11 @@ void Database::Compact() {
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("compact"));
 }
 
-void Database::FailFileCallAfter(int n, bool persistent, bool diskFull) {
+void Database::FailFileCallAfter(int n, bool persistent, bool diskFull, unsigned calls) {
     FileFaults& f = fileFaults();
     f.persistent = persistent;
     f.diskFull = diskFull;
+    f.calls = calls;
     f.fired.store(false, std::memory_order_relaxed);
     f.countdown.store(std::max(n, 0), std::memory_order_relaxed);
 }

@@ -84,6 +84,11 @@ struct DbNotAFile : DbError {
 struct DbDiskFull : DbError {
     explicit DbDiskFull(const QString& detail);
 };
+// SQLite found the file's pages malformed (a database, damaged): number
+// 3043, as before, the detail SQLite's words.
+struct DbDamaged : DbError {
+    DbDamaged(int32_t n, const QString& detail);
+};
 // The standard words for one of the numbers above.
 QString DbErrorDescription(int32_t number);
 
@@ -158,6 +163,8 @@ public:
     // The connection goes on reading the file it opened, which no other
     // program sees, and writes to it are refused.
     bool FileReplaced() const;
+    // The device and inode the name leads to ("dev:ino"); empty when it leads nowhere.
+    static QByteArray FileIdentity(const QString& path);
 
     bool TableExists(const QString& table) const;
     QStringList ColumnNames(const QString& table) const;  // physical order; throws 3078
@@ -239,14 +246,23 @@ public:
     // bookmarks; the in-memory copies are read again.
     void Compact();
 
+    // The file calls a fault can fail, as a set.
+    enum FileCall : unsigned {
+        kFileRead = 1u << 0,
+        kFileWrite = 1u << 1,  // a write, a sync or a truncation
+        kFileOpen = 1u << 2,   // the database, a journal or a WAL file
+        kFileDelete = 1u << 3, // the journal's removal (the commit, in the default journal mode)
+        kFileLock = 1u << 4,   // a lock taken or raised (never its release)
+        kEveryFileCall = (1u << 5) - 1,
+    };
     // Fault injection for tests, at the file layer under every connection of
     // the process (a compaction's, its copy's and the journals included):
-    // the n-th write, sync or truncation of a file from now (1 = the next)
-    // fails as an I/O error, once or from then on; with diskFull a write
+    // the n-th call from now (1 = the next) of the kinds in calls fails as
+    // an I/O error, once or from then on; with diskFull a write or an open
     // fails as on a full disk. n = 0 switches it off. Unarmed, each call
-    // passes straight to SQLite's own file, a write, sync or truncation
-    // after one test of a counter.
-    static void FailFileCallAfter(int n, bool persistent = false, bool diskFull = false);
+    // passes straight to SQLite's own file after one test of a counter.
+    static void FailFileCallAfter(int n, bool persistent = false, bool diskFull = false,
+                                  unsigned calls = kFileWrite);
     // A call failed so since the last FailFileCallAfter.
     static bool FileCallFailed();
 

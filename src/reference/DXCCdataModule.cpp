@@ -122,17 +122,27 @@ bool Initialize() {
         // lookup: either is as good as missing. The quick check of the
         // bundled file costs a few milliseconds.
         QString damage;
-        if (s.database)
-            Common::IgnoreOnly<Platform::DbError>(QStringLiteral("DXCCdataModule.Initialize, quick check"),
-                                                  [&] { damage = s.database->QuickCheck(); });
+        bool unreadable = false;
+        if (s.database) {
+            try {
+                damage = DXCCDatabaseProblem(s.dxccPathname, *s.database, &unreadable);
+            } catch (const DbError&) {
+                // Only another program's lock comes back from the check: the
+                // tables were read, and the file is checked at the next start.
+                Common::TraceIgnoredException(QStringLiteral("DXCCdataModule.Initialize, quick check"));
+            }
+        }
         if (!s.masterPresent || !s.dxccTableRecordset || !s.prefixTableRecordset || !s.locationTableRecordset ||
             !damage.isEmpty()) {
             CloseDXCCDatabase();
             Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + s.dxccPathname +
                              QStringLiteral(" is damaged or is no DXCC database") +
                              (damage.isEmpty() ? QString() : QStringLiteral(": ") + damage));
+            // A read that failed says nothing of the file: the operator is told that, not to replace it.
             Platform::MessageSink::Show(QStringLiteral("DXCC database ") + s.dxccPathname +
-                                            QStringLiteral(" is damaged - download it from ") + DatabaseHelpAddress(),
+                                            (unreadable ? u' ' + damage
+                                                        : QStringLiteral(" is damaged - download it from ") +
+                                                              DatabaseHelpAddress()),
                                         kApp);
             return false;
         }
@@ -474,14 +484,41 @@ bool TablesMarkedStale() { return ReadTablesMark().value_or(false); }
 
 QString DatabaseHelpAddress() { return Common::HelpAddress(QStringLiteral("Index.htm"), QStringLiteral("databases")); }
 
-QString ReferenceDatabaseProblem(const QString& path, Platform::Database& db, const QStringList& tables) {
+QString ReferenceDatabaseProblem(const QString& path, Platform::Database& db, const QStringList& tables,
+                                 bool* unreadable) {
+    if (unreadable) *unreadable = false;
     if (QFileInfo(path).size() == 0) return QStringLiteral("is empty");
-    // Pages first: a damaged page can hide a table or its rows.
-    if (const QString finding = db.QuickCheck(); !finding.isEmpty())
-        return QStringLiteral("is damaged (") + finding + u')';
-    for (const QString& table : tables)
-        if (!db.TableExists(table)) return QStringLiteral("has no table ") + table;
+    try {
+        // Pages first: a damaged page can hide a table or its rows.
+        if (const QString finding = db.QuickCheck(); !finding.isEmpty())
+            return QStringLiteral("is damaged (") + finding + u')';
+        for (const QString& table : tables)
+            if (!db.TableExists(table)) return QStringLiteral("has no table ") + table;
+    } catch (const DbError& e) {
+        // Another program's hold says nothing of the file: the caller decides.
+        if (e.number == Platform::kDbTableLocked) throw;
+        const QString problem = UnusableDatabaseProblem(QStringLiteral("cannot be read"));
+        if (unreadable) *unreadable = !problem.startsWith(QStringLiteral("is damaged"));
+        return problem;
+    }
     return QString();
+}
+
+QString UnusableDatabaseProblem(const QString& otherwise) {
+    const Platform::ErrorReading e = Platform::ReadError();
+    try {
+        throw;
+    } catch (const Platform::DbDamaged&) {
+        return QStringLiteral("is damaged (") + e.Text() + u')';
+    } catch (...) {
+        return otherwise + QStringLiteral(" (") + e.Text() + u')';
+    }
+}
+
+QString DXCCDatabaseProblem(const QString& path, Platform::Database& db, bool* unreadable) {
+    return ReferenceDatabaseProblem(
+        path, db, {QStringLiteral("Master"), QStringLiteral("DXCC"), QStringLiteral("Location"), QStringLiteral("Prefix")},
+        unreadable);
 }
 
 Platform::Recordset* GetDXCCRecordset() { return GetState().dxccTableRecordset.get(); }
@@ -529,7 +566,7 @@ void OpenLotWDatabase() {
         try {
             s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
         } catch (const Platform::DbError&) {
-            return unusable(QStringLiteral("cannot be opened (") + Platform::ReadError().Text() + u')');
+            return unusable(UnusableDatabaseProblem(QStringLiteral("cannot be opened")));
         }
         if (const QString problem = ReferenceDatabaseProblem(s.lotwPathname, *s.lotwDatabase,
                                                              {QStringLiteral("Callsigns"), QStringLiteral("Settings")});

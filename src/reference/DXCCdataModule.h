@@ -76,6 +76,9 @@ struct State {
     // The regeneration's own connection while it is open: a shutdown that
     // cannot wait for the run (the display gone) rolls it back.
     std::weak_ptr<Platform::Database> rebuildConnection;
+    // A file put in DXCC.mdb's place that the start's check refused, and why.
+    QByteArray refusedFile;
+    QString refusedReason;
     EditorState editor;
 };
 State& GetState();
@@ -140,7 +143,19 @@ QString DatabaseHelpAddress();
 // after its path: "is empty" (0 bytes, a copy cut off), "has no table
 // Location", "is damaged (<the quick check's finding>)"; "" when each table
 // is there and the pages are sound.
-QString ReferenceDatabaseProblem(const QString& path, Platform::Database& db, const QStringList& tables);
+// A read the check cannot make is "cannot be read (…)", or "is damaged
+// (…)" when SQLite finds the pages malformed; another program's lock throws.
+// unreadable, when given, tells a problem that is a read failing (the file
+// may be sound) from one of the file's own.
+QString ReferenceDatabaseProblem(const QString& path, Platform::Database& db, const QStringList& tables,
+                                 bool* unreadable = nullptr);
+// Inside a catch: the failure to open or read a reference database in the
+// same words, after its path: "is damaged (…)" for pages SQLite finds
+// malformed, otherwise "<otherwise> (…)" ("cannot be opened").
+QString UnusableDatabaseProblem(const QString& otherwise);
+// The start's check of DXCC.mdb: ReferenceDatabaseProblem with the tables
+// Master, DXCC, Location and Prefix. A file that fails it is never used.
+QString DXCCDatabaseProblem(const QString& path, Platform::Database& db, bool* unreadable = nullptr);
 // DXCCTableRecordset; callers may move and seek it, no group follows it.
 Platform::Recordset* GetDXCCRecordset();
 // The DXCCName of the entity with that DXCCPrefix on DXCCTableRecordset, ""

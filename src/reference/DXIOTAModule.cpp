@@ -119,8 +119,7 @@ void OpenIOTADatabase() {
         s.database = Platform::Database::Open(s.pathname, Platform::Database::Mode::ReadOnly);
     } catch (...) {
         s.database.reset();
-        tell(QStringLiteral("the IOTA database ") + s.pathname + QStringLiteral(" cannot be opened (") +
-             Platform::ReadError().Text() + u')');
+        tell(QStringLiteral("the IOTA database ") + s.pathname + u' ' + DXCCdataModule::UnusableDatabaseProblem(QStringLiteral("cannot be opened")));
         return;
     }
     // A copy cut off (0 bytes), a file without its groups or with damaged
@@ -209,19 +208,22 @@ bool GetIOTAPosition(Position& position) {
         // All four bounds before any is used: half a position is none.
         float bounds[4] = {};
         const char* const names[] = {"lat1", "lat2", "lon1", "lon2"};
+        // A latitude beyond +-90 or a longitude beyond +-180 is no place.
+        const float limits[] = {90, 90, 180, 180};
         for (int i = 0; i < 4; ++i) {
             const QVariant v = s.location.Field(QLatin1String(names[i]));
             const std::optional<float> n = number(v);
-            if (n) {
+            if (n && std::fabs(*n) <= limits[i]) {
                 bounds[i] = *n;
                 continue;
             }
+            const QString why = v.isNull() ? QStringLiteral(" is empty")
+                                : n        ? QStringLiteral(" %1 is beyond %2").arg(double(*n)).arg(double(limits[i]))
+                                           : QStringLiteral(" \"") + Platform::Bus::Printable(v.toString(), 40) +
+                                          QStringLiteral("\" is not a number");
             Common::ErrorLog(QStringLiteral("DXIOTAModule.GetIOTAPosition: group ") +
                              s.location.Text(QStringLiteral("tag")) + QStringLiteral(" of the IOTA database ") +
-                             s.pathname + QStringLiteral(": its ") + QLatin1String(names[i]) +
-                             (v.isNull() ? QStringLiteral(" is empty")
-                                         : QStringLiteral(" \"") + Platform::Bus::Printable(v.toString(), 40) +
-                                               QStringLiteral("\" is not a number")) +
+                             s.pathname + QStringLiteral(": its ") + QLatin1String(names[i]) + why +
                              QStringLiteral("; the designated position is kept"));
             return false;
         }

@@ -48,6 +48,7 @@ using Platform::SeekOp;
 namespace {
 
 const QString kApp = Platform::AppName();
+const QString kReplacedDuringRun = QStringLiteral("DXCC.mdb was replaced while the tables were rebuilt");
 
 // Why a run stopped: the message box was shown (reason empty), or the step
 // error's line written, which the operator is then told.
@@ -285,18 +286,23 @@ struct RunConnection {
 };
 
 // Compacts DXCC.mdb in place, after keeping a copy of the database as
-// generated in UncompactedDXCC.mdb. The file itself is never moved or
+// generated in UncompactedDXCC.mdb, when DXCC.mdb is still the file landed
+// (the run's commit went to). The file itself is never moved or
 // replaced: a sibling program that has it open keeps reading the same file.
 // Its failure (the file then stays as generated) is logged with its reason;
 // the text returned tells it: another program's hold on the file by the
 // usual words, any other cause by its own. "" when it was compacted.
 // The event loop turns between the copy and the compaction.
-QString compact(const QString& pathname) {
+QString compact(const QString& pathname, const QByteArray& landed) {
     const QString uncompacted = QFileInfo(pathname).absolutePath() + QStringLiteral("/UncompactedDXCC.mdb");
-    QFile::remove(uncompacted);
     bool copied = false;
     try {
         auto db = Platform::Database::Open(pathname, Platform::Database::Mode::Shared);
+        // Another file moved there since the commit is not the one generated.
+        if (Platform::Database::FileIdentity(pathname) != landed)
+            throw DbError(Platform::kDbInvalidArgument, QStringLiteral("DXCC.mdb was replaced after the tables were "
+                                                                       "rebuilt"));
+        QFile::remove(uncompacted);
         db->CompactInto(uncompacted);
         copied = true;
         turnEventLoop();
@@ -362,17 +368,40 @@ std::shared_ptr<Platform::Database> openShared(const QString& pathname) {
         pathname);
 }
 
-// DXCC.mdb opened anew with its tables read (the event loop turning between
-// them: the connection is not in use yet), or null with the reason.
-std::shared_ptr<Platform::Database> openReadAgain(QString& reason) {
+// DXCC.mdb opened anew, passed by the start's check, with its tables read
+// (the event loop turning between them: the connection is not in use yet),
+// or null with the reason; unsound when the start would refuse the file
+// itself, not merely find it busy or gone.
+std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound = nullptr) {
+    const QString& path = GetState().dxccPathname;
     try {
-        auto db = openShared(GetState().dxccPathname);
+        auto db = openShared(path);
+        bool unreadable = false;
+        if (const QString problem = DXCCDatabaseProblem(path, *db, &unreadable); !problem.isEmpty()) {
+            db->Close();
+            reason = path + u' ' + problem;
+            if (unsound) *unsound = !unreadable;
+            return nullptr;
+        }
         ReadDXCCTables(*db, turnEventLoop);
         return db;
+    } catch (const Platform::DbDamaged&) {
+        reason = path + u' ' + UnusableDatabaseProblem(QString());
+        if (unsound) *unsound = true;
+        return nullptr;
     } catch (...) {
         reason = Platform::ReadError().Text();
         return nullptr;
     }
+}
+
+// What identifies a file refused once: the same file, unchanged, is not
+// opened and checked again at every tick, nor told again.
+QByteArray refusedFileKey(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists()) return {};
+    return Platform::Database::FileIdentity(path) + '/' + QByteArray::number(fi.size()) + '/' +
+           QByteArray::number(fi.lastModified().toMSecsSinceEpoch());
 }
 
 // Everything that rests on the open database moves to a connection opened
@@ -528,6 +557,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // Declared after the connection: a run left by a throw rolls back before it closes.
     std::optional<Platform::Transaction> transaction;
     bool started = false;
+    QByteArray landed;  // the file the commit went to, while DXCC.mdb is that file
     try {
         if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
             throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
@@ -574,12 +604,31 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
                 run.result.versionLost = true;
             }
         }
+        // A file moved over DXCC.mdb during the run would take none of it:
+        // the commit would land in the file the name no longer leads to.
+        if (own.db->FileReplaced()) {
+            transaction->Rollback();
+            started = false;
+            own.close();
+            setCommittedCounts();
+            run.result.message = notRebuilt(kReplacedDuringRun);
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: ") + run.result.message);
+            Platform::MessageSink::Show(run.result.message, kApp);
+            return run.result;
+        }
         transaction->Commit();
         started = false;
+        landed = Platform::Database::FileIdentity(s.dxccPathname);
+        if (own.db->FileReplaced()) landed.clear();
     } catch (...) {
         const Platform::ErrorReading failure = Platform::ReadError();
         const bool busyFile = failure.kind == Platform::ErrorKind::DatabaseLocked;
-        if (busyFile) {
+        // SQLite refuses writes to a file moved away ("readonly"): the cause is the move.
+        const bool replaced = !busyFile && own.db && own.db->IsOpen() && own.db->FileReplaced();
+        if (replaced) {
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: ") + kReplacedDuringRun + QStringLiteral(": ") +
+                             failure.Text());
+        } else if (busyFile) {
             // Another program reads or writes the file: not this program's fault.
             Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: the DXCC database is in use by another "
                                             "application: ") +
@@ -601,7 +650,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         // Another program is writing (or reading through) the file: nothing was changed.
         run.result.message = busyFile ? QStringLiteral("The DXCC database is in use by another application; the "
                                                        "tables were not rebuilt, and nothing was changed")
-                                      : notRebuilt(failure.Text());
+                                      : notRebuilt(replaced ? kReplacedDuringRun : failure.Text());
         Platform::MessageSink::Show(run.result.message, kApp);
         return run.result;
     }
@@ -610,10 +659,20 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // database, with a turn of the event loop between the steps. Lookups
     // meanwhile read the held copies.
     own.close();
+    if (landed.isEmpty()) {
+        // Replaced between the look and the commit: the run is in a file no
+        // one reads, so nothing is compacted or copied, and DXCC.mdb keeps
+        // its tables as they are (its mark, if set, with them).
+        run.result.message = QStringLiteral("The DXCC tables were rebuilt in a file that is no longer DXCC.mdb (") +
+                             kReplacedDuringRun + QStringLiteral("); the tables of DXCC.mdb were not rebuilt");
+        Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: ") + run.result.message);
+        Platform::MessageSink::Show(run.result.message, kApp);
+        return run.result;
+    }
     turnEventLoop();
     Reference::GetHooks().closeLog();
     turnEventLoop();
-    const QString notCompacted = compact(s.dxccPathname);
+    const QString notCompacted = compact(s.dxccPathname, landed);
     turnEventLoop();
     QString unreadable;
     std::shared_ptr<Platform::Database> reopened = openReadAgain(unreadable);
@@ -663,8 +722,28 @@ OffTheFile FollowTheFile(bool dropAnEdit) {
         off.reason = QStringLiteral("the editor holds an unsaved edit");
         return off;
     }
-    std::shared_ptr<Platform::Database> reopened = openReadAgain(off.reason);
-    if (!reopened) return off;
+    const QByteArray key = refusedFileKey(s.dxccPathname);
+    if (!key.isEmpty() && key == s.refusedFile) {
+        off.reason = s.refusedReason;
+        return off;
+    }
+    bool unsound = false;
+    std::shared_ptr<Platform::Database> reopened = openReadAgain(off.reason, &unsound);
+    if (!reopened) {
+        if (unsound) {
+            // The tables stay as they were; the operator hears of this file once.
+            s.refusedFile = key;
+            s.refusedReason = off.reason;
+            const QString said = QStringLiteral("The DXCC database ") + off.reason +
+                                 QStringLiteral("; Tarvel goes on with the tables as they were until a sound DXCC "
+                                                "database is put there");
+            Common::ErrorLog(QStringLiteral("DXCCdataModule.FollowTheFile: ") + off.cause + u';' + u' ' + said);
+            Platform::MessageSink::Show(said, kApp);
+        }
+        return off;
+    }
+    s.refusedFile.clear();
+    s.refusedReason.clear();
     takeOver(std::move(reopened));
     if (editor && editor->IsLoaded()) editor->FileReadAgain();
     Common::ErrorLog(QStringLiteral("DXCCdataModule.FollowTheFile: ") + off.cause +

@@ -14,6 +14,9 @@ quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 
 constexpr qint64 kFileHeader = 14;
 constexpr int kLargestSide = 16384;
+// A map one pixel wide or high draws the world in one colour from pole to
+// pole, or along every parallel: no map at all.
+constexpr QSize kSmallestWorldMap(2, 2);
 
 // Where the pixels of a quick-path file are, from its first bytes and its
 // whole size.
@@ -69,6 +72,7 @@ QImage decoded(const QByteArray& data) {
     if (Platform::PictureCutShort(data)) return {};
     QImage image = ReadPlainBmp(data);
     if (image.isNull()) image.loadFromData(data);
+    if (image.width() < kSmallestWorldMap.width() || image.height() < kSmallestWorldMap.height()) return {};
     return image;
 }
 
@@ -87,6 +91,8 @@ QString MapBitmapProblem(const QString& path) {
     const QByteArray head = file.read(kFileHeader + 40);
     const auto* headBytes = reinterpret_cast<const uchar*>(head.constData());
     if (Platform::BitmapCutShort(headBytes, head.size(), file.size())) return QStringLiteral("is damaged (cut short)");
+    if (const QString problem = Platform::PictureSizeProblem(file, kSmallestWorldMap); !problem.isEmpty())
+        return problem;
     PlainLayout l;
     if (plainLayout(headBytes, head.size(), file.size(), l)) return QString();
     file.close();
@@ -94,6 +100,7 @@ QString MapBitmapProblem(const QString& path) {
     QByteArray data;
     if (const Platform::FileRead read = Platform::ReadRegularFile(path, data); read != Platform::FileRead::Ok)
         return Platform::FileReadProblem(read, path);
+    if (const QString problem = Platform::PictureProblem(data, kSmallestWorldMap); !problem.isEmpty()) return problem;
     return decoded(data).isNull() ? QStringLiteral("is not a picture") : QString();
 }
 

@@ -2,6 +2,7 @@
 // longitude, grid squares, bare bearings, map clicks with each modifier,
 // the key filters of the typed fields (which must never block editing keys)
 // and the web-map addresses built from the designated position.
+#include "PictureBytes.h"
 #include "BoxHandles.h"
 #include "MainWindowFixture.h"
 
@@ -620,6 +621,26 @@ TEST_F(PositionTest, CountryButtonShowsThePictureOrLogsItsAbsence) {
              cut.write(reinterpret_cast<const char*>(gif), sizeof gif);
          },
          " is damaged (cut short)"},
+        // Whole, but its one image 0 by 0: the reader shows an empty window.
+        {"a GIF whose frame has no size",
+         [&] {
+             static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+                                                 0xff, 0xff, 0xff, 0, 0, 0, 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                 2, 2, 0x44, 0x01, 0, 0x3b};
+             QFile empty(picture);
+             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+             empty.write(reinterpret_cast<const char*>(gif), sizeof gif);
+         },
+         " is damaged (a frame of no size)"},
+        // 20000 by 10000 in a few bytes (run-length coded): more than the
+        // reader will allocate, which it reported as no picture at all.
+        {"a picture too large",
+         [&] {
+             QFile large(picture);
+             ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+             large.write(Rle8Bitmap(20000, 10000));
+         },
+         " is too large to draw (20000 x 10000 pixels)"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -246,6 +246,36 @@ TEST_F(DDEServerTest, ExplicitLookupsRestartTheLock) {
     EXPECT_EQ(s->DXCCPrefix->text(), "");  // no database here: no entity 291
 }
 
+// A lookup that cannot be answered (here the server's cursor group is
+// closed, as when DXCC.mdb could not be read) is reported, and its reply
+// items hold nothing: never the call before's answer, which a logger would
+// file under this call.
+TEST_F(DDEServerTest, ALookupThatCannotBeAnsweredLeavesItsReplyItemsEmpty) {
+    ASSERT_TRUE(home.copySeedDatabase());
+    ASSERT_TRUE(DXCCdataModule::Initialize());
+    DDEServer* s = DDEServer::Load();
+    const QList<QLineEdit*> lookupItems{s->DXCCPrefix, s->DXCCID, s->Cont, s->CQ, s->ITU, s->IOTA};
+    struct Row {
+        const char* answered;  // fills the items
+        const char* failing;   // the same word, for another call
+        QList<QLineEdit*> items;
+    } const rows[] = {
+        {"003lookupJA1XYZ", "003lookupDL1ABC", lookupItems},
+        {"003prefixlookup<p:0><c:6>JA1XYZ<a:1>N", "003prefixlookup<p:0><c:6>DL1ABC<a:1>N", lookupItems},
+        {"003spotlookupJA1XYZ", "003spotlookupDL1ABC", {s->SpotPrefix}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.failing);
+        DXCCdataModule::InitializeDXCCRecordsets(ADIF::DDERecordsets());
+        ASSERT_TRUE(execute(r.answered));
+        ASSERT_EQ(r.items.front()->text(), "JA");
+        DXCCdataModule::CloseDXCCRecordsets(ADIF::DDERecordsets());
+        EXPECT_TRUE(execute(r.failing));
+        for (QLineEdit* item : r.items) EXPECT_EQ(item->text(), "") << item->objectName().toStdString();
+    }
+    EXPECT_GT(count("error 91"), 0) << "the failure is reported";
+}
+
 TEST_F(DDEServerTest, PlotQueueDrainsInOrderOnOneTick) {
     QStringList plotted;
     DDEServerModule::TestSeams().plotGrid = [&](const QString& grid) {

@@ -264,6 +264,74 @@ TEST_F(RecordsetTest, ARowWriteFailingAtTheFileReportsAndChangesNothing) {
     }
 }
 
+// An open that meets a change cut short rolls it back, and does so whatever
+// file call fails on the way (a read of the journal, the file's writes, the
+// journal's removal, a lock): the open and the read after it succeed with
+// the rows as they were or fail, and the file, as the next reader finds it,
+// holds the rows as they were.
+TEST_F(RecordsetTest, TheOpenThatRollsBackAChangeCutShortKeepsTheDataWholeUnderEveryFault) {
+    db->Close();
+    const std::string whole = DatabaseDump(path);
+    const FileSnapshot crash = CrashImage(path, "UPDATE Prefix SET DXCCPrefix = 'gone';"
+                                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                "WHERE i < 3000) INSERT INTO Master SELECT printf('%0100d', i), i FROM n;");
+    int error = 0;
+    QStringList rows;
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(), [&] { crash.Restore(); },
+        [&] {
+            rows.clear();
+            error = errorOf([&] {
+                auto d = Database::Open(path);
+                auto t = d->OpenTable("Prefix");
+                for (t->MoveFirst(); t->HasCurrent(); t->MoveNext()) rows << t->Text("DXCCPrefix");
+                d->Close();
+            });
+        },
+        [&](bool) {
+            rows.sort();
+            if (error == 0) {
+                EXPECT_EQ(rows.join(','), "a,ab,b,k,kh6");
+            }
+            EXPECT_EQ(DatabaseDump(path), whole);
+        });
+    EXPECT_GT(fired, 0);
+}
+
+// A journal whose magic is zeroed (its writer killed before the first sync:
+// no page of the file was written) is no change to undo, and SQLite leaves
+// it for good. The next open that may write removes it; a read-only one
+// leaves it, as it may not.
+TEST_F(RecordsetTest, AJournalWithItsMagicZeroedGoesAtTheNextOpenThatMayWrite) {
+    db->Close();
+    const std::string whole = DatabaseDump(path);
+    const QString journal = path + "-journal";
+    const auto deadJournal = [&] {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(28, '\0') + QByteArray(1536 * 1024, 'j'));
+    };
+    struct Row {
+        const char* note;
+        Database::Mode mode;
+        bool stays;
+    } const rows[] = {
+        {"shared", Database::Mode::Shared, false},
+        {"exclusive", Database::Mode::Exclusive, false},
+        {"read-only", Database::Mode::ReadOnly, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        deadJournal();
+        auto d = Database::Open(path, r.mode);
+        EXPECT_EQ(d->OpenTable("Prefix")->RecordCount(), 5);
+        d->Close();
+        EXPECT_EQ(QFile::exists(journal), r.stays);
+        QFile::remove(journal);
+        EXPECT_EQ(DatabaseDump(path), whole);
+    }
+}
+
 TEST_F(RecordsetTest, ClosingTheDatabaseClosesItsRecordsets) {
     auto t = table();
     db->Close();

@@ -322,6 +322,17 @@ TEST_F(DXCCdataModuleTest, ADamagedLotWDatabaseIsNamedForWhatIsWrong) {
         {"no Callsigns table",
          [&] { Platform::Database::Create(path)->ExecuteScript("CREATE TABLE Settings (Name TEXT, Value TEXT);"); },
          "has no table Callsigns"},
+        // Its schema page overwritten: damaged, in the words a damaged IOTA.mdb or DXCC.mdb gets.
+        {"damaged pages",
+         [&] {
+             Platform::Database::Create(path)->ExecuteScript(
+                 "CREATE TABLE Callsigns (Callsign TEXT); CREATE TABLE Settings (Name TEXT, Value TEXT);");
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(100));
+             f.write(QByteArray(200, '\x7f'));
+         },
+         "is damaged (Disk or network error. (script: database disk image is malformed))"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);

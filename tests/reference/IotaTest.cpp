@@ -154,14 +154,17 @@ TEST_F(IotaTest, FixtureGroupsAreFoundAndRead) {
     EXPECT_FALSE(FindIOTATag("EU-005"));
 }
 
-// A bound that is no number leaves the whole position as it was, and the
-// log names the group, the bound and its value rather than an error number.
-TEST_F(IotaTest, ABoundThatIsNoNumberKeepsThePositionAndIsNamed) {
+// A bound that is no number, or beyond the poles or the antimeridian, leaves
+// the whole position as it was, and the log names the group, the bound and
+// its value rather than an error number.
+TEST_F(IotaTest, ABoundThatIsNoNumberOrNoPlaceKeepsThePositionAndIsNamed) {
     makeIota();
     {
         auto db = Platform::Database::Open(home.programFolder() + "/Databases/IOTA.mdb");
         db->ExecuteScript("INSERT INTO Location VALUES ('EU-001', '', 'Text', '', '', 'north', 54.0, 7.8, 7.9);"
-                          "INSERT INTO Location VALUES ('EU-002', '', 'Text', '', '', 54.0, 54.2, 7.8, '8 E');");
+                          "INSERT INTO Location VALUES ('EU-002', '', 'Text', '', '', 54.0, 54.2, 7.8, '8 E');"
+                          "INSERT INTO Location VALUES ('EU-003', '', 'Text', '', '', 95.0, 100.0, 200.0, 250.0);"
+                          "INSERT INTO Location VALUES ('EU-004', '', 'Text', '', '', 54.0, 54.2, 7.8, -180.5);");
         db->Close();
     }
     Initialize();
@@ -173,6 +176,9 @@ TEST_F(IotaTest, ABoundThatIsNoNumberKeepsThePositionAndIsNamed) {
         {"EU-042", ": its lat1 is empty; the designated position is kept"},
         {"EU-001", ": its lat1 \"north\" is not a number; the designated position is kept"},
         {"EU-002", ": its lon2 \"8 E\" is not a number; the designated position is kept"},  // the latitude is kept too
+        // Out of range: no place, where it designated 97 30' N, 225 0' E.
+        {"EU-003", ": its lat1 95 is beyond 90; the designated position is kept"},
+        {"EU-004", ": its lon2 -180.5 is beyond 180; the designated position is kept"},
     };
     for (const Row& r : rows) {
         ASSERT_TRUE(FindIOTATag(r.tag));
@@ -281,6 +287,16 @@ TEST_F(IotaTest, AFileThatCannotBeOpenedIsNamedInOneMessageAndLookupsFindNothing
          "has no table Location"},
         {"no groups", [&] { sqlite("CREATE TABLE Location (tag TEXT(6), lat1 REAL);"); }, {},
          "has no groups in its table Location"},
+        // Its schema page overwritten: damaged, as a damaged LotW.mdb or DXCC.mdb is named.
+        {"damaged pages",
+         [&] {
+             makeIota();
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(100));
+             f.write(QByteArray(200, '\x7f'));
+         },
+         {}, "is damaged (Disk or network error. (script: database disk image is malformed))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

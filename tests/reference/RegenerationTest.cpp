@@ -210,6 +210,124 @@ TEST_F(RegenerationTest, ADatabaseMovedOverTheOpenOneIsFollowed) {
     EXPECT_TRUE(errorLog().contains("DXCC.mdb was replaced while Tarvel ran; Tarvel reads it again"));
 }
 
+// A file moved over DXCC.mdb that the start would refuse is not followed:
+// the program goes on with the tables as they were, answering lookups as
+// before, and tells the operator once, naming the file and what is wrong
+// with it; a sound database moved there later is followed.
+TEST_F(RegenerationTest, AReplacementTheStartWouldRefuseIsNotFollowed) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    const QString sound = dxccPath() + ".sound";
+    ASSERT_TRUE(QFile::copy(dxccPath(), sound));
+    const QString next = dxccPath() + ".new";
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(next);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Row {
+        const char* note;
+        std::function<void()> make;
+        QString said;  // after the file's path
+    } const rows[] = {
+        {"0 bytes", [&] { write({}); }, "is empty"},
+        {"a database of another schema",
+         [&] {
+             auto db = Platform::Database::Create(next);
+             db->ExecuteScript("CREATE TABLE Callsigns (Callsign TEXT(20));");
+             db->Close();
+         },
+         "has no table Master"},
+        {"damaged pages",
+         [&] {
+             QByteArray bytes = readAll(sound);
+             ASSERT_GT(bytes.size(), 4 * 4096);
+             bytes.replace(2 * 4096, 2 * 4096, QByteArray(2 * 4096, '\xff'));
+             write(bytes);
+         },
+         "is damaged ("},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        r.make();
+        ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()), 0);
+        messages.clear();
+        const qsizetype logStart = errorLog().size();
+        for (int tick = 0; tick < 3; ++tick) {
+            const OffTheFile off = FollowTheFile();
+            EXPECT_EQ(off.cause, "DXCC.mdb was replaced while Tarvel ran");
+            EXPECT_FALSE(off.cameBack);
+        }
+        ASSERT_EQ(messages.size(), 1) << "told once: " << messages.join('|').toStdString();
+        EXPECT_TRUE(messages[0].startsWith("The DXCC database " + dxccPath() + " " + r.said)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith("Tarvel goes on with the tables as they were until a sound DXCC database is "
+                                         "put there"))
+            << messages[0].toStdString();
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()}) {
+            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", *g, false), "F");
+            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", *g, false), "DL");
+        }
+        EXPECT_EQ(GetCountryCodePrefix("230"), "DL");
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        EXPECT_FALSE(errorLog().mid(logStart).contains("program error")) << errorLog().toStdString();
+    }
+    ASSERT_TRUE(QFile::copy(sound, next));
+    ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()), 0);
+    messages.clear();
+    EXPECT_TRUE(FollowTheFile().cameBack);
+    EXPECT_TRUE(FollowTheFile().cause.isEmpty());
+    EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", ADIF::DDERecordsets(), false), "F");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A database moved over DXCC.mdb while the tables are rebuilt takes none of
+// the run: it is neither written, compacted nor copied, the run says it did
+// not rebuild the tables and why, and the moved file is then followed with
+// its tables and mark as they are.
+TEST_F(RegenerationTest, ADatabaseMovedOverTheFileDuringTheRunIsLeftAsItIs) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    const QString copy = home.programFolder() + "/Databases/UncompactedDXCC.mdb";
+    ASSERT_TRUE(QFile::remove(copy));
+    const QString next = dxccPath() + ".new";
+    ASSERT_TRUE(QFile::copy(dxccPath(), next));
+    {
+        auto db = Platform::Database::Open(next);
+        db->ExecuteScript("UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
+        db->Close();
+    }
+    const std::string moved = DatabaseDump(next);
+    setFrancePrefixes("F,TM,TK");
+    bool replaced = false;
+    QTimer mover;
+    mover.setInterval(0);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (!GetState().rebuilding || replaced) return;
+        replaced = ::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()) == 0;
+    });
+    mover.start();
+    messages.clear();
+    const RebuildResult r = RebuildTables("3.0");
+    mover.stop();
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.message, "The DXCC tables were not rebuilt (DXCC.mdb was replaced while the tables were rebuilt); "
+                         "they are as they were");
+    EXPECT_EQ(messages, QStringList{r.message});
+    EXPECT_EQ(DatabaseDump(dxccPath()), moved);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(FollowTheFile().cameBack);
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.0");
+    EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", ADIF::DDERecordsets(), false), "");
+}
+
 // The closing steps (commit, compaction, reopening) turn the event loop
 // between them. A lookup served there reads whole tables through open
 // groups: the tables as before the run until the reopened ones take their
@@ -638,3 +756,169 @@ INSTANTIATE_TEST_SUITE_P(Holds, RegenerationBesideAnotherProgramTest,
                          });
 
 }  // namespace
+
+namespace {
+
+class RegenerationFaultTest : public RegenerationTest {
+protected:
+    // The four groups answer TM5A and DR1X as want gives them ("F/DL").
+    static QString answers() {
+        QStringList out;
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+            out << TarvelModule::GetCallInfo("TM5A", *g, false) + "/" + TarvelModule::GetCallInfo("DR1X", *g, false);
+        out.removeDuplicates();
+        return out.join(' ');
+    }
+};
+
+}  // namespace
+
+// The start on a DXCC.mdb that a writer killed in its transaction left (its
+// pages half written, its journal hot), whatever file call fails on the way:
+// the start refuses and says so, or it runs and, the disk well again,
+// answers as before the cut change; the file as the next reader finds it
+// holds the data as before that change.
+TEST_F(RegenerationFaultTest, TheStartOnAChangeCutShortKeepsTheDataWholeUnderEveryFault) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    ResetForTests();
+    const std::string whole = DatabaseDump(dxccPath());
+    const FileSnapshot crash =
+        CrashImage(dxccPath(), "UPDATE Prefix SET DXCCPrefix = 'DL';"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                               "INSERT INTO Master (DXCCPrefix, Location) SELECT 'X', printf('%0100d', i) FROM n;");
+    bool started = false;
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            ResetForTests();
+            crash.Restore();
+            messages.clear();
+        },
+        [&] {
+            started = Initialize();
+            if (started)
+                for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                          &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+                    InitializeDXCCRecordsets(*g);
+        },
+        [&](bool) {
+            if (started) {
+                EXPECT_EQ(answers(), "F/DL");
+            } else {
+                EXPECT_FALSE(messages.isEmpty()) << "a start refused is told";
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), whole);
+        });
+    EXPECT_GT(fired, 0);
+    ResetForTests();
+}
+
+// A sound database moved over DXCC.mdb, followed while file calls fail: the
+// program moves to it whole, or stays whole on the tables as they were and
+// follows it once the disk is well; the moved file is never refused for a
+// failed read, nor changed.
+TEST_F(RegenerationFaultTest, FollowingAReplacedFileUnderEveryFaultEndsOnOneWholeFile) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    const QString next = dxccPath() + ".new";
+    ASSERT_TRUE(QFile::copy(dxccPath(), next));
+    {
+        auto db = Platform::Database::Open(next);
+        db->ExecuteScript("UPDATE Prefix SET DXCCPrefix = 'DL' WHERE Prefix = 'TM';"
+                          "UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
+        db->Close();
+    }
+    const std::string moved = DatabaseDump(next);
+    const FileSnapshot start({dxccPath(), dxccPath() + "-journal"});
+    const FileSnapshot replacement({next});
+    OffTheFile off;
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            ResetForTests();
+            start.Restore();
+            replacement.Restore();
+            openAndRegister();
+            ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()), 0);
+            messages.clear();
+        },
+        [&] { off = FollowTheFile(); },
+        [&](bool) {
+            if (off.cameBack) {
+                EXPECT_EQ(answers(), "DL/DL");
+                EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.0");
+            } else {
+                EXPECT_EQ(answers(), "F/DL") << "the tables as they were";
+                EXPECT_TRUE(messages.isEmpty()) << "refused for a failed read: " << messages.join('|').toStdString();
+                EXPECT_TRUE(FollowTheFile().cameBack) << "followed once the disk is well";
+                EXPECT_EQ(answers(), "DL/DL");
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), moved);
+        });
+    EXPECT_GT(fired, 0);
+    ResetForTests();
+}
+
+// A run stopped by an invalid value rolls back whatever file call fails on
+// the way (the walk's writes, the rollback's): the file stays as it was, the
+// operator is told, and lookups answer from the tables as they were.
+TEST_F(RegenerationFaultTest, ARunStoppedByAnInvalidValueRollsBackUnderEveryFault) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    {
+        auto m = GetState().database->OpenDynaset("Master");
+        m->FindFirst("Location", Platform::CompareOp::Equal, "Ruegen");
+        m->Edit();
+        m->SetField("PrefixList", "DR#,AB'C");
+        m->Update();
+    }
+    const std::string before = DatabaseDump(dxccPath());
+    RebuildResult r;
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(), [&] { messages.clear(); }, [&] { r = RebuildTables("3.0"); },
+        [&](bool) {
+            EXPECT_FALSE(r.completed);
+            EXPECT_FALSE(messages.isEmpty()) << "the operator is told";
+            EXPECT_EQ(DatabaseDump(dxccPath()), before);
+            EXPECT_EQ(answers(), "F/DL");
+            EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        });
+    EXPECT_GT(fired, 0);
+}
+
+// The start's check reads every page of DXCC.mdb: reads failing from some
+// point on (the tables' or the check's own) make the start refuse and say
+// why; a file that could not be read never passes as sound.
+TEST_F(RegenerationFaultTest, ReadsFailingAtTheStartNeverPassTheFileAsSound) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    ResetForTests();
+    bool started = false;
+    qsizetype logStart = 0;
+    const int fired = SweepFaults(
+        DatabaseFileFaults({Platform::Database::kFileRead, false, "a read"}), true,
+        [&] {
+            ResetForTests();
+            messages.clear();
+            logStart = errorLog().size();
+        },
+        [&] { started = Initialize(); },
+        [&](bool fired) {
+            if (!fired) return;
+            if (started) {
+                // Past the check (the country-code index, LotW.mdb): the failure is logged, never dropped.
+                EXPECT_TRUE(NamesFileFault(errorLog().mid(logStart))) << "passed as sound";
+                return;
+            }
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("DXCC database " + dxccPath() + " ")) << messages[0].toStdString();
+        });
+    EXPECT_GT(fired, 0);
+    ResetForTests();
+}

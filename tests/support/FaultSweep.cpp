@@ -9,12 +9,19 @@
 
 int SweepFaults(const FaultHooks& hooks, bool persistent, const std::function<void()>& body,
                 const std::function<void(bool fired)>& check) {
+    return SweepFaults(hooks, persistent, [] {}, body, check);
+}
+
+int SweepFaults(const FaultHooks& hooks, bool persistent, const std::function<void()>& prep,
+                const std::function<void()>& body, const std::function<void(bool fired)>& check) {
     // No operation of a test has this many points: a run that fires every
     // time is itself the fault.
     constexpr int kEndless = 100000;
     int firedRuns = 0;
     for (int n = 1; n < kEndless; ++n) {
         SCOPED_TRACE(testing::Message() << "fault point " << n << (persistent ? ", from then on" : ", once"));
+        prep();
+        if (testing::Test::HasFatalFailure()) return firedRuns;
         hooks.arm(n, persistent);
         body();
         const bool fired = hooks.fired();
@@ -32,8 +39,82 @@ FaultHooks DatabaseFileFaults() {
             [] { Platform::Database::FailFileCallAfter(0); }, [] { return Platform::Database::FileCallFailed(); }};
 }
 
+FaultHooks DatabaseFileFaults(const FileFault& fault) {
+    return {[fault](int n, bool persistent) {
+                Platform::Database::FailFileCallAfter(n, persistent, fault.diskFull, fault.calls);
+            },
+            [] { Platform::Database::FailFileCallAfter(0); }, [] { return Platform::Database::FileCallFailed(); }};
+}
+
+std::vector<FileFault> EveryFileFault(unsigned calls) {
+    using D = Platform::Database;
+    const FileFault all[] = {
+        {D::kFileWrite, false, "a write, sync or truncation: I/O error"},
+        {D::kFileWrite, true, "a write, sync or truncation: full disk"},
+        {D::kFileRead, false, "a read: I/O error"},
+        {D::kFileOpen, false, "an open: I/O error"},
+        {D::kFileOpen, true, "an open: full disk"},
+        {D::kFileDelete, false, "a deletion: I/O error"},
+        {D::kFileLock, false, "a lock: I/O error"},
+    };
+    std::vector<FileFault> out;
+    for (const FileFault& f : all)
+        if (f.calls & calls) out.push_back(f);
+    return out;
+}
+
+int SweepEveryFileFault(const std::vector<FileFault>& faults, const std::function<void()>& prep,
+                        const std::function<void()>& body, const std::function<void(bool fired)>& check) {
+    int fired = 0;
+    for (const FileFault& fault : faults)
+        for (const bool persistent : {false, true}) {
+            SCOPED_TRACE(fault.name);
+            fired += SweepFaults(DatabaseFileFaults(fault), persistent, prep, body, check);
+            if (testing::Test::HasFatalFailure()) return fired;
+        }
+    return fired;
+}
+
+FileSnapshot::FileSnapshot(const QStringList& paths) {
+    for (const QString& path : paths) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files_.emplace_back(path, f.readAll());
+        else
+            files_.emplace_back(path, std::nullopt);
+    }
+}
+
+void FileSnapshot::Restore() const {
+    for (const auto& [path, bytes] : files_) {
+        if (!bytes) {
+            if (QFile::exists(path)) {
+                ASSERT_TRUE(QFile::remove(path)) << qPrintable(path);
+            }
+            continue;
+        }
+        // In place: a connection the program keeps open goes on with the same file.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+        ASSERT_EQ(f.write(*bytes), bytes->size()) << qPrintable(path);
+    }
+}
+
+FileSnapshot CrashImage(const QString& path, const char* change) {
+    sqlite3* w = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &w, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(w, "PRAGMA cache_size = 10; BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(w, change, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(w);
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("-journal")));
+    FileSnapshot image({path, path + QStringLiteral("-journal")});
+    sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(w);
+    return image;
+}
+
 bool NamesFileFault(const QString& text) {
-    return text.contains(QLatin1String("disk I/O error")) || text.contains(QLatin1String("database or disk is full"));
+    return text.contains(QLatin1String("disk I/O error")) || text.contains(QLatin1String("database or disk is full")) ||
+           text.contains(QLatin1String("unable to open database file"));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The quick reader of plain 24-bit BMP files gives the image library's
 // picture pixel for pixel, and leaves every other file to the library.
+#include "PictureBytes.h"
 #include "worldmap/MapBitmap.h"
 #include "platform/RegularFile.h"
 
@@ -88,6 +89,11 @@ TEST(MapBitmapTest, OtherFilesAreLeftToTheImageLibrary) {
         {"huge", huge, cutShort},
         {"empty", QByteArray(), QStringLiteral("is empty")},
         {"header only", bmpOf(pattern(2, 2)).left(20), cutShort},
+        // Whole, yet one pixel: the world in one colour.
+        {"1 by 1", bmpOf(pattern(1, 1).convertToFormat(QImage::Format_Indexed8)),
+         QStringLiteral("is too small to draw (1 x 1 pixels; at least 2 x 2)")},
+        // More than the library allocates; it said "is not a picture".
+        {"20000 by 10000", Rle8Bitmap(20000, 10000), QStringLiteral("is too large to draw (20000 x 10000 pixels)")},
     };
     for (const auto& r : rows) {
         EXPECT_TRUE(WorldMap::ReadPlainBmp(r.bytes).isNull()) << r.name;

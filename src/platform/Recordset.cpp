@@ -965,6 +965,25 @@ void Recordset::Delete() {
     }
 }
 
+void Recordset::DeleteAll() {
+    RecordsetImpl& r = *impl_;
+    r.Check();
+    if (r.kind != Kind::Table) throw DbError(kDbInvalidArgument, QStringLiteral("DeleteAll on a dynaset"));
+    DatabaseImpl& db = *r.db;
+    db.BeforeWrite();
+    db.Exec("DELETE FROM " + QuotedName(r.cache->info.name));
+    TableCache& cache = *r.cache;
+    cache.index.clear();
+    cache.byRowid.clear();
+    cache.loaded = true;
+    ++cache.version;
+    r.editMode = RecordsetImpl::EditMode::None;
+    r.buffer.clear();
+    r.seenVersion = cache.version;
+    r.firstOnLoad = false;
+    r.SetNoCurrent(true, true);
+}
+
 qint64 Recordset::Bookmark() const { return impl_->CurrentOrThrow()->rowid; }
 qint64 Recordset::LastModified() const {
     if (!impl_->lastModified) throw DbError(kDbNoCurrentRecord, TableName());

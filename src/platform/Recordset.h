@@ -374,6 +374,9 @@ public:
     bool EditInProgress() const;
     // Deletes the current row; afterwards there is no current row until a move.
     void Delete();
+    // Deletes every row of a table-type recordset's table in one statement,
+    // without reading the table first; afterwards it is empty, at EOF.
+    void DeleteAll();
 
     // A row's identity: Bookmark of the current row, LastModified the row
     // last added or changed through this recordset; SetBookmark moves there.

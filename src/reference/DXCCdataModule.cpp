@@ -238,15 +238,9 @@ void OpenTables() {
     });
 }
 
-void ClearTable(Platform::Recordset& recordset) {
-    if (recordset.RecordCount() == 0) return;
-    recordset.MoveFirst();
-    while (!recordset.Eof()) {
-        pumpEvents();
-        recordset.Delete();
-        recordset.MoveNext();
-    }
-}
+// One statement: a walk deleting row after row would first read the whole
+// table into the connection's copy, in one long step, for nothing.
+void ClearTable(Platform::Recordset& recordset) { recordset.DeleteAll(); }
 
 void CloseDXCCDatabase() {
     State& s = GetState();

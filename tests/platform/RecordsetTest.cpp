@@ -156,6 +156,35 @@ TEST_F(RecordsetTest, DeleteLeavesNoCurrentRowAndMoveNextGoesToTheFollowingRow) 
     EXPECT_EQ(db->OpenTable("Prefix")->RecordCount(), 0);
 }
 
+// Emptied in one statement, as a regeneration empties its derived tables (on
+// a connection that never read them; here also on one that did): the
+// recordset and its clone see no row, a row added then is the only one, a
+// rollback brings the rows back and a commit is what another connection reads.
+TEST_F(RecordsetTest, DeleteAllEmptiesTheTableAndItsCopyInsideTheTransaction) {
+    for (const bool commit : {false, true}) {
+        auto own = Database::Open(path);
+        auto t = own->OpenTable("Prefix");
+        t->SetIndex("PrimaryKey");
+        auto clone = t->Clone();
+        if (commit) clone->MoveLast();  // the copy read first
+        own->BeginTrans();
+        t->DeleteAll();
+        EXPECT_TRUE(t->Eof()) << commit;
+        EXPECT_FALSE(t->HasCurrent()) << commit;
+        EXPECT_EQ(t->RecordCount(), 0) << commit;
+        EXPECT_EQ(clone->RecordCount(), 0) << commit;
+        add(*t, "ZZ", "zz", 2);
+        t->MoveFirst();
+        EXPECT_EQ(t->Text("Prefix"), "ZZ") << commit;
+        EXPECT_EQ(t->RecordCount(), 1) << commit;
+        if (commit) own->CommitTrans();
+        else own->Rollback();
+        own->Close();
+        auto other = Database::Open(path);
+        EXPECT_EQ(other->OpenTable("Prefix")->RecordCount(), commit ? 1 : 5) << commit;
+    }
+}
+
 TEST_F(RecordsetTest, ClonesKeepTheirOwnRowAndSeeEachOthersWrites) {
     auto t = table();
     auto c = t->Clone();
@@ -470,6 +499,7 @@ TEST_F(RecordsetTest, AHeldConnectionRefusesEveryChangeAndKeepsItsCopies) {
         std::function<void()> act;
     } cases[] = {
         {"a write", [&] { t->Delete(); }},
+        {"a table emptied", [&] { t->DeleteAll(); }},
         {"a transaction", [&] { db->BeginTrans(); }},
         {"a compaction", [&] { db->Compact(); }},
     };

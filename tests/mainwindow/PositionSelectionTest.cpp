@@ -13,6 +13,7 @@
 #include "mainwindow/DXCCMap.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
+#include "platform/Locale.h"
 #include "settings/RotorTabSeams.h"
 #include "worldmap/DXEarth.h"
 #include "worldmap/WorldMapLinks.h"
@@ -354,7 +355,7 @@ TEST_F(PositionTest, RotatorButtonsByModifier) {
     press(c().LongCmd, Qt::NoModifier);
     EXPECT_TRUE(rotor_.isEmpty());
     EXPECT_EQ(messages_, QStringList{"\"1x\" is not a number (\"x\" is no digit)"});
-    c().Longpath->setText(QStringLiteral("44.6"));
+    c().Longpath->setText(QStringLiteral("44") + Platform::Locale::Current().decimal + u'6');
     press(c().LongCmd, Qt::NoModifier);
     EXPECT_EQ(rotor_, (QStringList{"move 45", "path 45 2"}));
 }

@@ -259,11 +259,11 @@ TEST_F(BusTest, PeerOfAnotherUidIsRefusedAndLogged) {
 
 TEST_F(BusTest, ServerRefusesClientOfAnotherUid) {
     auto topic = echoTopic();
+    // Set first: the transport thread checks a connection as it accepts it.
+    SetExpectedPeerUidForTests(int(geteuid()) + 1);
     QLocalSocket raw;
     raw.connectToServer(SocketPath("Peer", "DDEServer"));
     ASSERT_TRUE(raw.waitForConnected(1000));
-    SetExpectedPeerUidForTests(int(geteuid()) + 1);
-    // The server sees the connection now, with the other uid expected.
     EXPECT_TRUE(WaitFor([&] { return logged.join("\n").contains("refused a connection"); }))
         << logged.join("\n").toStdString();
     EXPECT_EQ(topic->ConnectionCount(), 0);

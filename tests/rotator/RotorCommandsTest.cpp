@@ -4,6 +4,7 @@
 #include "RotorSimulators.h"
 #include "WaitFor.h"
 
+#include "platform/Locale.h"
 #include "platform/SerialPort.h"
 #include "rotator/RotorProtocol.h"
 
@@ -306,18 +307,22 @@ TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {
         {"", 90, "S\rM090\r", nullptr},   // no number, no offset
         {"-", 90, "S\rM090\r", nullptr},
         {"99999", 90, "S\rM009\r", nullptr},  // read as the number it is, mod 360
-        {"10,6", 31, "S\rM031\r", nullptr},   // no 106 (nor 10.6 where "," groups)
-        {"10.6", 31, "S\rM042\r", nullptr},   // rounded: 31 + 11
+        {"10G6", 31, "S\rM031\r", nullptr},  // the grouping symbol: no 106, no 10.6
+        {"10D6", 31, "S\rM042\r", nullptr},  // the decimal symbol: rounded, 31 + 11
         {"0", -5, "S\rM355\r", nullptr},  // a negative heading never reaches the rotator
         {"-725", 0, "S\rM355\r", nullptr},
         {"15", 350, "S\rM005\r", nullptr},
     };
     Common::SetDebug(true);
+    const Platform::Locale::Facts& locale = Platform::Locale::Current();
     for (const Case& c : cases) {
-        config()->RotorOffset->setText(QString::fromLatin1(c.offset));
+        // G and D stand for the locale's grouping and decimal symbols.
+        const QString offset =
+            QString::fromLatin1(c.offset).replace(u'G', locale.grouping).replace(u'D', locale.decimal);
+        config()->RotorOffset->setText(offset);
         const qsizetype before = errorLog().size();
         TarvelModule::MoveRotor(c.heading);
-        EXPECT_EQ(pty.Take(), QByteArray(c.bytes)) << "offset '" << c.offset << "' heading " << c.heading;
+        EXPECT_EQ(pty.Take(), QByteArray(c.bytes)) << "offset '" << offset.toStdString() << "' heading " << c.heading;
         const QString traced = errorLog().mid(before);
         EXPECT_EQ(traced.count("ignored error"), c.dropped ? 1 : 0) << c.offset << ": " << traced.toStdString();
         if (c.dropped) {

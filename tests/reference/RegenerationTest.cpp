@@ -35,6 +35,15 @@ protected:
             {"F", 2, 227, "TV", "France", "Heligoland"},
         });
     }
+    // A copy of DXCC.mdb at path where TM is DL's and the version is 9.0:
+    // another install's file, to be moved over the open one.
+    void makeChangedCopy(const QString& path) {
+        ASSERT_TRUE(QFile::copy(dxccPath(), path));
+        auto db = Platform::Database::Open(path);
+        db->ExecuteScript("UPDATE Prefix SET DXCCPrefix = 'DL' WHERE Prefix = 'TM';"
+                          "UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
+        db->Close();
+    }
     void openAndRegister() {
         ASSERT_TRUE(Initialize());
         for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
@@ -188,13 +197,7 @@ TEST_F(RegenerationTest, ADatabaseMovedOverTheOpenOneIsFollowed) {
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
     const QString copy = dxccPath() + ".new";
-    ASSERT_TRUE(QFile::copy(dxccPath(), copy));
-    {
-        auto db = Platform::Database::Open(copy);
-        db->ExecuteScript("UPDATE Prefix SET DXCCPrefix = 'DL' WHERE Prefix = 'TM';"
-                          "UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
-        db->Close();
-    }
+    makeChangedCopy(copy);
     ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dxccPath()).constData()), 0);
     EXPECT_TRUE(GetState().database->FileReplaced());
     EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
@@ -825,13 +828,7 @@ TEST_F(RegenerationFaultTest, FollowingAReplacedFileUnderEveryFaultEndsOnOneWhol
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
     const QString next = dxccPath() + ".new";
-    ASSERT_TRUE(QFile::copy(dxccPath(), next));
-    {
-        auto db = Platform::Database::Open(next);
-        db->ExecuteScript("UPDATE Prefix SET DXCCPrefix = 'DL' WHERE Prefix = 'TM';"
-                          "UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
-        db->Close();
-    }
+    makeChangedCopy(next);
     const std::string moved = DatabaseDump(next);
     const FileSnapshot start({dxccPath(), dxccPath() + "-journal"});
     const FileSnapshot replacement({next});

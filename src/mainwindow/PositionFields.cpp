@@ -281,6 +281,7 @@ void TarvelMain::K_Change() {
         // number with an exponent now and then; the typed reader takes none.
         const QString text = c_.K->text();
         std::optional<double> read = Platform::Vb::ReadTypedNumber(text).value;
+        if (!read) read = Platform::Vb::ReadMachineNumber(text);  // "12.5" in every locale
         if (!read && Platform::Vb::IsNumeric(text))
             read = Common::IgnoreOnly<Platform::Vb::Error>(
                 QStringLiteral("TarvelMain.K_Change, value"), [&] { return Platform::Vb::Val(text); },

@@ -11,6 +11,7 @@
 #include "core/DXGridModule.h"
 #include "core/GeodesyState.h"
 #include "mainwindow/DXCCMap.h"
+#include "platform/Locale.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/SunriseSunset.h"
 #include "settings/RotorTabSeams.h"
@@ -354,7 +355,7 @@ TEST_F(PositionTest, RotatorButtonsByModifier) {
     press(c().LongCmd, Qt::NoModifier);
     EXPECT_TRUE(rotor_.isEmpty());
     EXPECT_EQ(messages_, QStringList{"\"1x\" is not a number (\"x\" is no digit)"});
-    c().Longpath->setText(QStringLiteral("44.6"));
+    c().Longpath->setText(QStringLiteral("44") + Platform::Locale::Current().decimal + u'6');  // as the locale writes it
     press(c().LongCmd, Qt::NoModifier);
     EXPECT_EQ(rotor_, (QStringList{"move 45", "path 45 2"}));
 }

@@ -287,7 +287,11 @@ TEST_F(PaintPipelineTest, SizesAreReadRoundedAndClamped) {
                         {"120.5", 50, 500, 120}, {"121.5", 50, 500, 122},
                         // Read whole or not at all: no readable front of a text that is no number.
                         {"77abc", 50, 500, 50}, {"1e2", 50, 500, 50}, {"\u0661\u0662\u0660", 50, 500, 120}};
-    for (const Row& r : rows) EXPECT_EQ(ClampedSize(QString::fromUtf8(r.text), r.low, r.high), r.expected) << r.text;
+    // Decimals as the locale writes them: the box reads what the operator types.
+    for (const Row& r : rows) {
+        const QString text = QString::fromUtf8(r.text).replace(u'.', Platform::Locale::Current().decimal);
+        EXPECT_EQ(ClampedSize(text, r.low, r.high), r.expected) << text.toStdString();
+    }
     EXPECT_THROW(ClampedSize(QStringLiteral("99999"), 50, 500), Common::Error);
     // The box clamps a size too large for the reader before it reads it.
     Paint().SpotDiameter = 123;

@@ -276,9 +276,17 @@ void TarvelMain::ToggleDistanceKindCmd_Click() {
 void TarvelMain::K_Change() {
     Common::GuardVoid(QStringLiteral("TarvelMain.K_Change"), [this] {
         // The digit rule has limited digits already; a peer's K item may set
-        // other text ("12.5"), clamped by its value, and one too large for
-        // any number is above 9 as well.
-        const double k = Platform::Vb::ReadTypedNumber(c_.K->text()).value.value_or(0);
+        // other text ("12.5", "1e999"), clamped by its value, and one too
+        // large for any number is above 9 as well. A peer writes a whole
+        // number with an exponent now and then; the typed reader takes none.
+        const QString text = c_.K->text();
+        std::optional<double> read = Platform::Vb::ReadTypedNumber(text).value;
+        if (!read) read = Platform::Vb::ReadMachineNumber(text);  // "12.5" in every locale
+        if (!read && Platform::Vb::IsNumeric(text))
+            read = Common::IgnoreOnly<Platform::Vb::Error>(
+                QStringLiteral("TarvelMain.K_Change, value"), [&] { return Platform::Vb::Val(text); },
+                std::numeric_limits<double>::infinity());
+        const double k = read.value_or(0);
         if (k >= 9.5) {
             c_.K->setText(QStringLiteral("9"));  // runs this handler once more
             return;

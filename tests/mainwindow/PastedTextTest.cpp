@@ -18,20 +18,25 @@ TEST_F(PastedTextTest, PasteIntoTheFilteredBoxesKeepsOnlyWhatTheKeysTake) {
     };
     const Row rows[] = {
         {&TarvelMainControls::K, "3", "12JA1XYZ", "3"},
+        {&TarvelMainControls::K, "3", "1e999", "3"},
         {&TarvelMainControls::ShortPath, "12", "4x", "12"},
         {&TarvelMainControls::Longpath, "12", "45", "4512"},
-        {&TarvelMainControls::SelectedLatitude, "45 N", "-3", "45 N"},
+        // A position box takes every printable character, as its keys do:
+        // dropping one would make another angle of the rest; Enter reads the
+        // text whole or refuses it with a word.
+        {&TarvelMainControls::SelectedLatitude, "45 N", "-3", "-345 N"},
+        {&TarvelMainControls::SelectedLatitude, "", "40\u00BA14'N", "40\u00BA14'N"},
         {&TarvelMainControls::SelectedLongitude, "", "12 3' E", "12 3' E"},
-        {&TarvelMainControls::SelectedLongitude, "", "12 N", ""},
+        {&TarvelMainControls::SelectedLongitude, "", "12 N", "12 N"},
     };
     for (const Row& r : rows) {
         QLineEdit* box = c().*r.box;
-        SCOPED_TRACE((box->objectName() + QLatin1Char(' ') + QLatin1String(r.pasted)).toStdString());
-        box->setText(QString::fromLatin1(r.before));
+        SCOPED_TRACE((box->objectName() + QLatin1Char(' ') + QString::fromUtf8(r.pasted)).toStdString());
+        box->setText(QString::fromUtf8(r.before));
         box->setCursorPosition(0);
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(r.pasted));
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(r.pasted));
         box->paste();
-        EXPECT_EQ(box->text(), QString::fromLatin1(r.after));
+        EXPECT_EQ(box->text().toStdString(), r.after);
     }
 }
 

@@ -425,7 +425,8 @@ TEST_F(PlottingTest, PlotButtonAndDialogPlotTheDesignatedPosition) {
     window_->SpotCmd_Click();
     EXPECT_EQ(stored(), plotted);
     ASSERT_FALSE(messages_.isEmpty());
-    EXPECT_EQ(messages_.last(), "Not plotted: the frequency \"1e-300\" is not a number of kHz from 1 to 3000000000");
+    EXPECT_EQ(messages_.last(), "Not plotted: the frequency \"1e-300\" is not a number of kHz from 1 to 3000000000: "
+                                "an exponent is not read here");
     xcvrFrequency_ = QStringLiteral("14000");
 
     // Ctrl: the dialog instead.
@@ -469,13 +470,27 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
         std::string qsx;
         bool plotted;
         const char* cause = nullptr;  // after the frequency's name; else "\"<text>\" is not a number ..."
+        const char* why = nullptr;    // what stops a text that is no number at all, after the range
     } const rows[] = {
-        {"1e999", "", false},          {"-14025", "", false},    {"99999999999999999999", "", false},
-        {"0", "", false},              {"14O25", "", false},     {"14025", "-14030", false},
-        {"14025", "1e999", false},     {"14025", "0", true},     {"14025.5", "", true},
-        {"3000000000", "", true},      {"3000000000.1", "", false}, {"0.5", "", false},
-        {"1", "", true},               {"1e-300", "", false},    {"&H36C9", "", false},
-        {"1.4025E4", "", false},       {"14025", "1e-300", false}, {"14025D5", "", true},  // D: the locale's decimal
+        {"1e999", "", false, nullptr, "an exponent is not read here"},
+        {"-14025", "", false},
+        {"99999999999999999999", "", false},
+        {"0", "", false},
+        {"14O25", "", false, nullptr, "\"O\" is no digit"},
+        {"14025", "-14030", false},
+        {"14025", "1e999", false, nullptr, "an exponent is not read here"},
+        {"14025", "0", true},
+        {"14025.5", "", true},
+        {"3000000000", "", true},
+        {"3000000000.1", "", false},
+        {"0.5", "", false},
+        {"1", "", true},
+        {"1e-300", "", false, nullptr, "an exponent is not read here"},
+        {"&H36C9", "", false, nullptr, "\"&\" is no digit"},
+        {"1.4025E4", "", false, nullptr, "an exponent is not read here"},
+        {"14 025", "", false, nullptr, "it has a blank inside"},
+        {"14025", "1e-300", false, nullptr, "an exponent is not read here"},
+        {"14025D5", "", true},   // D: the locale's decimal
         {"14,025.5", "", true},  // grouped, where the locale writes numbers so (below)
         {"0." + std::string(293, '0') + "14025", "", false,  // almost 0
          "has 300 characters, more than the 32 any frequency needs"},
@@ -488,7 +503,10 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
     for (Row r : rows) {
         const QString freq = QString::fromStdString(r.freq).replace(u'D', locale.decimal);
         // A point is always a decimal point: "14,025.5" reads only where a comma groups.
-        if (r.freq == "14,025.5") r.plotted = englishNumbers;
+        if (r.freq == "14,025.5" && !englishNumbers) {
+            r.plotted = false;
+            r.why = "it has a second decimal symbol or a grouping symbol among its decimals";
+        }
         const QString qsx = QString::fromStdString(r.qsx);
         const std::string what = freq.toStdString() + " / " + r.qsx;
         Platform::PeerInputLimiter().Flush();
@@ -497,8 +515,10 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
                                               "PM95", "", r.qsx.c_str()}));
         EXPECT_EQ(stored(), before + (r.plotted ? 1 : 0)) << what;
         const bool splitBad = !qsx.isEmpty() && !r.plotted;
-        const QString cause = r.cause ? QString::fromLatin1(r.cause)
-                                      : "\"" + (splitBad ? qsx : freq) + "\" is not a number of kHz from 1 to 3000000000";
+        const QString cause =
+            r.cause ? QString::fromLatin1(r.cause)
+                    : "\"" + (splitBad ? qsx : freq) + "\" is not a number of kHz from 1 to 3000000000" +
+                          (r.why ? ": " + QString::fromLatin1(r.why) : QString());
         EXPECT_EQ(ErrorLogText().contains("JA1ABC left out, " + QString::fromLatin1(splitBad ? "split " : "") +
                                           "frequency " + cause),
                   !r.plotted)

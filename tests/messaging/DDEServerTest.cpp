@@ -426,7 +426,8 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
     const Row rows[] = {
         {position("30 N", "20 E"), true, " 30  0' N", " 20  0' E", "", nullptr},
         {position("40 14' 20\" N", "10 0' E"), true, " 40  14' N", " 10  0' E", "", nullptr},
-        {position("40 30 15 N", "10 E"), true, " 40  0' N", " 10  0' E", "", nullptr},
+        // The second number is the minutes, marked or not; seconds are not shown.
+        {position("40 30 15 N", "10 E"), true, " 40  30' N", " 10  0' E", "", nullptr},
         // Refused on the bus before; the main window's box read it as 0 0' S.
         {position("41°5'20\"S", "5° 7′ W"), true, " 41  5' S", " 5  7' W", "", nullptr},
         // Once 41 0' S: a letter that is no hemisphere read as none.

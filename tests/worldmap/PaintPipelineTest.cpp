@@ -284,8 +284,14 @@ TEST_F(PaintPipelineTest, SizesAreReadRoundedAndClamped) {
         int16_t low, high, expected;
     };
     const Row rows[] = {{"20", 50, 500, 50}, {"900", 50, 500, 500}, {"", 50, 500, 50}, {"0", 1, 100, 1},
-                        {"120.5", 50, 500, 120}, {"121.5", 50, 500, 122}, {"77abc", 50, 500, 77}};
-    for (const Row& r : rows) EXPECT_EQ(ClampedSize(QString::fromLatin1(r.text), r.low, r.high), r.expected) << r.text;
+                        {"120.5", 50, 500, 120}, {"121.5", 50, 500, 122},
+                        // Read whole or not at all: no readable front of a text that is no number.
+                        {"77abc", 50, 500, 50}, {"1e2", 50, 500, 50}, {"\u0661\u0662\u0660", 50, 500, 120}};
+    // Decimals as the locale writes them: the box reads what the operator types.
+    for (const Row& r : rows) {
+        const QString text = QString::fromUtf8(r.text).replace(u'.', Platform::Locale::Current().decimal);
+        EXPECT_EQ(ClampedSize(text, r.low, r.high), r.expected) << text.toStdString();
+    }
     EXPECT_THROW(ClampedSize(QStringLiteral("99999"), 50, 500), Common::Error);
     // The box clamps a size too large for the reader before it reads it.
     Paint().SpotDiameter = 123;
@@ -293,6 +299,10 @@ TEST_F(PaintPipelineTest, SizesAreReadRoundedAndClamped) {
     EXPECT_EQ(config()->DXSpotDiameter->text(), QStringLiteral("500"));
     UpdateSpotDiameter();
     EXPECT_EQ(Paint().SpotDiameter, 500);
+    // An exponent is no character of a size: pasted, it never stands in the box.
+    config()->DXSpotDiameter->selectAll();
+    config()->DXSpotDiameter->insert(QStringLiteral("1e999"));
+    EXPECT_EQ(config()->DXSpotDiameter->text(), QStringLiteral("500"));
 }
 
 }  // namespace

@@ -434,6 +434,7 @@ private:
         bool held = false;
         int users = 0;  // topics, and the program itself for its life
         qint64 nextTryMs = 0;
+        bool claimed = false;  // by ClaimApplication: the topics wait for it
     };
 
     Transport();
@@ -604,6 +605,7 @@ Claim Transport::claimForever(const QString& app, QString* error) {
     AppLock* l = lockOf(app, &file, error);
     if (!l) return Claim::Failed;
     ++l->users;  // never given back: held for the process's life
+    l->claimed = true;
     release(file);
     startLocked();
     return l->held ? Claim::Serving : Claim::Waiting;
@@ -612,14 +614,23 @@ Claim Transport::claimForever(const QString& app, QString* error) {
 quint64 Transport::addTopic(const QString& app, const QString& name, const QString& path, bool* bound, QString* error) {
     {
         const std::lock_guard lock(mutex_);
+        // Only a program that claimed its application serves it as one
+        // copy; a peer that did not (the bus tool's fake peers, one topic
+        // a process) binds each topic alone, as sockets always did.
+        const bool claimed = std::any_of(locks_.begin(), locks_.end(), [&](const auto& e) {
+            return e.second.claimed && e.second.app == app;
+        });
         QString file;
-        AppLock* l = lockOf(app, &file, error);
-        if (!l) return 0;
+        AppLock* l = nullptr;
+        if (claimed) {
+            l = lockOf(app, &file, error);
+            if (!l) return 0;
+        }
         int fd = -1;
-        if (l->held) {
+        if (!l || l->held) {
             fd = bindSocket(app, name, path, error);
             if (fd < 0) {
-                release(file);
+                if (l) release(file);
                 return 0;
             }
         }

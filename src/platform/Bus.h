@@ -38,11 +38,13 @@
 // kEvictionIntervalMs at the most (newcomers wait meanwhile): peers that come
 // back as soon as they are closed cost a bounded churn, not the processor.
 //
-// One copy of a program serves all of its topics or none: the first topic
-// to listen (or ClaimApplication) takes a lock on "." + app + ".lock" in the
-// socket folder, held while the process serves the application. A copy that
-// finds it taken serves none; its topics wait, and the transport takes the
-// lock and every waiting topic when the other copy ends, however it ends.
+// One copy of a program serves all of its topics or none: ClaimApplication,
+// called before the first topic listens, takes a lock on "." + app + ".lock"
+// in the socket folder, held for the process's life. A copy that finds it
+// taken serves none; its topics wait, and the transport takes the lock and
+// every waiting topic when the other copy ends, however it ends. A process
+// that never claims its application (a fake peer of the bus tool) binds
+// each of its topics alone.
 //
 // A client waits at most kHelloTimeoutMs for the answer to its HELLO (a
 // live peer answers at once) and TimeoutMs() for any other, in a nested

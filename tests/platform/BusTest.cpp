@@ -857,6 +857,7 @@ TEST_F(BusTest, OneCopyServesEveryTopicAndTheOtherTakesThemWhenItEnds) {
     const auto copy = [] {
         const pid_t child = ::fork();
         if (child == 0) {
+            if (ClaimApplication("Copies") == Claim::Failed) ::_exit(1);
             std::vector<std::unique_ptr<Topic>> topics;
             for (const char* name : {"First", "Second"}) {
                 topics.push_back(std::make_unique<Topic>("Copies", name));

@@ -34,23 +34,30 @@ export TARVEL_OUTPUT_DIR=$BUILD/Tarvel
 for f in "$TARVEL_OUTPUT_DIR/tarvel" "$PEERS" "$FIXTURE"; do [ -x "$f" ] || { echo "no $f; build first" >&2; exit 1; }; done
 export TARVEL_UNATTENDED=1  # no box waits for an operator
 source "$(dirname "$0")/../tests/e2e/lib.bash"
+source "$(dirname "$0")/editor.bash"
 
 BUSY_PIDS=()
 stop_busy() { for p in "${BUSY_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; BUSY_PIDS=(); }
-trap 'stop_busy; e2e_cleanup' EXIT
+# The program's own end is part of the run: SIGTERM, then its exit status
+# is told when it is not a clean one.
+stop_tarvel() {
+  local rc=0 _
+  [ -n "${TARVEL_PID:-}" ] && kill -0 "$TARVEL_PID" 2>/dev/null || return 0
+  kill -TERM "$TARVEL_PID"
+  for _ in $(seq 100); do kill -0 "$TARVEL_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$TARVEL_PID" 2>/dev/null && { echo "the program still runs 10 s after SIGTERM" >&2; return 0; }
+  wait "$TARVEL_PID" || rc=$?
+  [ "$rc" = 0 ] || echo "the program ended with status $rc after SIGTERM" >&2
+}
+trap 'stop_busy; stop_tarvel; e2e_cleanup' EXIT
 if [ "$BUSY" = 1 ]; then
   for _ in $(seq $((2 * $(nproc)))); do (while :; do :; done) & BUSY_PIDS+=($!); done
 fi
 
 # The award log: the fixture's entities, then rows up to LOG_ROWS that no entity has.
 LOG=$E2E_ROOT/Large.mdb
-"$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" >/dev/null
-EXTRA=$(( LOG_ROWS - $(sqlite3 "$LOG" "SELECT count(*) FROM Progress") ))
-[ "$EXTRA" -gt 0 ] && sqlite3 "$LOG" <<SQL
-WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1000 + $EXTRA - 1)
-INSERT INTO Progress SELECT printf('%d', i), 'ZZ' || i, -1, 'W', '', '', '', '', '', '', '', '', '', '', '', '', '', '',
-  'W                                           ', '' FROM n;
-SQL
+source "$(dirname "$0")/large_log.bash"
+large_log "$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" "$LOG_ROWS"
 
 e2e_start_display
 e2e_start_tarvel
@@ -58,7 +65,6 @@ e2e_wait_for LoadState 21
 
 # A command the program is too busy to answer in the bus's wait still runs.
 bus() { "$DDE" --timeout 60000 execute Tarvel DDEServer "$1" >/dev/null 2>&1 || true; }
-click_at() { local x y; read -r x y <<<"$(e2e_state "$1")"; xdotool mousemove "$x" "$y" click 1; }
 
 # Runs the scenario's steps with the peers beside them; prints their figures.
 measure() {
@@ -82,13 +88,9 @@ retable() {
   e2e_focus "$TARVEL_WINDOW" TarvelMain
   xdotool key alt+d
   editor=$(find_window 'DXCC Database') || fail "the DXCC editor did not show"
-  e2e_focus "$editor" DXCCdata
   for i in 1 2 3 4 5; do
     # An edit saved marks the tables stale, which offers reTable.
-    xdotool mousemove --window "$editor" 116 56 click 1
-    e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
-    xdotool type --delay 30 x
-    e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
+    editor_mark_stale "$editor" || fail "the edit did not offer Save"
     click_at EditorSaveCmdAt
     e2e_wait_for EditorSaveCmd disabled || fail "the edit was not saved"
     e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"

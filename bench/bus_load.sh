@@ -40,6 +40,7 @@ BUSY_PIDS=()
 stop_busy() { for p in "${BUSY_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; BUSY_PIDS=(); }
 # The program's own end is part of the run: SIGTERM, then its exit status
 # is told when it is not a clean one.
+PEERS_PID=""
 stop_tarvel() {
   local rc=0 _
   [ -n "${TARVEL_PID:-}" ] && kill -0 "$TARVEL_PID" 2>/dev/null || return 0
@@ -49,7 +50,7 @@ stop_tarvel() {
   wait "$TARVEL_PID" || rc=$?
   [ "$rc" = 0 ] || echo "the program ended with status $rc after SIGTERM" >&2
 }
-trap 'stop_busy; stop_tarvel; e2e_cleanup' EXIT
+trap 'stop_busy; [ -z "$PEERS_PID" ] || kill "$PEERS_PID" $(pgrep -P "$PEERS_PID") 2>/dev/null; stop_tarvel; e2e_cleanup' EXIT
 if [ "$BUSY" = 1 ]; then
   for _ in $(seq $((2 * $(nproc)))); do (while :; do :; done) & BUSY_PIDS+=($!); done
 fi
@@ -73,10 +74,12 @@ measure() {
   rm -f "$stop"
   "$PEERS" "$stop" 8 100 >"$E2E_ROOT/peers-$name.txt" &
   peers=$!
+  PEERS_PID=$peers
   start=$(now_ms)
   "$@"
   touch "$stop"
   wait "$peers" || true
+  PEERS_PID=""
   echo "== $name ($(( $(now_ms) - start )) ms$([ "$BUSY" = 1 ] && echo ", beside $((2 * $(nproc))) busy processes"))"
   cat "$E2E_ROOT/peers-$name.txt"
 }
@@ -105,11 +108,13 @@ retable() {
   done
 }
 
+# The frame names the entity of the last lookup, the peers' DL as often as JA.
+log_open() { case "$(e2e_state ProgressFrame)" in *"Progress (Large.mdb)") return 0 ;; esac; return 1; }
 newlog() {
   bus "001newlog$LOG"
-  e2e_until e2e_state_is ProgressFrame "Progress (Large.mdb)" || fail "the log did not open"
+  e2e_until log_open || fail "the log did not open"
+  # Its ACK comes once the entity's progress is shown.
   bus 001lookupJA1XYZ
-  e2e_until e2e_state_is ProgressFrame "JA Progress (Large.mdb)" || fail "its entity was not shown"
 }
 
 field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
@@ -125,7 +130,7 @@ worldmap() {
 }
 
 award() {
-  [ "$(e2e_state ProgressFrame)" = "JA Progress (Large.mdb)" ] || newlog
+  log_open || newlog
   xdotool mousemove $(e2e_state EarthMapCmdAt) click 1
   e2e_until e2e_state_set PlotKindAt2 || fail "no DXCC Entities option on screen"
   xdotool mousemove $(e2e_state PlotKindAt2) click 1

@@ -62,7 +62,8 @@ click_at PlotKindAt2
 quiet 003test
 probe_stop "DXCC Entities of $LOG_ROWS rows"
 click_at PlotKindAt0
-quiet "003newlog$E2E_ROOT/none.mdb"
+# A path that is no log is refused now, and the large log stays open.
+quiet "003newlog$E2E_ROOT/none.mdb" 2>/dev/null || true
 
 # 512 spots in the table, then the world map shown again.
 for i in $(seq 1 512); do printf '003plotcallK%dAB\n' "$i"; done | python3 "$PROBE" "$SOCKET" -

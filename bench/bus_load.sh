@@ -34,23 +34,31 @@ export TARVEL_OUTPUT_DIR=$BUILD/Tarvel
 for f in "$TARVEL_OUTPUT_DIR/tarvel" "$PEERS" "$FIXTURE"; do [ -x "$f" ] || { echo "no $f; build first" >&2; exit 1; }; done
 export TARVEL_UNATTENDED=1  # no box waits for an operator
 source "$(dirname "$0")/../tests/e2e/lib.bash"
+source "$(dirname "$0")/editor.bash"
 
 BUSY_PIDS=()
 stop_busy() { for p in "${BUSY_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; BUSY_PIDS=(); }
-trap 'stop_busy; e2e_cleanup' EXIT
+# The program's own end is part of the run: SIGTERM, then its exit status
+# is told when it is not a clean one.
+PEERS_PID=""
+stop_tarvel() {
+  local rc=0 _
+  [ -n "${TARVEL_PID:-}" ] && kill -0 "$TARVEL_PID" 2>/dev/null || return 0
+  kill -TERM "$TARVEL_PID"
+  for _ in $(seq 100); do kill -0 "$TARVEL_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$TARVEL_PID" 2>/dev/null && { echo "the program still runs 10 s after SIGTERM" >&2; return 0; }
+  wait "$TARVEL_PID" || rc=$?
+  [ "$rc" = 0 ] || echo "the program ended with status $rc after SIGTERM" >&2
+}
+trap 'stop_busy; [ -z "$PEERS_PID" ] || kill "$PEERS_PID" $(pgrep -P "$PEERS_PID") 2>/dev/null; stop_tarvel; e2e_cleanup' EXIT
 if [ "$BUSY" = 1 ]; then
   for _ in $(seq $((2 * $(nproc)))); do (while :; do :; done) & BUSY_PIDS+=($!); done
 fi
 
 # The award log: the fixture's entities, then rows up to LOG_ROWS that no entity has.
 LOG=$E2E_ROOT/Large.mdb
-"$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" >/dev/null
-EXTRA=$(( LOG_ROWS - $(sqlite3 "$LOG" "SELECT count(*) FROM Progress") ))
-[ "$EXTRA" -gt 0 ] && sqlite3 "$LOG" <<SQL
-WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1000 + $EXTRA - 1)
-INSERT INTO Progress SELECT printf('%d', i), 'ZZ' || i, -1, 'W', '', '', '', '', '', '', '', '', '', '', '', '', '', '',
-  'W                                           ', '' FROM n;
-SQL
+source "$(dirname "$0")/large_log.bash"
+large_log "$FIXTURE" "$LOG" "$TARVEL_HOME/Databases/DXCC.mdb" "$LOG_ROWS"
 
 e2e_start_display
 e2e_start_tarvel
@@ -58,7 +66,6 @@ e2e_wait_for LoadState 21
 
 # A command the program is too busy to answer in the bus's wait still runs.
 bus() { "$DDE" --timeout 60000 execute Tarvel DDEServer "$1" >/dev/null 2>&1 || true; }
-click_at() { local x y; read -r x y <<<"$(e2e_state "$1")"; xdotool mousemove "$x" "$y" click 1; }
 
 # Runs the scenario's steps with the peers beside them; prints their figures.
 measure() {
@@ -67,10 +74,12 @@ measure() {
   rm -f "$stop"
   "$PEERS" "$stop" 8 100 >"$E2E_ROOT/peers-$name.txt" &
   peers=$!
+  PEERS_PID=$peers
   start=$(now_ms)
   "$@"
   touch "$stop"
   wait "$peers" || true
+  PEERS_PID=""
   echo "== $name ($(( $(now_ms) - start )) ms$([ "$BUSY" = 1 ] && echo ", beside $((2 * $(nproc))) busy processes"))"
   cat "$E2E_ROOT/peers-$name.txt"
 }
@@ -82,13 +91,9 @@ retable() {
   e2e_focus "$TARVEL_WINDOW" TarvelMain
   xdotool key alt+d
   editor=$(find_window 'DXCC Database') || fail "the DXCC editor did not show"
-  e2e_focus "$editor" DXCCdata
   for i in 1 2 3 4 5; do
     # An edit saved marks the tables stale, which offers reTable.
-    xdotool mousemove --window "$editor" 116 56 click 1
-    e2e_wait_for FocusControl "FieldBox(6)" || fail "the Entity Name box did not take the keyboard"
-    xdotool type --delay 30 x
-    e2e_wait_for EditorSaveCmd enabled || fail "the edit did not offer Save"
+    editor_mark_stale "$editor" || fail "the edit did not offer Save"
     click_at EditorSaveCmdAt
     e2e_wait_for EditorSaveCmd disabled || fail "the edit was not saved"
     e2e_wait_for EditorRegenerateCmd enabled || fail "the saved edit did not offer reTable"
@@ -103,11 +108,13 @@ retable() {
   done
 }
 
+# The frame names the entity of the last lookup, the peers' DL as often as JA.
+log_open() { case "$(e2e_state ProgressFrame)" in *"Progress (Large.mdb)") return 0 ;; esac; return 1; }
 newlog() {
   bus "001newlog$LOG"
-  e2e_until e2e_state_is ProgressFrame "Progress (Large.mdb)" || fail "the log did not open"
+  e2e_until log_open || fail "the log did not open"
+  # Its ACK comes once the entity's progress is shown.
   bus 001lookupJA1XYZ
-  e2e_until e2e_state_is ProgressFrame "JA Progress (Large.mdb)" || fail "its entity was not shown"
 }
 
 field() { printf '<%s:%d>%s' "$1" "${#2}" "$2"; }
@@ -123,7 +130,7 @@ worldmap() {
 }
 
 award() {
-  [ "$(e2e_state ProgressFrame)" = "JA Progress (Large.mdb)" ] || newlog
+  log_open || newlog
   xdotool mousemove $(e2e_state EarthMapCmdAt) click 1
   e2e_until e2e_state_set PlotKindAt2 || fail "no DXCC Entities option on screen"
   xdotool mousemove $(e2e_state PlotKindAt2) click 1

@@ -17,6 +17,7 @@ export TARVEL_OUTPUT_DIR=$BUILD/Tarvel
 FIXTURE=$BUILD/tests/progress-log-fixture
 PROBE=$(dirname "$0")/loop_probe.py
 source "$(dirname "$0")/../tests/e2e/lib.bash"
+source "$(dirname "$0")/editor.bash"
 export TARVEL_UNATTENDED=1
 trap 'e2e_cleanup' EXIT
 e2e_make_iota
@@ -43,7 +44,6 @@ probe_stop() {
   wait "$PROBE_PID" || true
   echo "$1: $(cat "$E2E_ROOT/probe.txt")"
 }
-click_at() { local x y; read -r x y <<<"$(e2e_state "$1")"; xdotool mousemove "$x" "$y" click 1; }
 quiet() { "$DDE" --timeout 60000 execute Tarvel DDEServer "$1" >/dev/null; }
 
 probe_start
@@ -62,7 +62,8 @@ click_at PlotKindAt2
 quiet 003test
 probe_stop "DXCC Entities of $LOG_ROWS rows"
 click_at PlotKindAt0
-quiet "003newlog$E2E_ROOT/none.mdb"
+# A path that is no log is refused now, and the large log stays open.
+quiet "003newlog$E2E_ROOT/none.mdb" 2>/dev/null || true
 
 # 512 spots in the table, then the world map shown again.
 for i in $(seq 1 512); do printf '003plotcallK%dAB\n' "$i"; done | python3 "$PROBE" "$SOCKET" -
@@ -81,11 +82,7 @@ e2e_focus "$TARVEL_WINDOW" TarvelMain
 xdotool key alt+d
 editor=$(find_window 'DXCC Database') || fail "the DXCC editor did not show"
 for run in $(seq 1 "$RETABLES"); do
-  e2e_focus "$editor" DXCCdata
-  xdotool mousemove --window "$editor" 116 56 click 1
-  e2e_wait_for FocusControl "FieldBox(6)"
-  xdotool type --delay 30 x
-  e2e_wait_for EditorSaveCmd enabled
+  editor_mark_stale "$editor"
   click_at EditorSaveCmdAt
   e2e_wait_for EditorRegenerateCmd enabled
   probe_start

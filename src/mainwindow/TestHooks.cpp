@@ -91,6 +91,11 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
                     line((QByteArray("Editor") + name + "At").constData(),
                          QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
                 }
+            // The Entity Name box, where a script types an edit that marks the tables stale.
+            if (auto* box = top->findChild<QLineEdit*>(QStringLiteral("FieldBox(6)")); box && box->isVisible()) {
+                const QPoint at = box->mapToGlobal(box->rect().center());
+                line("EditorEntityNameAt", QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
+            }
             if (auto* box = top->findChild<QLineEdit*>(QStringLiteral("NewVersion"))) {
                 const QPoint at = box->mapToGlobal(box->rect().center());
                 line("EditorNewVersion", box->text());

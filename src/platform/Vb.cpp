@@ -458,7 +458,9 @@ bool isGrouping(QChar c, const NumberSyntax& syntax) {
 }
 
 QString groupingWhy(QChar c, const NumberSyntax& syntax) {
-    QString why = QStringLiteral("the grouping symbol %1 stands only between groups of three digits").arg(quoted(c));
+    QString why = syntax.refuseGrouping
+                      ? QStringLiteral("the grouping symbol %1 is not read here").arg(quoted(c))
+                      : QStringLiteral("the grouping symbol %1 stands only between groups of three digits").arg(quoted(c));
     if (!syntax.decimals.isEmpty()) why += QStringLiteral("; the decimal symbol is %1").arg(quoted(syntax.decimals[0]));
     return why;
 }
@@ -494,6 +496,8 @@ NumberReading ReadNumber(const QString& text, const NumberSyntax& syntax) {
             if (!decimals) ++run;
             continue;
         }
+        if (syntax.refuseGrouping && !syntax.decimals.contains(c) && isGrouping(c, syntax))
+            return {std::nullopt, groupingWhy(c, syntax)};
         if (!decimals && syntax.decimals.contains(c)) {
             if (grouped && run != 3) return {std::nullopt, groupingWhy(groupedBy, syntax)};
             decimals = true;
@@ -532,6 +536,15 @@ NumberSyntax TypedNumberSyntax() {
 }
 
 NumberReading ReadTypedNumber(const QString& text) { return ReadNumber(text, TypedNumberSyntax()); }
+
+NumberSyntax StoredNumberSyntax() {
+    const Locale::Facts& f = Locale::Current();
+    NumberSyntax s{QString(f.decimal), QString(), true, true};
+    for (const QChar c : {QChar(u'.'), QChar(u'\u066B')})
+        if (!s.decimals.contains(c)) s.decimals += c;
+    if (!s.decimals.contains(f.grouping)) s.grouping = f.grouping;
+    return s;
+}
 
 NumberSyntax MachineNumberSyntax() {
     const Locale::Facts& f = Locale::Current();

@@ -100,6 +100,9 @@ struct NumberSyntax {
     QString decimals;   // each of these marks the decimals, once
     QString grouping;   // each of these groups whole digits in threes ("" none)
     bool anyScript;     // digits of every script ("١٢٠" is 120), else 0 to 9 only
+    // The grouping symbols are refused wherever they stand, by name: for a
+    // number kept as typed, where "0,120" may have meant 0.12.
+    bool refuseGrouping = false;
 };
 struct NumberReading {
     std::optional<double> value;  // infinite for a run of digits too long for a double
@@ -115,6 +118,14 @@ NumberReading ReadNumber(const QString& text, const NumberSyntax& syntax);
 // the reverse). No exponent, no "&H".
 NumberSyntax TypedNumberSyntax();
 NumberReading ReadTypedNumber(const QString& text);
+
+// A number typed into a box whose value is stored as read (the DXCC editor's
+// fields), so no text that may mean two numbers is read: digits of any one
+// script; the locale's decimal symbol, "." and the Arabic one mark the
+// decimals; the locale's grouping symbol, when it is none of these, is
+// refused by name wherever it stands ("0,120" under English, which may mean
+// 0.12). No exponent, no "&H".
+NumberSyntax StoredNumberSyntax();
 
 // A number as another program writes it (a peer's frequency, say), read
 // alike in every locale: digits 0 to 9, "." is always its decimal point, and

@@ -6,7 +6,6 @@
 #include "core/SettingsLayout.h"
 #include "platform/Error.h"
 #include "platform/LoadTime.h"
-#include "platform/Locale.h"
 #include "platform/MessageSink.h"
 #include "platform/Recordset.h"
 #include "platform/ShutdownHold.h"
@@ -106,29 +105,10 @@ QString shown(const QVariant& v) { return v.isNull() || !v.isValid() ? QString()
 
 QString caption(int i) { return QString::fromLatin1(kFields[size_t(i)].caption); }
 
-// A number typed into a numeric box, every one read alike: "." or the
-// locale's decimal symbol is its decimal point, and a grouping symbol is
-// never skipped, since a comma there may be meant as a decimal point
-// ("0,120" is no 120).
-// Whether the text holds the locale's grouping symbol where it is no point.
-bool holdsGrouping(const QString& text) {
-    const Platform::Locale::Facts& f = Platform::Locale::Current();
-    return f.grouping != u'.' && f.grouping != f.decimal && text.contains(f.grouping);
-}
-
-std::optional<double> readBoxNumber(const QString& text) {
-    if (holdsGrouping(text)) return std::nullopt;
-    return Platform::Vb::ReadMachineNumber(text);
-}
-
-QString notANumber(const QString& caption, const QString& text) {
-    const Platform::Locale::Facts& f = Platform::Locale::Current();
-    if (!holdsGrouping(text))
-        return QStringLiteral("The ") + caption + QStringLiteral(" field needs a number; the record was not saved");
-    QString point = QStringLiteral("\".\"");
-    if (f.decimal != u'.') point += QStringLiteral(" or \"") + f.decimal + QLatin1Char('"');
-    return QStringLiteral("The ") + caption + QStringLiteral(" field needs a number without \"") + f.grouping +
-           QStringLiteral("\" (the decimal point is ") + point + QStringLiteral("); the record was not saved");
+// The refusal of a number a box cannot be stored as, with the reader's reason.
+QString notANumber(const QString& caption, const QString& why) {
+    return QStringLiteral("The ") + caption + QStringLiteral(" field needs a number (") + why +
+           QStringLiteral("); the record was not saved");
 }
 
 // The operator's words for a write the database refused ("saved", "deleted").
@@ -659,12 +639,15 @@ DXCCdata::BoxEdit DXCCdata::readBoxes() const {
             edit.values.push_back(QVariant());
             continue;
         }
-        const std::optional<double> d = readBoxNumber(t);
-        if (!d) {
-            edit.refusal = {i, notANumber(caption(i), t)};
+        // Every numeric box reads alike, and a text that may mean two
+        // numbers is refused, never stored as one of them.
+        const Platform::Vb::NumberReading r = Platform::Vb::ReadNumber(t, Platform::Vb::StoredNumberSyntax());
+        if (!r.value || !std::isfinite(*r.value)) {
+            edit.refusal = {i, notANumber(caption(i), r.value ? QStringLiteral("it has too many digits") : r.why)};
             return edit;
         }
-        edit.values.push_back(std::floor(*d) == *d && std::fabs(*d) < 1e15 ? QVariant(qlonglong(*d)) : QVariant(*d));
+        const double d = *r.value;
+        edit.values.push_back(std::floor(d) == d && std::fabs(d) < 1e15 ? QVariant(qlonglong(d)) : QVariant(d));
     }
     return edit;
 }

@@ -269,7 +269,7 @@ TEST_F(EditorTest, ANonNumberInANumericFieldIsRefusedWithAMessage) {
     box(kCQZone)->setText("fourteen");
     window.SetModified(true);
     window.SaveCmd_Click();
-    ASSERT_EQ(messages, QStringList{"The CQ Zone field needs a number; the record was not saved"});
+    ASSERT_EQ(messages, QStringList{"The CQ Zone field needs a number (\"f\" is no digit); the record was not saved"});
     EXPECT_TRUE(window.RecordModified());
     EXPECT_EQ(masterValue("F", "CQZone"), "14");
 }
@@ -461,8 +461,9 @@ TEST_F(EditorGridTest, ACellIsCheckedAsItsBoxIs) {
         const char* field;
         const char* stored;
     } cases[] = {
-        {kCQZone, "abc", "The CQ Zone field needs a number; the record was not saved", "CQZone", "14"},
-        {kCountryCode, "2x7", "The Country Code field needs a number; the record was not saved", "CountryCode", "227"},
+        {kCQZone, "abc", "The CQ Zone field needs a number (\"a\" is no digit); the record was not saved", "CQZone", "14"},
+        {kCountryCode, "2x7", "The Country Code field needs a number (\"x\" is no digit); the record was not saved",
+         "CountryCode", "227"},
         {kEntityPrefix, "F123456789A", nullptr, "DXCCPrefix", "F"},
         {kCQZone, "99",
          "The CQ Zone field holds a value the tables cannot be rebuilt from (CQ zone out of range); the record was "
@@ -902,13 +903,16 @@ TEST_F(EditorGridTest, AnEntityNumberOfAnotherEntityIsRefused) {
 }
 
 // Every numeric box reads a number alike: "." is a decimal point in every
-// locale and so is the locale's own decimal symbol; a grouping comma is never
-// skipped ("0,120" is not 120 degrees).
+// locale and so is the locale's own decimal symbol and the Arabic one; digits
+// of every script read as the digits they are; a grouping symbol is never
+// skipped ("0,120" is not 120 degrees). A refusal names its reason.
 TEST_F(EditorTest, ANumberWithACommaIsReadAsTheLocaleWritesIt) {
     Platform::Locale::Facts english = Platform::Locale::FromQLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     Platform::Locale::Facts german = Platform::Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany));
-    const char* commaRefused =
-        "The %1 field needs a number without \",\" (the decimal point is \".\"); the record was not saved";
+    Platform::Locale::Facts arabic = Platform::Locale::FromQLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    Platform::Locale::Facts french = Platform::Locale::FromQLocale(QLocale(QLocale::French, QLocale::France));
+    const char* commaRefused = "The %1 field needs a number (the grouping symbol \",\" is not read here; the decimal "
+                               "symbol is \".\"); the record was not saved";
     const struct {
         const Platform::Locale::Facts* locale;
         int column;
@@ -928,12 +932,34 @@ TEST_F(EditorTest, ANumberWithACommaIsReadAsTheLocaleWritesIt) {
         {&german, kCQZone, "CQZone", "15,0", "15", nullptr},
         {&german, kLatitude, "Latitude", "46.5", "46.5", nullptr},
         {&german, kLatitude, "Latitude", "1.000,5", "46.5",
-         "The %1 field needs a number; the record was not saved"},
+         "The %1 field needs a number (it has a second decimal symbol or a grouping symbol among its decimals); the "
+         "record was not saved"},
+        // Digits of another script, and its decimal symbol (once refused
+        // with no reason).
+        {&arabic, kLatitude, "Latitude", "٤٧٫٥", "47.5", nullptr},
+        {&arabic, kCQZone, "CQZone", "١٦", "16", nullptr},
+        {&english, kLatitude, "Latitude", "٤٥٫٢٥", "45.25", nullptr},
+        {&arabic, kLatitude, "Latitude", "٤٦٬٥٠٠", "45.25",
+         "The %1 field needs a number (the grouping symbol \"٬\" is not read here; the decimal symbol is \"٫\"); the "
+         "record was not saved"},
+        {&arabic, kLatitude, "Latitude", "4٦", "45.25",
+         "The %1 field needs a number (it mixes the digits of two scripts); the record was not saved"},
+        {&french, kLatitude, "Latitude", "44,5", "44.5", nullptr},
+        {&french, kLatitude, "Latitude", "1\u202F000", "44.5",
+         "The %1 field needs a number (the grouping symbol \"\u202F\" is not read here; the decimal symbol is \",\"); "
+         "the record was not saved"},
+        // Each cause named.
+        {&english, kLatitude, "Latitude", "4.65e1", "44.5",
+         "The %1 field needs a number (an exponent is not read here); the record was not saved"},
+        {&english, kLatitude, "Latitude", "46 5", "44.5",
+         "The %1 field needs a number (it has a blank inside); the record was not saved"},
+        {&english, kLatitude, "Latitude", "46°", "44.5",
+         "The %1 field needs a number (\"°\" is no digit); the record was not saved"},
     };
     const QString captions[] = {"", "", "", "", "", "", "", "", "", "CQ Zone", "", "", "Time Zone", "Latitude",
                                 "Longitude"};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.locale == &german ? "german " : "english ") << c.typed);
+        SCOPED_TRACE(testing::Message() << c.locale->language.toStdString() << " " << c.typed);
         Platform::Locale::SetForTests(*c.locale);
         messages.clear();
         pickRow("F");
@@ -942,7 +968,7 @@ TEST_F(EditorTest, ANumberWithACommaIsReadAsTheLocaleWritesIt) {
         window.SaveCmd_Click();
         Platform::Locale::SetForTests(std::nullopt);
         EXPECT_EQ(masterValue("F", c.field), c.stored);
-        EXPECT_EQ(messages, c.message ? QStringList{QString(c.message).arg(captions[c.column])} : QStringList{});
+        EXPECT_EQ(messages, c.message ? QStringList{QString::fromUtf8(c.message).arg(captions[c.column])} : QStringList{});
         window.RevertCmd_click();
     }
 }

@@ -473,7 +473,8 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
         EXPECT_TRUE(waitClosed(greedy)) << round;
         EXPECT_TRUE(WaitFor([&] { return topic->AdvisedItems().isEmpty(); })) << round;
     }
-    EXPECT_EQ(logged.filter("not reading").size(), 1) << logged.join("\n").toStdString();
+    // Logged on the event loop, which may hear of it after the peer has.
+    EXPECT_TRUE(WaitFor([&] { return logged.filter("not reading").size() == 1; })) << logged.join("\n").toStdString();
 
     // A frame started and never finished.
     {
@@ -532,7 +533,9 @@ TEST_F(BusTest, PeersCannotMakeTheServerHoldWithoutLimit) {
         EXPECT_TRUE(WaitFor([&] { return !late.empty(); }));
         EXPECT_TRUE(lateRefused) << closed(late);
         EXPECT_EQ(closed(held), 0);
-        EXPECT_EQ(logged.filter("another refused").size(), 1) << logged.join("\n").toStdString();
+        // Logged on the event loop, which may hear of it after the peer has.
+        EXPECT_TRUE(WaitFor([&] { return logged.filter("another refused").size() == 1; }))
+            << logged.join("\n").toStdString();
         held.clear();
         late.clear();
         EXPECT_TRUE(WaitFor([&] { return topic->ConnectionCount() == 0; }));
@@ -688,7 +691,8 @@ TEST_F(BusTest, SilentConnectionsNeverKeepASiblingOff) {
     EXPECT_LE(topic->ConnectionCount(), kMaxUngreetedConnections + 1);
     for (const auto& c : silent) EXPECT_TRUE(WaitFor([&] { return c->closedByServer(); }));
     EXPECT_TRUE(WaitFor([&] { return topic->ConnectionCount() == 1; }));
-    EXPECT_EQ(logged.filter("no HELLO in time").size(), 1) << logged.join("\n").toStdString();
+    // Logged on the event loop, which may hear of it after the peer has.
+    EXPECT_TRUE(WaitFor([&] { return logged.filter("no HELLO in time").size() == 1; })) << logged.join("\n").toStdString();
     EXPECT_EQ(sibling.Request("Value"), std::optional<QString>("42"));
     // A HELLO in time keeps the connection.
     RawClient prompt(path);
@@ -847,7 +851,8 @@ TEST_F(BusTest, ANewcomerTakesThePlaceOfTheConversationSilentLongest) {
                 EXPECT_TRUE(idle[i]->IsOpen()) << round << ": " << i;
             }
     }
-    EXPECT_EQ(logged.filter("silent longest").size(), 1) << logged.join("\n").toStdString();
+    // Logged on the event loop, which may hear of it after the peer has.
+    EXPECT_TRUE(WaitFor([&] { return logged.filter("silent longest").size() == 1; })) << logged.join("\n").toStdString();
 }
 
 // Two copies of a program started together: one serves every topic of the

@@ -44,6 +44,15 @@ protected:
                           "UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
         db->Close();
     }
+    // An apostrophe, which no prefix may hold, in Ruegen's prefix list: the
+    // regeneration stops at it.
+    void putAnApostropheInAPrefixList() {
+        auto m = GetState().database->OpenDynaset("Master");
+        m->FindFirst("Location", Platform::CompareOp::Equal, "Ruegen");
+        m->Edit();
+        m->SetField("PrefixList", "DR#,AB'C");
+        m->Update();
+    }
     void openAndRegister() {
         ASSERT_TRUE(Initialize());
         for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
@@ -548,13 +557,7 @@ TEST_F(RegenerationTest, ApostropheStopsTheRunWithItsMessageAndRollsBack) {
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    {
-        auto m = GetState().database->OpenDynaset("Master");
-        m->FindFirst("Location", Platform::CompareOp::Equal, "Ruegen");
-        m->Edit();
-        m->SetField("PrefixList", "DR#,AB'C");
-        m->Update();
-    }
+    putAnApostropheInAPrefixList();
     const RebuildResult r = RebuildTables("3.0");
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(messages.filter("invalid prefix: AB'C that prevents tables from being rebuilt").size(), 1);
@@ -871,13 +874,7 @@ TEST_F(RegenerationFaultTest, ARunStoppedByAnInvalidValueRollsBackUnderEveryFaul
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    {
-        auto m = GetState().database->OpenDynaset("Master");
-        m->FindFirst("Location", Platform::CompareOp::Equal, "Ruegen");
-        m->Edit();
-        m->SetField("PrefixList", "DR#,AB'C");
-        m->Update();
-    }
+    putAnApostropheInAPrefixList();
     const std::string before = DatabaseDump(dxccPath());
     RebuildResult r;
     const int fired = SweepEveryFileFault(

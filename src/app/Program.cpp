@@ -94,7 +94,7 @@ void Form_Load(TarvelMain& window) {
     int& state = window.LoadProgress();
     state = 0;
     // A close asked for inside a step waits for it; the start stops at its next check.
-    TarvelMain::PumpingWork work(window);
+    const Platform::ShutdownHold work;
     const auto stopped = [&window] { return window.ShutdownAsked() || window.ProcessEnded(); };
     try {
         Common::NoteWindowLoaded(&window);  // the first window loaded, before the ones it loads

@@ -258,7 +258,7 @@ void TarvelMain::DXCCdataCmd_Click() {
 void TarvelMain::QRZLookupCmd_Click() {
     if (ShutdownAsked()) return;
     // The wait pumps events: a close meanwhile ends it and runs afterwards.
-    PumpingWork work(*this);
+    const Platform::ShutdownHold work;
     c_.QRZLookupCmd->setEnabled(false);
     Common::GuardVoid(QStringLiteral("TarvelMain.QRZLookupCmd_Click"), [this] {
         const QString callsign = c_.Prefix->text();

@@ -136,11 +136,6 @@ void TarvelMain::StartClock() { c_.ClockTimer->start(); }
 
 bool TarvelMain::ShutdownHeld() const { return Platform::ShutdownHold::Held(); }
 
-void TarvelMain::HoldShutdown(bool hold) {
-    if (hold) Platform::ShutdownHold::Begin();
-    else Platform::ShutdownHold::End();
-}
-
 // The window's own first state, the first step of the start (Program::Form_Load
 // in app/, which runs above every layer).
 bool TarvelMain::Form_Load() {
@@ -205,7 +200,7 @@ QWidget* TarvelMain::showHeldWindows() {
     heldShown_ = true;
     QWidget* shown = nullptr;
     {
-        PumpingWork work(*this);
+        const Platform::ShutdownHold work;
         Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"),
                           [&] { shown = MainWindow::GetHooks().showHeldWorldMap(); });
     }
@@ -215,7 +210,7 @@ QWidget* TarvelMain::showHeldWindows() {
 void TarvelMain::finishDeferredWork() {
     if (startFinished_ || !loadStarted_ || shuttingDown_) return;
     startFinished_ = true;
-    PumpingWork work(*this);
+    const Platform::ShutdownHold work;
     Common::GuardVoid(QStringLiteral("TarvelMain.FinishStart"), [&] {
         if (TarvelConfig* config = TarvelConfig::Find(); configLoaded_ && config) config->EnsureEntityOverides();
         if (dxccData_) dxccData_->EnsureBound();

@@ -238,15 +238,11 @@ public:
     void GoCmd_MouseDown(int shift);
 
     bool ShuttingDown() const { return shuttingDown_; }
-    // A shutdown runs, or waits for the work that holds it (HoldShutdown):
-    // such work stops at its next step.
+    // A shutdown runs, or waits for the work that holds it
+    // (Platform::ShutdownHold): such work stops at its next step.
     bool ShutdownAsked() const { return shuttingDown_ || unloadAfterFinish_ >= 0; }
-    // Work that pumps events holds a shutdown asked for now (HoldShutdown).
+    // Work that pumps events holds a shutdown asked for now.
     bool ShutdownHeld() const;
-    // Work that pumps events begins (true) or ends (false): a shutdown asked
-    // for meanwhile waits for the end of the outermost, then runs once.
-    void HoldShutdown(bool hold);
-    class PumpingWork;
     // The DXCC database window (hidden until the DXCC button shows it).
     DXCCdata* DatabaseWindow() const { return dxccData_; }
     // The one-second clock, started by the display module's start-up.
@@ -319,20 +315,4 @@ private:
     bool positionRestored_ = false;
     bool configLoaded_ = false;
     bool databaseLoaded_ = false;
-};
-
-// Work that pumps events while it uses the windows (the start's steps, a map's
-// first drawing, the callbook wait, a regeneration): a close or SIGTERM served
-// meanwhile waits until the outermost piece of it is done, as the shutdown
-// frees the windows and the database that work is still using; then it runs,
-// once.
-class TarvelMain::PumpingWork {
-public:
-    explicit PumpingWork(TarvelMain& window) : window_(window) { window_.HoldShutdown(true); }
-    ~PumpingWork() { window_.HoldShutdown(false); }
-    PumpingWork(const PumpingWork&) = delete;
-    PumpingWork& operator=(const PumpingWork&) = delete;
-
-private:
-    TarvelMain& window_;
 };

@@ -65,6 +65,49 @@ std::shared_ptr<Platform::Recordset> cloneIndexed(const Platform::Recordset* sou
     return c;
 }
 
+// The Settings table of a connection, as the settings reads use it.
+struct SettingsTable {
+    std::unique_ptr<Platform::Recordset> recordset;  // null: reads yield ""
+    bool present = false;
+    bool noValueColumn = false;
+    QStringList columnNames;
+    int count = 0;
+};
+
+// Throws as a read does; a file without the table is no fault.
+SettingsTable openSettings(Platform::Database& db) {
+    SettingsTable t;
+    try {
+        // A table, not a dynaset: a dynaset keeps the rows it found at its
+        // open, and another program's row, or rows a compaction renumbered,
+        // would be missed or misread.
+        t.recordset = db.OpenTable(QStringLiteral("Settings"));
+    } catch (const DbError& e) {
+        if (e.number != Platform::kDbTableNotFound) throw;
+        return t;
+    }
+    t.present = true;
+    t.columnNames = t.recordset->FieldNames();
+    if (t.columnNames.size() < 2) {
+        t.recordset.reset();
+        t.noValueColumn = true;
+        return t;
+    }
+    t.count = t.recordset->RecordCount();
+    return t;
+}
+
+void takeSettings(SettingsTable t) {
+    State& s = GetState();
+    s.settingsRecordset = std::move(t.recordset);
+    s.settingsPresent = t.present;
+    s.settingsColumnNames = t.columnNames;
+    if (!t.present || !t.noValueColumn) s.editor.settingsCount = t.count;
+    editorChanged();
+    if (t.noValueColumn)
+        Common::ReportError(Common::kSubscriptOutOfRange, QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
+}
+
 }  // namespace
 
 std::unique_ptr<Platform::Recordset> OpenIndexed(Platform::Database& db, const QString& table) {
@@ -273,6 +316,58 @@ void InitializeDXCCRecordsets(DXCCRecordsets& group) {
     });
 }
 
+bool MoveToDatabase(std::shared_ptr<Platform::Database> reopened, const std::vector<DXCCRecordsets*>& groups,
+                    QString& reason) {
+    State& s = GetState();
+    int masterCount = 0, dxccCount = 0, prefixCount = 0, locationCount = 0;
+    std::unique_ptr<Platform::Recordset> dxcc, prefix, location;
+    SettingsTable settings;
+    std::vector<DXCCRecordsets> made(groups.size());
+    try {
+        if (groups.size() > size_t(kMaxRecordsetGroups)) Common::Raise(Common::kSubscriptOutOfRange);
+        masterCount = reopened->OpenTable(QStringLiteral("Master"))->RecordCount();
+        dxcc = OpenIndexed(*reopened, QStringLiteral("DXCC"));
+        prefix = OpenIndexed(*reopened, QStringLiteral("Prefix"));
+        location = OpenIndexed(*reopened, QStringLiteral("Location"));
+        dxccCount = dxcc->RecordCount();
+        prefixCount = prefix->RecordCount();
+        locationCount = location->RecordCount();
+        settings = openSettings(*reopened);
+        for (DXCCRecordsets& g : made) {
+            g.EntityRecordset = cloneIndexed(dxcc.get());
+            g.LocationRecordset = cloneIndexed(location.get());
+            g.PrefixRecordset = cloneIndexed(prefix.get());
+        }
+    } catch (...) {
+        reason = Platform::ReadError().Text();
+        Common::BestEffort(QStringLiteral("DXCCdataModule.MoveToDatabase, close"), [&] { reopened->Close(); });
+        return false;
+    }
+    // Everything made: from here on nothing reads the file before the groups are whole.
+    CloseDXCCDatabase();
+    s.database = std::move(reopened);
+    s.masterPresent = true;
+    s.editor.masterCount = masterCount;
+    s.editor.dxccCount = dxccCount;
+    s.editor.prefixCount = prefixCount;
+    s.editor.locationCount = locationCount;
+    s.dxccTableRecordset = std::move(dxcc);
+    s.prefixTableRecordset = std::move(prefix);
+    s.locationTableRecordset = std::move(location);
+    for (size_t i = 0; i < groups.size(); ++i) {
+        *groups[i] = std::move(made[i]);
+        s.registeredGroups[i] = groups[i];
+    }
+    s.dxccRecordsetCount = int(groups.size());
+    takeSettings(std::move(settings));
+    s.editor.currentVersion = GetDXCCDatabaseSetting(QStringLiteral("version"));
+    if (s.editor.newVersion.trimmed().isEmpty()) s.editor.newVersion = s.editor.currentVersion;
+    s.editor.versionModified = GetDXCCDatabaseSetting(QStringLiteral("modified")).toLower() != u"n";
+    editorChanged();
+    InitializeCountryCodePrefixArray();
+    return true;
+}
+
 void SynchronizeDXCCRecordsets(DXCCRecordsets& group) {
     Common::GuardVoid(QStringLiteral("DXCCdataModule.SynchronizeDXCCRecordsets"), [&group] {
         const QString prefix = group.PrefixRecordset->Text(QStringLiteral("DXCCPrefix"));
@@ -357,35 +452,14 @@ void OpenSettingsRecordset() {
     s.settingsRecordset.reset();
     s.settingsColumnNames.clear();
     try {
-        // A table, not a dynaset: a dynaset keeps the rows it found at its
-        // open, and another program's row, or rows a compaction renumbered,
-        // would be missed or misread.
-        s.settingsRecordset = s.database->OpenTable(QStringLiteral("Settings"));
+        takeSettings(openSettings(*s.database));
     } catch (const DbError& e) {
-        if (e.number == Platform::kDbTableNotFound) {
-            s.settingsPresent = false;
-            s.editor.settingsCount = 0;
-            editorChanged();
-            return;
-        }
         s.settingsPresent = true;
         Common::ReportError(e.number, QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
-        return;
     } catch (...) {
         s.settingsPresent = true;
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
-        return;
     }
-    s.settingsPresent = true;
-    Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenSettingsRecordset"), [&s] {
-        s.settingsColumnNames = s.settingsRecordset->FieldNames();
-        if (s.settingsColumnNames.size() < 2) {
-            s.settingsRecordset.reset();  // no value column: reads yield ""
-            Common::Raise(Common::kSubscriptOutOfRange);
-        }
-        s.editor.settingsCount = s.settingsRecordset->RecordCount();
-        editorChanged();
-    });
 }
 
 void CloseSettingsRecordset() {

@@ -107,6 +107,14 @@ void ClearTable(Platform::Recordset& recordset);
 std::unique_ptr<Platform::Recordset> OpenIndexed(Platform::Database& db, const QString& table);
 
 void InitializeDXCCRecordsets(DXCCRecordsets& group);
+// Moves everything that rests on the open DXCC database (its tables, the
+// settings, the country-code index and the given cursor groups, registered
+// anew in that order) to a connection opened and read anew (ReadDXCCTables),
+// or moves nothing: every new recordset is made before the first old one
+// closes. False, with the read's reason, when one could not be made; the
+// reopened connection is then closed and the old one serves on.
+bool MoveToDatabase(std::shared_ptr<Platform::Database> reopened, const std::vector<DXCCRecordsets*>& groups,
+                    QString& reason);
 void SynchronizeDXCCRecordsets(DXCCRecordsets& group);
 void CloseDXCCRecordsets(DXCCRecordsets& group);
 

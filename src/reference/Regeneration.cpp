@@ -405,22 +405,13 @@ QByteArray refusedFileKey(const QString& path) {
 }
 
 // Everything that rests on the open database moves to a connection opened
-// and read anew. Nothing from the old groups' close to the new ones' return
-// turns the event loop.
-void takeOver(std::shared_ptr<Platform::Database> reopened) {
-    State& s = GetState();
-    CloseDXCCDatabase();
-    OpenDXCCDatabase(std::move(reopened));
-    if (s.dxccRecordsetCount != 0) {
-        Common::ErrorLog(QStringLiteral("DXCCDataModule.RebuildTables: DXCCRecordsetCount = ") +
-                         QString::number(s.dxccRecordsetCount) + QStringLiteral(", ReOpenLogFlag = True"));
-        s.dxccRecordsetCount = 0;
-    }
-    InitializeDXCCRecordsets(TarvelModule::LookupRecordsets());
-    InitializeDXCCRecordsets(TarvelModule::SpareRecordsets());
-    InitializeDXCCRecordsets(ADIF::DDERecordsets());
-    InitializeDXCCRecordsets(ADIF::SpareDDERecordsets());
-    InitializeCountryCodePrefixArray();
+// and read anew, or nothing does. Nothing from the old groups' close to the
+// new ones' return turns the event loop.
+bool takeOver(std::shared_ptr<Platform::Database> reopened, QString& reason) {
+    return MoveToDatabase(std::move(reopened),
+                          {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(), &ADIF::DDERecordsets(),
+                           &ADIF::SpareDDERecordsets()},
+                          reason);
 }
 
 // What the operator is told of a run that changed nothing.
@@ -677,8 +668,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     QString unreadable;
     std::shared_ptr<Platform::Database> reopened = openReadAgain(unreadable);
     turnEventLoop();
-    if (reopened) {
-        takeOver(std::move(reopened));
+    if (reopened && takeOver(std::move(reopened), unreadable)) {
+        // Every group now reads the rebuilt file.
     } else {
         // Another program took the file between the compaction and now. The
         // held copies keep answering (and refuse writes, which could meet
@@ -744,7 +735,7 @@ OffTheFile FollowTheFile(bool dropAnEdit) {
     }
     s.refusedFile.clear();
     s.refusedReason.clear();
-    takeOver(std::move(reopened));
+    if (!takeOver(std::move(reopened), off.reason)) return off;
     if (editor && editor->IsLoaded()) editor->FileReadAgain();
     Common::ErrorLog(QStringLiteral("DXCCdataModule.FollowTheFile: ") + off.cause +
                      QStringLiteral("; Tarvel reads it again"));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -825,12 +826,9 @@ TEST_F(RegenerationFaultTest, TheStartOnAChangeCutShortKeepsTheDataWholeUnderEve
 // A sound database moved over DXCC.mdb, followed while file calls fail: the
 // program moves to it whole, or stays whole on the tables as they were and
 // follows it once the disk is well; the moved file is never refused for a
-// failed read, nor changed.
-// Disabled: on a loaded machine a read fault can land in the take-over
-// after the new file was checked and read (the cursor groups' set-up), and
-// the follow then says it came back while lookups answer nothing. The
-// take-over must set up the new groups before it closes the old ones.
-TEST_F(RegenerationFaultTest, DISABLED_FollowingAReplacedFileUnderEveryFaultEndsOnOneWholeFile) {
+// failed read, nor changed. A read fault can land in the take-over itself,
+// after the new file was checked and read (the cursor groups' set-up).
+TEST_F(RegenerationFaultTest, FollowingAReplacedFileUnderEveryFaultEndsOnOneWholeFile) {
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
@@ -865,6 +863,45 @@ TEST_F(RegenerationFaultTest, DISABLED_FollowingAReplacedFileUnderEveryFaultEnds
         });
     EXPECT_GT(fired, 0);
     ResetForTests();
+}
+
+// The take-over meeting a failing disk once the new file was checked and
+// read: nothing moves (every group, the settings and the counts stay on the
+// tables as they were), the caller hears why, and the follow comes back
+// once the disk is well.
+TEST_F(RegenerationFaultTest, ATakeOverThatCannotReadTheNewFileMovesNothing) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    const QString next = dxccPath() + ".new";
+    makeChangedCopy(next);
+    ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()), 0);
+    for (const FileFault& fault : EveryFileFault(Platform::Database::kFileRead | Platform::Database::kFileLock)) {
+        SCOPED_TRACE(fault.name);
+        auto reopened = Platform::Database::Open(dxccPath(), Platform::Database::Mode::Shared);
+        ReadDXCCTables(*reopened);
+        // Past the freshness interval the take-over's first read asks the
+        // file whether it changed, as on a busy machine.
+        QThread::msleep(Platform::Database::kFreshnessCheckMs + 20);
+        const FaultHooks hooks = DatabaseFileFaults(fault);
+        hooks.arm(1, true);
+        QString reason;
+        const bool moved = MoveToDatabase(reopened,
+                                          {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                           &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()},
+                                          reason);
+        const bool fired = hooks.fired();
+        hooks.disarm();
+        ASSERT_TRUE(fired) << "the take-over reads the file";
+        EXPECT_FALSE(moved);
+        EXPECT_TRUE(NamesFileFault(reason)) << reason.toStdString();
+        EXPECT_EQ(answers(), "F/DL");
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        EXPECT_EQ(GetState().dxccRecordsetCount, 4);
+    }
+    EXPECT_TRUE(FollowTheFile().cameBack);
+    EXPECT_EQ(answers(), "DL/DL");
+    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.0");
 }
 
 // A run stopped by an invalid value rolls back whatever file call fails on

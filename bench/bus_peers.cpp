@@ -7,6 +7,7 @@
 #include "platform/Bus.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -21,8 +22,12 @@ namespace {
 
 using Platform::Bus::Link;
 
-// One peer's rounds, a line each step: "H ok MS", "H fail MS reason", "E ...".
-int peer(int argc, char** argv, const QString& stop, const QString& out, int intervalMs, const QString& command) {
+constexpr qint64 kSlowMs = 200;
+
+// One peer's rounds, a line each step: "H ok MS AT", "H fail MS AT reason",
+// "E ...", AT being the step's start in ms since the peers began.
+int peer(int argc, char** argv, const QString& stop, const QString& out, int intervalMs, const QString& command,
+         qint64 epochMs) {
     QCoreApplication app(argc, argv);
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly)) return 1;
@@ -38,12 +43,15 @@ int peer(int argc, char** argv, const QString& stop, const QString& out, int int
         QString error;
         QElapsedTimer step;
         step.start();
+        qint64 at = QDateTime::currentMSecsSinceEpoch() - epochMs;
         const bool opened = link.Open(QStringLiteral("Tarvel"), QStringLiteral("DDEServer"), &error);
-        lines << "H " << (opened ? "ok " : "fail ") << step.elapsed() << ' ' << error << '\n';
+        lines << "H " << (opened ? "ok " : "fail ") << step.elapsed() << ' ' << at << ' ' << error << '\n';
         if (!opened) continue;
         step.restart();
+        at = QDateTime::currentMSecsSinceEpoch() - epochMs;
         const bool done = link.Execute(command, &error);
-        lines << "E " << (done ? "ok " : "fail ") << step.elapsed() << ' ' << (done ? QString() : error) << '\n';
+        lines << "E " << (done ? "ok " : "fail ") << step.elapsed() << ' ' << at << ' ' << (done ? QString() : error)
+              << '\n';
     }
     return 0;
 }
@@ -66,15 +74,18 @@ int main(int argc, char** argv) {
     const int peers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
     const int intervalMs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
     const QString command = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("001lookupDL1ABC");
+    const qint64 epochMs = QDateTime::currentMSecsSinceEpoch();
     std::vector<pid_t> children;
     for (int i = 0; i < peers; ++i) {
         const pid_t child = ::fork();
-        if (child == 0) ::_exit(peer(argc, argv, stop, stop + QStringLiteral(".peer%1").arg(i), intervalMs, command));
+        if (child == 0) ::_exit(peer(argc, argv, stop, stop + QStringLiteral(".peer%1").arg(i), intervalMs, command,
+                                 epochMs));
         children.push_back(child);
     }
     for (const pid_t child : children) ::waitpid(child, nullptr, 0);
 
     std::vector<qint64> hello, execute;
+    std::vector<std::pair<qint64, qint64>> slowExecutes;  // (ms, at)
     QMap<QString, int> unanswered;  // "HELLO: reason" -> count
     int hellos = 0, executes = 0;
     for (int i = 0; i < peers; ++i) {
@@ -83,11 +94,15 @@ int main(int argc, char** argv) {
         while (!file.atEnd()) {
             const QString line = QString::fromUtf8(file.readLine()).trimmed();
             const QStringList f = line.split(u' ');
-            if (f.size() < 3) continue;
+            if (f.size() < 4) continue;
             const bool isHello = f[0] == u'H';
             (isHello ? hellos : executes)++;
-            if (f[1] == QLatin1String("ok")) (isHello ? hello : execute).push_back(f[2].toLongLong());
-            else ++unanswered[(isHello ? QStringLiteral("HELLO: ") : QStringLiteral("EXECUTE: ")) + f.mid(3).join(u' ')];
+            if (f[1] == QLatin1String("ok")) {
+                (isHello ? hello : execute).push_back(f[2].toLongLong());
+                if (!isHello && f[2].toLongLong() >= kSlowMs) slowExecutes.emplace_back(f[2].toLongLong(), f[3].toLongLong());
+            } else {
+                ++unanswered[(isHello ? QStringLiteral("HELLO: ") : QStringLiteral("EXECUTE: ")) + f.mid(4).join(u' ')];
+            }
         }
         file.remove();
     }
@@ -98,5 +113,13 @@ int main(int argc, char** argv) {
     std::printf("EXECUTE %5d sent, %4d unanswered; answered: %s\n", executes, executeLost, qPrintable(figures(execute)));
     for (auto it = unanswered.begin(); it != unanswered.end(); ++it)
         std::printf("  %4d x %s\n", it.value(), qPrintable(Platform::Bus::Printable(it.key(), 120)));
+    // Where the long steps fell: the slow answers' starts, since the peers began.
+    if (!slowExecutes.empty()) {
+        std::sort(slowExecutes.begin(), slowExecutes.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::printf("  EXECUTE of %lld ms or more, started at (ms):", static_cast<long long>(kSlowMs));
+        for (const auto& [ms, at] : slowExecutes) std::printf(" %lld:%lld", static_cast<long long>(at), static_cast<long long>(ms));
+        std::printf("\n");
+    }
     return 0;
 }

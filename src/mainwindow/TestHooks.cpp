@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QLineEdit>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <QTimer>
 #include <utility>
 
@@ -121,11 +122,19 @@ void InstallTestHooksFromEnvironment(TarvelMain* window) {
                     const QByteArray name = "PlotKindAt" + QByteArray::number(k);
                     line(name.constData(), QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
                 }
-        // A new file renamed over the name: what stands there is never opened.
-        QSaveFile f(Platform::ProgramFolder() + QStringLiteral("/TestState.txt"));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(text.toUtf8());
-            f.commit();
+        // A new file renamed over the name: what stands there is never
+        // opened. Never synced: the tests need no durability, and a sync a
+        // few times a second holds the event loop behind the disk's
+        // writeback, which the tests and benchmarks would take for the
+        // program's own steps.
+        const QString path = Platform::ProgramFolder() + QStringLiteral("/TestState.txt");
+        QTemporaryFile f(path + QStringLiteral(".XXXXXX"));
+        f.setAutoRemove(false);
+        if (f.open()) {
+            const bool written = f.write(text.toUtf8()) >= 0 && f.flush();
+            f.close();
+            if (!written || ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+                f.remove();
         }
     });
     timer->start();

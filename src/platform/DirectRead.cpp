@@ -126,6 +126,16 @@ std::vector<DirectRow> Database::ReadRowsAfter(const QString& table, const QStri
     return readAll(db, st, info);
 }
 
+qint64 Database::DataVersion() {
+    DatabaseImpl& db = *impl_;
+    sqlite3_stmt* st = db.Prepare(QStringLiteral("PRAGMA data_version"));
+    const int rc = sqlite3_step(st);
+    const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW) db.Fail(rc, QStringLiteral("data_version"));
+    return version;
+}
+
 void Database::WriteValue(const QString& table, const QString& keyColumn, const QVariant& key,
                           const QString& valueColumn, const QVariant& value) {
     DatabaseImpl& db = *impl_;

@@ -196,6 +196,11 @@ public:
     std::vector<DirectRow> ReadRowsAfter(const QString& table, const QString& keyColumn, const QVariant& after,
                                          qint64 afterRowid, int limit);
 
+    // SQLite's data_version of the file: a number that differs from the one
+    // given before once another connection (of any program) has committed
+    // to the file. Throws as a read does.
+    qint64 DataVersion();
+
     // Sets valueColumn of the row whose keyColumn (the primary key, or a
     // column with a unique index) equals key, adding the row when there is
     // none, in one statement: so the write holds whether another program

@@ -16,6 +16,7 @@
 #include "worldmap/StatusString.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace TarvelModule {
@@ -36,6 +37,31 @@ Locations& locations() {
     return l;
 }
 
+// The last whole walk of the log and the entities it plotted, in its order.
+// A repaint with the same inputs (a sibling's lookup, the path, the clock)
+// draws them again without reading the log: a walk of a log of 200,000 rows
+// took seconds on a busy machine, and a sibling's command that repaints held
+// every other sibling's command behind it for as long.
+struct LastWalk {
+    std::weak_ptr<Platform::Database> log;
+    qint64 logVersion = 0;
+    const DXCCRecordsets* group = nullptr;
+    const Platform::Recordset* prefixTable = nullptr;  // new after the DXCC tables are read again
+    int count = 0;
+    ProgressInputs progress;
+    bool labelDetails = false;
+    int walkedRows = 0;
+    std::vector<std::pair<int, ProgressLocation>> plotted;
+};
+std::optional<LastWalk>& lastWalk() {
+    static std::optional<LastWalk> w;
+    return w;
+}
+
+bool sameProgressInputs(const ProgressInputs& a, const ProgressInputs& b) {
+    return a.status == b.status && a.columns == b.columns;
+}
+
 // Rows of the log read per query of the walk.
 constexpr int kWalkPage = 256;
 
@@ -54,6 +80,7 @@ bool validRow(const Platform::DirectRow& rs) {
 void ResizeProgressLocations(int count) {
     locations().count = std::max(count, 0);
     locations().plotted.clear();
+    lastWalk().reset();
 }
 int ProgressLocationCount() { return locations().count; }
 const ProgressLocation& ProgressLocationAt(int n) {
@@ -105,6 +132,37 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
     Common::DebugLog(QStringLiteral("TarvelModule.DisplayProgress, theRecordset created"));
     const int count = ProgressLocationCount();
     PaintInputs in = paintInputs;  // read again after the pumps
+    // The file's version, read before the walk: a commit during the walk
+    // makes the next paint walk again.
+    std::optional<qint64> logVersion;
+    Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.DisplayProgress, data version"),
+                                          [&] { logVersion = log->DataVersion(); });
+    const auto sameWalk = [&](const LastWalk& w) {
+        return w.log.lock() == log && logVersion && w.logVersion == *logVersion && w.group == &group &&
+               w.prefixTable == group.PrefixRecordset.get() && w.count == count &&
+               sameProgressInputs(w.progress, in.progress) && w.labelDetails == in.labelDetails;
+    };
+    if (const std::optional<LastWalk>& last = lastWalk(); last && sameWalk(*last)) {
+        const DXAtlasModule::Batch batch;
+        for (int n = 1; n <= last->walkedRows; ++n) locations().plotted.erase(n);
+        for (const auto& [n, entry] : last->plotted) {
+            locations().plotted[n] = entry;
+            SetProgress(entry.Coord, Paint().DXColor);
+            DXAtlasModule::Module().SetSpot(entry.Coord, entry.Prefix, entry.Prefix + QLatin1Char(' ') + entry.DXCCName,
+                                            in.labelDetails);
+        }
+        return;
+    }
+    lastWalk().reset();
+    LastWalk walk;
+    walk.log = log;
+    walk.logVersion = logVersion.value_or(0);
+    walk.group = &group;
+    walk.prefixTable = group.PrefixRecordset.get();
+    walk.count = count;
+    walk.progress = in.progress;
+    walk.labelDetails = in.labelDetails;
+    bool whole = false;
     try {
         state = 2;
         const DXAtlasModule::Batch batch;
@@ -118,6 +176,7 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
             if (page.empty()) {
                 // An empty table has no first row to move to.
                 if (n == 1) throw Platform::DbError(Platform::kDbNoCurrentRecord, table);
+                whole = true;
                 break;
             }
             after = page.back().Field(key);
@@ -136,6 +195,8 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
                 }
                 state = 5;
                 bool pumped = qualifies && plotPrefixProgress(row.Text(ProgressFieldName(1)), n, group, in.labelDetails);
+                if (const auto plotted = locations().plotted.find(n); qualifies && plotted != locations().plotted.end())
+                    walk.plotted.emplace_back(n, plotted->second);
                 ++n;
                 state = 6;
                 pumped = PumpEventsSometimes() || pumped;
@@ -149,6 +210,12 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
                 }
             }
         }
+        walk.walkedRows = n - 1;
+        // Kept only when whole and drawn from the inputs it began with, and
+        // when the file's version could be read.
+        if (whole && logVersion && sameProgressInputs(walk.progress, in.progress) &&
+            walk.labelDetails == in.labelDetails)
+            lastWalk() = std::move(walk);
     } catch (...) {
         const QString location = QStringLiteral("TarvelModule.DisplayProgress, state = ") + QString::number(state) +
                                  QStringLiteral(", I = ") + QString::number(column);

@@ -100,6 +100,33 @@ TEST_F(ProgressPlotTest, TheWalkDrawsFromTheInputsItIsHandedWithNoWindowLoaded) 
     EXPECT_EQ(prefixes, QStringList{"DL"});
 }
 
+// A repaint with the same log and inputs draws what the last whole walk drew
+// (a sibling's lookup repaints the map); another program's commit to the
+// log, or other filters, make it walk the log again.
+TEST_F(ProgressPlotTest, ARepaintDrawsTheLastWalkUntilTheLogOrTheFiltersChange) {
+    const QString path = writeLog(QStringLiteral("plot.mdb"), {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W"),
+                                                               entity("291", "K", k20, "")});
+    OpenProgressTable(path);
+    filters({5}, {}, {2});
+    const auto disks = [&] {
+        Paint().shown = {};
+        PlotProgress(group);
+        return Paint().shown[WorldMap::LayerId::Plot].disks.size();
+    };
+    ASSERT_EQ(disks(), 2u);
+    EXPECT_EQ(disks(), 2u) << "the repaint draws the entities again";
+    EXPECT_EQ(plotted(), (QStringList{"F", "DL"}));
+
+    auto writer = Platform::Database::Open(path, Platform::Database::Mode::Shared);
+    writer->ExecuteScript("UPDATE Progress SET M20 = 'W' WHERE Prefix = 'K'");
+    writer->Close();
+    EXPECT_EQ(plotted(), (QStringList{"F", "DL", "K"})) << "another program's commit is read";
+    EXPECT_EQ(disks(), 3u);
+
+    filters({5}, {}, {1});
+    EXPECT_EQ(plotted(), QStringList{}) << "other filters walk again";
+}
+
 TEST_F(ProgressPlotTest, ReducedRepaintDrawsTheEntityDisksAndThePointerFindsThem) {
     OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
                                {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));

@@ -639,7 +639,8 @@ TEST_F(CommonLog, AFailingFileStepLosesNoLineLoggedBefore) {
         const FileSnapshot start({logPath(), older, fallback});
         const auto everyLine = [&] {
             QStringList lines;
-            for (const QString& path : {logPath(), older, fallback}) lines << QString::fromUtf8(readAll(path)).split('\n');
+            for (const QString& path : {logPath(), older, fallback})
+                lines << QString::fromUtf8(readAll(path)).split('\n');
             return lines;
         };
         for (const bool persistent : {false, true}) {
@@ -655,7 +656,8 @@ TEST_F(CommonLog, AFailingFileStepLosesNoLineLoggedBefore) {
                     Common::ErrorLog("the disk is well");
                     const QStringList lines = everyLine();
                     EXPECT_EQ(lines.filter("> the disk is well").size(), 1) << "the log goes on";
-                    EXPECT_TRUE(QString::fromUtf8(readAll(Common::ErrorLogPathname())).endsWith("> the disk is well\n"));
+                    EXPECT_TRUE(
+                        QString::fromUtf8(readAll(Common::ErrorLogPathname())).endsWith("> the disk is well\n"));
                     if (!fired) {
                         EXPECT_EQ(lines.filter("> the line being written").size(), 1);
                     }

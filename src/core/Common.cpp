@@ -3,6 +3,7 @@
 #include "core/CommonWindows.h"
 #include "core/LocaleInfo.h"
 #include "platform/Clock.h"
+#include "platform/FileSteps.h"
 #include "platform/LoadTime.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
@@ -37,6 +38,12 @@ struct State {
 };
 State& state() {
     return Platform::MadeAtLoad<State>::Get();
+}
+
+// Each file call of the log's writes, for the tests' fault sweeps.
+Platform::FileSteps& logSteps() {
+    static Platform::FileSteps steps;
+    return steps;
 }
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -76,8 +83,9 @@ int openLog(const QString& path, bool& full, bool truncate = false) {
         tellRefused(path, problem);
         return -1;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644);
+    const int fd = !logSteps().Ok() ? -1
+                   : ::open(QFile::encodeName(path).constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644);
     if (fd < 0) {
         if (errno == ELOOP || errno == ENXIO || errno == EISDIR) tellRefused(path, Platform::WriteTargetProblem(path));
         return -1;
@@ -99,12 +107,20 @@ bool writeAndClose(int fd, const QByteArray& data) {
     bool ok = true;
     qsizetype done = 0;
     while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        const size_t left = size_t(data.size() - done);
+        const bool fails = !logSteps().Ok();
+        const ssize_t n = ::write(fd, data.constData() + done, fails ? left / 2 : left);
+        if (fails) {
+            errno = EIO;
+            ok = false;
+            break;
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ok = false;
         else done += n;
     }
-    return (::close(fd) == 0) && ok;
+    const bool closeFails = !logSteps().Ok();
+    return (::close(fd) == 0) && !closeFails && ok;
 }
 
 QByteArray line(double when, const QString& text) {
@@ -131,7 +147,9 @@ QByteArray header(const State& s) {
 // program folder read-only) starts again in place, its lines dropped.
 QString rollOver(const QString& path) {
     const QString older = OlderErrorLogPathname(path);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(older).constData()) == 0) return QString();
+    if (logSteps().Ok() &&
+        ::rename(QFile::encodeName(path).constData(), QFile::encodeName(older).constData()) == 0)
+        return QString();
     const int error = errno;
     const QString kind = error == EISDIR || error == ENOTEMPTY || error == EEXIST ? Platform::NonRegularKind(older) : QString();
     return QStringLiteral("error log: cannot move %1 to %2 (%3); its earlier lines are dropped")
@@ -326,6 +344,9 @@ QString GetOSName() { return state().osName; }
 QString GetOSBuild() { return state().osBuild; }
 
 void ResetForTests() { state() = State{}; }
+
+void FailLogStepForTests(int n, bool persistent) { logSteps().FailAfter(n, persistent); }
+bool LogStepFailedForTests() { return logSteps().Fired(); }
 
 }  // namespace Common
 

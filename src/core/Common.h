@@ -82,6 +82,12 @@ QString EscapeControls(const QString& text);
 
 // Back to the state before Initialize (hooks included), for tests.
 void ResetForTests();
+// Fault injection: the n-th file step of the log's writes from now (1 = the
+// next; the steps are each open, write and close, and a roll-over's rename)
+// fails with EIO, once or from then on; a failed write has written half of
+// what it had, as a disk that fills up does. n = 0 switches it off.
+void FailLogStepForTests(int n, bool persistent = false);
+bool LogStepFailedForTests();  // since the last FailLogStepForTests
 
 // Runs body; an exception is reported under location and fallback returned.
 template <class F, class R = std::invoke_result_t<F>>

@@ -1,6 +1,7 @@
 #include "worldmap/DXAtlasGrid.h"
 
 #include "core/Common.h"
+#include "platform/FileSteps.h"
 #include "platform/RegularFile.h"
 #include "worldmap/OuterMap.h"
 
@@ -13,6 +14,12 @@ namespace {
 GridFileState& storage() {
     static GridFileState s;
     return s;
+}
+
+// Each file call of a grid file's write, for the tests' fault sweeps.
+Platform::FileSteps& fileSteps() {
+    static Platform::FileSteps steps;
+    return steps;
 }
 
 // What a grid file holds, to append to; a missing one holds nothing. The open
@@ -43,13 +50,21 @@ void writeOpenFiles() {
 }  // namespace
 
 GridFileState& GridFiles() { return storage(); }
+void FailFileStepForTests(int n, bool persistent) { fileSteps().FailAfter(n, persistent); }
+bool FileStepFailedForTests() { return fileSteps().Fired(); }
 void ResetGridFiles() { storage() = GridFileState{}; }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     if (path.isEmpty()) return false;
     QSaveFile file(path);  // a temporary file beside the target, renamed over it on commit
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data) != data.size()) {
+    if (!fileSteps().Ok() || !file.open(QIODevice::WriteOnly)) return false;
+    const bool writeFails = !fileSteps().Ok();
+    if (writeFails) file.write(data.left(data.size() / 2));
+    if (writeFails || file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!fileSteps().Ok()) {
         file.cancelWriting();
         return false;
     }
@@ -83,11 +98,13 @@ void CreateGridFiles() {
         GridFileState& s = storage();
         // Not installed: no folder, so nothing is deleted or created.
         if (s.WorkedFilePath.isEmpty()) Common::Raise(Common::kFileNotFound);
-        s.GridFilesOpen = false;
         s.worked.clear();
         s.confirmed.clear();
-        writeOpenFiles();
+        // Held open before the write: one that fails leaves the next update
+        // to write the fresh plot, where reading the files would bring back
+        // the old plot's squares.
         s.GridFilesOpen = true;
+        writeOpenFiles();
     });
 }
 

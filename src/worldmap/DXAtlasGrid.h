@@ -39,5 +39,10 @@ void ClearGrid();
 // Writes data to path through a temporary file in the same folder and a
 // rename; false when any step fails (the old file is then left as it was).
 bool WriteFileAtomically(const QString& path, const QByteArray& data);
+// Fault injection: the n-th step of those writes from now (1 = the next; the
+// steps are open, write and commit, for each file) fails, once or from then
+// on; a failed write has written half of the data. n = 0 switches it off.
+void FailFileStepForTests(int n, bool persistent = false);
+bool FileStepFailedForTests();  // since the last FailFileStepForTests
 
 }  // namespace DXAtlasModule

@@ -8,11 +8,13 @@
 #include "platform/SystemInfo.h"
 #include "platform/Vb.h"
 
+#include "FaultSweep.h"
 #include "TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -605,4 +607,71 @@ TEST(UTC, MonthDaysGivesTheLengthOfThePrecedingMonth) {
     int total = 0;
     for (int m = 1; m <= 12; ++m) total += UTC::MonthDays(m, true);
     EXPECT_EQ(total, 335) << "January to November of a leap year";
+}
+
+// Each file step of a log write failing in turn, once and from then on, on
+// a log that takes the line and on one that rolls over first: every line
+// logged before is in ErrorLog.txt, ErrorLog.old.txt or the fallback log
+// exactly once (the one line being written may be cut or doubled), and the
+// log takes the next line once the disk is well. A roll-over that cannot
+// move the log drops its lines, as the cap wants, and says so.
+TEST_F(CommonLog, AFailingFileStepLosesNoLineLoggedBefore) {
+    const QString older = home.programFolder() + "/ErrorLog.old.txt";
+    const QString fallback = home.root() + "/state/Ostrin/ErrorLog.txt";
+    const FaultHooks steps{[](int n, bool persistent) { Common::FailLogStepForTests(n, persistent); },
+                           [] { Common::FailLogStepForTests(0); }, [] { return Common::LogStepFailedForTests(); }};
+    struct Case {
+        const char* name;
+        bool full;  // the lines logged before, each "kept <n>" and a filler, fill the log to its cap
+    } cases[] = {{"a line appended", false}, {"a line after a roll-over", true}};
+    const QString filler(190, u'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath());
+        QFile::remove(older);
+        QFile::remove(fallback);
+        Common::ResetForTests();
+        Common::Initialize();
+        int kept = 0;
+        do Common::ErrorLog(QStringLiteral("kept %1 ").arg(++kept) + filler);
+        while (c.full ? QFileInfo(logPath()).size() < Common::kErrorLogCapBytes : kept < 3);
+        ASSERT_FALSE(QFile::exists(older));
+        const FileSnapshot start({logPath(), older, fallback});
+        const auto everyLine = [&] {
+            QStringList lines;
+            for (const QString& path : {logPath(), older, fallback})
+                lines << QString::fromUtf8(readAll(path)).split('\n');
+            return lines;
+        };
+        for (const bool persistent : {false, true}) {
+            const int fired = SweepFaults(
+                steps, persistent,
+                [&] {
+                    start.Restore();
+                    Common::ResetForTests();
+                    Common::Initialize();
+                },
+                [] { Common::ErrorLog("the line being written"); },
+                [&](bool fired) {
+                    Common::ErrorLog("the disk is well");
+                    const QStringList lines = everyLine();
+                    EXPECT_EQ(lines.filter("> the disk is well").size(), 1) << "the log goes on";
+                    EXPECT_TRUE(
+                        QString::fromUtf8(readAll(Common::ErrorLogPathname())).endsWith("> the disk is well\n"));
+                    if (!fired) {
+                        EXPECT_EQ(lines.filter("> the line being written").size(), 1);
+                    }
+                    QHash<QString, int> seen;
+                    for (const QString& l : lines)
+                        if (const qsizetype at = l.indexOf("> kept "); at >= 0) ++seen[l.mid(at)];
+                    if (seen.isEmpty() && lines.filter("its earlier lines are dropped").size() == 1) return;
+                    for (int n = 1; n <= kept; ++n) {
+                        const int times = seen.value(QStringLiteral("> kept %1 ").arg(n) + filler);
+                        ASSERT_EQ(times, 1) << "kept " << n;
+                    }
+                    EXPECT_EQ(seen.size(), kept) << "no line cut";
+                });
+            EXPECT_GT(fired, 0);
+        }
+    }
 }

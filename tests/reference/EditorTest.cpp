@@ -441,6 +441,61 @@ TEST_F(EditorTest, AFileCallFailingAnywhereInASaveOrDeleteLeavesTheFileAsItWasOr
     }
 }
 
+// The first save of a run makes the tables' mark's row, in the transaction
+// of the row. Whatever file call fails on the way, once or from then on: the
+// file holds the edit and the mark, or neither (the row and the marks as
+// before); a refusal is told and leaves the edit to be saved again, and that
+// save, the disk well, lands it once.
+TEST_F(EditorTest, TheFirstSaveMakesTheMarksRowWithTheEditOrNeitherUnderEveryFault) {
+    window.Unload();
+    otherProgram("DELETE FROM Settings WHERE Name = 'TablesStale'");
+    const std::string old = DatabaseDump(dxccPath());
+    ASSERT_EQ(QString::fromStdString(old).count("Settings: 'TablesStale'"), 0);
+    const FileSnapshot start({dxccPath(), dxccPath() + "-journal"});
+    const auto load = [&] {
+        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        window.show();
+        pickRow("F");
+        type(box(kLocation), " Metro");
+        messages.clear();
+    };
+    // The file as a save without a fault leaves it.
+    load();
+    window.SaveCmd_Click();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const std::string saved = DatabaseDump(dxccPath());
+    ASSERT_EQ(QString::fromStdString(saved).count("Settings: 'TablesStale'|'Y'"), 1) << saved;
+    ASSERT_EQ(masterValue("F", "Location"), "France Metro");
+
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            window.Unload();
+            start.Restore();
+            load();
+        },
+        [&] { window.SaveCmd_Click(); },
+        [&](bool) {
+            if (!window.RecordModified()) {
+                EXPECT_EQ(DatabaseDump(dxccPath()), saved);
+                EXPECT_TRUE(messages.isEmpty()) << "a save that landed is not told as refused";
+                return;
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), old) << "the edit and the mark, or neither";
+            ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
+            EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
+                << qPrintable(messages[0]);
+            EXPECT_EQ(box(kLocation)->text(), "France Metro");
+            EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
+            messages.clear();
+            window.SaveCmd_Click();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_FALSE(window.RecordModified());
+            EXPECT_EQ(DatabaseDump(dxccPath()), saved) << "saved again, it lands once";
+        });
+    EXPECT_GT(fired, 0);
+}
+
 // A cell typed in the grid, as the grid's editor commits it.
 class EditorGridTest : public EditorTest {
 protected:
@@ -1164,3 +1219,60 @@ TEST_F(EditorGridTest, ACellWrittenWithTheBoxesEditSetsModified) {
     EXPECT_FALSE(window.RecordModified());
 }
 
+// A cell the grid writes, whatever file call fails on the way, once or from
+// then on: the file holds the row as it was or as edited, never part of it;
+// the grid shows what the file holds; a refusal is told.
+TEST_F(EditorGridTest, ACellWrittenUnderEveryFaultLeavesTheRowAsItWasOrAsEdited) {
+    const std::string old = DatabaseDump(dxccPath());
+    const FileSnapshot start({dxccPath(), dxccPath() + "-journal"});
+    window.Unload();
+    // What the grid shows of F's row, each cell, beside the file's own values.
+    const auto shownRow = [&] {
+        QStringList cells;
+        for (int r = 0; r < window.model()->rowCount(); ++r)
+            if (window.model()->Value(r, kEntityPrefix).toString() == "F")
+                for (int c = 0; c < window.model()->columnCount(); ++c)
+                    cells << window.model()->data(window.model()->index(r, c)).toString();
+        return cells;
+    };
+    const auto load = [&] {
+        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        window.show();
+        messages.clear();
+    };
+    load();
+    const QStringList oldRow = shownRow();
+    bool written = false;
+    written = typeCell("F", kCQZone, "15");
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const std::string edited = DatabaseDump(dxccPath());
+    const QStringList editedRow = shownRow();
+    ASSERT_NE(edited, old);
+    ASSERT_NE(editedRow, oldRow);
+
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            window.Unload();
+            start.Restore();
+            load();
+            pickRow("F");
+        },
+        [&] { written = typeCell("F", kCQZone, "15"); },
+        [&](bool) {
+            const std::string now = DatabaseDump(dxccPath());
+            if (written) {
+                EXPECT_EQ(now, edited);
+                EXPECT_EQ(shownRow(), editedRow);
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+                return;
+            }
+            EXPECT_EQ(now, old) << "the row as it was, or as edited";
+            EXPECT_EQ(shownRow(), oldRow) << "the grid shows what the file holds";
+            ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
+            EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
+                << qPrintable(messages[0]);
+        });
+    EXPECT_GT(fired, 0);
+}

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -924,6 +925,49 @@ TEST_F(RegenerationFaultTest, ARunStoppedByAnInvalidValueRollsBackUnderEveryFaul
             EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
         });
     EXPECT_GT(fired, 0);
+}
+
+// The start's check on a sound file: only another program's hold comes
+// back from it (the start then goes on, the tables read); a read that fails
+// is the check's finding, the file unreadable, which the start refuses on.
+TEST_F(RegenerationFaultTest, TheStartsCheckLetsOnlyAnotherProgramsLockThrough) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<OtherProgram>()> fault;  // nullptr: a read fails once
+        bool throwsLock;
+    } cases[] = {
+        {"a read failing once", [] { return nullptr; }, false},
+        {"another program's exclusive hold",
+         [&] { return std::make_unique<OtherProgram>(dxccPath(), OtherProgram::Hold::Exclusive); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<OtherProgram> other = c.fault();
+        const FaultHooks reads = DatabaseFileFaults({Platform::Database::kFileRead, false, "a read"});
+        if (!other) reads.arm(1, false);
+        QString problem;
+        bool unreadable = false;
+        bool locked = false;
+        try {
+            problem = DXCCDatabaseProblem(dxccPath(), *GetState().database, &unreadable);
+        } catch (const Platform::DbError& e) {
+            locked = e.number == Platform::kDbTableLocked;
+            problem = "thrown: " + QString::fromUtf8(e.what());
+        }
+        const bool fired = reads.fired();
+        reads.disarm();
+        if (c.throwsLock) {
+            EXPECT_TRUE(locked) << problem.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(fired) << "the check reads the file";
+        EXPECT_TRUE(problem.startsWith("cannot be read (") && NamesFileFault(problem)) << problem.toStdString();
+        EXPECT_TRUE(unreadable);
+    }
+    EXPECT_EQ(DXCCDatabaseProblem(dxccPath(), *GetState().database), "") << "sound once the disk is well";
 }
 
 // The start's check reads every page of DXCC.mdb: reads failing from some

@@ -3,6 +3,7 @@
 // popup's place; clicks and pointer moves with each modifier; the
 // grid-square files; and what the operator sees without one.
 #include "AwardProgressFixture.h"
+#include "FaultSweep.h"
 #include "RecordingAtlas.h"
 
 #include "core/Angles.h"
@@ -627,6 +628,76 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesFromTheLoggedQSOs) {
     module().Show(true);
     DXAtlasModule::UpdateGridProgress();
     EXPECT_EQ(fileText("Grid.wkd"), "FN\r\nFN44\r\nFN\r\nFN45\r\n");
+}
+
+// Each file step of the grid files' writes failing in turn, once and from
+// then on, in an update and in a fresh plot: each file is its old content
+// or its new one whole, no temporary file stays, a failure is logged, and
+// the next write with the disk well gives what was recorded.
+TEST_F(OuterMapBridgeTest, GridSquareFilesAreOldOrNewWholeUnderEveryFailingStep) {
+    config()->UpdateGridCheck->setChecked(true);
+    const QString folder = home_->programFolder() + QStringLiteral("/DXAtlas");
+    const QByteArray oldWorked = "JO\r\nJO31\r\n", oldConfirmed = "JN\r\nJN58\r\n";
+    DXAtlasModule::CreateGridFiles();
+    DXAtlasModule::RecordGridProgress("JO31", "W");
+    DXAtlasModule::RecordGridProgress("JN58", "C");
+    DXAtlasModule::UpdateGridProgress();
+    ASSERT_EQ(fileText("Grid.wkd"), oldWorked);
+    ASSERT_EQ(fileText("Grid.cfm"), oldConfirmed);
+    const FileSnapshot start({folder + "/Grid.wkd", folder + "/Grid.cfm"});
+    const FaultHooks steps{[](int n, bool persistent) { DXAtlasModule::FailFileStepForTests(n, persistent); },
+                           [] { DXAtlasModule::FailFileStepForTests(0); },
+                           [] { return DXAtlasModule::FileStepFailedForTests(); }};
+    struct Case {
+        const char* name;
+        std::function<void()> before, write, after;  // after: with the disk well
+        QByteArray worked, confirmed;                // what the write leaves
+        QByteArray workedAfter, confirmedAfter;      // and the next one
+    } cases[] = {
+        {"an update",
+         // More appended than was there: half of the new file is not the old one.
+         [] {
+             for (const char* square : {"FN42", "FN43"}) DXAtlasModule::RecordGridProgress(square, "W");
+             for (const char* square : {"FN44", "FN45"}) DXAtlasModule::RecordGridProgress(square, "C");
+         },
+         [] { DXAtlasModule::UpdateGridProgress(); }, [] { DXAtlasModule::UpdateGridProgress(); },
+         oldWorked + "FN\r\nFN42\r\nFN\r\nFN43\r\n", oldConfirmed + "FN\r\nFN44\r\nFN\r\nFN45\r\n",
+         oldWorked + "FN\r\nFN42\r\nFN\r\nFN43\r\n", oldConfirmed + "FN\r\nFN44\r\nFN\r\nFN45\r\n"},
+        {"a fresh plot", [] {}, [] { DXAtlasModule::CreateGridFiles(); },
+         [] {
+             DXAtlasModule::RecordGridProgress("FN44", "W");
+             DXAtlasModule::UpdateGridProgress();
+         },
+         "", "", "FN\r\nFN44\r\n", ""},
+    };
+    for (const Case& c : cases)
+        for (const bool persistent : {false, true}) {
+            SCOPED_TRACE(c.name);
+            qsizetype logged = 0;
+            const int fired = SweepFaults(
+                steps, persistent,
+                [&] {
+                    start.Restore();
+                    DXAtlasModule::GridFiles().GridFilesOpen = false;
+                    c.before();
+                    logged = errorLog().size();
+                },
+                c.write,
+                [&](bool) {
+                    const QByteArray worked = fileText("Grid.wkd"), confirmed = fileText("Grid.cfm");
+                    EXPECT_TRUE(worked == oldWorked || worked == c.worked) << worked.toStdString();
+                    EXPECT_TRUE(confirmed == oldConfirmed || confirmed == c.confirmed) << confirmed.toStdString();
+                    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3)
+                        << "no temporary file is left behind";
+                    if (worked != c.worked || confirmed != c.confirmed) {
+                        EXPECT_TRUE(errorLog().mid(logged).contains("DXAtlasModule.")) << "the failure is logged";
+                    }
+                    c.after();
+                    EXPECT_EQ(fileText("Grid.wkd"), c.workedAfter);
+                    EXPECT_EQ(fileText("Grid.cfm"), c.confirmedAfter);
+                });
+            EXPECT_GT(fired, 0);
+        }
 }
 
 TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {

@@ -1,0 +1,34 @@
+#pragma once
+// The file steps of one write path, counted so that a test can make one of
+// them fail: the n-th step from now (1 = the next) fails with EIO, once or
+// from then on. The program never arms it, so every step is taken.
+#include <cerrno>
+
+namespace Platform {
+
+class FileSteps {
+public:
+    // n = 0 switches it off.
+    void FailAfter(int n, bool persistent = false) {
+        countdown_ = n;
+        persistent_ = persistent;
+        fired_ = false;
+    }
+    // Asked before each step: false, errno EIO, when this one is to fail.
+    bool Ok() {
+        if (countdown_ <= 0 || --countdown_ > 0) return true;
+        if (persistent_) countdown_ = 1;
+        fired_ = true;
+        errno = EIO;
+        return false;
+    }
+    // A step failed so since the last FailAfter.
+    bool Fired() const { return fired_; }
+
+private:
+    int countdown_ = 0;
+    bool persistent_ = false;
+    bool fired_ = false;
+};
+
+}  // namespace Platform

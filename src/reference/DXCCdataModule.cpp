@@ -527,10 +527,15 @@ const QString kTablesStale = QStringLiteral("TablesStale");
 
 void MarkTablesStale(Platform::Database& db, bool stale) {
     const State& s = GetState();
-    if (!s.settingsPresent || s.settingsColumnNames.size() < 2) return;
+    if (!s.settingsPresent) return;
+    // A Settings table whose open failed at the start has its columns read
+    // from the file here: a save must not leave the tables unmarked unseen.
+    const QStringList names =
+        s.settingsColumnNames.size() >= 2 ? s.settingsColumnNames : db.ColumnNames(QStringLiteral("Settings"));
+    if (names.size() < 2) return;
     // One statement, whether or not the row is there: another program (a
     // second copy's first save) may have made it since this one read the table.
-    db.WriteValue(QStringLiteral("Settings"), s.settingsColumnNames[0], kTablesStale, s.settingsColumnNames[1],
+    db.WriteValue(QStringLiteral("Settings"), names[0], kTablesStale, names[1],
                   stale ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 

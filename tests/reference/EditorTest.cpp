@@ -1194,6 +1194,25 @@ TEST_F(EditorTest, ASaveMarksTheTablesWhicheverWriterMadeTheMarksRow) {
     }
 }
 
+// A Settings table that could not be read at the start (a read fault then:
+// no columns known, no recordset) still gets the mark at the next save.
+TEST_F(EditorTest, ASaveMarksTheTablesWhenTheSettingsCouldNotBeReadAtTheStart) {
+    otherProgram("DELETE FROM Settings WHERE Name = 'TablesStale'");
+    DXCCdataModule::State& s = DXCCdataModule::GetState();
+    s.settingsRecordset.reset();
+    s.settingsColumnNames.clear();
+    s.settingsPresent = true;
+    pickRow("F");
+    box(kCQZone)->setText("15");
+    window.SetModified(true);
+    window.SaveCmd_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(masterValue("F", "CQZone"), "15");
+    auto db = Platform::Database::Open(dxccPath());
+    EXPECT_EQ(db->ReadRow("Settings", "Name", "TablesStale", Platform::Database::TextMatch::IgnoreCase).Text("Value"),
+              "Y");
+}
+
 // Without an edit of its own, the editor's caption and reTable follow the
 // file's mark, which another copy's save sets and its rebuild clears.
 TEST_F(EditorTest, TheCaptionFollowsTheFilesMark) {

@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgeographiclib-dev libnova-dev libgif-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+  # the dates under ja_JP ("18-12月-2026"): DejaVu has no glyph for 月
+  fonts-ipafont-gothic
   python3 python3-pyhamtools locales
   tzdata iso-codes libtimezonemap-data
 )

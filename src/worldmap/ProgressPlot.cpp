@@ -133,10 +133,13 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
     const int count = ProgressLocationCount();
     PaintInputs in = paintInputs;  // read again after the pumps
     // The file's version, read before the walk: a commit during the walk
-    // makes the next paint walk again.
+    // makes the next paint walk again. One that cannot be read (another
+    // program's lock) makes this paint walk, and the walk reports what it meets.
     std::optional<qint64> logVersion;
-    Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.DisplayProgress, data version"),
-                                          [&] { logVersion = log->DataVersion(); });
+    try {
+        logVersion = log->DataVersion();
+    } catch (const Platform::DbError&) {
+    }
     const auto sameWalk = [&](const LastWalk& w) {
         return w.log.lock() == log && logVersion && w.logVersion == *logVersion && w.group == &group &&
                w.prefixTable == group.PrefixRecordset.get() && w.count == count &&

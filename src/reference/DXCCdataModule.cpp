@@ -223,16 +223,12 @@ void ReadDXCCTables(Platform::Database& db, const std::function<void()>& afterEa
     }
 }
 
-void OpenDXCCDatabase() { OpenDXCCDatabase(nullptr); }
-
-void OpenDXCCDatabase(std::shared_ptr<Platform::Database> opened) {
+void OpenDXCCDatabase() {
     State& s = GetState();
-    const bool adopted = opened != nullptr;
     int state = 3;
     try {
         try {
-            s.database = adopted ? std::move(opened)
-                                 : Platform::Database::Open(s.dxccPathname, Platform::Database::Mode::Shared);
+            s.database = Platform::Database::Open(s.dxccPathname, Platform::Database::Mode::Shared);
             state = 4;
             // Counting reads the table as a copy of it would, and so meets
             // another program's lock here; the sorted copy (a fifth of the
@@ -240,8 +236,7 @@ void OpenDXCCDatabase(std::shared_ptr<Platform::Database> opened) {
             s.editor.masterCount = s.database->OpenTable(QStringLiteral("Master"))->RecordCount();
             s.masterPresent = true;
         } catch (const DbError& e) {
-            // A connection handed over has read its tables: no lock can stop it here.
-            if (e.number != Platform::kDbTableLocked || adopted) throw;
+            if (e.number != Platform::kDbTableLocked) throw;
             s.database.reset();
             showLockedMessage();
             return;

@@ -90,9 +90,6 @@ void ResetForTests();
 bool Initialize();
 void Terminate();
 void OpenDXCCDatabase();
-// The same on a connection the caller opened and read (ReadDXCCTables): the
-// regeneration's reopening, which never meets a lock here.
-void OpenDXCCDatabase(std::shared_ptr<Platform::Database> opened);
 // Reads the copies of every table of DXCC.mdb that the program uses (Master,
 // DXCC, Location, Prefix, Settings where present), calling afterEach after
 // each; throws as a read does.

@@ -108,6 +108,15 @@ void takeSettings(SettingsTable t) {
         Common::ReportError(Common::kSubscriptOutOfRange, QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
 }
 
+// The editor's version boxes from the settings just read.
+void readEditorVersion() {
+    State& s = GetState();
+    s.editor.currentVersion = GetDXCCDatabaseSetting(QStringLiteral("version"));
+    if (s.editor.newVersion.trimmed().isEmpty()) s.editor.newVersion = s.editor.currentVersion;
+    s.editor.versionModified = GetDXCCDatabaseSetting(QStringLiteral("modified")).toLower() != u"n";
+    editorChanged();
+}
+
 }  // namespace
 
 std::unique_ptr<Platform::Recordset> OpenIndexed(Platform::Database& db, const QString& table) {
@@ -245,10 +254,7 @@ void OpenDXCCDatabase() {
         OpenTables();
         state = 14;
         OpenSettingsRecordset();
-        s.editor.currentVersion = GetDXCCDatabaseSetting(QStringLiteral("version"));
-        if (s.editor.newVersion.trimmed().isEmpty()) s.editor.newVersion = s.editor.currentVersion;
-        s.editor.versionModified = GetDXCCDatabaseSetting(QStringLiteral("modified")).toLower() != u"n";
-        editorChanged();
+        readEditorVersion();
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("DXCCdataModule.OpenDXCCDatabase: state = %1").arg(state));
     }
@@ -355,10 +361,7 @@ bool MoveToDatabase(std::shared_ptr<Platform::Database> reopened, const std::vec
     }
     s.dxccRecordsetCount = int(groups.size());
     takeSettings(std::move(settings));
-    s.editor.currentVersion = GetDXCCDatabaseSetting(QStringLiteral("version"));
-    if (s.editor.newVersion.trimmed().isEmpty()) s.editor.newVersion = s.editor.currentVersion;
-    s.editor.versionModified = GetDXCCDatabaseSetting(QStringLiteral("modified")).toLower() != u"n";
-    editorChanged();
+    readEditorVersion();
     InitializeCountryCodePrefixArray();
     return true;
 }

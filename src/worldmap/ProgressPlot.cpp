@@ -101,6 +101,11 @@ bool ProgressLetterPasses(const QString& letter, const ProgressInputs& in) {
 
 namespace {
 
+void spotOnOuterMap(const ProgressLocation& entry, bool labelDetails) {
+    DXAtlasModule::Module().SetSpot(entry.Coord, entry.Prefix, entry.Prefix + QLatin1Char(' ') + entry.DXCCName,
+                                    labelDetails);
+}
+
 // Returns whether it pumped events.
 bool plotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group, bool labelDetails) {
     QString name;
@@ -112,7 +117,7 @@ bool plotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group, boo
     locations().plotted[n] = {point, prefix, name, true};
     SetProgress(point, Paint().DXColor);
     const bool pumped = PumpEventsSometimes();
-    DXAtlasModule::Module().SetSpot(point, prefix, prefix + QLatin1Char(' ') + name, labelDetails);
+    spotOnOuterMap(locations().plotted[n], labelDetails);
     return pumped;
 }
 
@@ -151,8 +156,7 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
         for (const auto& [n, entry] : last->plotted) {
             locations().plotted[n] = entry;
             SetProgress(entry.Coord, Paint().DXColor);
-            DXAtlasModule::Module().SetSpot(entry.Coord, entry.Prefix, entry.Prefix + QLatin1Char(' ') + entry.DXCCName,
-                                            in.labelDetails);
+            spotOnOuterMap(entry, in.labelDetails);
         }
         return;
     }

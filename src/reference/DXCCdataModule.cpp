@@ -108,6 +108,45 @@ void takeSettings(SettingsTable t) {
         Common::ReportError(Common::kSubscriptOutOfRange, QStringLiteral("DXCCdataModule.OpenSettingsRecordset"));
 }
 
+// The three tables the lookups read, each on its index, with their counts.
+struct DerivedTables {
+    std::unique_ptr<Platform::Recordset> dxcc, prefix, location;
+    int dxccCount = 0, prefixCount = 0, locationCount = 0;
+};
+
+// Throws as a read does.
+DerivedTables openDerivedTables(Platform::Database& db) {
+    DerivedTables t;
+    t.dxcc = OpenIndexed(db, QStringLiteral("DXCC"));
+    t.dxccCount = t.dxcc->RecordCount();
+    t.prefix = OpenIndexed(db, QStringLiteral("Prefix"));
+    t.prefixCount = t.prefix->RecordCount();
+    t.location = OpenIndexed(db, QStringLiteral("Location"));
+    t.locationCount = t.location->RecordCount();
+    return t;
+}
+
+void takeDerivedTables(DerivedTables t) {
+    State& s = GetState();
+    s.dxccTableRecordset = std::move(t.dxcc);
+    s.editor.dxccCount = t.dxccCount;
+    s.prefixTableRecordset = std::move(t.prefix);
+    s.editor.prefixCount = t.prefixCount;
+    s.locationTableRecordset = std::move(t.location);
+    s.editor.locationCount = t.locationCount;
+    editorChanged();
+}
+
+// A cursor group of its own over the three tables.
+DXCCRecordsets cloneGroup(const Platform::Recordset* dxcc, const Platform::Recordset* location,
+                          const Platform::Recordset* prefix) {
+    DXCCRecordsets g;
+    g.EntityRecordset = cloneIndexed(dxcc);
+    g.LocationRecordset = cloneIndexed(location);
+    g.PrefixRecordset = cloneIndexed(prefix);
+    return g;
+}
+
 // The editor's version boxes from the settings just read.
 void readEditorVersion() {
     State& s = GetState();
@@ -269,14 +308,7 @@ Platform::Recordset* MasterRecordset() {
 
 void OpenTables() {
     Common::GuardVoid(QStringLiteral("DXCCdataModule.OpenTables"), [] {
-        State& s = GetState();
-        s.dxccTableRecordset = OpenIndexed(*s.database, QStringLiteral("DXCC"));
-        s.editor.dxccCount = s.dxccTableRecordset->RecordCount();
-        s.prefixTableRecordset = OpenIndexed(*s.database, QStringLiteral("Prefix"));
-        s.editor.prefixCount = s.prefixTableRecordset->RecordCount();
-        s.locationTableRecordset = OpenIndexed(*s.database, QStringLiteral("Location"));
-        s.editor.locationCount = s.locationTableRecordset->RecordCount();
-        editorChanged();
+        takeDerivedTables(openDerivedTables(*GetState().database));
         // No turn of the event loop here: a regeneration reopens the tables
         // with every cursor group closed.
     });
@@ -308,9 +340,7 @@ void CloseDXCCDatabase() {
 void InitializeDXCCRecordsets(DXCCRecordsets& group) {
     Common::GuardVoid(QStringLiteral("DXCCdataModule.InitializeDXCCRecordsets"), [&group] {
         State& s = GetState();
-        group.EntityRecordset = cloneIndexed(s.dxccTableRecordset.get());
-        group.LocationRecordset = cloneIndexed(s.locationTableRecordset.get());
-        group.PrefixRecordset = cloneIndexed(s.prefixTableRecordset.get());
+        group = cloneGroup(s.dxccTableRecordset.get(), s.locationTableRecordset.get(), s.prefixTableRecordset.get());
         if (s.dxccRecordsetCount >= kMaxRecordsetGroups) Common::Raise(Common::kSubscriptOutOfRange);
         s.registeredGroups[size_t(s.dxccRecordsetCount)] = &group;
         ++s.dxccRecordsetCount;
@@ -320,25 +350,17 @@ void InitializeDXCCRecordsets(DXCCRecordsets& group) {
 bool MoveToDatabase(std::shared_ptr<Platform::Database> reopened, const std::vector<DXCCRecordsets*>& groups,
                     QString& reason) {
     State& s = GetState();
-    int masterCount = 0, dxccCount = 0, prefixCount = 0, locationCount = 0;
-    std::unique_ptr<Platform::Recordset> dxcc, prefix, location;
+    int masterCount = 0;
+    DerivedTables tables;
     SettingsTable settings;
-    std::vector<DXCCRecordsets> made(groups.size());
+    std::vector<DXCCRecordsets> made;
     try {
         if (groups.size() > size_t(kMaxRecordsetGroups)) Common::Raise(Common::kSubscriptOutOfRange);
         masterCount = reopened->OpenTable(QStringLiteral("Master"))->RecordCount();
-        dxcc = OpenIndexed(*reopened, QStringLiteral("DXCC"));
-        prefix = OpenIndexed(*reopened, QStringLiteral("Prefix"));
-        location = OpenIndexed(*reopened, QStringLiteral("Location"));
-        dxccCount = dxcc->RecordCount();
-        prefixCount = prefix->RecordCount();
-        locationCount = location->RecordCount();
+        tables = openDerivedTables(*reopened);
         settings = openSettings(*reopened);
-        for (DXCCRecordsets& g : made) {
-            g.EntityRecordset = cloneIndexed(dxcc.get());
-            g.LocationRecordset = cloneIndexed(location.get());
-            g.PrefixRecordset = cloneIndexed(prefix.get());
-        }
+        for (size_t i = 0; i < groups.size(); ++i)
+            made.push_back(cloneGroup(tables.dxcc.get(), tables.location.get(), tables.prefix.get()));
     } catch (...) {
         reason = Platform::ReadError().Text();
         Common::BestEffort(QStringLiteral("DXCCdataModule.MoveToDatabase, close"), [&] { reopened->Close(); });
@@ -349,12 +371,7 @@ bool MoveToDatabase(std::shared_ptr<Platform::Database> reopened, const std::vec
     s.database = std::move(reopened);
     s.masterPresent = true;
     s.editor.masterCount = masterCount;
-    s.editor.dxccCount = dxccCount;
-    s.editor.prefixCount = prefixCount;
-    s.editor.locationCount = locationCount;
-    s.dxccTableRecordset = std::move(dxcc);
-    s.prefixTableRecordset = std::move(prefix);
-    s.locationTableRecordset = std::move(location);
+    takeDerivedTables(std::move(tables));
     for (size_t i = 0; i < groups.size(); ++i) {
         *groups[i] = std::move(made[i]);
         s.registeredGroups[i] = groups[i];

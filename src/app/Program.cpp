@@ -61,16 +61,22 @@ void unloadAndHide() {
 
 // One copy of the program serves all of its topics: a second copy finds the
 // application's lock held by the first and serves none until that copy ends,
-// when it takes them all. The operator is told once, as the log is.
-void TellIfServedByAnotherCopy() {
+// when it takes them all. True when another copy serves them; the log says so.
+bool ClaimTheBus() {
     const QString app = Platform::AppName();
     QString error;
     const Platform::Bus::Claim claim = Platform::Bus::ClaimApplication(app, &error);
     if (claim == Platform::Bus::Claim::Failed) Common::ErrorLog(QStringLiteral("bus: ") + error);
-    if (claim != Platform::Bus::Claim::Waiting) return;
+    if (claim != Platform::Bus::Claim::Waiting) return false;
     Common::ErrorLog(QStringLiteral("bus: %1 is served by another copy of %1; this copy serves no topic until "
                                     "that copy ends, and the suite's programs reach the other copy meanwhile")
                          .arg(app));
+    return true;
+}
+
+// The operator is told once.
+void TellAnotherCopyServes() {
+    const QString app = Platform::AppName();
     Platform::MessageSink::Show(
         QStringLiteral("Another copy of %1 is running already. The other programs of the suite reach that copy; "
                        "they reach this one once that copy ends.")
@@ -140,7 +146,7 @@ void Form_Load(TarvelMain& window) {
         Platform::PumpEvents();
         if (stopped()) return;
         state = 14;
-        TellIfServedByAnotherCopy();
+        const bool anotherCopyServes = ClaimTheBus();
         DDEServerModule::LoadServer();
         Messaging::ServeWindowTopics();
         state = 15;
@@ -159,6 +165,12 @@ void Form_Load(TarvelMain& window) {
         window.RestoreWindowState();
         state = 21;
         window.StartQTHCheck();
+        // After the window is shown, from the event loop: the topics wait
+        // meanwhile, and are taken if that copy ends before anyone clicks.
+        if (anotherCopyServes)
+            QTimer::singleShot(0, &window, [stopped] {
+                if (!stopped()) TellAnotherCopyServes();
+            });
     } catch (...) {
         Common::ReportCurrentException(QStringLiteral("TarvelMain.Form_Load, state = ") + QString::number(state));
     }

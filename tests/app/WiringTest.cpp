@@ -151,7 +151,9 @@ TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
 }
 
 // A second copy of the program finds the bus served by the first, another
-// process: the operator is told once, in a box, and the log says so.
+// process: the operator is told once, in a box, and the log says so. The
+// topics wait already while the box is up, so when the first copy ends
+// before anyone clicks, this copy serves the bus.
 TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
     TempHome home;
     ASSERT_TRUE(home.copySeedDatabase());
@@ -167,23 +169,37 @@ TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(claimed); }));
     MainWindow::TestSeams().endProcess = [](int) {};
     QStringList shown;
+    bool firstEnded = false;
+    bool servedWhileShown = false;
     {
         TarvelMain window;
         Wiring::WireAll(window);
-        Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) { shown << text; });
+        Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) {
+            shown << text;
+            if (firstEnded || !text.startsWith(QStringLiteral("Another copy"))) return;
+            ::kill(first, SIGKILL);
+            ::waitpid(first, nullptr, 0);
+            firstEnded = true;
+            servedWhileShown = WaitFor([] { return Platform::Bus::Served(Platform::AppName(), QStringLiteral("DDEServer")); });
+        });
         Program::Form_Load(window);  // the program's start, as main() runs it
         EXPECT_EQ(window.LoadState(), 21);
+        EXPECT_TRUE(shown.filter(QStringLiteral("Another copy")).isEmpty()) << "shown before the window";
+        EXPECT_TRUE(WaitFor([&] { return firstEnded; }));  // the box, from the event loop
         window.Form_Unload();
         Wiring::WindowOwner().UnloadAll();
     }
-    ::kill(first, SIGKILL);
-    ::waitpid(first, nullptr, 0);
+    if (!firstEnded) {
+        ::kill(first, SIGKILL);
+        ::waitpid(first, nullptr, 0);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Platform::MessageSink::SetRecorderForTests({});
     MainWindow::TestSeams().endProcess = nullptr;
     EXPECT_EQ(shown.filter(QStringLiteral("Another copy of Tarvel is running already")).size(), 1)
         << shown.join(u'\n').toStdString();
     EXPECT_EQ(errorLog().count(QStringLiteral("is served by another copy of Tarvel")), 1) << errorLog().toStdString();
+    EXPECT_TRUE(servedWhileShown) << "the first copy ended while the box was up, and this copy served no topic";
 }
 
 }  // namespace

@@ -41,14 +41,14 @@ QString recordRefusal(ParseFailure failure) {
 }
 }  // namespace
 
-void ParseRecord(const QString& text) {
+bool ParseRecord(const QString& text) {
     State& s = GetState();
     s.TokenCount = 0;
     const ParsedRecord parsed = ParseTaggedRecord(text);
     for (const TaggedField& f : parsed.fields) s.Tokens[size_t(s.TokenCount++)] = f;
-    // The fields before the failing one stay readable.
-    if (parsed.failure != ParseFailure::None)
-        LogRefusal(QStringLiteral("DDECommon.ParseRecord"), recordRefusal(parsed.failure), text);
+    if (parsed.failure == ParseFailure::None) return true;
+    LogRefusal(QStringLiteral("DDECommon.ParseRecord"), recordRefusal(parsed.failure), text);
+    return false;
 }
 
 TaggedField GetToken(int position) {

@@ -45,7 +45,8 @@ void ResetForTests();
 // text, are counted rather than written again while a peer repeats them.
 void LogRefusal(const QString& location, const QString& kind, const QString& input, const QString& why = QString());
 
-void ParseRecord(const QString& text);
+// False when the parse failed: the fields before the failing one stay readable.
+bool ParseRecord(const QString& text);
 TaggedField GetToken(int position);
 QString ServerNickName(int index);
 

@@ -183,6 +183,15 @@ bool DDEServer::dispatch(const QString& command) {
     const QString& arg = p.argument;
     TarvelMain* main = TarvelMain::Find();
     const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
+    // A field the command reads that the record lost is refused, not read
+    // as "": an empty callsign or entity position would clear the slot.
+    const auto parseRecord = [&arg](int fieldsRead) {
+        if (DDECommon::ParseRecord(arg)) return;
+        const int read = DDECommon::GetState().TokenCount;
+        if (read < fieldsRead)
+            throw Refused{QStringLiteral("a field of the record cannot be read"),
+                          QStringLiteral("field %1 of the record cannot be read").arg(read + 1)};
+    };
     const auto explicitLookup = [this](auto&& body) {
         LockTimer->stop();
         body();
@@ -224,7 +233,7 @@ bool DDEServer::dispatch(const QString& command) {
         break;
     case Word::Lookup: explicitLookup([&] { DDEServerModule::DoLookup(arg); }); break;
     case Word::PrefixLookup: {
-        DDECommon::ParseRecord(arg);
+        parseRecord(3);
         const QString prefix = field(1), callsign = field(2);
         const bool automatic = field(3) == QLatin1String("Y");
         const bool lockButtonShown = main && main->controls().LockCmd && !main->controls().LockCmd->isHidden();
@@ -248,7 +257,7 @@ bool DDEServer::dispatch(const QString& command) {
         if (!DDEServerModule::Enqueue(DDEServerCommands::WordText(p.word), arg)) return false;
         break;
     case Word::PlotLoggedQSO: {
-        DDECommon::ParseRecord(arg);
+        parseRecord(7);
         const QStringList f{field(1), field(2), field(3), field(4), field(5), field(6), field(7)};
         DDEServerModule::doPlotLoggedQSO(f);
         break;
@@ -256,7 +265,7 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::DisplayLoggedQSOs: DDEServerModule::DoDisplayLoggedQSOs(arg); break;
     case Word::CompleteLoggedQSOs: DDEServerModule::DoCompleteLoggedQSOs(); break;
     case Word::SelectPosition: {
-        DDECommon::ParseRecord(arg);
+        parseRecord(2);
         const QString lat = field(1), lon = field(2);
         refuseUnreadPosition(lat, lon);
         DDEServerModule::doSelectPosition(lat, lon);
@@ -269,7 +278,7 @@ bool DDEServer::dispatch(const QString& command) {
             throw Refused{QStringLiteral("the log cannot be opened"), refused};
         break;
     case Word::UpdateStatus: {
-        DDECommon::ParseRecord(arg);
+        parseRecord(2);
         const QString id = field(1), status = field(2);
         TarvelModule::DDEUpdateProgressGrid(id, status);
         DDEServerModule::UpdateProgressPlot();
@@ -279,7 +288,7 @@ bool DDEServer::dispatch(const QString& command) {
         TarvelModule::UpdateLogFilter(arg);
         break;
     case Word::BeaconLookup: {
-        DDECommon::ParseRecord(arg);
+        parseRecord(10);
         QStringList f;
         for (int n = 1; n <= 10; ++n) f << field(n);
         refuseUnreadPosition(f[1], f[2]);
@@ -292,7 +301,7 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::RotateSP: DDEServerModule::DoRotate(true); break;
     case Word::RotateLP: DDEServerModule::DoRotate(false); break;
     case Word::UpdateOverideCall: {
-        DDECommon::ParseRecord(arg);
+        parseRecord(2);
         const long slot = slotOf(field(1));
         refuseSlot(slot, field(1));
         // Stored as the box and every lookup hold it; an empty one clears the slot.
@@ -307,7 +316,7 @@ bool DDEServer::dispatch(const QString& command) {
         break;
     }
     case Word::UpdateOverideEntity: {
-        DDECommon::ParseRecord(arg);
+        parseRecord(2);
         const long slot = slotOf(field(1));
         const long position = slotOf(field(2));
         refuseSlot(slot, field(1));

@@ -72,6 +72,11 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         // No callsign is that long, and the settings store reads no line over 64 KB back.
         {"003updateoveridecall<s:1>2<c:21>" + std::string(21, 'K'), false, true},
         {"003updateoveridecall<s:1>2<c:20>" + std::string(20, 'K'), true, false},
+        // A field the record lost is refused, where it read as "" and cleared
+        // the slot; past the fields a command reads, the loss does not matter.
+        {"003updateoveridecall<s:1>2<c:9>W1AW", false, true},
+        {"003prefixlookup<p:2>DL<c:9>DL1ABC", false, true},
+        {"003selectposition<la:4>41 N<lo:4>74 W<x:9>x", true, false},
         // What no callsign holds, though it upper-cases to letters: twenty
         // "\u00DF" became forty "S", past the limit.
         {"003updateoveridecall<s:1>2<c:6>\u00C4\u00D6\u00DC\u00DF\u0416\u042F", false, true},
@@ -91,6 +96,7 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         EXPECT_EQ(execute(QString::fromStdString(c.command)), c.accepted) << c.command;
         EXPECT_EQ(reports() > before, c.reported) << c.command;
     }
+    EXPECT_EQ(TarvelConfig::Load()->SpecialCall[2]->text(), QString(20, u'K'));
     EXPECT_EQ(ADIF::GetState().PendingLogRecord, "<CALL:4>ABCD<EOR>");
     EXPECT_TRUE(main->controls().DDELogTimer->isActive());
     EXPECT_EQ(DDEServerModule::GetPlotQueuedCount(), 1);
@@ -439,7 +445,7 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
         // A latitude whose length runs past the record's end: the record is
         // refused (once "program error 5 ... DDECommon.ParseRecord") and no
         // position read.
-        {"003beaconlookup<c:4>W1AW<la:9>40 14' N", false, " 46  13' N", " 6  8' E", "", "\"\" is not a valid latitude (it is empty); a correct example is 30 14' S or 30°14'20\"S"},
+        {"003beaconlookup<c:4>W1AW<la:9>40 14' N", false, " 46  13' N", " 6  8' E", "", "field 2 of the record cannot be read"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command.toStdString());

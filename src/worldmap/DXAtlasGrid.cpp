@@ -60,11 +60,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     if (!fileSteps().Ok() || !file.open(QIODevice::WriteOnly)) return false;
     const bool writeFails = !fileSteps().Ok();
     if (writeFails) file.write(data.left(data.size() / 2));
-    if (writeFails || file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!fileSteps().Ok()) {
+    // The commit is a step of its own: one that fails leaves the old file.
+    if (writeFails || file.write(data) != data.size() || !fileSteps().Ok()) {
         file.cancelWriting();
         return false;
     }

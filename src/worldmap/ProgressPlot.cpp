@@ -220,9 +220,7 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
         walk.walkedRows = n - 1;
         // Kept only when whole and drawn from the inputs it began with, and
         // when the file's version could be read.
-        if (whole && logVersion && sameProgressInputs(walk.progress, in.progress) &&
-            walk.labelDetails == in.labelDetails)
-            lastWalk() = std::move(walk);
+        if (whole && sameWalk(walk)) lastWalk() = std::move(walk);
     } catch (...) {
         const QString location = QStringLiteral("TarvelModule.DisplayProgress, state = ") + QString::number(state) +
                                  QStringLiteral(", I = ") + QString::number(column);

@@ -43,8 +43,11 @@ bool isInteger(const QString& s) {
 void showFound(DXCCRecordsets& group) {
     DXCCdataModule::SynchronizeDXCCRecordsets(group);
     Reference::GetHooks().updateInfo(group);
-    if (DXCCdata* editor = DXCCdata::Find())
-        editor->ShowMasterRow(group.PrefixRecordset->Field(QStringLiteral("MasterRecord")).toInt());
+    if (DXCCdata* editor = DXCCdata::Find()) {
+        const Platform::Recordset& prefix = *group.PrefixRecordset;
+        editor->ShowMasterRow(prefix.Field(QStringLiteral("MasterRecord")).toInt(),
+                              prefix.Text(QStringLiteral("DXCCPrefix")), prefix.Text(QStringLiteral("Location")));
+    }
     Reference::GetHooks().selectCallsignText();
 }
 

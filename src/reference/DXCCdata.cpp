@@ -450,11 +450,13 @@ void DXCCdata::SetBusy(bool busy) {
 
 int DXCCdata::CurrentRow() const { return grid_ ? grid_->selectionModel()->currentIndex().row() : -1; }
 
-void DXCCdata::ShowMasterRow(int masterRecord) {
+void DXCCdata::ShowMasterRow(int masterRecord, const QString& dxccPrefix, const QString& location) {
     EnsureBound();
     // A lookup never moves the grid away from an edit the operator has not saved.
-    if (recordModified_ || busy_ || masterRecord < 1 || masterRecord > model_->rowCount()) return;
-    selectRow(masterRecord - 1, false);
+    if (recordModified_ || busy_) return;
+    // The number alone would be a later row once a row before it was deleted.
+    const int row = model_->RowOfLookup(masterRecord, dxccPrefix, location);
+    if (row >= 0) selectRow(row, false);
 }
 
 void DXCCdata::ShowForEditing() {
@@ -789,11 +791,11 @@ void DXCCdata::rowGone(const QString& location) {
     const bool edited = recordModified_;
     Common::ErrorLog(location + QStringLiteral(": the record ") + what +
                      QStringLiteral(" is no longer in the DXCC database (another application deleted it or changed "
-                                    "its Entity Prefix or Sort)") +
+                                    "its Location)") +
                      (edited ? QStringLiteral("; its unsaved edit was dropped") : QString()));
     leaveRemovedRow([this, row] { model_->ForgetRow(row); });
     Platform::MessageSink::Show(QStringLiteral("Another application deleted this record (") + what +
-                                    QStringLiteral(") from the DXCC database, or changed its Entity Prefix or Sort") +
+                                    QStringLiteral(") from the DXCC database, or changed its Location") +
                                     (edited ? QStringLiteral("; your edit of it was dropped") : QString()),
                                 baseCaption_);
 }

@@ -73,9 +73,12 @@ public:
     void FileReadAgain();
     // The regeneration's hourglass: the window takes no input meanwhile.
     void SetBusy(bool busy);
-    // The grid to Master row n (1 = first, editor order); the main window is
-    // not told (this is a lookup's move, not the operator's).
-    void ShowMasterRow(int masterRecord);
+    // The grid to the Master row a lookup's Prefix row names: its number
+    // (1 = first, the editor's order when the tables were made), entity
+    // prefix and location (MasterTableModel::RowOfLookup); nowhere when it
+    // is gone. The main window is not told (this is a lookup's move, not
+    // the operator's).
+    void ShowMasterRow(int masterRecord, const QString& dxccPrefix, const QString& location);
     // The main window's DXCC button: the window comes up with the caret at
     // the end of Entity Name.
     void ShowForEditing();

@@ -2,6 +2,8 @@
 
 #include "platform/Recordset.h"
 
+#include <algorithm>
+
 MasterTableModel::MasterTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 MasterTableModel::~MasterTableModel() = default;
 
@@ -24,6 +26,7 @@ void MasterTableModel::Bind(Platform::Recordset* master) {
     fields_.clear();
     widths_.clear();
     bookmarks_.clear();
+    numbers_.clear();
     rows_.clear();
     if (master_) {
         fields_ = master_->FieldNames();
@@ -34,6 +37,7 @@ void MasterTableModel::Bind(Platform::Recordset* master) {
             walk->MoveFirst();
             for (; !walk->Eof(); walk->MoveNext()) {
                 bookmarks_.push_back(walk->Bookmark());
+                numbers_.push_back(int(numbers_.size()) + 1);
                 std::vector<QVariant> values;
                 for (int c = 0; c < fields_.size(); ++c) values.push_back(walk->Field(c));
                 rows_.push_back(std::move(values));
@@ -102,6 +106,13 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     const bool nullB = b.isNull() || !b.isValid();
     return nullA || nullB ? nullA == nullB : a == b;
 }
+// Names and prefixes compare without regard to case, as the tables' keys do.
+bool sameName(const QVariant& a, const QVariant& b) {
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+    return sameValue(a, b);
+}
+bool named(const QVariant& v) { return v.isValid() && !v.isNull() && !v.toString().trimmed().isEmpty(); }
 }  // namespace
 
 bool MasterTableModel::Differs(int row, const std::vector<QVariant>& values) const {
@@ -163,47 +174,75 @@ void MasterTableModel::ForgetRow(int row) {
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
     bookmarks_.erase(bookmarks_.begin() + row);
+    numbers_.erase(numbers_.begin() + row);
     endRemoveRows();
 }
 
 qint64 MasterTableModel::Locate(int row) {
     if (!table_ || row < 0 || row >= int(rows_.size())) return 0;
+    const int location = int(fields_.indexOf(QStringLiteral("Location")));
     const int prefix = int(fields_.indexOf(QStringLiteral("DXCCPrefix")));
     const int sort = int(fields_.indexOf(QStringLiteral("DXCCSort")));
     const std::vector<QVariant>& read = rows_[size_t(row)];
-    const auto same = [&](const std::vector<QVariant>& a, int c) {
-        if (c < 0) return true;
-        const QVariant& b = read[size_t(c)];
-        if (a[size_t(c)].typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-            return a[size_t(c)].toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
-        return sameValue(a[size_t(c)], b);
-    };
-    const auto identified = [&] {
-        const std::vector<QVariant> now = readCurrent();
-        return same(now, prefix) && same(now, sort);
-    };
     qint64& bookmark = bookmarks_[size_t(row)];
+    const auto standOn = [&](qint64 at) {
+        bookmark = at;
+        table_->SetBookmark(at);
+        return at;
+    };
+    if (location >= 0 && named(read[size_t(location)])) {
+        std::vector<qint64> rows, whole;
+        const QVariant key = read[size_t(location)];
+        for (table_->FindFirst(fields_[location], Platform::CompareOp::Equal, key); !table_->NoMatch();
+             table_->FindNext(fields_[location], Platform::CompareOp::Equal, key)) {
+            rows.push_back(table_->Bookmark());
+            if (!Differs(row, readCurrent())) whole.push_back(table_->Bookmark());
+        }
+        if (rows.size() == 1) return standOn(rows.front());
+        if (rows.size() > 1) {
+            if (std::find(rows.begin(), rows.end(), bookmark) != rows.end()) return standOn(bookmark);
+            return whole.size() == 1 ? standOn(whole.front()) : 0;
+        }
+    }
+    // No row of that name: renamed by another program, or gone. The row at
+    // the bookmark is it while it keeps the prefix and sort read, unless it
+    // has the name of another row of the grid: the bookmark then reached
+    // that row (a compaction renumbered the table), which now has them.
     try {
         table_->SetBookmark(bookmark);
-        if (identified()) return bookmark;
     } catch (const Platform::DbError& e) {
         if (e.number != Platform::kDbRecordDeleted) throw;
+        return 0;
     }
-    if (prefix < 0) return 0;
-    // Renumbered, or gone: the rows that have its prefix and sort.
-    std::vector<qint64> found, whole;
-    const QVariant key = read[size_t(prefix)];
-    for (table_->FindFirst(fields_[prefix], Platform::CompareOp::Equal, key); !table_->NoMatch();
-         table_->FindNext(fields_[prefix], Platform::CompareOp::Equal, key)) {
-        if (!identified()) continue;
-        found.push_back(table_->Bookmark());
-        if (!Differs(row, readCurrent())) whole.push_back(table_->Bookmark());
-    }
-    const std::vector<qint64>& pick = found.size() == 1 ? found : whole;
-    if (pick.size() != 1) return 0;
-    bookmark = pick.front();
-    table_->SetBookmark(bookmark);
+    const std::vector<QVariant> now = readCurrent();
+    if (prefix < 0 || sort < 0 || !sameName(now[size_t(prefix)], read[size_t(prefix)]) ||
+        !sameValue(now[size_t(sort)], read[size_t(sort)]))
+        return 0;
+    if (location >= 0)
+        for (size_t r = 0; r < rows_.size(); ++r)
+            if (int(r) != row && named(now[size_t(location)]) &&
+                sameName(rows_[r][size_t(location)], now[size_t(location)]))
+                return 0;
     return bookmark;
+}
+
+int MasterTableModel::RowOfLookup(int masterRecord, const QString& dxccPrefix, const QString& location) const {
+    const int locationColumn = int(fields_.indexOf(QStringLiteral("Location")));
+    const int prefixColumn = int(fields_.indexOf(QStringLiteral("DXCCPrefix")));
+    const auto numbered = std::find(numbers_.begin(), numbers_.end(), masterRecord);
+    const int byNumber = numbered == numbers_.end() ? -1 : int(numbered - numbers_.begin());
+    if (locationColumn >= 0 && named(location)) {
+        int first = -1;
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            if (!sameName(rows_[r][size_t(locationColumn)], location)) continue;
+            if (int(r) == byNumber) return byNumber;
+            if (first < 0) first = int(r);
+        }
+        if (first >= 0) return first;
+    }
+    if (byNumber >= 0 && prefixColumn >= 0 && sameName(rows_[size_t(byNumber)][size_t(prefixColumn)], dxccPrefix))
+        return byNumber;
+    return -1;
 }
 
 void MasterTableModel::locateOrThrow(int row) {

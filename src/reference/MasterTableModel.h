@@ -3,9 +3,11 @@
 // once into a copy and written back one row at a time through Edit/Update
 // (so a row's change is stored whole or not at all), each write only the
 // fields changed since the row was read.
-// A row is found in the file by what identifies it, its entity prefix
-// (without regard to case) and sort, not by its row number alone: another
-// program's compaction renumbers the rows of Master.
+// A row is found in the file by its location's name, which is the row's own
+// (unique in Master, without regard to case), not by its row number alone,
+// which another program's compaction or rewrite of Master changes, nor by
+// its entity prefix and sort, which another program's renumbering of the
+// entity's locations moves to another row.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVariant>
@@ -47,6 +49,12 @@ public:
     qint64 Bookmark(int row) const;
     // The row of the bookmark, -1 when none.
     int RowOf(qint64 bookmark) const;
+    // The row of the Master row that a lookup's Prefix row names: its
+    // number (its place in the editor's order when the tables were made,
+    // which a delete since then shifts), its entity prefix and location.
+    // The row of that location; else the row of that number when it still
+    // has that prefix (its location renamed since). -1 when none: deleted.
+    int RowOfLookup(int masterRecord, const QString& dxccPrefix, const QString& location) const;
     // Declared width of a text column, 0 for other columns and unbounded text.
     int FieldWidth(int column) const;
     bool IsTextField(int column) const;
@@ -68,11 +76,15 @@ public:
     // Reads one row again from the table.
     void ReloadRow(int row);
     // Stands on the row in the file as it is now and returns its bookmark:
-    // the row at the bookmark read when it still has the prefix and sort
-    // read, else the one row that has them. 0 when the file has no such
-    // row (another program deleted it, or changed its prefix or sort), or
-    // several of which none is the row as read. WriteRow, DeleteRow and
-    // ReloadRow find their row so, and throw kDbRecordDeleted for none.
+    // the one row with the location read (of several, the one at the
+    // bookmark, else the one that is the row as read in every field). With
+    // none of that name (another program renamed it), the row at the
+    // bookmark when it still has the prefix and sort read and no location
+    // of another row of the grid. 0 when the file has no such row (another
+    // program deleted it, or renamed it and renumbered or compacted the
+    // table), or several of which none is the row as read. WriteRow,
+    // DeleteRow and ReloadRow find their row so, and throw kDbRecordDeleted
+    // for none.
     qint64 Locate(int row);
     // Takes the row out of the grid, not out of the file.
     void ForgetRow(int row);
@@ -91,6 +103,7 @@ private:
     QStringList captions_;
     std::vector<int> widths_;
     std::vector<qint64> bookmarks_;
+    std::vector<int> numbers_;  // each row's place in the order, from 1, as bound
     std::vector<std::vector<QVariant>> rows_;
     CellEditor cellEditor_;
 };

@@ -46,11 +46,7 @@ class EditorTest : public ReferenceTest {
 protected:
     void SetUp() override {
         ReferenceTest::SetUp();
-        makeDatabase({
-            {"DL", 1, 230, "DA,DL", "Germany", "Germany", "EU", 14, 28, 51, 10},
-            {"F", 1, 227, "F,TM", "France", "France", "EU", 14, 27, 46, 2},
-            {"Z8", 1, 521, "Z8", "South Sudan", "South Sudan", "AF", 34, 48, 5, 31},
-        });
+        makeMaster();
         ASSERT_TRUE(Initialize());
         ASSERT_TRUE(RebuildTables("1.0").completed);
         ResetForTests();
@@ -64,6 +60,13 @@ protected:
         if (Binding() == DXCCdata::Binding::Now) window.show();
     }
     virtual DXCCdata::Binding Binding() const { return DXCCdata::Binding::Now; }
+    virtual void makeMaster() {
+        makeDatabase({
+            {"DL", 1, 230, "DA,DL", "Germany", "Germany", "EU", 14, 28, 51, 10},
+            {"F", 1, 227, "F,TM", "France", "France", "EU", 14, 27, 46, 2},
+            {"Z8", 1, 521, "Z8", "South Sudan", "South Sudan", "AF", 34, 48, 5, 31},
+        });
+    }
     void TearDown() override {
         window.Unload();
         Platform::Seams::ClearAll("DXCCdata.");
@@ -155,7 +158,7 @@ TEST_F(EditorBoundOnDemandTest, ABindingThatMeetsALockIsTriedAgain) {
 
 TEST_F(EditorBoundOnDemandTest, ALookupsRowBindsTheGrid) {
     EXPECT_TRUE(window.BindingPending());
-    window.ShowMasterRow(2);
+    window.ShowMasterRow(2, "F", "France");
     EXPECT_FALSE(window.BindingPending());
     EXPECT_EQ(gridRows(), 3);
     EXPECT_EQ(box(kEntityPrefix)->text(), "F");
@@ -687,12 +690,12 @@ TEST_F(EditorTest, TheOperatorsRowGoesToTheMainWindowALookupsMoveDoesNot) {
     };
     pickRow("Z8");
     ASSERT_EQ(shown, QStringList{"Z8|South Sudan|South Sudan|5|31"});
-    window.ShowMasterRow(2);
+    window.ShowMasterRow(2, "F", "France");
     EXPECT_EQ(box(kEntityPrefix)->text(), "F");
     EXPECT_EQ(shown.size(), 1);
     // An unsaved edit stays where it is.
     type(box(kEntityName), "x");
-    window.ShowMasterRow(1);
+    window.ShowMasterRow(1, "DL", "Germany");
     EXPECT_EQ(box(kEntityPrefix)->text(), "F");
 }
 
@@ -1111,7 +1114,7 @@ TEST_F(EditorGridTest, ARecordAnotherProgramDeletedIsToldAndTheEditorGoesOn) {
         WaitFor([&] { return !messages.isEmpty() && messages.back().startsWith("Another application"); }, 2000);
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages.back(), "Another application deleted this record (F, France) from the DXCC database, or "
-                                   "changed its Entity Prefix or Sort; your edit of it was dropped");
+                                   "changed its Location; your edit of it was dropped");
         EXPECT_EQ(window.model()->rowCount(), 2);
         EXPECT_EQ(box(kEntityPrefix)->text(), "Z8");
         EXPECT_FALSE(window.RecordModified());
@@ -1132,8 +1135,8 @@ TEST_F(EditorGridTest, ARecordAnotherProgramDeletedIsToldAndTheEditorGoesOn) {
 }
 
 // Another program's compaction renumbers Master: a save finds the operator's
-// row by its entity prefix and sort, and one whose row went with the
-// compaction is refused with a word.
+// row by its location, and one whose row went with the compaction is
+// refused with a word.
 TEST_F(EditorTest, ASaveAfterAnotherProgramsCompactionLandsOnTheOperatorsRow) {
     pickRow("F");
     const qint64 bookmark = window.model()->Bookmark(grid()->currentIndex().row());
@@ -1161,7 +1164,7 @@ TEST_F(EditorTest, ASaveAfterAnotherProgramsCompactionLandsOnTheOperatorsRow) {
     messages.clear();
     window.SaveCmd_Click();
     EXPECT_EQ(messages, QStringList{"Another application deleted this record (Z8, South Sudan) from the DXCC "
-                                    "database, or changed its Entity Prefix or Sort; your edit of it was dropped"});
+                                    "database, or changed its Location; your edit of it was dropped"});
     EXPECT_EQ(masterValue("F", "CQZone"), "15");
 }
 
@@ -1294,4 +1297,203 @@ TEST_F(EditorGridTest, ACellWrittenUnderEveryFaultLeavesTheRowAsItWasOrAsEdited)
                 << qPrintable(messages[0]);
         });
     EXPECT_GT(fired, 0);
+}
+
+// An entity with several locations: Kyrgyzstan's two, sorts 1 and 2 of EX.
+class EditorLocationsTest : public EditorGridTest {
+protected:
+    void makeMaster() override {
+        makeDatabase({
+            {"DL", 1, 230, "DA,DL", "Germany", "Germany", "EU", 14, 28, 51, 10},
+            {"EX", 1, 135, "EX", "Kyrgyzstan", "Kyrgyzstan", "AS", 17, 31, 41, 75},
+            {"EX", 2, 135, "EX0P,EX2P", "Kyrgyzstan", "Kyrgyzstan (CQ 17, ITU 31)", "AS", 17, 31, 40, 72},
+            {"F", 1, 227, "F,TM", "France", "France", "EU", 14, 27, 46, 2},
+            {"FG", 1, 79, "FG", "Guadeloupe", "Guadeloupe", "NA", 8, 11, 16, -61},
+            {"Z8", 1, 521, "Z8", "South Sudan", "South Sudan", "AF", 34, 48, 5, 31},
+        });
+    }
+    // A new file, regenerated, and the editor loaded on it as at a start.
+    void restart() {
+        window.Unload();
+        makeMaster();
+        ASSERT_TRUE(Initialize());
+        ASSERT_TRUE(RebuildTables("1.0").completed);
+        ResetForTests();
+        load();
+    }
+    void load() {
+        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()})
+            InitializeDXCCRecordsets(*g);
+        window.show();
+        messages.clear();
+    }
+    void pickLocation(const QString& location) {
+        for (int r = 0; r < window.model()->rowCount(); ++r)
+            if (window.model()->Value(r, kLocation).toString() == location) {
+                grid()->selectionModel()->setCurrentIndex(window.model()->index(r, 0),
+                                                          QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+                return;
+            }
+        FAIL() << "no row " << location.toStdString();
+    }
+    // "Location/sort/time zone" of every Master row, as this program's
+    // connection reads them, or as another connection reads the file.
+    QStringList masterRows(bool asTheProgramReads = true) {
+        QStringList rows;
+        if (asTheProgramReads) {
+            auto rs = GetState().database->OpenDynaset("Master", "Location");
+            for (; rs->HasCurrent() && !rs->Eof(); rs->MoveNext())
+                rows << rs->Text("Location") + "/" + rs->Text("DXCCSort") + "/" + rs->Text("TimeZone");
+            return rows;
+        }
+        auto db = Platform::Database::Open(dxccPath(), Platform::Database::Mode::ReadOnly);
+        auto rs = db->OpenDynaset("Master", "Location");
+        for (; rs->HasCurrent() && !rs->Eof(); rs->MoveNext())
+            rows << rs->Text("Location") + "/" + rs->Text("DXCCSort") + "/" + rs->Text("TimeZone");
+        return rows;
+    }
+};
+
+// Another program renumbers the sorts of an entity's locations (a swap, a
+// location put before the others), compacts the file or writes the table
+// anew, while the operator edits Kyrgyzstan's first location (EX2ABC's): a
+// save, a grid cell, an undo and a delete land on that location, or, when it
+// is gone from the file, are refused with a word and touch no other row.
+TEST_F(EditorLocationsTest, ACommandLandsOnTheRowTheOperatorEditedWhateverAnotherProgramRenumbered) {
+    const char* swap = "UPDATE Master SET DXCCSort = 3 - DXCCSort WHERE DXCCPrefix = 'EX';";
+    struct Change {
+        const char* what;
+        std::string sql;
+        const char* lands;  // the Location the command reaches; nullptr: refused
+    } changes[] = {
+        {"the entity's two sorts swapped", swap, "Kyrgyzstan"},
+        {"a location put first",
+         "UPDATE Master SET DXCCSort = DXCCSort + 1 WHERE DXCCPrefix = 'EX'; INSERT INTO Master (DXCCPrefix, "
+         "DXCCSort, CountryCode, PrefixList, DXCCName, Location, TimeZone) VALUES ('EX', 1, 135, 'EX9', "
+         "'Kyrgyzstan', 'Kyrgyzstan (north)', -1)",
+         "Kyrgyzstan"},
+        {"swapped, and the file compacted after a delete",
+         std::string("DELETE FROM Master WHERE DXCCPrefix = 'DL';") + swap + "VACUUM", "Kyrgyzstan"},
+        {"swapped, and the table written anew in another order",
+         std::string(swap) + "CREATE TEMP TABLE copy AS SELECT * FROM Master; DELETE FROM Master; "
+                             "INSERT INTO Master SELECT * FROM copy ORDER BY Location DESC",
+         "Kyrgyzstan"},
+        {"the location renamed", "UPDATE Master SET Location = 'Kyrgyz Republic' WHERE Location = 'Kyrgyzstan'",
+         "Kyrgyz Republic"},
+        {"deleted, the other location renumbered",
+         "DELETE FROM Master WHERE Location = 'Kyrgyzstan'; UPDATE Master SET DXCCSort = 1 WHERE DXCCPrefix = 'EX'",
+         nullptr},
+        {"deleted, renumbered and the file compacted",
+         "DELETE FROM Master WHERE Location = 'Kyrgyzstan'; UPDATE Master SET DXCCSort = 1 WHERE DXCCPrefix = "
+         "'EX'; VACUUM",
+         nullptr},
+    };
+    enum class Command { Save, Cell, Undo, Delete };
+    const char* const names[] = {", Save", ", a grid cell", ", Undo", ", Delete"};
+    for (const Change& change : changes) {
+        for (Command command : {Command::Save, Command::Cell, Command::Undo, Command::Delete}) {
+            SCOPED_TRACE(std::string(change.what) + names[int(command)]);
+            restart();
+            pickLocation("Kyrgyzstan");
+            ASSERT_EQ(box(kEntityPrefix)->text(), "EX");
+            if (command == Command::Save || command == Command::Undo) {
+                box(kTimeZone)->setText("-5");
+                window.SetModified(true);
+            }
+            otherProgram(change.sql.c_str());
+            const QStringList changed = masterRows(false);
+            // The program has seen the change (a command in a transaction
+            // would read it anyway); a walk that meets it half way throws.
+            ASSERT_TRUE(WaitFor([&] {
+                try {
+                    return masterRows() == changed;
+                } catch (const Platform::DbError&) {
+                    return false;
+                }
+            }));
+            messages.clear();
+            switch (command) {
+                case Command::Save: window.SaveCmd_Click(); break;
+                case Command::Cell:
+                    window.model()->setData(window.model()->index(grid()->currentIndex().row(), kTimeZone), "-5");
+                    break;
+                case Command::Undo: window.RevertCmd_click(); break;
+                case Command::Delete: window.DeleteCmd_click(); break;
+            }
+            QStringList told = messages;
+            if (command == Command::Delete) {
+                ASSERT_FALSE(told.isEmpty());
+                EXPECT_EQ(told.takeFirst(), "Delete current DXCC record?");
+            }
+            QStringList expected;
+            for (const QString& row : changed) {
+                if (!change.lands || !row.startsWith(QString(change.lands) + "/") || command == Command::Undo)
+                    expected << row;
+                else if (command != Command::Delete) expected << row.section('/', 0, 1) + "/-5";
+            }
+            EXPECT_EQ(masterRows(false), expected);
+            if (change.lands) {
+                EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+                if (command != Command::Delete) EXPECT_EQ(box(kLocation)->text(), change.lands);
+                if (command == Command::Undo) EXPECT_EQ(box(kTimeZone)->text(), "-1");
+                continue;
+            }
+            EXPECT_EQ(told, QStringList{QString("Another application deleted this record (EX, Kyrgyzstan) from the "
+                                                "DXCC database, or changed its Location") +
+                                        (command == Command::Delete ? "" : "; your edit of it was dropped")});
+            EXPECT_FALSE(window.RecordModified());
+        }
+    }
+}
+
+// Until the next reTable, a lookup selects the row in the editor that
+// defined the prefix it found, also after rows were deleted (in this run or
+// an earlier one) or the row's location renamed; a lookup whose row is gone
+// leaves the editor where it is.
+TEST_F(EditorLocationsTest, ALookupSelectsTheRowThatDefinedItsPrefixAfterADelete) {
+    struct Case {
+        const char* deleted;  // nullptr: none
+        bool restarted;       // deleted in an earlier run
+        const char* renamed;  // France's Location saved as this
+        const char* call;
+        const char* shown;    // the Location the editor shows after the lookup
+    } cases[] = {
+        {nullptr, false, nullptr, "FG1ABC", "Guadeloupe"},
+        {"Germany", false, nullptr, "F1ABC", "France"},
+        {"Germany", true, nullptr, "F1ABC", "France"},
+        {"France", false, nullptr, "Z81A", "South Sudan"},
+        {"Kyrgyzstan", false, nullptr, "EX2PA", "Kyrgyzstan (CQ 17, ITU 31)"},
+        {"Kyrgyzstan", false, nullptr, "EX2ABC", "Germany"},  // its row is gone: the editor stays
+        {"Germany", false, "France (mainland)", "F1ABC", "France (mainland)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " after " + (c.deleted ? c.deleted : "no delete") +
+                     (c.restarted ? " in an earlier run" : "") + (c.renamed ? ", France renamed" : ""));
+        restart();
+        if (c.deleted) {
+            pickLocation(c.deleted);
+            window.DeleteCmd_click();
+            ASSERT_EQ(messages, QStringList{"Delete current DXCC record?"});
+        }
+        if (c.restarted) {
+            window.Unload();
+            ResetForTests();
+            load();
+        }
+        if (c.renamed) {
+            pickLocation("France");
+            box(kLocation)->setText(c.renamed);
+            window.SetModified(true);
+            window.SaveCmd_Click();
+        }
+        // The editor stands on a row that no lookup here selects.
+        pickLocation(c.deleted && std::string(c.deleted) == "Germany" ? "South Sudan" : "Germany");
+        messages.clear();
+        EXPECT_FALSE(TarvelModule::GetCallInfo(c.call, TarvelModule::LookupRecordsets(), true).isEmpty());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(box(kLocation)->text(), c.shown);
+    }
 }

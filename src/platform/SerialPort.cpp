@@ -146,7 +146,10 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent) {
     connect(stallTimer_, &QTimer::timeout, this, &SerialPort::reportStall);
 }
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+    Close();
+    for (const Parked& p : parked_) ::close(p.fd);
+}
 
 bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* error) {
     Close();
@@ -197,23 +200,48 @@ bool SerialPort::Open(const QString& device, const SerialSettings& s, QString* e
     writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
     writeNotifier_->setEnabled(false);
     connect(writeNotifier_, &QSocketNotifier::activated, this, &SerialPort::sendOutgoing);
-    if (const auto it = owed_.constFind(device); it != owed_.cend()) {
-        const Owed owed = *it;
-        owed_.erase(it);
-        if (owed.device == identity()) {
-            outgoing_.push_back(owed.command);  // goes out before anything written from now on
-            kept_ = owed.command.bytes.size() - owed.command.sent;
+    if (Parked parked = unpark(device); parked.fd >= 0) {
+        // The same open device only: its descriptor held since the cut shows
+        // no hang-up, and the path still leads to it.
+        if (!hungUp(parked.fd) && identityOf(parked.fd) == identityOf(fd_)) {
+            outgoing_.push_back(parked.command);  // goes out before anything written from now on
+            kept_ = parked.command.bytes.size() - parked.command.sent;
             writeNotifier_->setEnabled(true);
             stallTimer_->start();
+        } else {
+            noteLost(device, parked.command, true, Unsent::Cause::DeviceGone);
         }
+        ::close(parked.fd);
     }
     return true;
 }
 
-SerialPort::DeviceIdentity SerialPort::identity() const {
+SerialPort::DeviceIdentity SerialPort::identityOf(int fd) {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
     return {quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_rdev)};
+}
+
+SerialPort::Parked SerialPort::unpark(const QString& device) {
+    for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+        if (it->device != device) continue;
+        Parked p = std::move(*it);
+        parked_.erase(it);
+        return p;
+    }
+    return {};
+}
+
+void SerialPort::noteLost(const QString& device, const Command& c, bool begun, Unsent::Cause cause) {
+    if (lost_.size() < kLostNamedLimit) lost_.push_back({device, c.label.isEmpty() ? printable(c) : c.label, begun, cause});
+    else ++lostUnnamed_;
+}
+
+QString SerialPort::printable(const Command& c) {
+    QString text;
+    for (const char b : c.bytes)
+        text += b >= 32 && b < 127 ? QString(QChar(b)) : QStringLiteral("\\x%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+    return text;
 }
 
 void SerialPort::Close() {
@@ -224,14 +252,24 @@ void SerialPort::Close() {
         *n = nullptr;
     }
     stallTimer_->stop();
-    if (begun(0)) owed_.insert(device_, Owed{outgoing_.front(), identity()});
+    // A cut command keeps its descriptor open, so that the next Open can tell
+    // whether the device is still the one that began it; the waiting ones
+    // never go.
+    int parkedFd = -1;
+    for (size_t i = 0; i < outgoing_.size(); ++i) {
+        if (!begun(i)) {
+            noteLost(device_, outgoing_[i], false, Unsent::Cause::PortLeft);
+            continue;
+        }
+        if (Parked old = unpark(device_); old.fd >= 0) ::close(old.fd);  // cannot be: Open took it
+        parkedFd = fd_;
+        parked_.push_back({device_, outgoing_[i], fd_});
+    }
     outgoing_.clear();
     kept_ = 0;
     stallReported_ = false;
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (fd_ >= 0 && fd_ != parkedFd) ::close(fd_);
+    fd_ = -1;
     received_.clear();
     pending_.clear();
 }
@@ -367,7 +405,7 @@ void SerialPort::onReadable() {
         if (n < 0 && errno == EAGAIN) break;
         // With VMIN and VTIME at 0 an empty buffer also reads as 0, e.g. right
         // after a read that filled ours: only the poll tells a hang-up apart.
-        if (n == 0 && !hungUp()) break;
+        if (n == 0 && !hungUp(fd_)) break;
         // A hang-up, or EIO the far end gone: the notifier would fire forever.
         lost(n == 0 ? EIO : errno);
         return;
@@ -381,8 +419,8 @@ void SerialPort::onReadable() {
     if (!r.data.isEmpty()) Q_EMIT readyRead();
 }
 
-bool SerialPort::hungUp() const {
-    pollfd p{fd_, POLLIN, 0};
+bool SerialPort::hungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
@@ -395,25 +433,31 @@ std::vector<SerialPort::Unsent> SerialPort::Finish(int waitMs) {
         if (ready > 0) sendOutgoing();  // a device that fails meanwhile closes the port
     }
     std::vector<Unsent> unsent;
+    unsent.swap(lost_);
+    for (Parked& p : parked_) {
+        unsent.push_back({p.device, p.command.label.isEmpty() ? printable(p.command) : p.command.label, true,
+                          Unsent::Cause::PortLeft});
+        ::close(p.fd);
+    }
+    parked_.clear();
     for (size_t i = 0; i < outgoing_.size(); ++i) {
         const Command& c = outgoing_[i];
-        QString label = c.label;
-        if (label.isEmpty())
-            for (const char b : c.bytes) label += b >= 32 && b < 127 ? QString(QChar(b)) : QStringLiteral("\\x%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
-        unsent.push_back({label, begun(i)});
+        unsent.push_back({device_, c.label.isEmpty() ? printable(c) : c.label, begun(i), Unsent::Cause::NotTaken});
     }
+    if (lostUnnamed_ > 0)
+        unsent.push_back({QString(), QStringLiteral("%1 more commands").arg(lostUnnamed_), false, Unsent::Cause::PortLeft});
+    lostUnnamed_ = 0;
     outgoing_.clear();
     kept_ = 0;
-    owed_.remove(device_);
     Close();
     return unsent;
 }
 
 void SerialPort::lost(int error) {
-    // The device failed: what it did not take is owed to no device.
+    // The device failed: what it did not take goes to no device.
+    for (size_t i = 0; i < outgoing_.size(); ++i) noteLost(device_, outgoing_[i], begun(i), Unsent::Cause::DeviceGone);
     outgoing_.clear();
     kept_ = 0;
-    owed_.remove(device_);
     Close();
     Q_EMIT vanished(systemText(error));
 }

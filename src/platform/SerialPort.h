@@ -86,8 +86,10 @@ public:
     bool Write(const QByteArray& bytes, int kind = 0);
     // The same for a command of several writes: it is kept whole or dropped
     // whole, and one the device has begun to take is finished before anything
-    // else goes, even across Close and the next Open of the same device, so
-    // the line never carries half a command followed by another.
+    // else goes, even across Close and the next Open of the same device
+    // (while the device itself stays: one that went away, or another put at
+    // the path, gets none of it), so the line never carries half a command
+    // followed by another.
     // Commands of the same nonzero kind stand for each other: when the kept
     // bytes would pass the limit, the waiting ones of the new command's kind
     // are dropped to make room (the newest says where things should end up).
@@ -101,14 +103,23 @@ public:
     void DropWaiting();
     // At the end of the program: gives the device up to waitMs to take what
     // is kept, then closes the port. The next Open (of this program or the
-    // next start) sends none of it. Returns what the device did not take,
-    // oldest first: each command's label (its bytes, printable, without one)
-    // and whether the device had begun it.
+    // next start) sends none of it. Returns every command that never reached
+    // its device, on whichever port it was written: first those lost earlier
+    // (dropped when their port was closed or their device went away), then
+    // the cut ones still owed to a port left, then what this device did not
+    // take now. Each names its device, its label (its bytes, printable,
+    // without one) and whether the device had begun it.
     struct Unsent {
+        enum class Cause { NotTaken, PortLeft, DeviceGone };
+        QString device;
         QString label;
         bool begun = false;
+        Cause cause = Cause::NotTaken;
     };
     std::vector<Unsent> Finish(int waitMs);
+    // How many lost commands are named at most; the rest are counted in one
+    // last entry.
+    static constexpr size_t kLostNamedLimit = 200;
     // Bytes accepted by Write that the device has not taken yet.
     qsizetype PendingWrite() const { return kept_; }
     static constexpr qsizetype kWriteQueueLimit = 1024;
@@ -127,24 +138,33 @@ Q_SIGNALS:
 private:
     void onReadable();
     void lost(int error);
-    bool hungUp() const;
     struct Command {
         QByteArray bytes;
         int kind = 0;
         qsizetype sent = 0;  // bytes the device has taken; only the first can have begun
         QString label;
     };
-    // Which device a path led to when it was open: another device put at the
-    // same path (a new adapter, a new pseudo-terminal) is not owed the rest.
+    // Which device an open descriptor leads to.
     struct DeviceIdentity {
         quint64 dev = 0, ino = 0, rdev = 0;
         bool operator==(const DeviceIdentity&) const = default;
     };
-    struct Owed {
+    // A command that Close cut, with the descriptor it was begun on kept
+    // open: the device stays the same open device for as long as that
+    // descriptor shows no hang-up. While it is held, the system cannot give
+    // the device's number (a pseudo-terminal's, say) to another device.
+    struct Parked {
+        QString device;
         Command command;
-        DeviceIdentity device;
+        int fd = -1;
     };
-    DeviceIdentity identity() const;
+    static DeviceIdentity identityOf(int fd);
+    static bool hungUp(int fd);
+    static QString printable(const Command& c);
+    void noteLost(const QString& device, const Command& c, bool begun, Unsent::Cause cause);
+    // The command parked for the device, taken out; fd -1 when none.
+    Parked unpark(const QString& device);
+    void settleParked(Parked& parked);
     bool begun(size_t index) const { return index == 0 && !outgoing_.empty() && outgoing_.front().sent > 0; }
     // The index of the newest kept command of the kind; size() for none (and for kind 0).
     size_t newestOf(int kind) const;
@@ -161,10 +181,12 @@ private:
     QTimer* stallTimer_ = nullptr;
     std::deque<Command> outgoing_;
     qsizetype kept_ = 0;
-    // Per device path, the rest of a command that Close cut: the next Open
-    // sends it first, if the path still leads to the same device. A device
-    // that failed is owed nothing.
-    QHash<QString, Owed> owed_;
+    // The rest of each command that Close cut, per device path: the next Open
+    // of the path sends it first if the parked descriptor's device is still
+    // there and the path still leads to it.
+    std::vector<Parked> parked_;
+    std::vector<Unsent> lost_;
+    int lostUnnamed_ = 0;
     bool stallReported_ = false;
     QByteArray received_;
     QByteArray pending_;

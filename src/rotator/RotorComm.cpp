@@ -55,6 +55,7 @@ bool RotorComm::OpenPort(int port, const QString& settings) {
     if (device.isEmpty()) error = QStringLiteral("no device is set for this port");
     else if (port_->Open(device, s, &error)) {
         portNumber_ = port;
+        portOf_.insert(device, port);
         RotorPortOpen = true;
         port_->SetModemLines(true);  // a pseudo-terminal has none: nothing to raise
         return true;
@@ -94,16 +95,22 @@ void RotorComm::WritePort(const std::vector<QByteArray>& writes, RotorCommandKin
 
 void RotorComm::FinishPort() {
     Common::GuardVoid(QStringLiteral("RotorComm.FinishPort"), [this] {
-        if (!RotorPortOpen) return;
-        port_->SetModemLines(false);
-        const QString device = port_->Device();
+        // Also with the port closed: moves lost on ports left earlier are named too.
+        if (RotorPortOpen) port_->SetModemLines(false);
         const std::vector<Platform::SerialPort::Unsent> unsent = port_->Finish(kFinishWaitMs);
         RotorPortOpen = false;
-        for (const Platform::SerialPort::Unsent& u : unsent)
-            Common::ErrorLog(QStringLiteral("Rotor port Com%1 (%2): %3 %4 at the end: the device took no more in %5 ms")
-                                 .arg(portNumber_)
-                                 .arg(device, u.label, u.begun ? QStringLiteral("was cut short") : QStringLiteral("was not sent"))
-                                 .arg(kFinishWaitMs));
+        using Cause = Platform::SerialPort::Unsent::Cause;
+        for (const Platform::SerialPort::Unsent& u : unsent) {
+            const QString what = u.begun ? QStringLiteral("was cut short") : QStringLiteral("was not sent");
+            const QString why = u.cause == Cause::NotTaken   ? QStringLiteral("the device took no more in %1 ms at the end").arg(kFinishWaitMs)
+                                : u.cause == Cause::PortLeft ? QStringLiteral("the port was closed before the device took it")
+                                                             : QStringLiteral("the device went away before it took it");
+            if (u.device.isEmpty()) Common::ErrorLog(QStringLiteral("Rotor ports: %1 %2: %3").arg(u.label, what, why));
+            else
+                Common::ErrorLog(QStringLiteral("Rotor port Com%1 (%2): %3 %4: %5")
+                                     .arg(portOf_.value(u.device))
+                                     .arg(u.device, u.label, what, why));
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/WindowSlot.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -53,7 +54,8 @@ public:
     // model); one under way is finished.
     void DropWaitingWrites();
     // At the end: gives a stalled line up to kFinishWaitMs to take what is
-    // kept, logs by name each command it did not take, and closes the port.
+    // kept, closes the port and logs by name each command that never reached
+    // its device, on this port and on every port left before.
     void FinishPort();
     static constexpr int kFinishWaitMs = 1500;
     void HandleIncomingCharacters();
@@ -74,6 +76,7 @@ private:
 
     Platform::SerialPort* port_ = nullptr;
     int portNumber_ = 0;
+    QHash<QString, int> portOf_;  // device path -> the port option it was opened as
 };
 
 // The device path of port option N from the settings (with its default);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -408,16 +409,21 @@ qsizetype writeUntilCut(Platform::SerialPort& port, Pty& pty, QByteArray& wire, 
 }
 }  // namespace
 
-// The rest of a cut command is owed only to the device that began it: not
-// after the device failed (a USB adapter pulled, the reader killed), nor when
-// the path leads to another device by the next open; that device's first
-// byte is the first of a command.
+// The rest of a cut command is owed only to the open device that began it:
+// not after the device failed (a USB adapter pulled, the reader killed), nor
+// when the path leads to another device by the next open, nor when the device
+// was removed while the port was closed and another came up under its name
+// (a new pseudo-terminal takes the lowest free number). That device's first
+// byte is the first of a command, and the end names the rest as lost.
 TEST(SerialPort, TheRestOfACutCommandGoesToNoOtherDevice) {
     const QByteArray last = "S\rM077\r";
+    enum class How { FirstFails, ClosedOtherAtPath, ClosedDeviceRemoved };
     struct Case {
         const char* name;
-        bool firstFails;  // else it is closed by the program and left as it is
-    } const cases[] = {{"the first device failed", true}, {"closed, another device put at the path", false}};
+        How how;
+    } const cases[] = {{"the first device failed", How::FirstFails},
+                       {"closed, another device put at the path", How::ClosedOtherAtPath},
+                       {"closed, the device removed and another given its name", How::ClosedDeviceRemoved}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -430,14 +436,15 @@ TEST(SerialPort, TheRestOfACutCommandGoesToNoOtherDevice) {
         int vanished = 0;
         QObject::connect(&port, &Platform::SerialPort::vanished, [&] { ++vanished; });
         QByteArray wire;
-        ASSERT_GT(writeUntilCut(port, *first, wire), 0);
-        if (c.firstFails) {
+        ASSERT_GT(writeUntilCut(port, *first, wire, "the cut one"), 0);
+        if (c.how == How::FirstFails) {
             first->hangUp();
             port.Write({last.left(2), last.mid(2)}, 1);  // finds the device gone
             for (int i = 0; i < 200 && port.IsOpen(); ++i) spin(5);
             ASSERT_EQ(vanished, 1);
         } else {
             port.Close();
+            if (c.how == How::ClosedDeviceRemoved) first->hangUp();
         }
         Pty second;
         ASSERT_TRUE(QFile::remove(path));
@@ -450,7 +457,41 @@ TEST(SerialPort, TheRestOfACutCommandGoesToNoOtherDevice) {
             got += second.take();
         }
         EXPECT_EQ(got.toHex(' '), last.toHex(' '));
+        const std::vector<Platform::SerialPort::Unsent> unsent = port.Finish(0);
+        ASSERT_FALSE(unsent.empty());
+        EXPECT_EQ(unsent[0].label, "the cut one");
+        EXPECT_EQ(unsent[0].device, path);
+        EXPECT_TRUE(unsent[0].begun);
+        EXPECT_EQ(unsent[0].cause, Platform::SerialPort::Unsent::Cause::DeviceGone);
     }
+}
+
+// Leaving a stalled port (another port chosen, the rotator switched off)
+// loses what it did not take; the end names each of those commands with its
+// device, beside what the last port did not take.
+TEST(SerialPort, TheEndNamesTheCommandsLostOnEveryPortLeft) {
+    using Cause = Platform::SerialPort::Unsent::Cause;
+    Pty a, b;
+    Platform::SerialPort port;
+    QString error;
+    ASSERT_TRUE(port.Open(a.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+    QByteArray wire;
+    ASSERT_GT(writeUntilCut(port, a, wire, "the turn to 010°"), 0);
+    ASSERT_TRUE(port.Write({"S\r", "M074\r"}, 1, "the turn to 074°"));
+    const qsizetype waitingOnA = (port.PendingWrite() + 6) / 7;  // the cut one and those behind it
+    ASSERT_GE(waitingOnA, 2);
+    ASSERT_TRUE(port.Open(b.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
+    ASSERT_TRUE(port.Write({"S\r", "M123\r"}, 1, "the turn to 123°"));
+    std::vector<Platform::SerialPort::Unsent> unsent = port.Finish(0);
+    std::vector<Platform::SerialPort::Unsent> onA, onB;
+    for (const auto& u : unsent) (u.device == a.path ? onA : onB).push_back(u);
+    ASSERT_EQ(qsizetype(onA.size()), waitingOnA);
+    for (const auto& u : onA) EXPECT_EQ(u.cause, Cause::PortLeft);
+    EXPECT_EQ(std::count_if(onA.begin(), onA.end(), [](const auto& u) { return u.begun && u.label == "the turn to 010°"; }), 1)
+        << "the cut one, still owed to the port left";
+    EXPECT_EQ(std::count_if(onA.begin(), onA.end(), [](const auto& u) { return u.label == "the turn to 074°"; }), 1);
+    EXPECT_TRUE(onB.empty()) << "the second device took its command";
+    EXPECT_TRUE(port.Finish(0).empty()) << "each is named once";
 }
 
 // The end of the program gives a stalled line a bounded chance to take what
@@ -471,6 +512,9 @@ TEST(SerialPort, TheEndNamesWhatTheLineDidNotTakeAndOwesNothing) {
         const qsizetype written = writeUntilCut(port, pty, wire, "the turn to 010°");
         ASSERT_GT(written, 0);
         ASSERT_TRUE(port.Write({"S\r", "M074\r"}, 1, "the turn to 074°"));
+        // The reader's pause alone is no stall: the kernel may yet find room
+        // for more. Stopping the line is one.
+        if (!c.readerResumes) ASSERT_EQ(::tcflow(pty.slave, TCOOFF), 0);
         const qsizetype taken = written + 7 - port.PendingWrite();
         std::thread reader;
         if (c.readerResumes)
@@ -490,6 +534,7 @@ TEST(SerialPort, TheEndNamesWhatTheLineDidNotTakeAndOwesNothing) {
         EXPECT_TRUE(unsent[0].begun);
         EXPECT_EQ(unsent[1].label, "the turn to 074°");
         EXPECT_FALSE(unsent[1].begun);
+        ASSERT_EQ(::tcflow(pty.slave, TCOON), 0);
         ASSERT_TRUE(port.Open(pty.path, parsed("9600,N,8,1"), &error)) << error.toStdString();
         ASSERT_TRUE(port.Write("X4\r"));
         for (int i = 0; i < 400 && !wire.endsWith("X4\r"); ++i) {

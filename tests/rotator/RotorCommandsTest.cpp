@@ -294,6 +294,32 @@ TEST_F(RotorCommandsTest, AModelChangeDropsTheOldModelsWaitingMoves) {
     }
 }
 
+// The operator leaves a stalled port for another and ends the program: each
+// move that never reached a device is named at the end, with the port it was
+// written to.
+TEST_F(RotorCommandsTest, TheEndNamesTheMovesLostOnEveryPort) {
+    PtyPeer second;
+    store(QStringLiteral("RotorPortDevice2"), second.Path());
+    open(3);
+    ASSERT_TRUE(pty.SetOutputFlowing(false));
+    for (int heading : {10, 20}) TarvelModule::MoveRotor(heading);
+    config()->RotorPortButton[2]->setChecked(true);
+    ASSERT_TRUE(enabledBox());
+    EXPECT_EQ(second.Take(), "X4\r");
+    ASSERT_TRUE(second.SetOutputFlowing(false));
+    TarvelModule::MoveRotor(30);
+    TarvelModule::TerminateRotor();
+    const QString log = errorLog();
+    const QString left = QStringLiteral(": the port was closed before the device took it");
+    for (const QString& line :
+         {QStringLiteral("Rotor port Com1 (%1): the turn to 010° was not sent").arg(pty.Path()) + left,
+          QStringLiteral("Rotor port Com1 (%1): the turn to 020° was not sent").arg(pty.Path()) + left,
+          QStringLiteral("Rotor port Com2 (%1): the turn to 030° was not sent: the device took no more in %2 ms at the end")
+              .arg(second.Path())
+              .arg(RotorComm::kFinishWaitMs)})
+        EXPECT_EQ(log.count(line), 1) << line.toStdString() << "\n" << log.toStdString();
+}
+
 TEST_F(RotorCommandsTest, OffsetIsAddedAndTheAzimuthStaysInRange) {
     open(3);
     struct Case {

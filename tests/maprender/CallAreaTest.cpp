@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -167,6 +168,14 @@ TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
         // A call district's zone pair ("Asiatic Russia UA0 (CQ 19, ITU 34)")
         // lies at its district's towns instead (CallDistrictTest).
         if (!rows_.count(m.captured(1)) && rows_.count(m.captured(1).section(u' ', 0, -2))) continue;
+        // One of single calls whose zones hold none of its districts' towns
+        // lies with the one district of those zones (CallDistrictTest).
+        if (std::any_of(rows_.begin(), rows_.end(), [&](const auto& d) {
+                return d.first.startsWith(m.captured(1) + u' ') && !d.first.startsWith(m.captured(1) + QStringLiteral(" (CQ ")) &&
+                       d.second.cq == r.cq && d.second.itu == r.itu && d.second.lat == r.lat && d.second.lon == r.lon &&
+                       d.second.tz == r.tz;
+            }))
+            continue;
         ++areas;
         // The regeneration keeps what the Master row holds.
         EXPECT_EQ(r.lat, r.masterLat) << name.toStdString();
@@ -226,10 +235,12 @@ TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
         {"Australia (CQ 30, ITU 55)", -29, -10, 138, 154, -10},  // VK4, Queensland
         {"Australia (CQ 29, ITU 55)", -26, -11, 129, 138, -9.5},  // VK8, Darwin
         {"Asiatic Russia (CQ 19, ITU 35)", 50, 65, 155, 165, -12},  // Kamchatka
-        // Single calls of CQ 19 and ITU 25: the zones' land lies nearer
-        // Srednekolymsk (UTC+11) than Anadyr. UA0K's prefixes have Chukotka's
-        // own row (CallDistrictTest).
-        {"Asiatic Russia (CQ 19, ITU 25)", 60, 72, 140, 180, -11},
+        // Single calls of the zones the country file gives Chukotka's
+        // prefixes (UA0K) and Magadan's (UA0I), where the zone shapes hold
+        // neither's towns: Anadyr's UTC+12 and Magadan's UTC+11, not those
+        // of Srednekolymsk or Ust-Nera, where the shapes put the zones' land.
+        {"Asiatic Russia (CQ 19, ITU 25)", 62, 70, 170, 180, -12},
+        {"Asiatic Russia (CQ 19, ITU 24)", 59, 60, 150, 151.5, -11},
         {"Asiatic Russia (CQ 19, ITU 34)", 46, 62, 130, 147, -10},  // UA0C, Khabarovsk Krai
         {"Asiatic Russia (CQ 18, ITU 31)", 50, 60, 75, 90, -7},  // Novosibirsk
         {"Asiatic Russia (CQ 16, ITU 30)", 51, 56.5, 53, 60, -5},  // UA9W, Bashkortostan

@@ -5,6 +5,7 @@
 // time-zone database keeps, and the offsets an operator there knows.
 #include "GeoJson.h"
 #include "CallAreaPlaces.h"
+#include "CallDistricts.h"
 #include "MapRenderer.h"
 
 #include <QPolygonF>
@@ -332,6 +333,77 @@ TEST_F(CallAreaTest, OffsetsAreStandardOffsetsOfTheTimeZoneDatabase) {
     }
     // Most call areas of a wide entity keep another offset than its centre.
     EXPECT_GE(changed, 35);
+}
+
+}  // namespace
+
+namespace {
+
+// The region table of the seed builder: a town takes its region's zone, of a
+// region of several its own when it is one of them, else the zone of the
+// nearest principal town among them; towns of other countries keep theirs;
+// a region the table lacks, a name admin1Codes.txt lacks and a zone tzdata
+// lacks stop the build.
+TEST(RegionZones, EachTownTakesTheZoneOfItsRegion) {
+    const QHash<QString, QHash<QString, QString>> admin1{
+        {"RU", {{"Altay", "03"}, {"Sakha", "63"}, {"Omsk", "54"}}}, {"KZ", {{"Almaty", "02"}}}};
+    const auto town = [](const char* name, const char* country, const char* admin1, const char* zone, double lat,
+                         double lon, double population) {
+        Seed::Town t;
+        t.name = name;
+        t.country = country;
+        t.admin1 = admin1;
+        t.zone = zone;
+        t.lat = lat;
+        t.lon = lon;
+        t.population = population;
+        return t;
+    };
+    Seed::PlaceSources sources;
+    sources.towns = {
+        town("Gorno-Altaysk", "RU", "03", "Asia/Omsk", 51.96, 85.92, 54917),
+        town("Zyryanka", "RU", "63", "Asia/Yakutsk", 65.73, 150.89, 20000),      // its own is Sakha's, kept
+        town("Chersky", "RU", "63", "Asia/Magadan", 68.75, 161.33, 20000),       // Sakha's nearest: Srednekolymsk
+        town("Omsk", "RU", "54", "Asia/Omsk", 54.99, 73.37, 1129281),
+        town("Almaty", "KZ", "02", "Asia/Almaty", 43.25, 76.95, 2000000),        // not listed: kept
+        town("Yakutsk", "RU", "", "Asia/Yakutsk", 62.0, 129.67, 0),              // principal towns
+        town("Srednekolymsk", "RU", "", "Asia/Srednekolymsk", 67.47, 153.72, 0),
+    };
+    Seed::RegionZones zones;
+    QString error;
+    ASSERT_TRUE(Seed::ParseRegionZones("# source\nRU | Asia/Barnaul | Altay\nRU | Asia/Omsk | Omsk\n"
+                                       "RU | Asia/Yakutsk | Sakha\nRU | Asia/Srednekolymsk | Sakha\n",
+                                       "t.txt", admin1, zones, &error))
+        << error.toStdString();
+    QStringList report;
+    ASSERT_TRUE(Seed::ApplyRegionZones(zones, sources, report, &error)) << error.toStdString();
+    const char* expected[] = {"Asia/Barnaul", "Asia/Yakutsk", "Asia/Srednekolymsk", "Asia/Omsk", "Asia/Almaty",
+                              "Asia/Yakutsk", "Asia/Srednekolymsk"};
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(sources.towns[i].zone.toStdString(), expected[i]) << sources.towns[i].name.toStdString();
+    ASSERT_EQ(report.size(), 1);
+    EXPECT_TRUE(report.front().contains("2 moved")) << report.front().toStdString();
+
+    // A region the table lacks stops the build, by the town's name.
+    sources.towns.push_back(town("Tomsk", "RU", "75", "Asia/Novosibirsk", 56.5, 84.97, 500000));
+    EXPECT_FALSE(Seed::ApplyRegionZones(zones, sources, report, &error));
+    EXPECT_TRUE(error.contains("75") && error.contains("Tomsk")) << error.toStdString();
+
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"RU | Asia/Barnaul | Altai Republic\n", "no region \"Altai Republic\" of RU"},
+        {"RU | Asia/Nowhere | Altay\n", "lacks Asia/Nowhere"},
+        {"RU Asia/Barnaul Altay\n", "not \"country | zone | regions\""},
+        {"XX | Asia/Barnaul | Altay\n", "no regions of XX"},
+        {"RU | Asia/Barnaul | Altay\nRU | Asia/Barnaul | Altay\n", "twice"},
+        {"# only a comment\n", "no regions"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        EXPECT_FALSE(Seed::ParseRegionZones(b.text, "t.txt", admin1, zones, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(b.message))) << error.toStdString();
+    }
 }
 
 }  // namespace

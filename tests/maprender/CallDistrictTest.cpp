@@ -1,5 +1,7 @@
 // The built database's locations checked against the towns and tzdata they
-// are made from, read here apart from the builder as its oracle: each
+// are made from, read here apart from the builder as its oracle (the towns
+// of Russia and China on the zones tzdata's descriptions give their regions,
+// not on the builder's table of them): each
 // district of each table under data/districts has its location, the town of
 // its country nearest that place lies in one of the district's own regions
 // (or, for a district without a town of 15,000, the place is a stand-in

@@ -17,7 +17,8 @@ endif()
 # every location's UTC offset: the call-district tables under districts/, the
 # zone and country shapes here; the towns of Debian's libtimezonemap-data with
 # their admin-1 regions and the zones' principal towns of tzdata, each with
-# its time zone, whose standard offset tzdata gives; the ISO 3166 table of
+# its time zone (for the countries of region-zones.txt, its region's), whose
+# standard offset tzdata gives; the ISO 3166 table of
 # iso-codes. The locations whose offset differs from the country file's are
 # printed and listed in DXCC_CHANGED_OFFSETS.
 set(DXCC_TOWNS /usr/share/libtimezonemap/ui/cities15000.txt)
@@ -43,7 +44,7 @@ add_custom_command(
           $<TARGET_FILE:tarvel-seedbuilder> ${DXCC_COUNTRY_FILE} ${DXCC_SEED} ${DXCC_VERSION}
           ${CMAKE_CURRENT_SOURCE_DIR} ${DXCC_TOWNS} ${DXCC_REGIONS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES} ${DXCC_CHANGED_OFFSETS}
   DEPENDS tarvel-seedbuilder ${DXCC_COUNTRY_FILE} ${DXCC_TOWNS} ${DXCC_REGIONS} ${DXCC_ZONE_TABLE} ${DXCC_ISO_CODES}
-          ${DXCC_DISTRICT_TABLES} ${CMAKE_CURRENT_SOURCE_DIR}/lone-islands.txt
+          ${DXCC_DISTRICT_TABLES} ${CMAKE_CURRENT_SOURCE_DIR}/lone-islands.txt ${CMAKE_CURRENT_SOURCE_DIR}/region-zones.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/world-atlas/countries-50m.json
           ${CMAKE_CURRENT_SOURCE_DIR}/zones/cqzones.geojson ${CMAKE_CURRENT_SOURCE_DIR}/zones/ituzones.geojson
   COMMENT "Building the DXCC seed from cty.csv"

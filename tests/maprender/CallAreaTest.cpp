@@ -5,6 +5,7 @@
 // time-zone database keeps, and the offsets an operator there knows.
 #include "GeoJson.h"
 #include "CallAreaPlaces.h"
+#include "CallDistricts.h"
 #include "MapRenderer.h"
 
 #include <QPolygonF>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -167,6 +169,14 @@ TEST_F(CallAreaTest, EachLiesInItsZonesAndOnItsLand) {
         // A call district's zone pair ("Asiatic Russia UA0 (CQ 19, ITU 34)")
         // lies at its district's towns instead (CallDistrictTest).
         if (!rows_.count(m.captured(1)) && rows_.count(m.captured(1).section(u' ', 0, -2))) continue;
+        // One of single calls whose zones hold none of its districts' towns
+        // lies with the one district of those zones (CallDistrictTest).
+        if (std::any_of(rows_.begin(), rows_.end(), [&](const auto& d) {
+                return d.first.startsWith(m.captured(1) + u' ') && !d.first.startsWith(m.captured(1) + QStringLiteral(" (CQ ")) &&
+                       d.second.cq == r.cq && d.second.itu == r.itu && d.second.lat == r.lat && d.second.lon == r.lon &&
+                       d.second.tz == r.tz;
+            }))
+            continue;
         ++areas;
         // The regeneration keeps what the Master row holds.
         EXPECT_EQ(r.lat, r.masterLat) << name.toStdString();
@@ -226,10 +236,12 @@ TEST_F(CallAreaTest, SpotValuesAnOperatorKnows) {
         {"Australia (CQ 30, ITU 55)", -29, -10, 138, 154, -10},  // VK4, Queensland
         {"Australia (CQ 29, ITU 55)", -26, -11, 129, 138, -9.5},  // VK8, Darwin
         {"Asiatic Russia (CQ 19, ITU 35)", 50, 65, 155, 165, -12},  // Kamchatka
-        // Single calls of CQ 19 and ITU 25: the zones' land lies nearer
-        // Srednekolymsk (UTC+11) than Anadyr. UA0K's prefixes have Chukotka's
-        // own row (CallDistrictTest).
-        {"Asiatic Russia (CQ 19, ITU 25)", 60, 72, 140, 180, -11},
+        // Single calls of the zones the country file gives Chukotka's
+        // prefixes (UA0K) and Magadan's (UA0I), where the zone shapes hold
+        // neither's towns: Anadyr's UTC+12 and Magadan's UTC+11, not those
+        // of Srednekolymsk or Ust-Nera, where the shapes put the zones' land.
+        {"Asiatic Russia (CQ 19, ITU 25)", 62, 70, 170, 180, -12},
+        {"Asiatic Russia (CQ 19, ITU 24)", 59, 60, 150, 151.5, -11},
         {"Asiatic Russia (CQ 19, ITU 34)", 46, 62, 130, 147, -10},  // UA0C, Khabarovsk Krai
         {"Asiatic Russia (CQ 18, ITU 31)", 50, 60, 75, 90, -7},  // Novosibirsk
         {"Asiatic Russia (CQ 16, ITU 30)", 51, 56.5, 53, 60, -5},  // UA9W, Bashkortostan
@@ -321,6 +333,77 @@ TEST_F(CallAreaTest, OffsetsAreStandardOffsetsOfTheTimeZoneDatabase) {
     }
     // Most call areas of a wide entity keep another offset than its centre.
     EXPECT_GE(changed, 35);
+}
+
+}  // namespace
+
+namespace {
+
+// The region table of the seed builder: a town takes its region's zone, of a
+// region of several its own when it is one of them, else the zone of the
+// nearest principal town among them; towns of other countries keep theirs;
+// a region the table lacks, a name admin1Codes.txt lacks and a zone tzdata
+// lacks stop the build.
+TEST(RegionZones, EachTownTakesTheZoneOfItsRegion) {
+    const QHash<QString, QHash<QString, QString>> admin1{
+        {"RU", {{"Altay", "03"}, {"Sakha", "63"}, {"Omsk", "54"}}}, {"KZ", {{"Almaty", "02"}}}};
+    const auto town = [](const char* name, const char* country, const char* admin1, const char* zone, double lat,
+                         double lon, double population) {
+        Seed::Town t;
+        t.name = name;
+        t.country = country;
+        t.admin1 = admin1;
+        t.zone = zone;
+        t.lat = lat;
+        t.lon = lon;
+        t.population = population;
+        return t;
+    };
+    Seed::PlaceSources sources;
+    sources.towns = {
+        town("Gorno-Altaysk", "RU", "03", "Asia/Omsk", 51.96, 85.92, 54917),
+        town("Zyryanka", "RU", "63", "Asia/Yakutsk", 65.73, 150.89, 20000),      // its own is Sakha's, kept
+        town("Chersky", "RU", "63", "Asia/Magadan", 68.75, 161.33, 20000),       // Sakha's nearest: Srednekolymsk
+        town("Omsk", "RU", "54", "Asia/Omsk", 54.99, 73.37, 1129281),
+        town("Almaty", "KZ", "02", "Asia/Almaty", 43.25, 76.95, 2000000),        // not listed: kept
+        town("Yakutsk", "RU", "", "Asia/Yakutsk", 62.0, 129.67, 0),              // principal towns
+        town("Srednekolymsk", "RU", "", "Asia/Srednekolymsk", 67.47, 153.72, 0),
+    };
+    Seed::RegionZones zones;
+    QString error;
+    ASSERT_TRUE(Seed::ParseRegionZones("# source\nRU | Asia/Barnaul | Altay\nRU | Asia/Omsk | Omsk\n"
+                                       "RU | Asia/Yakutsk | Sakha\nRU | Asia/Srednekolymsk | Sakha\n",
+                                       "t.txt", admin1, zones, &error))
+        << error.toStdString();
+    QStringList report;
+    ASSERT_TRUE(Seed::ApplyRegionZones(zones, sources, report, &error)) << error.toStdString();
+    const char* expected[] = {"Asia/Barnaul", "Asia/Yakutsk", "Asia/Srednekolymsk", "Asia/Omsk", "Asia/Almaty",
+                              "Asia/Yakutsk", "Asia/Srednekolymsk"};
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(sources.towns[i].zone.toStdString(), expected[i]) << sources.towns[i].name.toStdString();
+    ASSERT_EQ(report.size(), 1);
+    EXPECT_TRUE(report.front().contains("2 moved")) << report.front().toStdString();
+
+    // A region the table lacks stops the build, by the town's name.
+    sources.towns.push_back(town("Tomsk", "RU", "75", "Asia/Novosibirsk", 56.5, 84.97, 500000));
+    EXPECT_FALSE(Seed::ApplyRegionZones(zones, sources, report, &error));
+    EXPECT_TRUE(error.contains("75") && error.contains("Tomsk")) << error.toStdString();
+
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"RU | Asia/Barnaul | Altai Republic\n", "no region \"Altai Republic\" of RU"},
+        {"RU | Asia/Nowhere | Altay\n", "lacks Asia/Nowhere"},
+        {"RU Asia/Barnaul Altay\n", "not \"country | zone | regions\""},
+        {"XX | Asia/Barnaul | Altay\n", "no regions of XX"},
+        {"RU | Asia/Barnaul | Altay\nRU | Asia/Barnaul | Altay\n", "twice"},
+        {"# only a comment\n", "no regions"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        EXPECT_FALSE(Seed::ParseRegionZones(b.text, "t.txt", admin1, zones, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(b.message))) << error.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The built database's locations checked against the towns and tzdata they
-// are made from, read here apart from the builder as its oracle: each
+// are made from, read here apart from the builder as its oracle (the towns
+// of Russia and China on the zones tzdata's descriptions give their regions,
+// not on the builder's table of them): each
 // district of each table under data/districts has its location, the town of
 // its country nearest that place lies in one of the district's own regions
 // (or, for a district without a town of 15,000, the place is a stand-in
@@ -31,11 +33,62 @@ struct Town {
     QString name, admin1, zone;
     double lat, lon, population;
     QStringList countries, places;  // a zone's principal town: zone1970.tab's countries and named places
+    QString description;            // and its description there ("MSK+04 - Altai")
+};
+
+// The zones of Russia and China as tzdata's zone1970.tab describes them, each
+// with the admin-1 regions (by their names in admin1Codes.txt) its
+// description names or covers: "MSK+04 - Altai" is the time of Altai Krai and
+// the Altai Republic, "MSK+02 - Urals" of the Urals' subjects, "Beijing Time"
+// of all China but Xinjiang ("*": every region of the country no other line
+// names). The towns table's own zone column is older than tzdata, so the
+// towns of these two countries take their region's zone from here instead
+// (the table has Gorno-Altaysk on Omsk's time, Lhasa on Xinjiang's, Balakovo
+// on Volgograd's); Sakha's towns of 15,000 all lie on the Lena.
+struct Covered {
+    const char* country;
+    const char* description;
+    const char* regions;
+};
+const Covered kCovered[] = {
+    {"RU", "MSK-01 - Kaliningrad", "Kaliningrad"},
+    {"RU", "MSK+00 - Moscow area",
+     "Adygeya; Arkhangelskaya; Belgorod; Brjansk; Chechnya; Chuvashia; Dagestan; Ingushetiya; Ivanovo; Jaroslavl; "
+     "Kabardino-Balkariya; Kalmykiya; Kaluga; Karachayevo-Cherkesiya; Komi Republic; Kostroma; Krasnodarskiy; Kursk; "
+     "Leningrad; Lipetsk; Mariy-El; Mordoviya; Moscow; Moskovskaya; Murmansk; Nenetskiy Avtonomnyy Okrug; "
+     "Nizjnij Novgorod; North Ossetia; Novgorod; Orjol; Penza; Pskov; Republic of Karelia; Rjazan; Rostov; Smolensk; "
+     "St.-Petersburg; Stavropol'skiy; Tambov; Tatarstan; Tula; Tverskaya; Vladimir; Vologda; Voronezj"},
+    {"RU", "MSK+00 - Kirov", "Kirov"},
+    {"RU", "MSK+00 - Volgograd", "Volgograd"},
+    {"RU", "MSK+01 - Astrakhan", "Astrakhan"},
+    {"RU", "MSK+01 - Saratov", "Saratov"},
+    {"RU", "MSK+01 - Ulyanovsk", "Ulyanovsk"},
+    {"RU", "MSK+01 - Samara, Udmurtia", "Samara; Udmurtiya"},
+    {"RU", "MSK+02 - Urals",
+     "Bashkortostan; Chelyabinsk; Khanty-Mansiyskiy Avtonomnyy Okrug; Kurgan; Orenburg; Perm; Sverdlovsk; Tjumen; "
+     "Yamalo-Nenetskiy Avtonomnyy Okrug"},
+    {"RU", "MSK+03 - Omsk", "Omsk"},
+    {"RU", "MSK+04 - Novosibirsk", "Novosibirsk"},
+    {"RU", "MSK+04 - Altai", "Altai Krai; Altay"},
+    {"RU", "MSK+04 - Tomsk", "Tomsk"},
+    {"RU", "MSK+04 - Kemerovo", "Kemerovo"},
+    {"RU", "MSK+04 - Krasnoyarsk area", "Krasnoyarskiy; Khakasiya; Tyva"},
+    {"RU", "MSK+05 - Irkutsk, Buryatia", "Irkutsk; Respublika Buryatiya"},
+    {"RU", "MSK+06 - Zabaykalsky", "Transbaikal Territory"},
+    {"RU", "MSK+06 - Lena River", "Sakha; Amur"},
+    {"RU", "MSK+07 - Amur River", "Primorskiy; Khabarovsk Krai; Jewish Autonomous Oblast"},
+    {"RU", "MSK+08 - Magadan", "Magadan"},
+    {"RU", "MSK+08 - Sakhalin Island", "Sakhalin"},
+    {"RU", "MSK+09 - Kamchatka", "Kamtsjatka"},
+    {"RU", "MSK+09 - Bering Sea", "Chukotskiy Avtonomnyy Okrug"},
+    {"CN", "Xinjiang Time", "Xinjiang Uygur Zizhiqu"},
+    {"CN", "Beijing Time", "*"},
 };
 
 struct Place {
     QString location;
     double lat, lon, hoursWest;
+    int cq, itu;
 };
 
 // A district line of a table: its entity, country, label, regions and stand-in zones.
@@ -67,7 +120,7 @@ protected:
         for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/cities15000.txt"))) {
             const QStringList f = line.split(u'\t');
             if (f.size() >= 18)
-                towns_[f[8]].push_back({f[1], f[10], f[17], f[4].toDouble(), f[5].toDouble(), f[14].toDouble(), {}, {}});
+                towns_[f[8]].push_back({f[1], f[10], f[17], f[4].toDouble(), f[5].toDouble(), f[14].toDouble(), {}, {}, {}});
         }
         for (const QString& line : readLines(QStringLiteral("/usr/share/libtimezonemap/ui/admin1Codes.txt"))) {
             const QStringList f = line.split(u'\t');
@@ -91,28 +144,56 @@ protected:
             principal_.push_back({f[2].section(u'/', -1), QString(), f[2].trimmed(),
                                   lat + std::copysign(m.captured(2).toDouble() / 60, lat),
                                   lon + std::copysign(m.captured(4).toDouble() / 60, lon), 0, f[0].split(u','),
-                                  places});
+                                  places, f.value(3).trimmed()});
         }
-        // The towns table is older than tzdata: a town beside a zone's
-        // principal town of its country lives on that zone (Saratov on
-        // Europe/Saratov, UTC+4 since 2016, not on Volgograd's).
-        for (auto& [country, list] : towns_)
-            for (Town& t : list)
-                for (const Town& p : principal_)
-                    if (p.countries.contains(country) && std::abs(p.lat - t.lat) < 0.3 &&
-                        MapRender::GroundKm({t.lon, t.lat}, {p.lon, p.lat}) < 25)
-                        t.zone = p.zone;
+        // Russia's and China's towns on their regions' zones, by tzdata's
+        // descriptions; a description tzdata lacks, a region neither covered
+        // nor a "*" and a Moscow offset ("MSK+04") that zoneinfo does not keep
+        // are wrongs of this reading of it.
+        static const QRegularExpression msk(QStringLiteral(R"(^MSK([+-]\d{2}) - )"));
+        for (const Covered& c : kCovered) {
+            const auto zone = std::find_if(principal_.begin(), principal_.end(), [&](const Town& t) {
+                return t.countries.contains(QLatin1String(c.country)) && t.description == QLatin1String(c.description);
+            });
+            if (zone == principal_.end()) {
+                readingWrongs_ << QStringLiteral("no zone of %1 described \"%2\"").arg(c.country, c.description);
+                continue;
+            }
+            if (const auto m = msk.match(zone->description); m.hasMatch()) {
+                double west = 0;
+                if (!mostPeoplesHoursWest({&*zone}, west) || -west != 3 + m.captured(1).toInt())
+                    readingWrongs_ << zone->zone + QStringLiteral(" is not ") + zone->description;
+            }
+            const QString country = QString::fromLatin1(c.country);
+            for (QString r : QString::fromLatin1(c.regions).split(u';')) {
+                r = r.trimmed();
+                const auto code = regionCode_.find(country + u'|' + r);
+                if (r != u'*' && code == regionCode_.end()) readingWrongs_ << QStringLiteral("no region ") + r;
+                else regionZone_[country + u'|' + (r == u'*' ? r : code->second)] = zone->zone;
+            }
+        }
+        for (const char* code : {"RU", "CN"}) {
+            const QString country = QString::fromLatin1(code);
+            for (Town& t : towns_[country]) {
+                auto zone = regionZone_.find(country + u'|' + t.admin1);
+                if (zone == regionZone_.end()) zone = regionZone_.find(country + QStringLiteral("|*"));
+                if (zone == regionZone_.end()) readingWrongs_ << QStringLiteral("%1 of %2.%3: no zone").arg(t.name, country, t.admin1);
+                else t.zone = zone->second;
+            }
+        }
 
         // The database's locations by entity.
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(TARVEL_OUTPUT_DIR "/Databases/DXCC.mdb", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT l.DXCCPrefix, l.Location, l.Latitude, l.Longitude, l.TimeZone, e.DXCCName "
-                                   "FROM Location l JOIN DXCC e ON e.DXCCPrefix = l.DXCCPrefix", -1, &st, nullptr);
+            sqlite3_prepare_v2(db, "SELECT l.DXCCPrefix, l.Location, l.Latitude, l.Longitude, l.TimeZone, e.DXCCName, "
+                                   "l.CQZone, l.ITUZone FROM Location l JOIN DXCC e ON e.DXCCPrefix = l.DXCCPrefix",
+                               -1, &st, nullptr);
             const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
             while (st && sqlite3_step(st) == SQLITE_ROW) {
-                places_[text(0)].push_back(
-                    {text(1), sqlite3_column_double(st, 2), sqlite3_column_double(st, 3), sqlite3_column_double(st, 4)});
+                places_[text(0)].push_back({text(1), sqlite3_column_double(st, 2), sqlite3_column_double(st, 3),
+                                            sqlite3_column_double(st, 4), sqlite3_column_int(st, 6),
+                                            sqlite3_column_int(st, 7)});
                 names_[text(0)] = text(5);
             }
             sqlite3_finalize(st);
@@ -164,6 +245,8 @@ protected:
 
     static inline std::map<QString, std::vector<Town>> towns_;
     static inline std::map<QString, QString> regionCode_;  // "US|Connecticut" -> "CT"
+    static inline std::map<QString, QString> regionZone_;  // "RU|03" -> "Asia/Barnaul", "CN|*" -> "Asia/Shanghai"
+    static inline QStringList readingWrongs_;              // of kCovered against zone1970.tab and zoneinfo
     static inline std::vector<Town> principal_;             // each zone's principal town
     static inline std::map<QString, std::vector<Place>> places_;
     static inline std::map<QString, QString> names_;
@@ -177,6 +260,7 @@ TEST_F(CallDistrictTest, EachDistrictLiesInsideItsOwnRegionsWithTheTimeOfItsPeop
     ASSERT_GT(regionCode_.size(), 3000u);
     ASSERT_TRUE(zonesLoaded_);
     ASSERT_GE(districts_.size(), 100u);
+    ASSERT_TRUE(readingWrongs_.isEmpty()) << readingWrongs_.join(u'\n').toStdString();
     static const QRegularExpression zones(QStringLiteral(R"( \(CQ (\d+), ITU (\d+)\)$)"));
     int checked = 0;
     for (const DistrictLine& d : districts_) {
@@ -224,9 +308,13 @@ TEST_F(CallDistrictTest, EachDistrictLiesInsideItsOwnRegionsWithTheTimeOfItsPeop
                     if (cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat})) theirs.push_back(t);
                 if (theirs.empty()) theirs = {nearest};
             }
-            double west = 0;
+            double west = 0, here = 0;
             ASSERT_TRUE(mostPeoplesHoursWest(theirs, west));
             EXPECT_EQ(p.hoursWest, west) << "most of its people live on " << -west << " h east";
+            // And where it lies, that is their time: a district of two
+            // offsets lies among the people of the one it is given.
+            ASSERT_TRUE(mostPeoplesHoursWest({nearest}, here));
+            EXPECT_EQ(p.hoursWest, here) << "it lies at " << nearest->name.toStdString() << ", on " << -here << " h east";
         }
     }
     EXPECT_GE(checked, int(districts_.size()));
@@ -298,12 +386,25 @@ TEST_F(CallDistrictTest, EveryOtherLocationHasTheTimeOfItsPeople) {
 
 // A row that stands for a zone pair of its district or entity lies inside
 // both zones: a district's, where one of its towns does (else at its town
-// nearest them, which the test above checks lies in its regions); any
-// other, unless it was left at its entity's centre (its zones never meet).
+// nearest them, which the test above checks lies in its regions); an
+// entity's whose zones hold none of its districts' towns, where the one
+// district of those zones lies, on its time (the country file gives the pair
+// to that district: Asiatic Russia's calls of CQ 19 and ITU 24 are Magadan's,
+// UA0I's); any other, unless it was left at its entity's centre (its zones
+// never meet).
 TEST_F(CallDistrictTest, EveryLocationOfAZonePairLiesInsideBothZones) {
     ASSERT_TRUE(zonesLoaded_);
     static const QRegularExpression zones(QStringLiteral(R"( \(CQ (\d+), ITU (\d+)\)$)"));
-    int checked = 0;
+    std::map<QString, std::vector<const Town*>> entityPeople;
+    for (const DistrictLine& d : districts_)
+        for (const Town* t : DistrictTowns(d)) entityPeople[d.entity].push_back(t);
+    const auto isDistrict = [&](const QString& entity, const Place& p) {
+        return std::any_of(districts_.begin(), districts_.end(), [&](const DistrictLine& d) {
+            const QString name = names_[entity] + u' ' + d.label;
+            return d.entity == entity && (p.location == name || p.location.startsWith(name + QStringLiteral(" (CQ ")));
+        });
+    };
+    int checked = 0, withDistrict = 0;
     for (const auto& [entity, list] : places_) {
         const auto own = std::find_if(list.begin(), list.end(), [&](const Place& p) { return p.location == names_[entity]; });
         for (const Place& p : list) {
@@ -315,11 +416,26 @@ TEST_F(CallDistrictTest, EveryLocationOfAZonePairLiesInsideBothZones) {
             const auto district = std::find_if(districts_.begin(), districts_.end(), [&](const DistrictLine& d) {
                 return d.entity == entity && p.location.startsWith(names_[entity] + u' ' + d.label + QStringLiteral(" (CQ "));
             });
+            const auto inZones = [&](const Town* t) { return cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat}); };
             if (district != districts_.end()) {
                 const std::vector<const Town*> towns = DistrictTowns(*district);
-                if (std::none_of(towns.begin(), towns.end(),
-                                 [&](const Town* t) { return cq.Holds({t->lon, t->lat}) && itu.Holds({t->lon, t->lat}); }))
+                if (std::none_of(towns.begin(), towns.end(), inZones)) continue;
+            } else if (entityPeople.count(entity) && std::none_of(entityPeople[entity].begin(), entityPeople[entity].end(), inZones)) {
+                std::vector<const Place*> carriers;
+                for (const Place& d : list)
+                    if (isDistrict(entity, d) && d.cq == p.cq && d.itu == p.itu &&
+                        std::none_of(carriers.begin(), carriers.end(), [&](const Place* c) {
+                            return c->lat == d.lat && c->lon == d.lon && c->hoursWest == d.hoursWest;
+                        }))
+                        carriers.push_back(&d);
+                if (carriers.size() == 1) {
+                    SCOPED_TRACE("with " + carriers.front()->location.toStdString());
+                    ++withDistrict;
+                    EXPECT_EQ(p.lat, carriers.front()->lat);
+                    EXPECT_EQ(p.lon, carriers.front()->lon);
+                    EXPECT_EQ(p.hoursWest, carriers.front()->hoursWest);
                     continue;
+                }
             }
             ++checked;
             EXPECT_TRUE(cq.Holds({p.lon, p.lat})) << "outside its CQ zone";
@@ -327,6 +443,7 @@ TEST_F(CallDistrictTest, EveryLocationOfAZonePairLiesInsideBothZones) {
         }
     }
     EXPECT_GT(checked, 20);
+    EXPECT_GT(withDistrict, 0);
 }
 
 // A location tzdata names keeps tzdata's time: one whose name begins with a

@@ -204,6 +204,23 @@ TEST_F(SeedTest, ACallLiesInItsDistrictWithItsLocalTime) {
         // own towns on its own time, not its district's.
         {"UA4CAB", "Saratov Oblast, on Saratov's UTC+4", 49.8, 53.2, 42.5, 50.9, -4},
         {"UA4LAB", "Ulyanovsk Oblast, on Ulyanovsk's UTC+4", 52.4, 54.9, 45.8, 50.3, -4},
+        // Most subjects hold a second letter, or a third: each as its first.
+        {"UA4DAB", "Saratov Oblast by its second letter", 49.8, 53.2, 42.5, 50.9, -4},
+        {"UA4MAB", "Ulyanovsk Oblast by its second letter", 52.4, 54.9, 45.8, 50.3, -4},
+        {"UA4BAB", "Volgograd Oblast by its second letter", 47.4, 51.3, 41.1, 47.6, -3},
+        {"UA4RAB", "Tatarstan by its third letter", 54.2, 56.7, 47.2, 54.3, -3},
+        {"UA4TAB", "Mari El by its second letter", 55.8, 57.4, 45.6, 50.2, -3},
+        {"UA4VAB", "Mordovia by its second letter", 53.6, 55.2, 42.2, 46.8, -3},
+        {"UA4ZAB", "Chuvashia by its second letter", 54.6, 56.4, 45.9, 48.5, -3},
+        {"UA9EAB", "Sverdlovsk Oblast by its third letter, not the Urals' row at Ishim", 56.0, 61.9, 57.2, 66.2, -5},
+        // A letter naming no subject: the district's row, among the people
+        // of the time it is given (Moscow's), not in Ulyanovsk Oblast.
+        {"UA4EAB", "the Volga district, on Moscow time", 48.0, 61.0, 41.0, 55.0, -3},
+        // Each town on its region's zone, not the towns table's stale one.
+        {"UA9ZAB", "the Altai Republic, on Barnaul's UTC+7", 49.7, 52.6, 84.2, 90.1, -7},
+        {"BY0GAB", "Tibet, on Beijing time", 26.8, 36.5, 78.3, 99.1, -8},
+        // Single calls of the zones the country file gives Magadan's prefixes.
+        {"RM0I", "Magadan Oblast, a single call of its zones", 58.5, 66.5, 145.0, 163.0, -11},
         {"UA9MAB", "Omsk Oblast", 53.4, 58.7, 70.3, 76.3, -6},
         {"UA0AAB", "Krasnoyarsk Krai, not Irkutsk Oblast", 51.7, 81.0, 75.0, 97.0, -7},
         {"UA0FAB", "Sakhalin", 45.8, 54.5, 141.5, 145.0, -11},

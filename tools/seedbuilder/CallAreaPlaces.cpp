@@ -569,23 +569,25 @@ bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* ba
 
 namespace {
 
-// The population-weighted centre of the towns inside both zones and the zone
-// most of their people live in; not placed without such a town.
+// The zone most of the people of the towns inside both zones live in, and
+// the population-weighted centre of those towns on its offset; not placed
+// without such a town.
 Placement placeAtTowns(const PlaceSources& sources, const std::vector<const Town*>& towns, int cq, int itu) {
     Placement result;
     const RingSet cqSet = ZoneSet(sources.map.cqZones, cq), ituSet = ZoneSet(sources.map.ituZones, itu);
     std::vector<const Town*> inZones;
-    std::vector<LonLat> points;
-    std::vector<double> weights;
     for (const Town* t : towns)
-        if (t->population > 0 && cqSet.Holds({t->lon, t->lat}) && ituSet.Holds({t->lon, t->lat})) {
-            inZones.push_back(t);
-            points.push_back({t->lon, t->lat});
-            weights.push_back(t->population);
-        }
+        if (t->population > 0 && cqSet.Holds({t->lon, t->lat}) && ituSet.Holds({t->lon, t->lat})) inZones.push_back(t);
     QString zone, town;
     double east = 0;
     if (!MostPeoplesZone(inZones, zone, town) || !StandardOffsetHours(zone, east)) return result;
+    std::vector<LonLat> points;
+    std::vector<double> weights;
+    for (const Town* t : inZones)
+        if (double own = 0; StandardOffsetHours(t->zone, own) && own == east) {
+            points.push_back({t->lon, t->lat});
+            weights.push_back(t->population);
+        }
     const LonLat at = CentreOf(points, weights);
     result.placed = result.onLand = true;
     result.lat = at.lat;
@@ -593,6 +595,32 @@ Placement placeAtTowns(const PlaceSources& sources, const std::vector<const Town
     result.timeZone = zone;
     result.town = town;
     result.offsetWest = east == 0 ? 0.0 : -east;
+    return result;
+}
+
+// Where the entity's only call district whose prefixes carry the row's zones
+// lies, on its offset: the country file gives that pair to the district, so
+// single calls of those zones where none of the districts' towns lies are
+// the district's (Asiatic Russia's of CQ 19 and ITU 24 are Magadan's, UA0I's,
+// not of the Sakha the zone shapes put there); not placed when no district
+// or several carry it.
+Placement placeWithDistrict(const std::vector<MasterRow>& rows, const MasterRow& r) {
+    Placement result;
+    const MasterRow* district = nullptr;
+    for (const MasterRow& d : rows) {
+        if (!d.district || d.dxccPrefix != r.dxccPrefix || d.cqZone != r.cqZone || d.ituZone != r.ituZone) continue;
+        if (district && (d.latitude != district->latitude || d.longitude != district->longitude ||
+                         d.timeZone != district->timeZone))
+            return result;
+        district = &d;
+    }
+    if (!district || district->offsetZone.isEmpty()) return result;
+    result.placed = result.onLand = true;
+    result.lat = district->latitude;
+    result.lon = district->longitude;
+    result.timeZone = district->offsetZone;
+    result.town = district->offsetTown;
+    result.offsetWest = district->timeZone;
     return result;
 }
 
@@ -613,6 +641,7 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
         const auto districts = entityTowns.constFind(r.dxccPrefix);
         Placement p;
         if (districts != entityTowns.constEnd()) p = placeAtTowns(sources, *districts, r.cqZone, r.ituZone);
+        if (districts != entityTowns.constEnd() && !p.placed) p = placeWithDistrict(rows, r);
         if (!p.placed) p = PlaceInZones(sources, point, r.cqZone, r.ituZone);
         if (!p.placed) {
             report << QStringLiteral("%1: no overlap of CQ %2 and ITU %3 near the entity, kept at its centre")

@@ -130,9 +130,12 @@ bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* ba
 // Moves every row marked placeFromZones, with the offset of most of the
 // entity's towns inside its zones (else of the nearest town); one at sea
 // takes its entity's offset, so OffsetsOfPeople runs first. A row of an
-// entity with call districts lies at its districts' towns inside its zones
-// where there are any (European Russia's calls of CQ 17 and ITU 20 in Komi,
-// not in Asiatic Russia's part of the one shape). One report line per row.
+// entity with call districts lies at its districts' towns inside its zones,
+// among those of the offset most of them keep, where there are any (European
+// Russia's calls of CQ 17 and ITU 20 in Komi, not in Asiatic Russia's part of
+// the one shape), else with the one district whose prefixes carry its zones
+// (Asiatic Russia's of CQ 19 and ITU 24 at Magadan, UA0I's). One report line
+// per row.
 void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
                     const QHash<QString, std::vector<const Town*>>& entityTowns, QStringList& report);
 

@@ -3,6 +3,7 @@
 #include "reference/PrefixExpansion.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
@@ -45,23 +46,28 @@ struct Centre {
     QString zone, town;
 };
 
-// The population-weighted centre of the towns and the zone most of their
-// people live in; a zone's principal towns weigh one each when they are all
-// there is.
+// The zone most of the towns' people live in, and the population-weighted
+// centre of the towns on its offset, so the place keeps the time it is given
+// (a district of Volgograd's and Ulyanovsk's oblasts lies among the first
+// when it takes their time); a zone's principal towns weigh one each when
+// they are all there is.
 Centre centreOfTowns(const std::vector<const Town*>& towns) {
     Centre c;
     if (towns.empty()) return c;
     bool people = false;
     for (const Town* t : towns) people = people || t->population > 0;
+    c.placed = MostPeoplesZone(towns, c.zone, c.town, !people);
+    double offset = 0, east = 0;
+    const bool byOffset = c.placed && StandardOffsetHours(c.zone, offset);
     std::vector<LonLat> points;
     std::vector<double> weights;
     for (const Town* t : towns) {
         if (people && t->population <= 0) continue;
+        if (byOffset && !(StandardOffsetHours(t->zone, east) && east == offset)) continue;
         points.push_back({t->lon, t->lat});
         weights.push_back(people ? t->population : 1.0);
     }
     c.at = CentreOf(points, weights);
-    c.placed = MostPeoplesZone(towns, c.zone, c.town, !people);
     return c;
 }
 
@@ -200,6 +206,83 @@ bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::
         out.push_back(t);
     }
     return true;
+}
+
+bool ParseRegionZones(const QString& text, const QString& file,
+                      const QHash<QString, QHash<QString, QString>>& admin1, RegionZones& out, QString* error) {
+    out.clear();
+    int number = 0;
+    for (const QString& raw : text.split(u'\n')) {
+        ++number;
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QString where = file + QStringLiteral(":%1: ").arg(number);
+        const QStringList f = line.split(u'|');
+        if (f.size() != 3 || f[0].trimmed().size() != 2 || f[1].trimmed().isEmpty() || f[2].trimmed().isEmpty())
+            return fail(error, where + QStringLiteral("not \"country | zone | regions\""));
+        const QString country = f[0].trimmed(), zone = f[1].trimmed();
+        const auto names = admin1.constFind(country);
+        if (names == admin1.constEnd()) return fail(error, where + QStringLiteral("no regions of ") + country);
+        double east = 0;
+        if (!StandardOffsetHours(zone, east))
+            return fail(error, where + QStringLiteral("the time-zone database lacks ") + zone + QStringLiteral(" (install tzdata)"));
+        for (const QString& r : f[2].split(u';', Qt::SkipEmptyParts)) {
+            const QString code = names->value(r.trimmed());
+            if (code.isEmpty())
+                return fail(error, where + QStringLiteral("no region \"%1\" of %2 in admin1Codes.txt").arg(r.trimmed(), country));
+            QStringList& list = out[country][code];
+            if (list.contains(zone)) return fail(error, where + r.trimmed() + QStringLiteral(" is given ") + zone + QStringLiteral(" twice"));
+            list << zone;
+        }
+    }
+    if (out.isEmpty()) return fail(error, file + QStringLiteral(": no regions"));
+    return true;
+}
+
+bool ApplyRegionZones(const RegionZones& zones, PlaceSources& sources, QStringList& report, QString* error) {
+    // Each zone's principal towns, for a region of several zones.
+    QHash<QString, std::vector<const Town*>> principal;
+    for (const Town& t : sources.towns)
+        if (t.population <= 0) principal[t.zone].push_back(&t);
+    for (auto country = zones.cbegin(); country != zones.cend(); ++country) {
+        QStringList changed;
+        int towns = 0;
+        for (Town& t : sources.towns) {
+            if (t.population <= 0 || t.country != country.key()) continue;
+            const QStringList own = country->value(t.admin1);
+            if (own.isEmpty())
+                return fail(error, QStringLiteral("region-zones.txt gives no zone to the region %1 of %2 (%3)")
+                                       .arg(t.admin1, t.country, t.name));
+            ++towns;
+            if (own.contains(t.zone)) continue;
+            QString zone = own.front();
+            double best = 1e18;
+            for (const QString& z : own)
+                for (const Town* p : principal.value(z))
+                    if (const double km = MapRender::GroundKm({t.lon, t.lat}, {p->lon, p->lat}); km < best)
+                        best = km, zone = z;
+            changed << QStringLiteral("%1 %2 -> %3").arg(t.name, t.zone, zone);
+            t.zone = zone;
+        }
+        report << QStringLiteral("%1: %2 towns on their regions' zones, %3 moved: %4")
+                      .arg(country.key())
+                      .arg(towns)
+                      .arg(changed.size())
+                      .arg(changed.join(QStringLiteral(", ")));
+    }
+    return true;
+}
+
+bool LoadRegionZones(const QString& file, const QString& admin1Codes, PlaceSources& sources, QStringList& report,
+                     QString* error) {
+    QString text;
+    if (!MapRender::ReadTextFile(admin1Codes, text, error)) return false;
+    QHash<QString, QHash<QString, QString>> admin1;
+    if (!ParseAdmin1Codes(text, admin1)) return fail(error, admin1Codes + QStringLiteral(": no admin-1 regions"));
+    if (!MapRender::ReadTextFile(file, text, error)) return false;
+    RegionZones zones;
+    return ParseRegionZones(text, QFileInfo(file).fileName(), admin1, zones, error) &&
+           ApplyRegionZones(zones, sources, report, error);
 }
 
 std::vector<const Town*> DistrictTowns(const District& d, const QString& country, const PlaceSources& sources,

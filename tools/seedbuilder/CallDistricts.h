@@ -55,6 +55,28 @@ bool ParseDistrictTable(const QString& text, const QString& file,
 bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::vector<DistrictTable>& out,
                         QString* error);
 
+// The zones of admin-1 regions: country -> region code -> its zones.
+using RegionZones = QHash<QString, QHash<QString, QStringList>>;
+
+// region-zones.txt: "RU | Asia/Barnaul | Altai Krai; Altay" lines, the
+// regions by their names in admin1Codes.txt; a region of several zones is
+// on several lines. Lines starting "#" are comments; the table's source is
+// named in them.
+bool ParseRegionZones(const QString& text, const QString& file,
+                      const QHash<QString, QHash<QString, QString>>& admin1, RegionZones& out, QString* error);
+
+// Every town of 15,000 of a country of `zones` takes its region's zone,
+// which the towns table may carry stale (Gorno-Altaysk on Omsk's time, Lhasa
+// on Xinjiang's); of a region of several zones, its own when it is one of
+// them, else the one whose principal town is nearest. Fails on a town whose
+// region the table lacks and on a zone the system's time-zone data lacks.
+// One report line per country, with the towns whose zone changed.
+bool ApplyRegionZones(const RegionZones& zones, PlaceSources& sources, QStringList& report, QString* error);
+
+// Both, from the table and admin1Codes.txt.
+bool LoadRegionZones(const QString& file, const QString& admin1Codes, PlaceSources& sources, QStringList& report,
+                     QString* error);
+
 // The towns of 15,000 people or more in a district's regions (inside their
 // latitude bounds); or, with `principal`, the zones' principal towns there
 // and those of its stand-in zones.

@@ -4,7 +4,8 @@
 // With the map data folder (and its call-district tables in districts/), the
 // towns table (cities15000.txt), its admin-1 regions (admin1Codes.txt), the
 // time-zone table (zone1970.tab) and the ISO 3166 table (iso_3166-1.json),
-// each call district gets a location at its towns, the locations that split
+// the towns of the countries of MAPDATA/region-zones.txt take their regions'
+// zones, each call district gets a location at its towns, the locations that split
 // an entity by zones are placed in their zones, and every location takes the
 // offset of the zone where most of its people live; those whose offset
 // differs from the country file's are printed and listed in OFFSETLIST.
@@ -40,12 +41,14 @@ int main(int argc, char** argv) {
     auto rows = Seed::ParseCountryFile(text, DXCCdataModule::kPrefixFieldSize, report);
     for (const QString& l : report.badLines) std::printf("bad line: %s\n", qPrintable(l));
     if (report.entities == 0 || rows.empty()) return fail(QStringLiteral("no entities in ") + args[1]);
-    QStringList districts, placed, kept, changedOffsets;
+    QStringList regionZones, districts, placed, kept, changedOffsets;
     if (places) {
         Seed::PlaceSources sources;
         std::vector<Seed::DistrictTable> tables;
         QString error;
         if (!Seed::LoadPlaceSources(args[4], args[5], args[7], args[8], sources, &error)) return fail(error);
+        if (!Seed::LoadRegionZones(args[4] + QStringLiteral("/region-zones.txt"), args[6], sources, regionZones, &error))
+            return fail(error);
         if (!Seed::LoadDistrictTables(args[4] + QStringLiteral("/districts"), args[6], tables, &error)) return fail(error);
         QHash<QString, std::vector<const Seed::Town*>> entityTowns;
         Seed::ApplyDistricts(rows, tables, sources, districts, entityTowns);
@@ -109,6 +112,7 @@ int main(int argc, char** argv) {
                 report.entities, rows.size(), report.tokens, report.exactCalls, report.duplicates);
     for (const QString& j : report.joinedRows) std::printf("  WAE-only row %s\n", qPrintable(j));
     for (const QString& d : report.droppedRows) std::printf("  dropped WAE-only row %s\n", qPrintable(d));
+    for (const QString& z : regionZones) std::printf("  towns' zones: %s\n", qPrintable(z));
     for (const QString& d : districts) std::printf("  call districts: %s\n", qPrintable(d));
     for (const QString& p : placed) std::printf("  placed in its zones: %s\n", qPrintable(p));
     if (places)

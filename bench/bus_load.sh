@@ -5,7 +5,7 @@
 # at rest or (--busy) beside 2 x nproc busy processes. Prints, per scenario,
 # the HELLO and EXECUTE answer times and what went unanswered.
 # Usage: bench/bus_load.sh [--busy] [--build DIR] [--peers PROGRAM] [SCENARIO...]
-#   scenarios: idle retable newlog worldmap award (default: all, in that order)
+#   scenarios: idle retable newlog worldmap award alternate (default: all, in that order)
 #   --build: the program's build (default build); --peers: the peers program
 #   (default DIR/bench/bus_peers), so an older program can be measured with
 #   the same peers.
@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=(idle retable newlog worldmap award)
+[ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=(idle retable newlog worldmap award alternate)
 BUILD=$(cd "$BUILD" && pwd)
 PEERS=${PEERS:-$BUILD/bench/bus_peers}
 PEERS=$(cd "$(dirname "$PEERS")" && pwd)/$(basename "$PEERS")
@@ -138,9 +138,21 @@ award() {
   bus 001lookupJA1XYZ
 }
 
+# With "DXCC Entities" drawn, lookups (the main window's cursor group) and
+# updatestatus (the bus's group) in turn: each repaints the same walk of the log.
+alternate() {
+  local i status
+  award
+  status=$(printf '%44s' '' | tr ' ' W)
+  for i in $(seq 20); do
+    bus 003lookupJA1XYZ
+    bus "003updatestatus$(field id 339)$(field s "$status")"
+  done
+}
+
 for s in "${SCENARIOS[@]}"; do
   case "$s" in
-    idle|retable|newlog|worldmap|award) measure "$s" "$s" ;;
+    idle|retable|newlog|worldmap|award|alternate) measure "$s" "$s" ;;
     *) echo "no scenario $s" >&2; exit 2 ;;
   esac
 done

@@ -787,6 +787,16 @@ bool Recordset::Eof() const {
 }
 bool Recordset::HasCurrent() const { return impl_->open && impl_->db->open && impl_->Current() != nullptr; }
 
+Recordset::ContentMark Recordset::TableContentMark() const {
+    RecordsetImpl& r = *impl_;
+    if (r.kind != Kind::Table || !r.db->open) return {};
+    // Held copies, or another connection's lock: the copies serve the last
+    // commit seen, which is what the mark then stands for.
+    r.db->ReadDataVersion();
+    r.db->Load(*r.cache);  // a first read counts as a change: read it before the mark
+    return {std::shared_ptr<const void>(r.cache), r.cache->version};
+}
+
 int Recordset::RecordCount() const {
     RecordsetImpl& r = *impl_;
     if (r.kind == Kind::Table) {

@@ -351,6 +351,21 @@ public:
     bool Eof() const;
     bool HasCurrent() const;
     int RecordCount() const;
+    // A table-type recordset's rows as its connection holds them, looked at
+    // the file for other connections' commits first and read when not read
+    // yet (throws as that read does): the same mark means the
+    // same rows, through this recordset or any other of the table on the
+    // connection (a clone or not). A result drawn from the rows can be kept
+    // on it. A dynaset, or a closed connection, has none, which matches nothing.
+    struct ContentMark {
+        std::weak_ptr<const void> table;  // a table gone is never taken for one made since at its address
+        quint64 version = 0;
+        bool Matches(const ContentMark& other) const {
+            return !table.expired() && !table.owner_before(other.table) && !other.table.owner_before(table) &&
+                   version == other.version;
+        }
+    };
+    ContentMark TableContentMark() const;
 
     // Same table, own current row (starting on the same row).
     std::unique_ptr<Recordset> Clone() const;

@@ -15,6 +15,7 @@
 #include "worldmap/SpotTable.h"
 #include "worldmap/StatusString.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -42,11 +43,14 @@ Locations& locations() {
 // draws them again without reading the log: a walk of a log of 200,000 rows
 // took seconds on a busy machine, and a sibling's command that repaints held
 // every other sibling's command behind it for as long.
+// It is keyed on what the walk reads (the log and its version, the filters,
+// the DXCC tables), never on the cursor group that read them: the bus's
+// commands and the main window's lookups paint through groups of their own,
+// over the same tables.
 struct LastWalk {
     std::weak_ptr<Platform::Database> log;
     qint64 logVersion = 0;
-    const DXCCRecordsets* group = nullptr;
-    const Platform::Recordset* prefixTable = nullptr;  // new after the DXCC tables are read again
+    std::array<Platform::Recordset::ContentMark, 3> tables;  // Prefix, DXCC, Location
     int count = 0;
     ProgressInputs progress;
     bool labelDetails = false;
@@ -56,6 +60,19 @@ struct LastWalk {
 std::optional<LastWalk>& lastWalk() {
     static std::optional<LastWalk> w;
     return w;
+}
+
+// The DXCC tables the walk looks entities up in, as the group's connection
+// holds them; any group over the same rows gives the same marks.
+std::array<Platform::Recordset::ContentMark, 3> tablesMark(const DXCCRecordsets& group) {
+    std::array<Platform::Recordset::ContentMark, 3> marks;
+    Common::IgnoreOnly<Platform::DbError>(QStringLiteral("TarvelModule.DisplayProgress, tables"), [&] {
+        const Platform::Recordset* tables[] = {group.PrefixRecordset.get(), group.EntityRecordset.get(),
+                                               group.LocationRecordset.get()};
+        for (size_t i = 0; i < marks.size(); ++i)
+            if (tables[i]) marks[i] = tables[i]->TableContentMark();
+    });
+    return marks;
 }
 
 bool sameProgressInputs(const ProgressInputs& a, const ProgressInputs& b) {
@@ -145,9 +162,11 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
         logVersion = log->DataVersion();
     } catch (const Platform::DbError&) {
     }
+    const std::array<Platform::Recordset::ContentMark, 3> tables = tablesMark(group);
     const auto sameWalk = [&](const LastWalk& w) {
-        return w.log.lock() == log && logVersion && w.logVersion == *logVersion && w.group == &group &&
-               w.prefixTable == group.PrefixRecordset.get() && w.count == count &&
+        return w.log.lock() == log && logVersion && w.logVersion == *logVersion && w.tables[0].Matches(tables[0]) &&
+               w.tables[1].Matches(tables[1]) && w.tables[2].Matches(tables[2]) &&
+               w.count == count &&
                sameProgressInputs(w.progress, in.progress) && w.labelDetails == in.labelDetails;
     };
     if (const std::optional<LastWalk>& last = lastWalk(); last && sameWalk(*last)) {
@@ -164,8 +183,7 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
     LastWalk walk;
     walk.log = log;
     walk.logVersion = logVersion.value_or(0);
-    walk.group = &group;
-    walk.prefixTable = group.PrefixRecordset.get();
+    walk.tables = tables;
     walk.count = count;
     walk.progress = in.progress;
     walk.labelDetails = in.labelDetails;

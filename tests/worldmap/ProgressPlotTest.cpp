@@ -127,6 +127,52 @@ TEST_F(ProgressPlotTest, ARepaintDrawsTheLastWalkUntilTheLogOrTheFiltersChange) 
     EXPECT_EQ(plotted(), QStringList{}) << "other filters walk again";
 }
 
+// The kept walk belongs to what it was drawn from, not to the cursor group
+// that drew it: the bus's commands and the main window's lookups paint
+// through groups of their own over the same tables, and each would otherwise
+// walk the whole log again after the other. A change to the DXCC tables by
+// another program walks again.
+TEST_F(ProgressPlotTest, AnotherGroupOverTheSameTablesDrawsTheLastWalk) {
+    OpenProgressTable(writeLog(QStringLiteral("plot.mdb"), {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));
+    filters({5}, {}, {2});
+    ASSERT_EQ(plotted(), (QStringList{"F", "DL"}));
+    DXCCRecordsets other{group.PrefixRecordset->Clone(), group.EntityRecordset->Clone(), group.LocationRecordset->Clone()};
+    // A walk moves the group's entity cursor; drawing the kept walk does not.
+    const auto walked = [&] {
+        other.EntityRecordset->MoveFirst();
+        const qint64 before = other.EntityRecordset->Bookmark();
+        DisplayProgress(other, ReadPlotInputs());
+        return other.EntityRecordset->Bookmark() != before;
+    };
+    const auto names = [] {
+        QStringList out;
+        for (int n = 1; n <= ProgressLocationCount(); ++n)
+            if (ProgressLocationAt(n).Visible) out << ProgressLocationAt(n).DXCCName;
+        return out;
+    };
+    const QStringList before = names();
+    struct Step {
+        const char* name;
+        const char* change;  // another program's commit to DXCC.mdb first
+        bool walks;
+    } const steps[] = {
+        {"another group, the same tables", nullptr, false},
+        {"the main window's group again", nullptr, false},
+        {"another program renamed an entity", "UPDATE DXCC SET DXCCName = 'Renamed' WHERE DXCCPrefix = 'DL'", true},
+        {"and once more, as it was drawn", nullptr, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.change) {
+            auto writer = Platform::Database::Open(seedPath, Platform::Database::Mode::Shared);
+            writer->ExecuteScript(QString::fromLatin1(step.change));
+            writer->Close();
+        }
+        EXPECT_EQ(walked(), step.walks);
+    }
+    EXPECT_EQ(names(), (QStringList{before[0], "Renamed"}));
+}
+
 TEST_F(ProgressPlotTest, ReducedRepaintDrawsTheEntityDisksAndThePointerFindsThem) {
     OpenProgressTable(writeLog(QStringLiteral("plot.mdb"),
                                {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W")}));

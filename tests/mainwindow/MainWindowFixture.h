@@ -47,6 +47,8 @@ protected:
     // Settings to store before the start (section, key, value).
     virtual void BeforeStart() {}
     virtual bool WithDatabase() const { return true; }
+    // More of the program's wiring, at each start.
+    virtual void WireMore() {}
 
     void SetUp() override {
         if (WithDatabase()) {
@@ -85,6 +87,7 @@ protected:
 
 private:
     void start() {
+        WireMore();
         window_ = std::make_unique<TarvelMain>();
         Wiring::WireMainWindow(*window_);
         Wiring::WireProgram(*window_);

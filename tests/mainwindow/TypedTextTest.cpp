@@ -295,6 +295,8 @@ Platform::Locale::Facts factsOf(Settings s) {
 // file keeps after the close and what the next start shows.
 class KeptValueTest : public TypedTextTest {
 protected:
+    // Rotator control saves section "Rotor" at the close, as in the program.
+    void WireMore() override { Wiring::WireRotator(); }
     QLineEdit* boxOf(Kept k) {
         TarvelConfig* config = TarvelConfig::Load();
         switch (k) {
@@ -409,9 +411,10 @@ TEST_F(KeptValueTest, WhatABoxShowsTheProgramUsesTheFileKeepsAndTheNextStartShow
             messages_.clear();
             edit(r.box, typed);
             if (want[0] == '!') {
-                ASSERT_EQ(messages_.size(), 1) << messages_.join(u'|').toStdString();
-                EXPECT_TRUE(messages_[0].contains(QLatin1Char('"') + typed + QLatin1Char('"'))) << messages_[0].toStdString();
-                EXPECT_TRUE(messages_[0].contains(QString::fromUtf8(want + 1))) << messages_[0].toStdString();
+                EXPECT_EQ(messages_.size(), 1) << messages_.join(u'|').toStdString();
+                const QString told = messages_.value(0);
+                EXPECT_TRUE(told.contains(QLatin1Char('"') + typed + QLatin1Char('"'))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QString::fromUtf8(want + 1))) << told.toStdString();
             } else {
                 EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'|').toStdString();
             }

@@ -299,8 +299,9 @@ bool DDEServer::dispatch(const QString& command) {
         break;
     }
     case Word::SelectBearing:
-        // "abc" once turned the boxes to 0 and 180 with an ACK.
-        if (!Platform::Vb::ReadMachineNumber(arg))
+        // "abc" once turned the boxes to 0 and 180 with an ACK; none at
+        // all is north, as an emptied heading box.
+        if (!arg.trimmed().isEmpty() && !Platform::Vb::ReadMachineNumber(arg))
             throw Refused{QStringLiteral("the bearing is not a number"),
                           QStringLiteral("\"%1\" is not a bearing in degrees (%2)")
                               .arg(Platform::Bus::Printable(arg, 80),

@@ -179,7 +179,9 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
         {&TarvelMainControls::SelectedLatitude, "40°14'20\"N", "40°14'20\"N"},  // the degree sign was dropped
         {&TarvelMainControls::SelectedLongitude, "74° 0′ 30″ w", "74° 0′ 30″ w"},
         {&TarvelMainControls::SelGrid, "fn31-x", "fn31-x"},
-        {&TarvelMainControls::K, "a3-", "3-"},  // a number's characters
+        // A number's characters; "3-" is no K index, refused at once, for
+        // the map draws each K the box takes.
+        {&TarvelMainControls::K, "a3-", "3"},
         {&TarvelMainControls::MaxLat, "12", ""},
     };
     for (const Row& r : rows) {

@@ -6,6 +6,7 @@
 #include "platform/Vb.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -116,8 +117,27 @@ QString plainMarks(QString s) {
 // The first blank-separated word of a text.
 QString firstWord(const QString& text) { return text.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty); }
 
-// The angle of a text, or why it is none ("" when it is one).
-QString parse(const QString& text, Angle& out) {
+bool minusInFront(const QString& part) {
+    const QString t = part.trimmed();
+    return !t.isEmpty() && (t[0] == u'-' || t[0] == u'\u2212');
+}
+
+// Why the degrees or minutes do not read, and for a minus between numbers
+// ("51-30") what to type instead.
+QString whyUnread(const QString& part, const Platform::Vb::NumberReading& r) {
+    const QString t = part.trimmed();
+    if (r.why.startsWith(QLatin1String("a sign stands only in front")) && t.size() > 1 &&
+        (t.indexOf(u'-', 1) > 0 || t.indexOf(u'\u2212', 1) > 0))
+        return r.why + QStringLiteral("; degrees and minutes are parted by a blank, as in \"%1\"")
+                           .arg(QString(t).replace(u'\u2212', u'-').replace(QRegularExpression(QStringLiteral("(?<=\\d)-")),
+                                                                           QStringLiteral(" ")));
+    return r.why;
+}
+
+// The angle of a text, or why it is none ("" when it is one); *negative
+// tells whether a minus stands in front of the degrees or the minutes,
+// zero degrees too ("-0.5", "-0 30"), which the angle alone cannot hold.
+QString parse(const QString& text, Angle& out, bool* negative = nullptr) {
     // First: the masculine ordinal is a letter to Unicode.
     QString s = plainMarks(text).trimmed().toUpper();
     if (s.isEmpty()) return QStringLiteral("it is empty");
@@ -174,14 +194,16 @@ QString parse(const QString& text, Angle& out) {
     double deg = 0, min = 0;
     if (!minutesAlone) {
         const Platform::Vb::NumberReading r = readPart(degrees);
-        if (!r.value) return unread(degrees, "degrees", r.why == QLatin1String("it is empty") ? QString() : r.why);
+        if (!r.value)
+            return unread(degrees, "degrees", r.why == QLatin1String("it is empty") ? QString() : whyUnread(degrees, r));
         deg = *r.value;
     }
     if (!minutes.isEmpty()) {
         const Platform::Vb::NumberReading r = readPart(minutes);
-        if (!r.value) return unread(minutes, "minutes", r.why);
+        if (!r.value) return unread(minutes, "minutes", whyUnread(minutes, r));
         min = *r.value;
     }
+    if (negative) *negative = (!minutesAlone && minusInFront(degrees)) || minusInFront(minutes);
     int16_t wholeDeg = 0, wholeMin = 0;
     if (deg != std::trunc(deg)) {
         // Decimal degrees ("40,5 N" is 40 30' N), to the nearest minute.
@@ -209,13 +231,13 @@ QString refusalOf(const QString& text, bool latitude, const QString& why) {
 }
 
 // Why the text is no angle of the axis, or "" with out set.
-QString readAxis(const QString& text, bool latitude, Angle& out) {
+QString readAxis(const QString& text, bool latitude, Angle& out, bool* negative = nullptr) {
     // A letter of the other axis or none at all is named as what it is.
     const QString hemispheres = latitude ? QStringLiteral("NS") : QStringLiteral("EW");
     for (const QChar c : plainMarks(text))
         if (c.isLetter() && !hemispheres.contains(c.toUpper()))
             return QStringLiteral("%1 is not %2").arg(c, latitude ? QStringLiteral("N or S") : QStringLiteral("E or W"));
-    return parse(text, out);
+    return parse(text, out, negative);
 }
 
 }  // namespace
@@ -241,11 +263,13 @@ std::optional<Angle> ReadAngle(const QString& text, bool latitude, QString* refu
 
 std::optional<Angle> ReadQthAngle(const QString& text, bool latitude, QString* refusal) {
     Angle a;
-    QString why = readAxis(text, latitude, a);
+    bool negative = false;
+    QString why = readAxis(text, latitude, a, &negative);
     const int limit = latitude ? 90 : 180;
     if (!why.isEmpty()) {
         // the text's own fault, said first
-    } else if (a.Degrees < 0 || a.Minutes < 0) {
+    } else if (negative || a.Degrees < 0 || a.Minutes < 0) {
+        // "-0.5" as "-1.5": never the other hemisphere in silence.
         why = QStringLiteral("the letter gives the hemisphere, not a minus sign");
     } else if (a.Minutes > 59) {
         why = QStringLiteral("minutes go from 0 to 59");

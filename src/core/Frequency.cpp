@@ -2,6 +2,8 @@
 
 #include "platform/Vb.h"
 
+#include <cmath>
+
 namespace TarvelModule {
 
 std::optional<double> ReadFrequencyNumber(const QString& text) {
@@ -40,6 +42,26 @@ QString FrequencyPeerText(const QString& text) {
     QString plain = fraction.isEmpty() ? whole : whole + u'.' + fraction;
     if (negative && plain != u"0") plain.prepend(u'-');
     return plain;
+}
+
+std::optional<QString> TypedFrequencyText(const QString& typed, QString* why) {
+    if (typed.trimmed().isEmpty()) return QString();
+    if (typed.trimmed().size() > kMaxFrequencyTextLength) {
+        if (why) *why = NotAFrequency(typed);
+        return std::nullopt;
+    }
+    const Platform::Vb::NumberReading r = Platform::Vb::ReadTypedNumber(typed);
+    if (!r.value || !std::isfinite(*r.value)) {
+        if (why)
+            *why = QStringLiteral("\"%1\" is not a number of kHz from %2 to %3: %4")
+                       .arg(typed)
+                       .arg(kMinFrequencyKHz, 0, 'f', 0)
+                       .arg(kMaxFrequencyKHz, 0, 'f', 0)
+                       .arg(r.why.isEmpty() ? QStringLiteral("it is too long a number") : r.why);
+        return std::nullopt;
+    }
+    // Every digit as typed, in the one form a peer reads.
+    return FrequencyPeerText(r.plain);
 }
 
 QString NotAFrequency(const QString& text) {

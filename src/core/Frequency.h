@@ -37,6 +37,13 @@ double FrequencyKHz(const QString& text);
 // comma locale "14025.5", "000" gives "0"); "" for a text that is no
 // frequency number.
 QString FrequencyPeerText(const QString& text);
+// A frequency the operator typed, read as every number box reads it (the
+// locale's grouping and decimal symbols, digits of any script, "1.000"
+// where "." groups refused as a thousand or one), as the text a peer would
+// send ("14.025,5" under German settings gives "14025.5"); "" stays "".
+// nullopt when it is no number, with *why after the word naming it, as
+// NotAFrequency says it.
+std::optional<QString> TypedFrequencyText(const QString& typed, QString* why);
 // Why a frequency text is refused, after the word naming it:
 // "\"0.5\" is not a number of kHz from 1 to 3000000000", with the cause
 // when it is no number at all ("...: an exponent is not read here"), or for a text

@@ -4,6 +4,9 @@
 #include "core/Common.h"
 #include "core/GeodesyState.h"
 #include "core/SettingsLayout.h"
+#include "platform/Vb.h"
+
+#include <limits>
 
 namespace TarvelModule {
 namespace {
@@ -39,5 +42,31 @@ void UpdateMagneticPolePosition() {
 }
 
 Position GetMagneticPolePosition() { return Geodesy().MagneticPolePosition; }
+
+}  // namespace TarvelModule
+
+namespace TarvelModule {
+
+std::optional<double> ReadKIndex(const QString& text, QString* why) {
+    if (text.trimmed().isEmpty()) return 0.0;
+    const Platform::Vb::NumberReading typed = Platform::Vb::ReadTypedNumber(text);
+    std::optional<double> k = typed.value;
+    if (!k) k = Platform::Vb::ReadMachineNumber(text);  // a peer's "12.5" in every locale
+    // A peer writes a whole number with an exponent now and then, one too
+    // large for any number among them: above 9 all the same.
+    if (!k && Platform::Vb::IsNumeric(text)) {
+        try {
+            k = Platform::Vb::Val(text);
+        } catch (const Platform::Vb::Error&) {
+            k = std::numeric_limits<double>::infinity();
+        }
+    }
+    QString refusal;
+    if (!k) refusal = QStringLiteral("\"%1\" is not a number (%2)").arg(text, typed.why);
+    else if (*k < 0) refusal = QStringLiteral("\"%1\" is no K index: the K index goes from 0 to 9").arg(text);
+    if (refusal.isEmpty()) return k;
+    if (why) *why = refusal;
+    return std::nullopt;
+}
 
 }  // namespace TarvelModule

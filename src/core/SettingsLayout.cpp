@@ -300,6 +300,8 @@ std::optional<QString> StoredNumber(const Key& key, const QString& shown) {
     if (shown.trimmed().isEmpty()) return QString();
     const std::optional<double> v = Platform::Vb::ReadTypedNumber(shown).value;
     if (!v || !std::isfinite(*v)) return std::nullopt;
+    // Only the offset takes a sign; a negative size or lifetime is refused.
+    if (*v < 0 && key.encoding != E::SignedDigits) return std::nullopt;
     if (key.encoding == E::Lifetime) return QLocale::c().toString(*v, 'g', 15);
     const double whole = std::nearbyint(*v);
     if (whole < -2147483648.0 || whole > 2147483647.0) return std::nullopt;
@@ -322,7 +324,11 @@ bool Fits(const Key& key, const QString& value, QChar decimalSeparator) {
         case E::Text:
         case E::CountryCode: return true;
         case E::Digits: return isDigits(value, false);
-        case E::SignedDigits: return isDigits(value, true);
+        case E::SignedDigits: {
+            // A minus only in front: "1-2" is no number the box reads back.
+            const QString digits = value.startsWith(u'-') ? value.mid(1) : value;
+            return isDigits(digits, false) && (digits.size() > 0 || value.isEmpty());
+        }
         case E::Lifetime: {
             // Stored with a point; older files hold the separator of the
             // locale they were written under, a point or a comma.

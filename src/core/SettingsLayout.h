@@ -179,7 +179,8 @@ bool Fits(const Key& key, const QString& value, QChar decimalSeparator = QLatin1
 // whole number, rounded half to even as the settings load rounds ("10,6"
 // where "," marks decimals is "11"), a Lifetime key the number with a point
 // ("1,5" is "1.5"); an empty box stays "". nullopt when the text is no
-// number (the box refuses it) or the key is no number key.
+// number or a negative one for a key without a sign (the box refuses it),
+// or the key is no number key.
 std::optional<QString> StoredNumber(const Key& key, const QString& shown);
 // The stored text when it fits, else what the key's damaged-value policy says:
 // the default, with a report under location (", key = Section\Key" appended)

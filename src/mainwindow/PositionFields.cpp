@@ -6,6 +6,7 @@
 #include "core/DXQTHModule.h"
 #include "core/GeodesyState.h"
 #include "core/GreatCircle.h"
+#include "core/MagneticPole.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/IotaSelection.h"
 #include "mainwindow/KeyCodes.h"
@@ -275,22 +276,27 @@ void TarvelMain::ToggleDistanceKindCmd_Click() {
 
 void TarvelMain::K_Change() {
     Common::GuardVoid(QStringLiteral("TarvelMain.K_Change"), [this] {
-        // The digit rule has limited digits already; a peer's K item may set
-        // other text ("12.5", "1e999"), clamped by its value, and one too
-        // large for any number is above 9 as well. A peer writes a whole
-        // number with an exponent now and then; the typed reader takes none.
+        // Typed, pasted, restored at start-up or a peer's K: one reading.
+        // The digit rule has limited typed digits already; a peer's K may
+        // be "12.5" or "1e999", clamped by its value, or no K index at all
+        // ("-5", "abc"), which the ovals cannot be drawn for: refused, the
+        // box shows again the K in force, and the operator (or, for a peer,
+        // the error log) is told why.
         const QString text = c_.K->text();
-        std::optional<double> read = Platform::Vb::ReadTypedNumber(text).value;
-        if (!read) read = Platform::Vb::ReadMachineNumber(text);  // "12.5" in every locale
-        if (!read && Platform::Vb::IsNumeric(text))
-            read = Common::IgnoreOnly<Platform::Vb::Error>(
-                QStringLiteral("TarvelMain.K_Change, value"), [&] { return Platform::Vb::Val(text); },
-                std::numeric_limits<double>::infinity());
-        const double k = read.value_or(0);
-        if (k >= 9.5) {
+        QString why;
+        const std::optional<double> k = TarvelModule::ReadKIndex(text, &why);
+        if (!k) {
+            const bool typed = c_.K->isModified();
+            c_.K->setText(kTaken_);  // runs this handler once more
+            if (typed) Platform::MessageSink::Show(why, QStringLiteral("Tarvel"));
+            else Common::ErrorLog(QStringLiteral("TarvelMain.K_Change: ") + why);
+            return;
+        }
+        if (*k >= 9.5) {
             c_.K->setText(QStringLiteral("9"));  // runs this handler once more
             return;
         }
+        kTaken_ = text;
         if (nativeMapChosen()) TarvelConfig::GetHooks().paintEarthMap();
     });
 }

@@ -305,6 +305,7 @@ private:
     // release: only such a key runs the bearing handling (a Tab arriving
     // from the box before changes nothing).
     bool shortPathEdited_ = false;
+    QString kTaken_ = QStringLiteral("0");  // the K box's last text that gave a K index
     bool longPathEdited_ = false;
     int goShift_ = 0;
     int prefixShift_ = 0;

@@ -12,6 +12,7 @@
 #include "platform/Bus.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/Twips.h"
+#include "platform/Vb.h"
 #include "reference/CallsignResolution.h"
 #include "settings/TarvelConfig.h"
 #include "worldmap/DXEarth.h"
@@ -297,7 +298,16 @@ bool DDEServer::dispatch(const QString& command) {
         DDEServerModule::DoShowBeacon(f[0], f[4], f[1], f[2], f[3], f[5], f[6], f[7], f[8], f[9]);
         break;
     }
-    case Word::SelectBearing: DDEServerModule::SelectBearing(arg); break;
+    case Word::SelectBearing:
+        // "abc" once turned the boxes to 0 and 180 with an ACK; none at
+        // all is north, as an emptied heading box.
+        if (!arg.trimmed().isEmpty() && !Platform::Vb::ReadMachineNumber(arg))
+            throw Refused{QStringLiteral("the bearing is not a number"),
+                          QStringLiteral("\"%1\" is not a bearing in degrees (%2)")
+                              .arg(Platform::Bus::Printable(arg, 80),
+                                   Platform::Vb::ReadNumber(arg, Platform::Vb::MachineNumberSyntax()).why)};
+        DDEServerModule::SelectBearing(arg);
+        break;
     case Word::RotateSP: DDEServerModule::DoRotate(true); break;
     case Word::RotateLP: DDEServerModule::DoRotate(false); break;
     case Word::UpdateOverideCall: {

@@ -519,12 +519,31 @@ NumberReading ReadNumber(const QString& text, const NumberSyntax& syntax) {
         if ((c == u'e' || c == u'E') && digits) return {std::nullopt, QStringLiteral("an exponent is not read here")};
         if (c == u'+' || c == u'-' || c == u'\u2212')
             return {std::nullopt, QStringLiteral("a sign stands only in front")};
+        if (IsNumeral(c))
+            return {std::nullopt, QStringLiteral("%1 is a numeral, not a digit: type the number in digits, 0 to 9").arg(quoted(c))};
         return {std::nullopt, QStringLiteral("%1 is no digit").arg(quoted(c))};
     }
     if (!digits) return {std::nullopt, QStringLiteral("it has no digits")};
     if (grouped && !decimals && run != 3) return {std::nullopt, groupingWhy(groupedBy, syntax)};
+    if (grouped && !decimals && syntax.ambiguous.contains(groupedBy) && t.count(groupedBy) == 1) {
+        // "1.000": a thousand here, one to whoever reads "." as a point.
+        const QChar decimal = syntax.decimals.isEmpty() ? QChar(u'.') : syntax.decimals[0];
+        const QString whole = QString(plain).remove(u'.');
+        QString other = t;
+        other.replace(groupedBy, decimal);
+        return {std::nullopt, QStringLiteral("it may mean %1 or %2, for %3 groups digits here and marks decimals "
+                                             "elsewhere: type %1 or %2")
+                                  .arg(whole, other, quoted(groupedBy))};
+    }
     // Qt gives infinity for a run of digits past any double.
-    return {QLocale::c().toDouble(plain), QString()};
+    return {QLocale::c().toDouble(plain), QString(), plain};
+}
+
+bool IsNumeral(QChar c) {
+    // Letter numerals ("Ⅻ", "〇") and the ideographs of the Chinese numbers,
+    // which Unicode counts as plain letters.
+    return (c.isNumber() && c.category() != QChar::Number_DecimalDigit) ||
+           QStringView(u"\u96F6\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343\u4E07\u842C").contains(c);
 }
 
 NumberSyntax TypedNumberSyntax() {
@@ -532,6 +551,7 @@ NumberSyntax TypedNumberSyntax() {
     NumberSyntax s{QString(f.decimal), QString(f.grouping), true};
     for (const QChar c : {QChar(u'.'), QChar(u','), QChar(u'\u066B')})
         if (c != f.grouping && !s.decimals.contains(c)) s.decimals += c;
+    if (f.grouping == u'.' || f.grouping == u',') s.ambiguous = QString(f.grouping);
     return s;
 }
 

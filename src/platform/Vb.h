@@ -103,19 +103,29 @@ struct NumberSyntax {
     // The grouping symbols are refused wherever they stand, by name: for a
     // number kept as typed, where "0,120" may have meant 0.12.
     bool refuseGrouping = false;
+    // Grouping symbols that other programs and locales read as a decimal
+    // symbol: one of them before exactly three digits, with no decimals
+    // ("1.000" where "." groups), may mean either number and is refused.
+    QString ambiguous = QString();
 };
 struct NumberReading {
     std::optional<double> value;  // infinite for a run of digits too long for a double
     QString why;                  // "" when value is set
+    QString plain = QString();    // when set: the number as typed, in ASCII with "." ("-14025.50")
 };
 NumberReading ReadNumber(const QString& text, const NumberSyntax& syntax);
+// A numeral that is no digit ("〇", "一", "Ⅻ"): a number box takes it in, so
+// that its reader can say it is none rather than the key vanish.
+bool IsNumeral(QChar c);
 
 // What an operator types into a number box, under the locale in force:
 // blanks around it, a sign, digits of any one script, the locale's grouping
 // symbol only between groups of three digits, and one decimal symbol: the
 // locale's, or "." or "," or the Arabic one where that is not the grouping
 // symbol ("10,6" is 10.6 where "." groups, refused where "," does; "10.6"
-// the reverse). No exponent, no "&H".
+// the reverse). No exponent, no "&H". A grouping "." or "," before exactly
+// three digits and nothing else ("1.000" under German settings) may be a
+// thousand or one, and is refused saying so.
 NumberSyntax TypedNumberSyntax();
 NumberReading ReadTypedNumber(const QString& text);
 

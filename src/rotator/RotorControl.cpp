@@ -224,10 +224,15 @@ void SaveRotorSettings() {
         TarvelConfig* c = config();
         const RotorState& s = state();
         const auto box = [](const QCheckBox* b) { return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+        // The offset the move uses, as the next start reads it ("10,6" is
+        // 11); a text that is no number keeps the stored one.
+        const SettingsLayout::Key& offsetKey = SettingsLayout::Get(SettingsKeys::RotorOffset);
+        const QString offset =
+            SettingsLayout::StoredNumber(offsetKey, c->RotorOffset->text()).value_or(SettingsLayout::Read(offsetKey.With(SettingsLayout::Damaged::Default)));
         const QList<QPair<SettingsLayout::Key, QString>> values = {
             {SettingsLayout::Get(SettingsKeys::RotorEnable), box(c->RotorEnableCheckbox)},
             {SettingsLayout::Get(SettingsKeys::RotorModel), QString::number(s.RotorModel)},
-            {SettingsLayout::Get(SettingsKeys::RotorOffset), c->RotorOffset->text()},
+            {offsetKey, offset},
             {SettingsLayout::Get(SettingsKeys::RotorSpeed), QString::number(s.RotorSpeed)},
             {SettingsLayout::Get(SettingsKeys::HygainEndpoint), box(c->HygainEndpointCheckbox)},
             {SettingsLayout::Get(SettingsKeys::HygainOvershoot), box(c->HygainOvershootCheckbox)},

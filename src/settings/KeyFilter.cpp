@@ -25,9 +25,11 @@ KeyFilter* KeyFilter::Install(QLineEdit* box, Kind kind, std::function<QChar()> 
     box->setValidator(f);
     box->installEventFilter(f);
     if (isNumberKind(kind)) {
-        f->lastRead_ = box->text();
+        f->before_ = box->text();
+        // Text set by code (a load, a peer) is what an edit starts from;
+        // what is typed counts once the box takes it.
         QObject::connect(box, &QLineEdit::textChanged, f, [f](const QString& text) {
-            if (Platform::Vb::ReadTypedNumber(text).value) f->lastRead_ = text;
+            if (!f->box_->isModified()) f->before_ = text;
         });
         QObject::connect(box, &QLineEdit::editingFinished, f, [f] { f->refuseUnread(); });
     }
@@ -38,20 +40,30 @@ QString KeyFilter::NotANumber(const QString& text, const QString& why) {
     return QStringLiteral("\"%1\" is not a number (%2)").arg(text, why);
 }
 
+QString KeyFilter::BelowRange(const QString& text, int lowest) {
+    return QStringLiteral("\"%1\" is not taken: it is below %2, the least this box takes").arg(text).arg(lowest);
+}
+
 void KeyFilter::refuseUnread() {
     const QString text = box_->text();
     if (text.trimmed().isEmpty()) return;
     const Platform::Vb::NumberReading r = Platform::Vb::ReadTypedNumber(text);
-    if (r.value) return;
+    QString refusal;
+    if (!r.value) refusal = NotANumber(text, r.why);
+    else if (kind_ != Kind::SignedDigits && *r.value < 0) refusal = BelowRange(text, 0);
+    if (refusal.isEmpty()) {
+        before_ = text;
+        return;
+    }
     // Shown again first: the box's own handlers store what reads, never this.
-    box_->setText(lastRead_);
-    Platform::MessageSink::Show(NotANumber(text, r.why), QStringLiteral("Tarvel"));
+    box_->setText(before_);
+    Platform::MessageSink::Show(refusal, QStringLiteral("Tarvel"));
 }
 
 bool KeyFilter::NumberCharacter(QChar c, QChar separator) {
     const Platform::Locale::Facts& f = Platform::Locale::Current();
     return c.category() == QChar::Number_DecimalDigit || QStringLiteral("+-.,\u066B\u066C\u2212").contains(c) ||
-           c == separator || c == f.decimal || c == f.grouping || c.isSpace();
+           c == separator || c == f.decimal || c == f.grouping || c.isSpace() || Platform::Vb::IsNumeral(c);
 }
 
 KeyFilter* KeyFilter::InstallTextRule(QLineEdit* box, Kind kind) {

@@ -32,9 +32,12 @@ public:
     // A number box (Install) whose text does not read as a number when the
     // operator leaves it or presses Enter is refused with a word, quoting
     // the text ("\"10,6\" is not a number (the grouping symbol \",\" stands
-    // only between groups of three digits)"), and shows again the last text
-    // that read. An empty box is left as it is.
+    // only between groups of three digits)"), and shows again what it held
+    // before the edit. So is a number below the least the box takes (0 for
+    // Digits and Lifetime, whose keys hold no sign). An empty box is left as
+    // it is.
     static QString NotANumber(const QString& text, const QString& why);
+    static QString BelowRange(const QString& text, int lowest);
 
     // A digit of any script, a sign, "." "," and the Arabic decimal and
     // grouping symbols, the locale's own and a blank.
@@ -64,6 +67,6 @@ private:
     Kind kind_;
     std::function<QChar()> separator_;
     int highest_ = -1;  // none
-    QString lastRead_;  // the number box's last text that read
+    QString before_;  // the number box's text before the operator's edit
     void refuseUnread();
 };

@@ -3,9 +3,11 @@
 #include "core/Angles.h"
 #include "core/Common.h"
 #include "core/GeodesyState.h"
+#include "core/MagneticPole.h"
 #include "platform/Vb.h"
 #include "worldmap/PaintPipeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,9 +83,10 @@ float AuroralBoundary(int k) {
 }
 
 int KIndex(const QString& text) {
-    const double k = Platform::Vb::Val(text);
-    if (!std::isfinite(k) || std::fabs(k) > 32767) return -1;
-    return int(std::nearbyint(k));
+    // Read as the K box reads it; the box refuses what gives no K index and
+    // shows 9 for more, so neither draws ovals across the tropics.
+    const double k = TarvelModule::ReadKIndex(text).value_or(0);
+    return int(std::nearbyint(std::clamp(k, 0.0, 9.0)));
 }
 
 std::vector<QPolygonF> AuroralOvals(const Position& northPole, const Position& sun, int k) {

@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "core/CommonWindows.h"
 #include "core/DXQTHModule.h"
+#include "core/Frequency.h"
 #include "mainwindow/FirstRunPlacement.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/LoadTime.h"
@@ -119,8 +120,16 @@ void PlotForm::PlotCmd_Click() {
                                         QStringLiteral("Tarvel"));
             return;
         }
+        // Typed, so read as every number box reads it; the spot table gets
+        // the peers' form of it.
+        QString unread;
+        const std::optional<QString> frequency = TarvelModule::TypedFrequencyText(Freq->text(), &unread);
+        if (!frequency) {
+            sayRefused(QStringLiteral("Not plotted: the frequency ") + unread);
+            return;
+        }
         TarvelModule::SpotValues v;
-        v.Frequency = Freq->text();
+        v.Frequency = *frequency;
         v.BandIndex = int16_t(WorldMap::GetPlotPeers().rotorBandIndex(v.Frequency));
         v.ModeIndex = TarvelModule::GetModeIndex(ModeCombo->currentText());
         v.OriginIndex = origin;

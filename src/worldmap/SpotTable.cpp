@@ -214,10 +214,10 @@ double SpotLifetime() {
             const TarvelConfig* config = TarvelConfig::Find();
             if (!config || !config->SpotLifetime) return 1.0;
             const QString text = config->SpotLifetime->text();
-            // As the box reads it: a text that is no number (the box
-            // refuses it when left) keeps the default hour.
+            // As the box reads it: a text that is no number, or a negative
+            // one (the box refuses both when left), keeps the default hour.
             const double v = Platform::Vb::ReadTypedNumber(text).value.value_or(text.trimmed().isEmpty() ? 0.0 : 1.0);
-            return std::isfinite(v) ? v : 1.0;
+            return std::isfinite(v) && v >= 0 ? v : 1.0;
         },
         1.0);
 }

@@ -47,6 +47,8 @@ protected:
     // Settings to store before the start (section, key, value).
     virtual void BeforeStart() {}
     virtual bool WithDatabase() const { return true; }
+    // More of the program's wiring, at each start.
+    virtual void WireMore() {}
 
     void SetUp() override {
         if (WithDatabase()) {
@@ -64,6 +66,28 @@ protected:
         });
         MainWindow::TestSeams().endProcess = [this](int code) { exitCodes_.push_back(code); };
         BeforeStart();
+        start();
+    }
+
+    void TearDown() override {
+        stop();
+        Platform::MessageSink::SetRecorderForTests({});
+    }
+
+    // The program closed as the operator closes it and started again on the
+    // same home: what the next start reads is what the close saved.
+    void Restart() {
+        stop();
+        Platform::SettingsStore::DropCache();
+        DXCCdataModule::ResetForTests();
+        TarvelModule::ResetDisplayStateForTests();
+        MainWindow::TestSeams().endProcess = [this](int code) { exitCodes_.push_back(code); };
+        start();
+    }
+
+private:
+    void start() {
+        WireMore();
         window_ = std::make_unique<TarvelMain>();
         Wiring::WireMainWindow(*window_);
         Wiring::WireProgram(*window_);
@@ -71,8 +95,7 @@ protected:
         // The start's own box: these homes have no IOTA database.
         messages_.removeIf([](const QString& m) { return m.startsWith(QLatin1String("the IOTA database is not present in ")); });
     }
-
-    void TearDown() override {
+    void stop() {
         // The counts of like lines go to this test's log, and the next test's
         // first line of a kind is written, not counted.
         Platform::PeerInputLimiter().Flush();
@@ -87,8 +110,9 @@ protected:
         MainWindow::ResetHooks();
         Reference::ResetHooks();
         TarvelConfig::ResetHooksForTests();
-        Platform::MessageSink::SetRecorderForTests({});
     }
+
+protected:
 
     TarvelMainControls& c() { return window_->controls(); }
 

@@ -179,7 +179,9 @@ TEST_F(PositionTest, KeyFiltersKeepOnlyTheirCharacters) {
         {&TarvelMainControls::SelectedLatitude, "40°14'20\"N", "40°14'20\"N"},  // the degree sign was dropped
         {&TarvelMainControls::SelectedLongitude, "74° 0′ 30″ w", "74° 0′ 30″ w"},
         {&TarvelMainControls::SelGrid, "fn31-x", "fn31-x"},
-        {&TarvelMainControls::K, "a3-", "3-"},  // a number's characters
+        // A number's characters; "3-" is no K index, refused at once, for
+        // the map draws each K the box takes.
+        {&TarvelMainControls::K, "a3-", "3"},
         {&TarvelMainControls::MaxLat, "12", ""},
     };
     for (const Row& r : rows) {
@@ -376,6 +378,17 @@ TEST_F(PositionTest, KIndexIsClampedAndRestored) {
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(c().K, &out);
     EXPECT_EQ(c().K->text(), QStringLiteral("0"));
+    // A peer's K that gives no K index is refused as a typed one is: the
+    // box keeps the K in force and the error log says why (a box would
+    // stop the operator for a peer's fault).
+    c().K->setText(QStringLiteral("4"));
+    for (const char* peer : {"-5", "abc"}) {
+        messages_.clear();
+        c().K->setText(QString::fromLatin1(peer));
+        EXPECT_EQ(c().K->text(), QStringLiteral("4")) << peer;
+        EXPECT_TRUE(messages_.isEmpty()) << peer;
+        EXPECT_TRUE(ErrorLogText().contains(QStringLiteral("TarvelMain.K_Change: \"%1\"").arg(QLatin1String(peer)))) << peer;
+    }
 }
 
 // The writers that designate a point without starting a new selection: an

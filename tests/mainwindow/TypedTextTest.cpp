@@ -13,6 +13,8 @@
 #include "mainwindow/PositionSelection.h"
 #include "platform/Locale.h"
 #include "rotator/RotorProtocol.h"
+#include "worldmap/GeoMag.h"
+#include "worldmap/PaintPipeline.h"
 #include "worldmap/SpotTable.h"
 
 #include <QCoreApplication>
@@ -30,12 +32,14 @@ enum class Box {
     RotorOffset,    // the antenna's azimuth for a 31 degree path
     SpotLifetime,   // hours
     SpotDiameter,   // DXSpotDiameter as stored
-    Frequency,      // kHz
+    Frequency,      // kHz, as a peer sends it
+    PlotFrequency,  // kHz, as typed into the plot dialog
 };
 
 const char* nameOf(Box b) {
     static const char* const names[] = {"MainLatitude", "MainLongitude", "QthPrompt",   "ConfigQth",    "MagneticPole",
-                                        "SelectPosition", "RotorOffset", "SpotLifetime", "SpotDiameter", "Frequency"};
+                                        "SelectPosition", "RotorOffset", "SpotLifetime", "SpotDiameter", "Frequency",
+                                        "PlotFrequency"};
     return names[int(b)];
 }
 
@@ -140,6 +144,11 @@ protected:
             case Box::Frequency:
                 if (const std::optional<double> f = TarvelModule::ReadFrequencyKHz(typed)) return QString::number(*f);
                 return QLatin1Char('!') + TarvelModule::NotAFrequency(typed);
+            case Box::PlotFrequency: {
+                QString why;
+                if (const std::optional<QString> f = TarvelModule::TypedFrequencyText(typed, &why)) return *f;
+                return QLatin1Char('!') + why;
+            }
         }
         if (!messages_.isEmpty()) return QLatin1Char('!') + messages_.join(QLatin1Char('|'));
         return value;
@@ -188,11 +197,30 @@ TEST_F(TypedTextTest, EveryBoxReadsWhatWasTypedOrSaysWhyNot) {
         {Box::MainLatitude, "405 N", "!beyond 90 degrees"},
         {Box::MagneticPole, "4014' N", "!minutes go from 0 to 59"},
         {Box::QthPrompt, "40 14' X", "!X is not N or S"},
+        // A minus in front of zero degrees is refused as in front of one:
+        // once 0 30' S, the other hemisphere in silence.
+        {Box::MainLatitude, "-1.5", "!the letter gives the hemisphere"},
+        {Box::MainLatitude, "-0.5", "!the letter gives the hemisphere"},
+        {Box::MainLongitude, "-0,5", "!the letter gives the hemisphere"},
+        {Box::QthPrompt, "-0.5", "!the letter gives the hemisphere"},
+        {Box::QthPrompt, "-0 30", "!the letter gives the hemisphere"},
+        {Box::ConfigQth, "-0.5", "!the letter gives the hemisphere"},
+        {Box::ConfigQth, "-0 30' N", "!the letter gives the hemisphere"},
+        {Box::MagneticPole, "-0.5", "!the letter gives the hemisphere"},
+        {Box::SelectPosition, "-0.5", "!the letter gives the hemisphere"},
+        {Box::SelectPosition, "-0 30", "!the letter gives the hemisphere"},
+        // A minus between the numbers: what to type instead.
+        {Box::ConfigQth, "51-30 N", "!as in \"51 30\""},
+        {Box::SelectPosition, "51-30 N", "!as in \"51 30\""},
         // A decimal in a whole-number box: once 106, the antenna at 137.
         {Box::RotorOffset, "10,6", "!grouping symbol \",\"", "42", "42"},
         {Box::RotorOffset, "10.6", "42", "!grouping symbol \".\"", "42"},
         {Box::RotorOffset, "-5", "26"},
         {Box::RotorOffset, "١٠", "41"},
+        // Where "." groups, "1.000" may be a thousand or one: refused.
+        {Box::RotorOffset, "1.000", "32", "!may mean 1000 or 1,000", "32"},
+        {Box::RotorOffset, "1.000,0", "!second decimal symbol", "311", "!second decimal symbol"},
+        {Box::RotorOffset, "1,000", "!may mean 1000 or 1.000", "32", "32"},
         {Box::SpotLifetime, "1.5", "1.5", "!grouping symbol \".\"", "1.5"},
         {Box::SpotLifetime, "1,5", "!grouping symbol \",\"", "1.5", "1.5"},
         {Box::SpotLifetime, "٢٫٥", "2.5"},
@@ -200,6 +228,17 @@ TEST_F(TypedTextTest, EveryBoxReadsWhatWasTypedOrSaysWhyNot) {
         {Box::SpotDiameter, "١٢٠", "120"},
         {Box::SpotDiameter, "120", "120"},
         {Box::SpotDiameter, "12.4", "12", "!grouping symbol \".\"", "12"},
+        // Numerals that are no digits: once dropped by the key filter and the
+        // empty box stored.
+        {Box::SpotDiameter, "一〇", "!numeral, not a digit"},
+        {Box::RotorOffset, "一〇", "!numeral, not a digit"},
+        // The plot dialog reads as every box: once "1.000" was 1 kHz under
+        // German settings while the rotator read it as 1000.
+        {Box::PlotFrequency, "14.025", "14.025", "!may mean 14025 or 14,025", "14.025"},
+        {Box::PlotFrequency, "14.025,5", "!second decimal symbol", "14025.5", "!second decimal symbol"},
+        {Box::PlotFrequency, "14025,5", "!grouping symbol \",\"", "14025.5", "14025.5"},
+        {Box::PlotFrequency, "١٤٠٢٥", "14025"},
+        {Box::PlotFrequency, "14,025.5", "14025.5", "!second decimal symbol", "!second decimal symbol"},
         // Frequencies: a grouping symbol only between groups of three.
         {Box::Frequency, "14,025.5", "14025.5", "!second decimal symbol", "!\",\" is no digit"},
         {Box::Frequency, "14025,5", "!grouping symbol \",\"", "14025.5", "!\",\" is no digit"},
@@ -226,6 +265,165 @@ TEST_F(TypedTextTest, EveryBoxReadsWhatWasTypedOrSaysWhyNot) {
             } else {
                 EXPECT_EQ(got.toStdString(), want);
             }
+        }
+    }
+}
+
+namespace {
+
+enum class Kept { RotorOffset, SpotLifetime, SpotDiameter, K };
+
+const char* nameOf(Kept k) {
+    static const char* const names[] = {"RotorOffset", "SpotLifetime", "SpotDiameter", "K"};
+    return names[int(k)];
+}
+
+enum class Settings { C, German, Spanish, Arabic };
+
+Platform::Locale::Facts factsOf(Settings s) {
+    switch (s) {
+        case Settings::C: return Platform::Locale::FromQLocale(QLocale::c());
+        case Settings::German: return Platform::Locale::FromQLocale(QLocale(QStringLiteral("de_DE")));
+        case Settings::Spanish: return Platform::Locale::FromQLocale(QLocale(QStringLiteral("es_ES")));
+        case Settings::Arabic: return Platform::Locale::FromQLocale(QLocale(QStringLiteral("ar_EG")));
+    }
+    return {};
+}
+
+// A box that keeps its value across a start: what the operator typed over
+// what it held, what the box then shows, what the program uses, what the
+// file keeps after the close and what the next start shows.
+class KeptValueTest : public TypedTextTest {
+protected:
+    // Rotator control saves section "Rotor" at the close, as in the program.
+    void WireMore() override { Wiring::WireRotator(); }
+    QLineEdit* boxOf(Kept k) {
+        TarvelConfig* config = TarvelConfig::Load();
+        switch (k) {
+            case Kept::RotorOffset: return config->RotorOffset;
+            case Kept::SpotLifetime: return config->SpotLifetime;
+            case Kept::SpotDiameter: return config->DXSpotDiameter;
+            case Kept::K: return window_->controls().K;
+        }
+        return nullptr;
+    }
+    QString used(Kept k) {
+        const QString text = boxOf(k)->text();
+        switch (k) {
+            case Kept::RotorOffset: return QString::number(RotorProtocol::RotorAzimuth(0, text));
+            case Kept::SpotLifetime: return QString::number(TarvelModule::SpotLifetime());
+            case Kept::SpotDiameter: return QString::number(TarvelModule::ClampedSize(text, 50, 500));
+            case Kept::K: return QString::number(GeoMagModule::KIndex(text));
+        }
+        return {};
+    }
+    static QString keyOf(Kept k) {
+        switch (k) {
+            case Kept::RotorOffset: return QStringLiteral("Rotor/RotorOffset");
+            case Kept::SpotLifetime: return QStringLiteral("Configuration/SpotLifetime");
+            case Kept::SpotDiameter: return QStringLiteral("Configuration/DXSpotDiameter");
+            case Kept::K: return QStringLiteral("General/Kindex");
+        }
+        return {};
+    }
+    QString saved(Kept k) {
+        const QStringList path = keyOf(k).split(u'/');
+        return Stored(path[0], path[1]);
+    }
+    // The operator's edit: the K box takes a paste (its keys are digits
+    // alone), the others typing; then the box is left.
+    void edit(Kept k, const QString& typed) {
+        QLineEdit* box = boxOf(k);
+        box->setFocus();
+        box->selectAll();
+        if (k == Kept::K) {
+            box->insert(typed);
+            return;
+        }
+        box->del();
+        TypeText(box, typed);
+        Q_EMIT box->editingFinished();
+    }
+};
+
+}  // namespace
+
+TEST_F(KeptValueTest, WhatABoxShowsTheProgramUsesTheFileKeepsAndTheNextStartShowsIsOneValue) {
+    struct Row {
+        Kept box;
+        const char* before;  // set as a load sets it
+        const char* typed;   // UTF-8
+        // "shown|used|saved|shown at the next start" under C, German,
+        // Spanish and Arabic (Egypt) settings (nullptr: as under C), or "!x":
+        // refused with a message holding x, and every step then holds before.
+        const char* c;
+        const char* german = nullptr;
+        const char* spanish = nullptr;
+        const char* arabic = nullptr;
+    };
+    const Row rows[] = {
+        // The offset the move used was never written: the file kept 0.
+        {Kept::RotorOffset, "7", "10.6", "10.6|11|11|11", "!grouping symbol \".\"", "!grouping symbol \".\""},
+        {Kept::RotorOffset, "7", "10,6", "!grouping symbol \",\"", "10,6|11|11|11", "10,6|11|11|11", "10,6|11|11|11"},
+        {Kept::RotorOffset, "7", "-5", "-5|355|-5|-5"},
+        {Kept::RotorOffset, "7", "10", "10|10|10|10"},
+        {Kept::RotorOffset, "7", "١٠", "١٠|10|10|10"},
+        {Kept::RotorOffset, "7", "1.000,4", "!second decimal symbol", "1.000,4|280|1000|1000", "1.000,4|280|1000|1000",
+         "!second decimal symbol"},
+        {Kept::RotorOffset, "7", "1.000", "1.000|1|1|1", "!may mean 1000 or 1,000", "!may mean 1000 or 1,000"},
+        // A negative lifetime made every spot vanish and was not written.
+        {Kept::SpotLifetime, "2", "-1", "!below 0"},
+        // The box shows the operator's decimal symbol.
+        {Kept::SpotLifetime, "2", "1,5", "!grouping symbol \",\"", "1,5|1.5|1.5|1,5", "1,5|1.5|1.5|1,5", "1,5|1.5|1.5|1٫5"},
+        {Kept::SpotLifetime, "2", "٢٫٥", "٢٫٥|2.5|2.5|2.5", "٢٫٥|2.5|2.5|2,5", "٢٫٥|2.5|2.5|2,5", "٢٫٥|2.5|2.5|2٫5"},
+        {Kept::SpotDiameter, "90", "١٢٠", "١٢٠|120|120|120"},
+        {Kept::SpotDiameter, "90", "-60", "!below 0"},
+        {Kept::SpotDiameter, "90", "一〇", "!numeral, not a digit"},
+        // A K below 0 drew the ovals across the tropics.
+        {Kept::K, "3", "-5", "!the K index goes from 0 to 9"},
+        {Kept::K, "3", "7", "7|7|7|7"},
+        {Kept::K, "3", "12", "9|9|9|9"},
+    };
+    for (const Settings where : {Settings::C, Settings::German, Settings::Spanish, Settings::Arabic}) {
+        Platform::Locale::SetForTests(factsOf(where));
+        LocaleInfo::ResetForTests();
+        LocaleInfo::Initialize();
+        for (const Row& r : rows) {
+            const char* want = where == Settings::German && r.german     ? r.german
+                               : where == Settings::Spanish && r.spanish ? r.spanish
+                               : where == Settings::Arabic && r.arabic   ? r.arabic
+                                                                         : r.c;
+            const QString typed = QString::fromUtf8(r.typed);
+            SCOPED_TRACE(std::string(nameOf(r.box)) + " " + r.typed + " settings " + std::to_string(int(where)));
+            // What the box holds before the edit is what the file keeps.
+            boxOf(r.box)->setText(QString::fromLatin1(r.before));
+            Restart();
+            ASSERT_EQ(boxOf(r.box)->text().toStdString(), r.before);
+            QStringList expected;
+            if (want[0] == '!') {
+                // A refusal puts back the value before the edit, even past a
+                // text that read while typing ("10" on the way to "10,6").
+                const QString b = QString::fromLatin1(r.before);
+                expected = {b, used(r.box), b, b};
+            } else {
+                expected = QString::fromUtf8(want).split(u'|');
+            }
+            messages_.clear();
+            edit(r.box, typed);
+            if (want[0] == '!') {
+                EXPECT_EQ(messages_.size(), 1) << messages_.join(u'|').toStdString();
+                const QString told = messages_.value(0);
+                EXPECT_TRUE(told.contains(QLatin1Char('"') + typed + QLatin1Char('"'))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QString::fromUtf8(want + 1))) << told.toStdString();
+            } else {
+                EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'|').toStdString();
+            }
+            EXPECT_EQ(boxOf(r.box)->text().toStdString(), expected[0].toStdString()) << "shown";
+            EXPECT_EQ(used(r.box).toStdString(), expected[1].toStdString()) << "used";
+            Restart();
+            EXPECT_EQ(saved(r.box).toStdString(), expected[2].toStdString()) << "saved";
+            EXPECT_EQ(boxOf(r.box)->text().toStdString(), expected[3].toStdString()) << "shown at the next start";
+            if (want[0] != '!') EXPECT_EQ(used(r.box).toStdString(), expected[1].toStdString()) << "used at the next start";
         }
     }
 }

@@ -89,6 +89,14 @@ TEST_F(DDEServerTest, AcceptRefuseAndReportTable) {
         {"003resetwindows150", true, false},
         {"003LOG<CALL:4>ABCD<EOR>", true, false},
         {"003plotcallK1ABC", true, false},
+        // A bearing that is no number turned the boxes to 0 and 180 with an ACK.
+        {"003selectbearingabc", false, true},
+        {"003selectbearing45.5", true, false},
+        // A minus in front of zero degrees, as in front of one: once 0 30' E.
+        {"003selectposition<1:10> 51  30' N<2:4>-0.5", false, true},
+        {"003selectposition<1:10> 51  30' N<2:5>-0 30", false, true},
+        {"003selectposition<1:10> 51  30' N<2:4>-1.5", false, true},
+        {"003selectposition<1:10> 51  30' N<2:7>0 30' W", true, false},
     };
     for (const Case& c : cases) {
         Platform::PeerInputLimiter().Flush();  // a repeated report is only counted within a window

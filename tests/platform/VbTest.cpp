@@ -304,6 +304,16 @@ TEST_F(VbTest, ATypedNumberReadsAsTypedOrSaysWhy) {
         {"1 5", "!it has a blank inside", "!it has a blank inside", "!it has a blank inside"},
         {"", "!it is empty", "!it is empty", "!it is empty"},
         {"5-", "!a sign stands only in front", "!a sign stands only in front", "!a sign stands only in front"},
+        // A grouping symbol that marks decimals elsewhere, before three digits
+        // alone: a thousand or one, so neither.
+        {"1.000", "1", "!it may mean 1000 or 1,000", "1"},
+        {"1,000", "!it may mean 1000 or 1.000", "1", "1"},
+        {"-14.025", "-14.025", "!it may mean -14025 or -14,025", "-14.025"},
+        {"1.000.000", "!it has a second decimal symbol", "1000000", "!it has a second decimal symbol"},
+        {"1,000.5", "1000.5", "!it has a second decimal symbol", "!it has a second decimal symbol"},
+        // Numerals that are no digits are named as such.
+        {"一〇", "!\"一\" is a numeral, not a digit", "!\"一\" is a numeral, not a digit", "!\"一\" is a numeral, not a digit"},
+        {"Ⅻ", "!\"Ⅻ\" is a numeral", "!\"Ⅻ\" is a numeral", "!\"Ⅻ\" is a numeral"},
     };
     const Locale::Facts locales[] = {Locale::FromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)),
                                      Locale::FromQLocale(QLocale(QLocale::German, QLocale::Germany)),

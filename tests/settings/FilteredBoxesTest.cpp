@@ -55,7 +55,10 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
         // A number's characters pass, for the box's reader to judge: a
         // dropped separator made 10,6 a 106.
         {c->LoggedQSODiameter, "50", "-1", "-150"},
-        {c->LoggedEntityDiameter, "75", "1.5", "500"},  // "1.575", where "." groups, is 1575
+        // "1.575", where "." groups, may be 1575 or 1,575: not clamped, and
+        // refused when the box is left.
+        {c->LoggedEntityDiameter, "75", "1.5", "1.575"},
+        {c->LoggedEntityDiameter, "5,0", "1.00", "500"},  // 1.005,0 is a thousand and five
         {c->LoggedEntityDiameter, "", "١٢٠", "١٢٠"},
         // Every character passes a position box ("40º14'N" lost its º).
         {c->Latitude, "42 N", "x", "x42 N"},

@@ -86,6 +86,11 @@ TEST(SettingsLayout, StoredTextsThatDoNotFitTheirControl) {
         {Get(SettingsKeys::DXSpotDiameter), "", true},  // the box may be emptied
         {Get(SettingsKeys::RotorOffset), "-12", true},
         {Get(SettingsKeys::RotorOffset), "12.5", false},
+        // A minus only in front: the box reads "1-2" as no number.
+        {Get(SettingsKeys::RotorOffset), "1-2", false},
+        {Get(SettingsKeys::RotorOffset), "-", false},
+        {Get(SettingsKeys::RotorOffset), "--5", false},
+        {Get(SettingsKeys::RotorOffset), "", true},
         {Get(SettingsKeys::ShowToolTips), "TRUE", true},
         {Get(SettingsKeys::ShowToolTips), "-1", true},
         {Get(SettingsKeys::ShowToolTips), "yes", false},

@@ -340,8 +340,12 @@ void TarvelMain::ClockTimer_Timer() {
     Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [this] {
         MainWindow::Hooks& hooks = MainWindow::GetHooks();
         Common::BestEffort(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
-        // Lookups move to a DXCC.mdb replaced meanwhile, or readable again.
-        Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::FollowTheFile(); });
+        // Lookups move to a DXCC.mdb replaced or rewritten meanwhile, or
+        // readable again; damage to the reference files is told.
+        Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] {
+            DXCCdataModule::FollowTheFile();
+            DXCCdataModule::WatchReferenceFiles();
+        });
         if (!firstClockTickDone_) {
             if (const TarvelConfig* config = TarvelConfig::Find();
                 config && config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked())

@@ -1,5 +1,6 @@
 // Database: one SQLite connection, its prepared statements and the in-memory
 // copies of the tables that its recordsets read.
+#include "platform/MessageSink.h"
 #include "platform/RecordsetInternal.h"
 #include "platform/RegularFile.h"
 
@@ -158,6 +159,16 @@ bool numericAffinity(const QString& type) {
     return true;
 }
 
+// The statement "SELECT _rowid_, *" reads the columns the table had when
+// its schema was read, by the same names.
+bool sameColumns(sqlite3_stmt* st, const TableInfo& info) {
+    if (sqlite3_column_count(st) != int(info.columns.size()) + 1) return false;
+    for (int i = 0; i < int(info.columns.size()); ++i)
+        if (info.columns[i].compare(QString::fromUtf8(sqlite3_column_name(st, i + 1)), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 // --- DatabaseImpl ---------------------------------------------------------
@@ -243,7 +254,8 @@ void DatabaseImpl::EnsureFresh() {
 
 bool DatabaseImpl::ReadDataVersion() {
     // Held: the file is not looked at, so no commit seen drops the copies.
-    if (copiesHeld) return true;
+    // Following a change: the reads it makes look no further.
+    if (copiesHeld || following) return true;
     sqlite3_stmt* st = Prepare(QStringLiteral("PRAGMA data_version"));
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
@@ -252,14 +264,85 @@ bool DatabaseImpl::ReadDataVersion() {
             *lockMet = true;
             return false;
         }
+        // The file rewritten into something that is no database: the copies
+        // are what is left of the one it was.
+        if (followWhole && !inTransaction && ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)) {
+            copiesHeld = true;
+            heldBecause = (rc & 0xff) == SQLITE_NOTADB
+                              ? QStringLiteral("is no database now")
+                              : QStringLiteral("is damaged (") + QString::fromUtf8(sqlite3_errmsg(db)) + u')';
+            return true;
+        }
         Fail(rc, QStringLiteral("data_version"));
     }
     const qint64 v = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
     *lockMet = false;  // the file was free: the next lock met is waited for again
-    if (dataVersion >= 0 && v != dataVersion) InvalidateCaches();
+    if (dataVersion >= 0 && v != dataVersion) {
+        if (!followWhole || inTransaction) InvalidateCaches();
+        else if (!FollowChange()) return true;  // as they were; the change is looked at again (unless held)
+    }
     dataVersion = v;
     return true;
+}
+
+// Every table copied so far read again from the changed file, or none: a
+// table gone or with other columns, damaged pages or a file that is no
+// database leave the copies as they were, held; a lock or a failed read
+// leaves them as they were for the next look.
+bool DatabaseImpl::FollowChange() {
+    struct Kept {
+        std::shared_ptr<TableCache> table;
+        std::map<RowKey, Row, RowKeyLess> index;
+        std::unordered_map<qint64, IndexIterator> byRowid;
+    };
+    std::vector<Kept> kept;
+    for (const std::shared_ptr<TableCache>& t : std::as_const(tables))
+        if (t->loaded) kept.push_back({t, std::move(t->index), std::move(t->byRowid)});
+    following = true;
+    QString unusable;
+    try {
+        for (Kept& k : kept) {
+            TableCache& t = *k.table;
+            t.index.clear();
+            t.byRowid.clear();
+            t.loaded = false;
+            ++t.version;
+            if (RealTableName(t.info.name).isEmpty()) {
+                unusable = QStringLiteral("has no table ") + t.info.name + QStringLiteral(" now");
+                break;
+            }
+            Load(t);
+        }
+    } catch (const DbDamaged& e) {
+        unusable = QStringLiteral("is damaged (") + e.detail + u')';
+    } catch (const DbNotAFile& e) {
+        unusable = e.description;
+    } catch (const DbError& e) {
+        if (e.number == kDbNotADatabase) unusable = QStringLiteral("is no database now");
+        else if (e.number == kDbItemNotFound) unusable = e.detail;
+        else unusable = QStringLiteral("-");  // a lock or a failed read: nothing is known of the file
+    } catch (...) {
+        unusable = QStringLiteral("-");  // out of memory
+    }
+    following = false;
+    if (unusable.isEmpty()) {
+        // Tables not copied yet are read from the file as it is now.
+        for (const std::shared_ptr<TableCache>& t : std::as_const(tables))
+            if (!t->loaded) ++t->version;
+        return true;
+    }
+    for (Kept& k : kept) {
+        k.table->index = std::move(k.index);
+        k.table->byRowid = std::move(k.byRowid);
+        k.table->loaded = true;
+        ++k.table->version;
+    }
+    if (unusable != u"-") {
+        copiesHeld = true;
+        heldBecause = unusable;
+    }
+    return false;
 }
 
 void DatabaseImpl::InvalidateCaches() {
@@ -329,7 +412,16 @@ void DatabaseImpl::Load(TableCache& cache) {
     TextCells cells(n);
     std::vector<std::pair<RowKey, Row>> rows;
     int rc;
+    // The schema read at the open, against the table as the file holds it
+    // now (another program may have made it anew with other columns).
+    bool columnsChecked = false;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!columnsChecked && !sameColumns(st, info)) {
+            sqlite3_reset(st);
+            throw DbError(kDbItemNotFound, QStringLiteral("has other columns in its table ") + info.name +
+                                               QStringLiteral(" now"));
+        }
+        columnsChecked = true;
         Row row;
         row.rowid = sqlite3_column_int64(st, 0);
         row.values.reserve(size_t(n));
@@ -399,6 +491,10 @@ int DatabaseImpl::CountRows(const TableCache& cache) {
 // file's rows, or drop them.
 void DatabaseImpl::ThrowIfHeld() const {
     if (copiesHeld) throw DbError(kDbCannotUpdate, path + QStringLiteral(": its tables are held as they were read"));
+}
+
+void DatabaseImpl::NoteWrite() {
+    if (!inTransaction) ownWriteMark = Database::ContentMark(path);
 }
 
 void DatabaseImpl::BeforeWrite() {
@@ -675,17 +771,25 @@ QByteArray fileIdentityOf(const QString& path) {
 // journal is only that: removed. Without the lock (another writer at work,
 // asked without waiting) it stays for a later open. Any failure here is met
 // again, and reported, by the open's own read.
-void removeDeadJournal(sqlite3* db) {
+bool removeDeadJournal(sqlite3* db) {
     const char* journal = sqlite3_filename_journal(sqlite3_db_filename(db, "main"));
-    if (!journal || ::access(journal, F_OK) != 0) return;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    if (!journal || ::access(journal, F_OK) != 0) return false;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    bool removed = false;
     QFile f(QFile::decodeName(journal));
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray magic = f.read(8);
         f.close();
-        if (magic.count('\0') == magic.size()) ::unlink(journal);
+        if (magic.count('\0') == magic.size()) removed = ::unlink(journal) == 0;
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return removed;
+}
+
+// The journal beside the database, "" when there is none.
+QString journalOf(sqlite3* db) {
+    const char* journal = sqlite3_filename_journal(sqlite3_db_filename(db, "main"));
+    return journal && ::access(journal, F_OK) == 0 ? QFile::decodeName(journal) : QString();
 }
 }  // namespace
 
@@ -713,7 +817,11 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     if (rc != SQLITE_OK) m.Fail(rc, path);
     m.open = true;
     if (walReader) m.Exec(QStringLiteral("PRAGMA query_only = 1"));
-    if (mode != Mode::ReadOnly) removeDeadJournal(m.db);
+    // A journal left by a program that ended in a change: removed here when
+    // the change wrote nothing, else undone by SQLite's first read below.
+    // Either is said once in the log, as the open that did it.
+    const QString journal = mode != Mode::ReadOnly ? journalOf(m.db) : QString();
+    const bool deadJournalRemoved = !journal.isEmpty() && removeDeadJournal(m.db);
     sqlite3_busy_handler(m.db, waitOutLock, &m);
     sqlite3_extended_result_codes(m.db, 0);
     // The rows live in the table caches here; SQLite's own cache of the
@@ -724,6 +832,12 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     }
     // Reading the schema proves the file is a database and not locked.
     m.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (deadJournalRemoved)
+        MessageSink::Log(path + QStringLiteral(": the journal of a change cut short before it wrote anything (") +
+                         journal + QStringLiteral(") was removed"));
+    else if (!journal.isEmpty() && !QFileInfo::exists(journal))
+        MessageSink::Log(path + QStringLiteral(": a change cut short was rolled back from its journal (") + journal +
+                         u')');
     m.fileIdentity = fileIdentityOf(path);
     m.lastFreshCheck = std::chrono::steady_clock::time_point{};
     m.EnsureFresh();
@@ -872,6 +986,8 @@ void DatabaseImpl::EndTransaction(TransactionEnd how) {
     // memory, never data.
     sqlite3_exec(db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
     if (how == TransactionEnd::Undone) InvalidateCaches();
+    // Committed or rolled back, the file is as this connection left it.
+    NoteWrite();
 }
 
 // --- Transaction ------------------------------------------------------------
@@ -907,6 +1023,28 @@ void Transaction::Rollback() {
 
 QByteArray Database::FileIdentity(const QString& path) { return fileIdentityOf(path); }
 
+QByteArray Database::ContentMark(const QString& path) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0) return {};
+    QByteArray counter = "-";
+    if (S_ISREG(st.st_mode)) {
+        QFile f;
+        if (OpenRegularFile(path, f, std::numeric_limits<qint64>::max()) == FileRead::Ok) {
+            const QByteArray head = f.read(28);
+            if (head.size() == 28 && head.startsWith("SQLite format 3")) counter = head.mid(24, 4).toHex();
+        }
+    }
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + '/' +
+           QByteArray::number(qlonglong(st.st_size)) + '/' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + '/' + counter;
+}
+
+bool Database::SameChangeCount(const QByteArray& a, const QByteArray& b) {
+    const qsizetype i = a.lastIndexOf('/'), j = b.lastIndexOf('/');
+    return i >= 0 && j >= 0 && a.mid(i) == b.mid(j) && !a.endsWith("/-");
+}
+
 bool Database::FileReplaced() const {
     return impl_ && impl_->open && !impl_->fileIdentity.isEmpty() && fileIdentityOf(impl_->path) != impl_->fileIdentity;
 }
@@ -918,12 +1056,64 @@ void Database::ReadTables(const QStringList& tables) {
     for (const QString& t : tables) impl_->Load(*impl_->Table(t));
 }
 
-void Database::HoldCopies(bool hold) {
+void Database::HoldCopies(bool hold, const QString& because) {
     impl_->ThrowIfClosed();
     impl_->copiesHeld = hold;
+    impl_->heldBecause = hold ? because : QString();
 }
 
 bool Database::CopiesHeld() const { return impl_ && impl_->copiesHeld; }
+
+void Database::FollowOnlyWhole(bool on) {
+    impl_->ThrowIfClosed();
+    impl_->followWhole = on;
+}
+
+QString Database::HeldBecause() const { return impl_ ? impl_->heldBecause : QString(); }
+
+QByteArray Database::OwnWriteMark() const { return impl_ ? impl_->ownWriteMark : QByteArray(); }
+
+bool Database::ReadFileAgain() {
+    DatabaseImpl& m = *impl_;
+    m.ThrowIfClosed();
+    if (m.inTransaction || m.mode != Mode::Shared)
+        throw DbError(kDbInvalidArgument, QStringLiteral("read again inside a transaction or not shared: ") + m.path);
+    if (const QString problem = FilesProblem(m.path); !problem.isEmpty()) throw DbNotAFile(problem);
+    // The new handle first: failing, the connection stays as it was.
+    sqlite3* fresh = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(m.path).constData(), &fresh,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, guardedVfs());
+    if (rc != SQLITE_OK) {
+        const QString why = QString::fromUtf8(fresh ? sqlite3_errmsg(fresh) : sqlite3_errstr(rc));
+        sqlite3_close_v2(fresh);
+        throwSqliteError(rc, m.path + QStringLiteral(": ") + why);
+    }
+    for (sqlite3_stmt* st : std::as_const(m.statements)) sqlite3_finalize(st);
+    m.statements.clear();
+    sqlite3_close_v2(m.db);
+    m.db = fresh;
+    sqlite3_busy_handler(m.db, waitOutLock, &m);
+    sqlite3_extended_result_codes(m.db, 0);
+    m.Exec(QString::fromLatin1(kSmallPageCache));
+    m.fileIdentity = fileIdentityOf(m.path);
+    // Every copy read again from the file as it is, whole, or held as it was.
+    m.copiesHeld = false;
+    m.heldBecause.clear();
+    if (!m.FollowChange()) {
+        if (!m.copiesHeld) throw DbError(kDbTableLocked, m.path);  // a lock or a failed read: not read yet
+        return false;
+    }
+    m.dataVersion = -1;
+    m.lastFreshCheck = std::chrono::steady_clock::time_point{};
+    m.EnsureFresh();
+    return true;
+}
+
+bool Database::FollowChangesNow() {
+    impl_->ThrowIfClosed();
+    if (!impl_->inTransaction) impl_->ReadDataVersion();
+    return !impl_->copiesHeld;
+}
 
 QString Database::QuickCheck() {
     impl_->ThrowIfClosed();
@@ -981,6 +1171,7 @@ void Database::Compact() {
     const int rc = sqlite3_exec(impl_->db, "VACUUM", nullptr, nullptr, nullptr);
     sqlite3_exec(impl_->db, kSmallPageCache, nullptr, nullptr, nullptr);
     impl_->InvalidateCaches();
+    impl_->NoteWrite();
     if (rc != SQLITE_OK) impl_->Fail(rc, QStringLiteral("compact"));
 }
 

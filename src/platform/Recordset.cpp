@@ -907,6 +907,7 @@ void Recordset::Update() {
         for (int i = 0; i < n; ++i) bindValue(st, i + 1, r.buffer[size_t(i)]);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
+        db.NoteWrite();
         if (rc != SQLITE_DONE) db.Fail(rc, "insert into " + info.name);
         rowid = sqlite3_last_insert_rowid(db.db);
     } else {
@@ -918,6 +919,7 @@ void Recordset::Update() {
         sqlite3_bind_int64(st, n + 1, rowid);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
+        db.NoteWrite();
         if (rc != SQLITE_DONE) db.Fail(rc, "update " + info.name);
     }
     // Read the row back as stored (column affinity may have converted values).
@@ -961,6 +963,7 @@ void Recordset::Delete() {
     sqlite3_bind_int64(st, 1, rowid);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
+    db.NoteWrite();
     if (rc != SQLITE_DONE) db.Fail(rc, "delete from " + r.cache->info.name);
     TableCache& cache = *r.cache;
     if (cache.loaded) cache.Erase(rowid);
@@ -981,7 +984,13 @@ void Recordset::DeleteAll() {
     if (r.kind != Kind::Table) throw DbError(kDbInvalidArgument, QStringLiteral("DeleteAll on a dynaset"));
     DatabaseImpl& db = *r.db;
     db.BeforeWrite();
-    db.Exec("DELETE FROM " + QuotedName(r.cache->info.name));
+    try {
+        db.Exec("DELETE FROM " + QuotedName(r.cache->info.name));
+    } catch (...) {
+        db.NoteWrite();
+        throw;
+    }
+    db.NoteWrite();
     TableCache& cache = *r.cache;
     cache.index.clear();
     cache.byRowid.clear();

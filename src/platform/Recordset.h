@@ -165,6 +165,15 @@ public:
     bool FileReplaced() const;
     // The device and inode the name leads to ("dev:ino"); empty when it leads nowhere.
     static QByteArray FileIdentity(const QString& path);
+    // The file as it stands under the name: device and inode, size,
+    // modification time and SQLite's change counter (header bytes 24..27,
+    // "-" for a file without SQLite's header); empty when the name leads
+    // nowhere. Any change to the file changes it, whether SQLite counted it
+    // (a commit) or not (the file overwritten in place).
+    static QByteArray ContentMark(const QString& path);
+    // Both marks carry the same SQLite change counter: a change between
+    // them was made behind SQLite, which then reads the file as unchanged.
+    static bool SameChangeCount(const QByteArray& a, const QByteArray& b);
 
     bool TableExists(const QString& table) const;
     QStringList ColumnNames(const QString& table) const;  // physical order; throws 3078
@@ -233,8 +242,34 @@ public:
     // before is read from the file at its first use. Writes, BeginTrans and
     // Compact are refused (kDbCannotUpdate): the copies would no longer be
     // the file's rows.
-    void HoldCopies(bool hold);
+    // because: why, for HeldBecause.
+    void HoldCopies(bool hold, const QString& because = QString());
     bool CopiesHeld() const;
+    // Another connection's commit, or the file rewritten in place under its
+    // name, is followed whole: every table copied so far is read again at
+    // the look that sees the change, or, when one cannot be (gone, with
+    // other columns, on damaged pages, the file no database now), none is,
+    // and the copies are held as they were, with HeldBecause saying why
+    // ("has no table Prefix now"). A lock or a failed read leaves them as
+    // they were until the next look. Off (the default) a copy is read again
+    // at its next use.
+    void FollowOnlyWhole(bool on);
+    QString HeldBecause() const;
+    // ContentMark of the file right after this connection's last write
+    // ended (a commit, a rollback, a write outside a transaction, whether
+    // it went through or failed); empty before the first. A mark other than
+    // this one is another program's change.
+    QByteArray OwnWriteMark() const;
+    // A shared connection to a file changed behind SQLite (its change
+    // counter as it was, so SQLite would mix the file's new pages with the
+    // old ones it holds): SQLite's handle is opened anew and every table
+    // copied so far read again whole, as FollowOnlyWhole does; false, with
+    // the copies held as they were, when the file cannot be used. Throws,
+    // changing nothing, when the file cannot be opened or read now.
+    bool ReadFileAgain();
+    // The look for another connection's change, now; false when the copies
+    // are held.
+    bool FollowChangesNow();
 
     // SQLite's quick check of the file's pages: "" when they are sound, else
     // its first finding. Throws kDbTableLocked while another connection

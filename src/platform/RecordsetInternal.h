@@ -148,6 +148,10 @@ struct DatabaseImpl {
     mutable int lostTransactionCode = 0;
     mutable QString lostTransaction;
     bool copiesHeld = false;  // Database::HoldCopies
+    QString heldBecause;      // Database::HeldBecause
+    bool followWhole = false; // Database::FollowOnlyWhole
+    bool following = false;   // inside FollowChange
+    QByteArray ownWriteMark;  // Database::OwnWriteMark
     QHash<QString, sqlite3_stmt*> statements;
     QHash<QString, std::shared_ptr<TableCache>> tables;  // by lower-case name
     std::set<RecordsetImpl*> recordsets;
@@ -169,6 +173,7 @@ struct DatabaseImpl {
     void EnsureFresh();
     bool ReadDataVersion();  // false: another connection's lock outlasted the busy wait; true while held
     void InvalidateCaches();
+    bool FollowChange();  // false: the copies stay as they were (held when the file is unusable)
     // Every end of a transaction (commit, a commit SQLite had undone,
     // rollback, a begin that failed) ends here.
     enum class TransactionEnd { Committed, Undone };
@@ -180,6 +185,7 @@ struct DatabaseImpl {
     std::vector<int> IndexColumns(const TableInfo& info, const QString& index);
     void ThrowIfHeld() const;  // kDbCannotUpdate while the copies are held
     void BeforeWrite();
+    void NoteWrite();  // after a write of its own has reached the file
     QString RealTableName(const QString& name) const;  // "" when none
 };
 

@@ -10,9 +10,11 @@
 #include "platform/RegularFile.h"
 #include "platform/ShutdownHold.h"
 #include "reference/DXCCdata.h"
+#include "reference/DXIOTAModule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -46,6 +48,19 @@ void writePathname(SettingsKeys::Id key, const QString& pathname) {
 
 void editorChanged() {
     DXCCdata::StateChanged();
+}
+
+// A rebuild's copy of the database as generated that a program end cut
+// short (its journal still beside it) is no copy of anything: it would
+// stay until the next rebuild.
+void removeCutShortCopy() {
+    const QString copy = Platform::DatabasesFolder() + QStringLiteral("/UncompactedDXCC.mdb");
+    const QString journal = copy + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal) && !QFileInfo(journal).isSymLink()) return;
+    const bool removed = QFile::remove(journal) && (!QFileInfo::exists(copy) || QFile::remove(copy));
+    Common::ErrorLog(QStringLiteral("DXCCdataModule.Initialize: ") + copy +
+                     (removed ? QStringLiteral(" and its journal, left by a compaction cut short, were removed")
+                              : QStringLiteral(", left by a compaction cut short with its journal, cannot be removed")));
 }
 
 void showLockedMessage() {
@@ -204,6 +219,7 @@ bool Initialize() {
             return false;
         }
         state = 1;
+        removeCutShortCopy();
         writePathname(SettingsKeys::DXCCDatabasePathname, s.dxccPathname);
         state = 2;
         OpenDXCCDatabase();
@@ -276,7 +292,11 @@ void OpenDXCCDatabase() {
     int state = 3;
     try {
         try {
+            // Taken before the open: a change made meanwhile is seen at the first look.
+            s.fileMark = Platform::Database::ContentMark(s.dxccPathname);
+            s.everyTableCopied = false;
             s.database = Platform::Database::Open(s.dxccPathname, Platform::Database::Mode::Shared);
+            s.database->FollowOnlyWhole(true);
             state = 4;
             // Counting reads the table as a copy of it would, and so meets
             // another program's lock here; the sorted copy (a fifth of the
@@ -369,6 +389,7 @@ bool MoveToDatabase(std::shared_ptr<Platform::Database> reopened, const std::vec
     // Everything made: from here on nothing reads the file before the groups are whole.
     CloseDXCCDatabase();
     s.database = std::move(reopened);
+    s.database->FollowOnlyWhole(true);
     s.masterPresent = true;
     s.editor.masterCount = masterCount;
     takeDerivedTables(std::move(tables));
@@ -541,7 +562,11 @@ const QString kTablesStale = QStringLiteral("TablesStale");
 }
 
 void MarkTablesStale(Platform::Database& db, bool stale) {
-    const State& s = GetState();
+    State& s = GetState();
+    // Where the file has no mark to read back, the program keeps it for the
+    // run; only a rebuild that completed takes it away.
+    if (stale && (!s.settingsPresent || !s.settingsRecordset || s.settingsColumnNames.size() < 2))
+        s.staleUnmarked = true;
     if (!s.settingsPresent) return;
     // A Settings table whose open failed at the start has its columns read
     // from the file here: a save must not leave the tables unmarked unseen.
@@ -556,7 +581,7 @@ void MarkTablesStale(Platform::Database& db, bool stale) {
 
 std::optional<bool> ReadTablesMark() {
     const State& s = GetState();
-    if (!s.settingsPresent || !s.settingsRecordset || s.settingsColumnNames.size() < 2) return false;
+    if (!s.settingsPresent || !s.settingsRecordset || s.settingsColumnNames.size() < 2) return s.staleUnmarked;
     try {
         s.settingsRecordset->FindFirst(s.settingsColumnNames[0], CompareOp::Equal, kTablesStale);
         return !s.settingsRecordset->NoMatch() &&
@@ -651,8 +676,11 @@ void OpenLotWDatabase() {
             Common::ErrorLog(QStringLiteral("DXCCdataModule.OpenLotWDatabase: the LotW database ") + s.lotwPathname +
                              u' ' + problem + QStringLiteral("; no callsign is shown as a LotW user"));
         };
+        s.lotwWatch.mark = Platform::Database::ContentMark(s.lotwPathname);
         try {
             s.lotwDatabase = Platform::Database::Open(s.lotwPathname, Platform::Database::Mode::ReadOnly);
+            // Damage that appears meanwhile leaves the list as it was until the watch looks.
+            s.lotwDatabase->FollowOnlyWhole(true);
         } catch (const Platform::DbError&) {
             return unusable(UnusableDatabaseProblem(QStringLiteral("cannot be opened")));
         }
@@ -688,6 +716,74 @@ bool QSLsViaLotW(const QString& callsign) {
         s.callsignsRecordset->Seek(SeekOp::Equal, callsign);
         return !s.callsignsRecordset->NoMatch();
     });
+}
+
+ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& path, const QStringList& tables) {
+    ReferenceFileLook look;
+    const QByteArray mark = Platform::Database::ContentMark(path);
+    if (mark == watch.mark) return look;
+    look.changed = true;
+    watch.mark = mark;
+    if (mark.isEmpty()) {
+        look.problem = QStringLiteral("does not exist");
+    } else if (const QString problem = Platform::Database::FilesProblem(path); !problem.isEmpty()) {
+        look.problem = problem.startsWith(path + u' ') ? problem.mid(path.size() + 1) : problem;
+    } else {
+        bool unreadable = false;
+        try {
+            auto db = Platform::Database::Open(path, Platform::Database::Mode::ReadOnly);
+            look.problem = ReferenceDatabaseProblem(path, *db, tables, &unreadable);
+            db->Close();
+        } catch (const DbError& e) {
+            if (e.number == Platform::kDbNotADatabase) {
+                look.problem = QStringLiteral("is no database");
+            } else {
+                look.problem = UnusableDatabaseProblem(QStringLiteral("cannot be opened"));
+                unreadable = !look.problem.startsWith(QStringLiteral("is damaged"));
+            }
+        }
+        if (unreadable) {
+            // Nothing is known of the file: looked at again next time.
+            watch.mark.clear();
+            look.changed = false;
+            look.problem.clear();
+            return look;
+        }
+    }
+    look.tell = !look.problem.isEmpty() && watch.told != mark;
+    if (look.tell) watch.told = mark;
+    if (look.problem.isEmpty()) watch.told.clear();
+    return look;
+}
+
+void WatchReferenceFiles() {
+    State& s = GetState();
+    // A list that failed at the start stays off, as it was told then.
+    if (!s.lotwPathname.isEmpty() && (s.lotwOpen || s.lotwWatch.closed)) {
+        const ReferenceFileLook look = LookAtReferenceFile(
+            s.lotwWatch, s.lotwPathname, {QStringLiteral("Callsigns"), QStringLiteral("Settings")});
+        if (look.changed && !look.problem.isEmpty()) {
+            CloseLotWDatabase();
+            s.lotwWatch.closed = true;
+            if (look.tell) {
+                const QString said = QStringLiteral("The LotW database ") + s.lotwPathname + u' ' + look.problem +
+                                     QStringLiteral("; no callsign is shown as a LotW user until a sound LotW "
+                                                    "database is put there");
+                Common::ErrorLog(QStringLiteral("DXCCdataModule.WatchReferenceFiles: ") + said);
+                Platform::MessageSink::Show(said, kApp);
+            }
+        } else if (look.changed) {
+            // Sound: read anew, whatever the connection made of the change.
+            const bool wasClosed = s.lotwWatch.closed;
+            CloseLotWDatabase();
+            OpenLotWDatabase();
+            s.lotwWatch.closed = !s.lotwOpen;
+            if (wasClosed && s.lotwOpen)
+                Common::ErrorLog(QStringLiteral("DXCCdataModule.WatchReferenceFiles: the LotW database ") +
+                                 s.lotwPathname + QStringLiteral(" is sound again; Tarvel reads it again"));
+        }
+    }
+    DXIOTAModule::WatchTheFile();
 }
 
 QVariant HandleNull(const QVariant& value) {

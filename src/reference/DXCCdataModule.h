@@ -47,6 +47,30 @@ struct RebuildResult {
     QString message;          // what the operator is told at the end
 };
 
+// A reference database the program reads while it runs (LotW.mdb, IOTA.mdb),
+// looked at again at each clock tick for a change the program did not make.
+struct ReferenceFileWatch {
+    QByteArray mark;  // ContentMark when last looked at
+    QByteArray told;  // the mark of the file last told to be unusable
+    bool closed = false;  // closed by the watch for what it found
+};
+// What a look at a watched file found.
+struct ReferenceFileLook {
+    bool changed = false;  // not as at the last look
+    QString problem;       // after the path: why the changed file cannot be used ("" when it can)
+    bool tell = false;     // a problem the operator has not been told of yet
+};
+// Looks at path: when it changed since the watch's last look, checks it as
+// a start would (ReferenceDatabaseProblem with these tables; a file that is
+// no database, missing or a FIFO is named so). A read that fails (the file
+// may be sound) is looked at again at the next call, and never told.
+ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& path, const QStringList& tables);
+// LotW.mdb and IOTA.mdb, at each clock tick: a file damaged, cut off or
+// replaced by something that is no database is told once and not used (no
+// callsign is a LotW user, no IOTA group is found) until a sound one is put
+// there, which is then opened again.
+void WatchReferenceFiles();
+
 // Module state, one instance for the run.
 struct State {
     QString dxccPathname;
@@ -79,6 +103,15 @@ struct State {
     // A file put in DXCC.mdb's place that the start's check refused, and why.
     QByteArray refusedFile;
     QString refusedReason;
+    // DXCC.mdb as the program's connection last followed it (ContentMark):
+    // any other mark at a look is a change the program has yet to follow.
+    QByteArray fileMark;
+    QByteArray ownWriteSeen;  // the connection's OwnWriteMark at the last look
+    bool everyTableCopied = false;  // the connection holds a copy of each table
+    // Master changed since the tables were rebuilt, in a file without a
+    // Settings table to keep the mark (lost when the program ends).
+    bool staleUnmarked = false;
+    ReferenceFileWatch lotwWatch;
     EditorState editor;
 };
 State& GetState();

@@ -30,6 +30,7 @@ struct State {
     QString version;
     QString toolTip;
     bool open = false;
+    DXCCdataModule::ReferenceFileWatch watch;
 };
 State& state() {
     static State s;
@@ -115,6 +116,7 @@ void OpenIOTADatabase() {
         tell(QStringLiteral("the IOTA database is not present in ") + s.pathname);
         return;
     }
+    s.watch.mark = Platform::Database::ContentMark(s.pathname);
     try {
         s.database = Platform::Database::Open(s.pathname, Platform::Database::Mode::ReadOnly);
     } catch (...) {
@@ -173,6 +175,37 @@ void CloseIOTADatabase() {
         s.database.reset();
         s.open = false;
     });
+}
+
+void WatchTheFile() {
+    State& s = state();
+    // A file that failed at the start stays off, as it was told then.
+    if (!s.open && !s.watch.closed) return;
+    const DXCCdataModule::ReferenceFileLook look =
+        DXCCdataModule::LookAtReferenceFile(s.watch, s.pathname, {QStringLiteral("Location")});
+    if (!look.changed) return;
+    if (!look.problem.isEmpty()) {
+        CloseIOTADatabase();
+        s.watch.closed = true;
+        if (look.tell) {
+            const QString said = QStringLiteral("The IOTA database ") + s.pathname + u' ' + look.problem +
+                                 QStringLiteral("; IOTA lookup is not functional until a sound IOTA database is "
+                                                "put there");
+            Common::ErrorLog(QStringLiteral("DXIOTAModule.WatchTheFile: ") + said);
+            Platform::MessageSink::Show(said, kApp);
+        }
+        return;
+    }
+    // Each lookup reads the file: a sound file rewritten in place is read
+    // as it is; one moved there, or back after damage, is opened anew.
+    if (s.open && s.database && !s.database->FileReplaced()) return;
+    const bool wasClosed = s.watch.closed;
+    CloseIOTADatabase();
+    OpenIOTADatabase();
+    s.watch.closed = !s.open;
+    if (wasClosed && s.open)
+        Common::ErrorLog(QStringLiteral("DXIOTAModule.WatchTheFile: the IOTA database ") + s.pathname +
+                         QStringLiteral(" is sound again; Tarvel reads it again"));
 }
 
 bool FindIOTATag(const QString& tag) {

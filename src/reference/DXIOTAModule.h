@@ -29,6 +29,11 @@ void OpenIOTADatabase();
 void CloseIOTADatabase();
 bool IsOpen();
 QString Pathname();
+// At each clock tick (DXCCdataModule::WatchReferenceFiles): IOTA.mdb
+// damaged, cut off or replaced by what is no database while the program
+// runs is told once and closed (no group is found) until a sound file is
+// put there, which is opened again, as one moved over it is.
+void WatchTheFile();
 
 // Moves to the group whose tag is the reference (upper-cased); false when the
 // database is not open or holds no such group.

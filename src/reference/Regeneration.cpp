@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace DXCCdataModule {
@@ -372,8 +373,16 @@ std::shared_ptr<Platform::Database> openShared(const QString& pathname) {
 // (the event loop turning between them: the connection is not in use yet),
 // or null with the reason; unsound when the start would refuse the file
 // itself, not merely find it busy or gone.
-std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound = nullptr) {
+// The file as it was when openReadAgain last opened it, before its check.
+QByteArray& markReadAgain() {
+    static QByteArray mark;
+    return mark;
+}
+
+// (Without readTables, the connection only passed the check.)
+std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound = nullptr, bool readTables = true) {
     const QString& path = GetState().dxccPathname;
+    markReadAgain() = Platform::Database::ContentMark(path);
     try {
         auto db = openShared(path);
         bool unreadable = false;
@@ -383,11 +392,24 @@ std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound
             if (unsound) *unsound = !unreadable;
             return nullptr;
         }
-        ReadDXCCTables(*db, turnEventLoop);
+        if (readTables) ReadDXCCTables(*db, turnEventLoop);
         return db;
     } catch (const Platform::DbDamaged&) {
         reason = path + u' ' + UnusableDatabaseProblem(QString());
         if (unsound) *unsound = true;
+        return nullptr;
+    } catch (const Platform::DbNotAFile& e) {
+        // A folder, a FIFO, a device (a link to /dev/zero): never a database.
+        reason = e.description;
+        if (unsound) *unsound = true;
+        return nullptr;
+    } catch (const DbError& e) {
+        if (e.number == Platform::kDbNotADatabase) {
+            reason = path + QStringLiteral(" is no database");
+            if (unsound) *unsound = true;
+        } else {
+            reason = Platform::ReadError().Text();
+        }
         return nullptr;
     } catch (...) {
         reason = Platform::ReadError().Text();
@@ -397,21 +419,21 @@ std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound
 
 // What identifies a file refused once: the same file, unchanged, is not
 // opened and checked again at every tick, nor told again.
-QByteArray refusedFileKey(const QString& path) {
-    const QFileInfo fi(path);
-    if (!fi.exists()) return {};
-    return Platform::Database::FileIdentity(path) + '/' + QByteArray::number(fi.size()) + '/' +
-           QByteArray::number(fi.lastModified().toMSecsSinceEpoch());
-}
+QByteArray refusedFileKey(const QString& path) { return Platform::Database::ContentMark(path); }
 
 // Everything that rests on the open database moves to a connection opened
 // and read anew, or nothing does. Nothing from the old groups' close to the
 // new ones' return turns the event loop.
 bool takeOver(std::shared_ptr<Platform::Database> reopened, QString& reason) {
-    return MoveToDatabase(std::move(reopened),
-                          {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(), &ADIF::DDERecordsets(),
-                           &ADIF::SpareDDERecordsets()},
-                          reason);
+    if (!MoveToDatabase(std::move(reopened),
+                        {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(), &ADIF::DDERecordsets(),
+                         &ADIF::SpareDDERecordsets()},
+                        reason))
+        return false;
+    // The file as it was read: a change since then is seen at the next look.
+    GetState().fileMark = markReadAgain();
+    GetState().everyTableCopied = true;
+    return true;
 }
 
 // What the operator is told of a run that changed nothing.
@@ -549,6 +571,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     std::optional<Platform::Transaction> transaction;
     bool started = false;
     QByteArray landed;  // the file the commit went to, while DXCC.mdb is that file
+    std::function<bool()> rewrittenDuringRun = [] { return false; };
     try {
         if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
             throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
@@ -566,6 +589,13 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
         transaction.emplace(*own.db);
         started = true;
+        // Under the run's write lock no program that writes through SQLite
+        // changes the file: any change from here on is the file overwritten
+        // in place, which the commit would mix with the run's pages.
+        const QByteArray markAtBegin = Platform::Database::ContentMark(s.dxccPathname);
+        rewrittenDuringRun = [markAtBegin, &s] {
+            return Platform::Database::ContentMark(s.dxccPathname) != markAtBegin;
+        };
         ClearTable(*run.dxcc);
         ClearTable(*run.location);
         ClearTable(*run.prefix);
@@ -597,7 +627,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         }
         // A file moved over DXCC.mdb during the run would take none of it:
         // the commit would land in the file the name no longer leads to.
-        if (own.db->FileReplaced()) {
+        if (own.db->FileReplaced() || rewrittenDuringRun()) {
             transaction->Rollback();
             started = false;
             own.close();
@@ -607,6 +637,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             Platform::MessageSink::Show(run.result.message, kApp);
             return run.result;
         }
+        // From here the run's own writes change the file.
+        rewrittenDuringRun = [] { return false; };
         transaction->Commit();
         started = false;
         landed = Platform::Database::FileIdentity(s.dxccPathname);
@@ -615,7 +647,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         const Platform::ErrorReading failure = Platform::ReadError();
         const bool busyFile = failure.kind == Platform::ErrorKind::DatabaseLocked;
         // SQLite refuses writes to a file moved away ("readonly"): the cause is the move.
-        const bool replaced = !busyFile && own.db && own.db->IsOpen() && own.db->FileReplaced();
+        const bool replaced =
+            !busyFile && own.db && own.db->IsOpen() && (own.db->FileReplaced() || rewrittenDuringRun());
         if (replaced) {
             Common::ErrorLog(QStringLiteral("DXCCdataModule.RebuildTables: ") + kReplacedDuringRun + QStringLiteral(": ") +
                              failure.Text());
@@ -683,6 +716,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     if (!notCompacted.isEmpty()) Platform::MessageSink::Show(notCompacted, kApp);
     Reference::GetHooks().reOpenProgressTable();
     run.result.completed = true;
+    s.staleUnmarked = false;
     run.result.message = QStringLiteral("The DXCC tables were rebuilt from %1 Master rows").arg(run.result.masterRows);
     if (run.result.skippedRows > 0)
         run.result.message += QStringLiteral("; %1 rows with bad values were skipped (see ErrorLog.txt)")
@@ -702,12 +736,78 @@ OffTheFile FollowTheFile(bool dropAnEdit) {
     State& s = GetState();
     OffTheFile off;
     if (s.rebuilding || !s.database || !s.database->IsOpen()) return off;
-    if (s.database->FileReplaced())
+    const QString changedInPlace = QStringLiteral("DXCC.mdb was changed in place while Tarvel ran");
+    const QByteArray mark = Platform::Database::ContentMark(s.dxccPathname);
+    // The program's own writes (a save, a setting) leave the file as the
+    // connection reads it; a change since the last of them is another's.
+    if (const QByteArray own = s.database->OwnWriteMark(); !own.isEmpty() && own != s.ownWriteSeen) {
+        s.ownWriteSeen = own;
+        s.fileMark = own;
+    }
+    if (s.database->FileReplaced()) {
         off.cause = QStringLiteral("DXCC.mdb was replaced while Tarvel ran");
-    else if (s.database->CopiesHeld())
+    } else if (!s.database->HeldBecause().isEmpty()) {
+        off.cause = changedInPlace;
+    } else if (s.database->CopiesHeld()) {
         off.cause = QStringLiteral("another application held the DXCC database when its tables were rebuilt");
-    else
+    } else if (mark == s.fileMark) {
+        // In step with the file: every table copied, so that a change that
+        // cannot be followed finds the tables whole to go on with.
+        if (!s.everyTableCopied)
+            s.everyTableCopied = Common::IgnoreOnly<DbError>(QStringLiteral("DXCCdataModule.FollowTheFile, copies"), [&] {
+                ReadDXCCTables(*s.database);
+                return true;
+            });
         return off;
+    } else if (!Platform::Database::SameChangeCount(mark, s.fileMark)) {
+        // SQLite counted the change (a commit, or another database copied
+        // over this one): the connection follows it whole, or holds its
+        // copies when the file cannot be used now.
+        try {
+            s.database->FollowChangesNow();
+        } catch (const DbError&) {
+            // A lock or a failed read: looked at again at the next tick.
+            return off;
+        }
+        if (!s.database->CopiesHeld()) {
+            // Followed, or nothing SQLite reads changed: the file is checked
+            // as the start checks it, before it counts as in step.
+            QString problem;
+            bool unsound = false;
+            if (const std::shared_ptr<Platform::Database> checked = openReadAgain(problem, &unsound, false)) {
+                checked->Close();
+                s.fileMark = mark;
+                return off;
+            }
+            if (!unsound) return off;
+            s.database->HoldCopies(true, problem);
+        }
+        off.cause = changedInPlace;
+    } else {
+        // Changed behind SQLite, which reads the file as unchanged and would
+        // mix its new pages with the old ones it holds (a cp over it, or a
+        // journal another program played back): a sound file is read anew
+        // under the same connection, so an edit in the editor stays; the
+        // tables stay as they were while the file cannot be used.
+        QString problem;
+        bool unsound = false;
+        if (const std::shared_ptr<Platform::Database> checked = openReadAgain(problem, &unsound, false)) {
+            checked->Close();
+            try {
+                if (s.database->ReadFileAgain()) {
+                    s.fileMark = mark;
+                    return off;
+                }
+            } catch (const DbError&) {
+                return off;  // a lock or a failed read: looked at again at the next tick
+            }
+        } else if (!unsound) {
+            return off;
+        } else {
+            s.database->HoldCopies(true, problem);
+        }
+        off.cause = changedInPlace;
+    }
     DXCCdata* editor = DXCCdata::Find();
     if (editor && editor->RecordModified() && !dropAnEdit) {
         off.reason = QStringLiteral("the editor holds an unsaved edit");

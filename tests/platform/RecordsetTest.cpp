@@ -1,5 +1,6 @@
 #include "platform/Recordset.h"
 #include "platform/RecordsetInternal.h"
+#include "platform/MessageSink.h"
 
 #include "FaultSweep.h"
 
@@ -359,6 +360,55 @@ TEST_F(RecordsetTest, AJournalWithItsMagicZeroedGoesAtTheNextOpenThatMayWrite) {
         QFile::remove(journal);
         EXPECT_EQ(DatabaseDump(path), whole);
     }
+}
+
+// The open that removes a dead journal or rolls a change cut short back
+// says so in one log line, naming the file; the next open, with nothing
+// left to do, and an open that leaves the journal say nothing.
+TEST_F(RecordsetTest, TheOpenThatRemovesOrRollsBackAJournalLogsItOnce) {
+    db->Close();
+    const QString journal = path + "-journal";
+    const FileSnapshot clean({path, journal});
+    const FileSnapshot crash = CrashImage(path, "UPDATE Prefix SET DXCCPrefix = 'gone';"
+                                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                "WHERE i < 3000) INSERT INTO Master SELECT printf('%0100d', i), i FROM n;");
+    QStringList logged;
+    MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
+    struct Row {
+        const char* note;
+        std::function<void()> make;
+        Database::Mode mode;
+        QString line;  // "" for none
+    } const rows[] = {
+        {"a dead journal",
+         [&] {
+             clean.Restore();
+             QFile f(journal);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(28, '\0') + QByteArray(4096, 'j'));
+         },
+         Database::Mode::Shared,
+         path + ": the journal of a change cut short before it wrote anything (" + journal + ") was removed"},
+        {"a change cut short", [&] { crash.Restore(); }, Database::Mode::Shared,
+         path + ": a change cut short was rolled back from its journal (" + journal + ")"},
+        {"a change cut short, read-only", [&] { crash.Restore(); }, Database::Mode::ReadOnly, ""},
+        {"no journal", [&] { clean.Restore(); }, Database::Mode::Shared, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        r.make();
+        logged.clear();
+        for (int open = 0; open < 2; ++open) {
+            try {
+                Database::Open(path, r.mode)->Close();
+            } catch (const DbError&) {
+                // read-only before the roll-back: nothing can be read yet
+            }
+        }
+        EXPECT_EQ(logged.join("|").toStdString(), r.line.toStdString());
+    }
+    MessageSink::GetHooks().log = nullptr;
+    clean.Restore();
 }
 
 TEST_F(RecordsetTest, ClosingTheDatabaseClosesItsRecordsets) {

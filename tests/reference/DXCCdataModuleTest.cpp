@@ -191,6 +191,38 @@ TEST_F(DXCCdataModuleTest, DamagedDatabaseStopsWithItsMessage) {
     }
 }
 
+// A compaction's copy cut short by the program's end (its journal still
+// beside it) goes at the next start, with one log line; the copy a
+// completed rebuild leaves, without a journal, stays until the next rebuild.
+TEST_F(DXCCdataModuleTest, TheStartRemovesACompactionCopyCutShort) {
+    makeBuilt();
+    Terminate();
+    const QString copy = home.programFolder() + "/Databases/UncompactedDXCC.mdb";
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const struct {
+        const char* note;
+        bool journal;
+        bool stays;
+    } rows[] = {{"cut short, with its journal", true, false}, {"left by a completed rebuild", false, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        write(copy, QByteArray(8192, 'c'));
+        if (r.journal) write(copy + "-journal", QByteArray(512, 'j'));
+        const qsizetype logStart = errorLog().size();
+        ASSERT_TRUE(Initialize());
+        EXPECT_EQ(QFile::exists(copy), r.stays);
+        EXPECT_FALSE(QFile::exists(copy + "-journal"));
+        EXPECT_EQ(errorLog().mid(logStart).count("left by a compaction cut short, were removed"), r.journal ? 1 : 0)
+            << errorLog().mid(logStart).toStdString();
+        Terminate();
+        QFile::remove(copy);
+    }
+}
+
 TEST_F(DXCCdataModuleTest, ExclusiveHolderGivesItsMessageAndTheShutdown) {
     makeDatabase({{"DL", 1, 230, "DL", "Germany", "Germany"}});
     auto holder = Platform::Database::Open(dxccPath(), Platform::Database::Mode::Exclusive);

@@ -1216,6 +1216,56 @@ TEST_F(EditorTest, ASaveMarksTheTablesWhenTheSettingsCouldNotBeReadAtTheStart) {
               "Y");
 }
 
+// A file with no place to read the mark back from (no Settings table, or
+// one the start could not read): a save's mark stays in the caption and
+// reTable through every look at the file, until a rebuild completes.
+TEST_F(EditorTest, ASavesMarkStaysWhereTheFileCannotHoldIt) {
+    const auto stale = [&] {
+        return window.windowTitle().endsWith(" (tables not updated)") &&
+               control<QPushButton>("RegenerateCmd")->isEnabled() && window.TablesStale();
+    };
+    const struct {
+        const char* note;
+        std::function<void()> make;
+    } rows[] = {
+        {"a Settings table the start could not read",
+         [&] {
+             DXCCdataModule::State& s = DXCCdataModule::GetState();
+             s.settingsRecordset.reset();
+             s.settingsColumnNames.clear();
+             s.settingsPresent = true;
+         }},
+        {"no Settings table",
+         [&] {
+             window.Unload();
+             otherProgram("DROP TABLE Settings");
+             ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+             window.show();
+         }},
+    };
+    int cq = 15;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        r.make();
+        messages.clear();
+        ASSERT_FALSE(window.windowTitle().endsWith(" (tables not updated)"));
+        pickRow("F");
+        box(kCQZone)->setText(QString::number(++cq));
+        window.SetModified(true);
+        window.SaveCmd_Click();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        ASSERT_EQ(masterValue("F", "CQZone"), QString::number(cq));
+        for (int tick = 0; tick < 3; ++tick) window.ErrorTimer_Timer();
+        EXPECT_TRUE(stale());
+        control<QLineEdit>("NewVersion")->setText("2." + QString::number(cq));
+        window.RegenerateCmd_Click();
+        window.ErrorTimer_Timer();
+        EXPECT_FALSE(window.windowTitle().endsWith(" (tables not updated)"));
+        EXPECT_FALSE(control<QPushButton>("RegenerateCmd")->isEnabled());
+        messages.clear();
+    }
+}
+
 // Without an edit of its own, the editor's caption and reTable follow the
 // file's mark, which another copy's save sets and its rebuild clears.
 TEST_F(EditorTest, TheCaptionFollowsTheFilesMark) {

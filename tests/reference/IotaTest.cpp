@@ -5,6 +5,7 @@
 #include "reference/DXIOTAModule.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,6 +329,103 @@ TEST_F(IotaTest, AMissingSettingsTableIsLoggedAndLookupsStillWork) {
                                     " has no table Settings; its version is not shown"))
         << errorLog().toStdString();
     EXPECT_TRUE(FindIOTATag("EU-005"));
+}
+
+}  // namespace
+
+namespace {
+
+// IOTA.mdb or LotW.mdb damaged, cut off or replaced by what is no database
+// while the program runs: the watch at the clock tick tells it once, the
+// file is no longer used (no group found, no callsign a LotW user) while
+// the other one goes on, and a sound file put back is read again, untold.
+TEST_F(IotaTest, AReferenceFileDamagedWhileRunningIsToldOnceAndReadAgainWhenSound) {
+    makeDatabase({{"F", 1, 227, "F", "France", "France"}});
+    makeIota();
+    const QString lotw = home.programFolder() + "/Databases/LotW.mdb";
+    {
+        auto db = Platform::Database::Create(lotw);
+        DXCCdataModule::CreateLotWSchema(*db);
+        db->ExecuteScript("INSERT INTO Callsigns (Callsign) VALUES ('DL1ABC');"
+                          "INSERT INTO Settings (Name, Value) VALUES ('LastUpdate', '01-Jan-2024');");
+        db->Close();
+    }
+    ASSERT_TRUE(DXCCdataModule::Initialize());
+    Initialize();
+    const QString iota = home.programFolder() + "/Databases/IOTA.mdb";
+    const auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto overwrite = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto iotaWorks = [] { return FindIOTATag("EU-005"); };
+    const auto lotwWorks = [] { return DXCCdataModule::QSLsViaLotW("DL1ABC"); };
+    ASSERT_TRUE(iotaWorks());
+    ASSERT_TRUE(lotwWorks());
+    struct File {
+        const char* name;
+        QString path;
+        std::function<bool()> works;
+        QString notWorking;
+    } const files[] = {
+        {"IOTA", iota, iotaWorks, "; IOTA lookup is not functional until a sound IOTA database is put there"},
+        {"LotW", lotw, lotwWorks, "; no callsign is shown as a LotW user until a sound LotW database is put there"},
+    };
+    struct Change {
+        const char* note;
+        std::function<void(const QString& path, const QByteArray& sound)> make;
+        QString said;  // after the path
+    } const changes[] = {
+        {"emptied in place", [&](const QString& p, const QByteArray&) { overwrite(p, {}); }, "is empty"},
+        {"a text file copied over it", [&](const QString& p, const QByteArray&) { overwrite(p, "one a line\n"); },
+         "is no database"},
+        {"its schema page overwritten in place",
+         [&](const QString& p, const QByteArray& sound) {
+             QByteArray bytes = sound;
+             bytes.replace(100, 200, QByteArray(200, '\x7f'));
+             overwrite(p, bytes);
+         },
+         "is damaged ("},
+        {"a FIFO moved in",
+         [&](const QString& p, const QByteArray&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(p + ".new").constData(), 0600), 0);
+             ASSERT_EQ(::rename(QFile::encodeName(p + ".new").constData(), QFile::encodeName(p).constData()), 0);
+         },
+         "is a FIFO, not a file"},
+    };
+    for (const File& f : files)
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.note);
+            const QByteArray sound = readAll(f.path);
+            ASSERT_FALSE(sound.isEmpty());
+            c.make(f.path, sound);
+            messages.clear();
+            for (int tick = 0; tick < 3; ++tick) DXCCdataModule::WatchReferenceFiles();
+            ASSERT_EQ(messages.size(), 1) << "told once: " << messages.join('|').toStdString();
+            EXPECT_TRUE(messages[0].startsWith(QString("The ") + f.name + " database " + f.path + " " + c.said))
+                << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].endsWith(f.notWorking)) << messages[0].toStdString();
+            EXPECT_FALSE(f.works());
+            for (const File& other : files) {
+                if (other.path != f.path) {
+                    EXPECT_TRUE(other.works()) << other.name << " goes on";
+                }
+            }
+            // A sound file put back (in place, or anew where a FIFO stood) is read again.
+            if (!QFileInfo(f.path).isFile()) {
+                ASSERT_TRUE(QFile::remove(f.path));
+            }
+            overwrite(f.path, sound);
+            messages.clear();
+            DXCCdataModule::WatchReferenceFiles();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_TRUE(f.works());
+            EXPECT_FALSE(errorLog().contains("program error")) << errorLog().toStdString();
+        }
 }
 
 }  // namespace

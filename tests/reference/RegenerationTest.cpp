@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DXCCdataModule;
 using Platform::SeekOp;
@@ -300,46 +303,200 @@ TEST_F(RegenerationTest, AReplacementTheStartWouldRefuseIsNotFollowed) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// DXCC.mdb changed where it lies (the same inode: a shell's ": >", a cp over
+// it) into a file the start would refuse, or replaced by what is no
+// database at all: lookups, before the next look and after it, answer from
+// the tables as they were, the operator is told once what is wrong with the
+// file, and a sound database put back is followed.
+TEST_F(RegenerationTest, AFileChangedInPlaceOrNoDatabaseMovedInIsToldOnceAndNotFollowed) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    const auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray sound = readAll(dxccPath());
+    ASSERT_GT(sound.size(), 3 * 8192);
+    const QString next = dxccPath() + ".new";
+    // Written through the open file, as cp does: the inode stays.
+    const auto overwrite = [&](const QByteArray& bytes) {
+        QFile f(dxccPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto moveIn = [&] {
+        if (QFileInfo(next).isDir()) {
+            ASSERT_TRUE(QFile::remove(dxccPath()));
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()), 0);
+    };
+    const auto copyWith = [&](const char* sql) {
+        QFile::remove(next);
+        ASSERT_TRUE(QFile::copy(dxccPath() + ".sound", next));
+        auto db = Platform::Database::Open(next);
+        db->ExecuteScript(sql);
+        db->Close();
+    };
+    {
+        QFile f(dxccPath() + ".sound");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sound);
+    }
+    const QString inPlace = "DXCC.mdb was changed in place while Tarvel ran";
+    const QString replaced = "DXCC.mdb was replaced while Tarvel ran";
+    struct Row {
+        const char* note;
+        std::function<void()> make;
+        QString cause;
+        QString said;  // after the file's path
+    } const rows[] = {
+        {"emptied in place", [&] { overwrite({}); }, inPlace, "is empty"},
+        {"a text file copied over it", [&] { overwrite("DXCC entities, one a line\n"); }, inPlace, "is no database"},
+        {"a database of another schema copied over it",
+         [&] {
+             QFile::remove(next);
+             auto db = Platform::Database::Create(next);
+             db->ExecuteScript("CREATE TABLE Callsigns (Callsign TEXT(20));");
+             db->Close();
+             overwrite(readAll(next));
+         },
+         inPlace, "has no table Master"},
+        {"a copy with a table dropped copied over it",
+         [&] {
+             copyWith("DROP TABLE Prefix;");
+             overwrite(readAll(next));
+         },
+         inPlace, "has no table Prefix"},
+        {"the first 8 KB of a copy copied over it", [&] { overwrite(sound.left(8192)); }, inPlace, "is damaged ("},
+        {"a text file moved in",
+         [&] {
+             QFile f(next);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("DXCC entities, one a line\n");
+             f.close();
+             moveIn();
+         },
+         replaced, "is no database"},
+        {"a folder moved in",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(next));
+             moveIn();
+         },
+         replaced, "is a folder, not a file"},
+        {"a FIFO moved in",
+         [&] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(next).constData(), 0600), 0);
+             moveIn();
+         },
+         replaced, "is a FIFO, not a file"},
+        {"a link to /dev/zero moved in",
+         [&] {
+             ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(next).constData()), 0);
+             moveIn();
+         },
+         replaced, "is a device, not a file"},
+    };
+    const auto answersAsBefore = [&] {
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()}) {
+            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", *g, false), "F");
+            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", *g, false), "DL");
+        }
+        EXPECT_EQ(GetCountryCodePrefix("230"), "DL");
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        ASSERT_TRUE(FollowTheFile().cause.isEmpty());
+        r.make();
+        messages.clear();
+        const qsizetype logStart = errorLog().size();
+        // The look a lookup makes (at most every 100 ms) sees the change first.
+        EXPECT_NO_THROW(GetState().database->FollowChangesNow());
+        answersAsBefore();
+        for (int tick = 0; tick < 3; ++tick) {
+            const OffTheFile off = FollowTheFile();
+            EXPECT_EQ(off.cause, r.cause);
+            EXPECT_FALSE(off.cameBack);
+        }
+        ASSERT_EQ(messages.size(), 1) << "told once: " << messages.join('|').toStdString();
+        EXPECT_TRUE(messages[0].startsWith("The DXCC database " + dxccPath() + " " + r.said)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith("Tarvel goes on with the tables as they were until a sound DXCC database is "
+                                         "put there"))
+            << messages[0].toStdString();
+        answersAsBefore();
+        EXPECT_FALSE(errorLog().mid(logStart).contains("program error")) << errorLog().mid(logStart).toStdString();
+        // A sound database put back, in place or as a new file, is followed.
+        const QFileInfo at(dxccPath());
+        if (at.isFile() && !at.isSymLink()) {
+            overwrite(sound);
+        } else {
+            ASSERT_TRUE(at.isDir() ? QDir().rmdir(dxccPath()) : QFile::remove(dxccPath()));
+            ASSERT_TRUE(QFile::copy(dxccPath() + ".sound", dxccPath()));
+        }
+        messages.clear();
+        EXPECT_TRUE(FollowTheFile().cameBack);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        answersAsBefore();
+    }
+}
+
 // A database moved over DXCC.mdb while the tables are rebuilt takes none of
 // the run: it is neither written, compacted nor copied, the run says it did
 // not rebuild the tables and why, and the moved file is then followed with
 // its tables and mark as they are.
-TEST_F(RegenerationTest, ADatabaseMovedOverTheFileDuringTheRunIsLeftAsItIs) {
-    makeStandard();
-    openAndRegister();
-    ASSERT_TRUE(RebuildTables("2.0").completed);
-    const QString copy = home.programFolder() + "/Databases/UncompactedDXCC.mdb";
-    ASSERT_TRUE(QFile::remove(copy));
-    const QString next = dxccPath() + ".new";
-    ASSERT_TRUE(QFile::copy(dxccPath(), next));
-    {
-        auto db = Platform::Database::Open(next);
-        db->ExecuteScript("UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
-        db->Close();
+// The same for another database copied over the file in place (its inode
+// kept), as cp does: the commit would write the run's pages into that file.
+TEST_F(RegenerationTest, ADatabaseMovedOrCopiedOverTheFileDuringTheRunIsLeftAsItIs) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "copied over it in place" : "moved over it");
+        ResetForTests();
+        makeStandard();
+        openAndRegister();
+        ASSERT_TRUE(RebuildTables("2.0").completed);
+        const QString copy = home.programFolder() + "/Databases/UncompactedDXCC.mdb";
+        ASSERT_TRUE(QFile::remove(copy));
+        const QString next = dxccPath() + ".new";
+        QFile::remove(next);
+        ASSERT_TRUE(QFile::copy(dxccPath(), next));
+        {
+            auto db = Platform::Database::Open(next);
+            db->ExecuteScript("UPDATE Settings SET Value = '9.0' WHERE Name = 'version'");
+            db->Close();
+        }
+        const std::string moved = DatabaseDump(next);
+        setFrancePrefixes("F,TM,TK");
+        bool replaced = false;
+        QTimer mover;
+        mover.setInterval(0);
+        QObject::connect(&mover, &QTimer::timeout, [&] {
+            if (!GetState().rebuilding || replaced) return;
+            if (!inPlace) {
+                replaced = ::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()) == 0;
+                return;
+            }
+            QFile from(next), to(dxccPath());
+            replaced = from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       to.write(from.readAll()) > 0;
+        });
+        mover.start();
+        messages.clear();
+        const RebuildResult r = RebuildTables("3.0");
+        mover.stop();
+        ASSERT_TRUE(replaced);
+        EXPECT_FALSE(r.completed);
+        EXPECT_EQ(r.message, "The DXCC tables were not rebuilt (DXCC.mdb was replaced while the tables were rebuilt); "
+                             "they are as they were");
+        EXPECT_EQ(messages, QStringList{r.message});
+        EXPECT_EQ(DatabaseDump(dxccPath()), moved) << "one whole file: the one put there";
+        EXPECT_FALSE(QFile::exists(copy));
+        (void)FollowTheFile();
+        EXPECT_TRUE(FollowTheFile().cause.isEmpty());
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.0");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", ADIF::DDERecordsets(), false), "");
+        EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", ADIF::DDERecordsets(), false), "F");
     }
-    const std::string moved = DatabaseDump(next);
-    setFrancePrefixes("F,TM,TK");
-    bool replaced = false;
-    QTimer mover;
-    mover.setInterval(0);
-    QObject::connect(&mover, &QTimer::timeout, [&] {
-        if (!GetState().rebuilding || replaced) return;
-        replaced = ::rename(QFile::encodeName(next).constData(), QFile::encodeName(dxccPath()).constData()) == 0;
-    });
-    mover.start();
-    messages.clear();
-    const RebuildResult r = RebuildTables("3.0");
-    mover.stop();
-    ASSERT_TRUE(replaced);
-    EXPECT_FALSE(r.completed);
-    EXPECT_EQ(r.message, "The DXCC tables were not rebuilt (DXCC.mdb was replaced while the tables were rebuilt); "
-                         "they are as they were");
-    EXPECT_EQ(messages, QStringList{r.message});
-    EXPECT_EQ(DatabaseDump(dxccPath()), moved);
-    EXPECT_FALSE(QFile::exists(copy));
-    EXPECT_TRUE(FollowTheFile().cameBack);
-    EXPECT_EQ(GetDXCCDatabaseSetting("version"), "9.0");
-    EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", ADIF::DDERecordsets(), false), "");
 }
 
 // The closing steps (commit, compaction, reopening) turn the event loop

@@ -6,6 +6,7 @@
 #include "platform/FileSteps.h"
 #include "platform/LoadTime.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Recordset.h"
 #include "platform/RegularFile.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/SystemInfo.h"
@@ -76,51 +77,77 @@ void tellRefused(const QString& path, const QString& problem) {
 // FIFO without a reader fails at once, one with a reader is refused after
 // the open) and never through a symlink, only in a folder of this user's and
 // to a file of this user's; -1 when it cannot be opened or is refused as
-// above. full: the file has reached the cap.
-int openLog(const QString& path, bool& full, bool truncate = false) {
+// above. full: the file has reached the cap; why: the cause of a -1 (the
+// system's words, or what stands there instead of the log).
+int openLog(const QString& path, bool& full, QString& why, bool truncate = false) {
     full = false;
+    const auto fails = [&why](const QString& cause) {
+        why = cause;
+        return -1;
+    };
+    const auto says = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     if (const QString problem = Platform::WriteFolderProblem(QFileInfo(path).absolutePath()); !problem.isEmpty()) {
         tellRefused(path, problem);
-        return -1;
+        return fails(problem);
     }
     const int fd = !logSteps().Ok() ? -1
                    : ::open(QFile::encodeName(path).constData(),
                             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) tellRefused(path, Platform::WriteTargetProblem(path));
-        return -1;
+        const int error = errno;
+        if (error == ELOOP || error == ENXIO || error == EISDIR) {
+            const QString problem = Platform::WriteTargetProblem(path);
+            tellRefused(path, problem);
+            return fails(problem.isEmpty() ? says(error) : problem);
+        }
+        return fails(says(error));
     }
     struct stat st {};
     const QString problem = Platform::OpenedFileProblem(fd);
     // Emptied only once it is known to be the log's own file.
     if (!problem.isEmpty() || (truncate && ::ftruncate(fd, 0) != 0) || ::fstat(fd, &st) != 0) {
+        const int error = errno;
         if (!problem.isEmpty()) tellRefused(path, problem);
         ::close(fd);
-        return -1;
+        return fails(problem.isEmpty() ? says(error) : problem);
     }
     full = st.st_size >= kErrorLogCapBytes;
     return fd;
 }
 
-// Appends and closes; false when any of it failed.
-bool writeAndClose(int fd, const QByteArray& data) {
-    bool ok = true;
+// Appends and closes; 0 when all of it was written, else the errno of the
+// step that failed. A write cut short (a disk that fills up) is undone: the
+// log is cut back to where it stood, so it never ends in half a line.
+int writeAndClose(int fd, const QByteArray& data) {
+    int failed = 0;
+    struct stat st {};
+    const off_t start = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     qsizetype done = 0;
-    while (ok && done < data.size()) {
+    while (done < data.size()) {
         const size_t left = size_t(data.size() - done);
         const bool fails = !logSteps().Ok();
+        const int error = errno;
         const ssize_t n = ::write(fd, data.constData() + done, fails ? left / 2 : left);
         if (fails) {
-            errno = EIO;
-            ok = false;
+            failed = error;
             break;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += n;
+        if (n <= 0) {
+            failed = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
     }
+    // Only when nothing else was appended meanwhile (another copy's line).
+    if (failed != 0 && start >= 0 && ::fstat(fd, &st) == 0 && st.st_size > start &&
+        st.st_size <= start + off_t(data.size()))
+        ::ftruncate(fd, start);
     const bool closeFails = !logSteps().Ok();
-    return (::close(fd) == 0) && !closeFails && ok;
+    const int closeError = errno;
+    if (::close(fd) != 0 && failed == 0) failed = errno;
+    if (closeFails && failed == 0) failed = closeError;
+    return failed;
 }
 
 QByteArray line(double when, const QString& text) {
@@ -160,14 +187,15 @@ void writeLine(const QString& text) {
     State& s = state();
     if (s.errorLogPathname.isEmpty()) return;  // before Initialize: no file yet
     bool full = false;
-    int fd = openLog(s.errorLogPathname, full);
+    QString why;  // why the log was not written
+    int fd = openLog(s.errorLogPathname, full, why);
     bool rolled = false;
     QString notMoved;
     if (fd >= 0 && full) {
         ::close(fd);
         notMoved = rollOver(s.errorLogPathname);
         rolled = true;
-        fd = openLog(s.errorLogPathname, full, !notMoved.isEmpty());
+        fd = openLog(s.errorLogPathname, full, why, !notMoved.isEmpty());
     }
     // The new file after a roll-over starts with the run's header too.
     const bool needHeader = !s.errorLogStarted || rolled;
@@ -175,22 +203,27 @@ void writeLine(const QString& text) {
     QByteArray data = needHeader ? header(s) : QByteArray();
     if (!notMoved.isEmpty()) data += line(now, notMoved);
     data += line(now, text);
-    bool written = fd >= 0 && writeAndClose(fd, data);
+    if (fd >= 0) {
+        if (const int failed = writeAndClose(fd, data); failed != 0) why = QString::fromLocal8Bit(std::strerror(failed));
+    }
+    bool written = fd >= 0 && why.isEmpty();
     bool headerWritten = needHeader && written;
     if (!written && !s.usingFallback) {
         // The program folder is not writable: the rest of the run logs to
-        // the state folder, which starts with its own header and a notice.
+        // the state folder, which starts with its own header and a notice
+        // that says why.
         const QString fallback = fallbackLogPathname();
         const QString folder = QFileInfo(fallback).absolutePath();
         // Made only inside a folder of this user's: openLog says why not.
         if (Platform::WriteFolderProblem(folder).isEmpty()) QDir().mkpath(folder);
         QByteArray moved = header(s);
-        moved += line(now, QStringLiteral("error log: cannot write ") + s.errorLogPathname +
-                               QStringLiteral(", writing to ") + fallback + QStringLiteral(" instead"));
+        moved += line(now, QStringLiteral("error log: cannot write %1 (%2), writing to %3 instead")
+                               .arg(s.errorLogPathname, why, fallback));
         moved += line(now, text);
         bool fallbackFull = false;
-        const int fallbackFd = openLog(fallback, fallbackFull);
-        if (fallbackFd >= 0 && writeAndClose(fallbackFd, moved)) {
+        QString fallbackWhy;
+        const int fallbackFd = openLog(fallback, fallbackFull, fallbackWhy);
+        if (fallbackFd >= 0 && writeAndClose(fallbackFd, moved) == 0) {
             s.errorLogPathname = fallback;
             s.usingFallback = true;
             written = headerWritten = true;
@@ -269,17 +302,23 @@ QString numberedLine(int32_t number, const QString& where, const QString& words,
 
 // words "" stands for the number's own. Caused by a peer's input, a report
 // repeated is counted rather than written again. A failure the program's
-// surroundings caused (a full disk, a row another program deleted) is named
-// as that, not as a program error.
+// surroundings caused is named as that, not as a program error: a full disk
+// or another program's lock by its words (which say so, and name the file)
+// with the number and place after them, a row another program deleted by
+// its kind.
 void reportLine(int32_t number, const QString& location, const QString& words, const QString& detail,
                 Platform::ErrorKind kind = Platform::ErrorKind::Numbered) {
     try {
-        const QString what = kind == Platform::ErrorKind::DiskFull        ? QStringLiteral("the disk is full: ")
-                             : kind == Platform::ErrorKind::RecordDeleted ? QStringLiteral("a record another program deleted: ")
-                                                                          : QStringLiteral("program error ");
-        const QString line = what +
-                             numberedLine(number, QStringLiteral("module ") + location,
-                                          words.isEmpty() ? ErrorDescription(number) : words, detail);
+        const QString said = words.isEmpty() ? ErrorDescription(number) : words;
+        QString line;
+        if (kind == Platform::ErrorKind::DiskFull || kind == Platform::ErrorKind::DatabaseLocked) {
+            line = QStringLiteral("%1 (%2 in module %3)").arg(said).arg(number).arg(location);
+            if (!detail.isEmpty()) line += QStringLiteral(" - ") + detail;
+        } else {
+            line = (kind == Platform::ErrorKind::RecordDeleted ? QStringLiteral("a record another program deleted: ")
+                                                               : QStringLiteral("program error ")) +
+                   numberedLine(number, QStringLiteral("module ") + location, said, detail);
+        }
         if (Platform::PeerInputScope::Open())
             Platform::PeerInputLimiter().Log(QStringLiteral("program error %1 in module %2").arg(number).arg(location),
                                              line, ErrorLog);
@@ -292,7 +331,10 @@ void reportLine(int32_t number, const QString& location, const QString& words, c
 }  // namespace
 
 void ReportError(int32_t number, const QString& location, const QString& words, const QString& detail) {
-    reportLine(number, location, words, detail);
+    reportLine(number, location, words, detail,
+               number == kDiskFull                ? Platform::ErrorKind::DiskFull
+               : number == Platform::kDbTableLocked ? Platform::ErrorKind::DatabaseLocked
+                                                    : Platform::ErrorKind::Numbered);
 }
 
 void ReportCurrentException(const QString& location) {
@@ -345,7 +387,7 @@ QString GetOSBuild() { return state().osBuild; }
 
 void ResetForTests() { state() = State{}; }
 
-void FailLogStepForTests(int n, bool persistent) { logSteps().FailAfter(n, persistent); }
+void FailLogStepForTests(int n, bool persistent, int error) { logSteps().FailAfter(n, persistent, error); }
 bool LogStepFailedForTests() { return logSteps().Fired(); }
 
 }  // namespace Common

@@ -11,7 +11,9 @@
 // in a text are written escaped ("\n", "\r", "\x07") so no text can split
 // or forge a line. When the program folder cannot be written the log moves,
 // for the rest of the run, to $XDG_STATE_HOME/Ostrin/ErrorLog.txt (default
-// ~/.local/state) and says so in its first lines there. Nothing here throws.
+// ~/.local/state) and says so, with the cause, in its first lines there. A
+// write cut short is undone, so no log ends in half a line. Nothing here
+// throws.
 #include "platform/Error.h"
 #include "platform/Seam.h"
 
@@ -84,9 +86,10 @@ QString EscapeControls(const QString& text);
 void ResetForTests();
 // Fault injection: the n-th file step of the log's writes from now (1 = the
 // next; the steps are each open, write and close, and a roll-over's rename)
-// fails with EIO, once or from then on; a failed write has written half of
-// what it had, as a disk that fills up does. n = 0 switches it off.
-void FailLogStepForTests(int n, bool persistent = false);
+// fails with error (EIO unless told), once or from then on; a failed write
+// has written half of what it had, as a disk that fills up does. n = 0
+// switches it off.
+void FailLogStepForTests(int n, bool persistent = false, int error = EIO);
 bool LogStepFailedForTests();  // since the last FailLogStepForTests
 
 // Runs body; an exception is reported under location and fallback returned.

@@ -24,7 +24,8 @@ DbError::DbError(int32_t n, const QString& detail) : NumberedError(n, DbErrorDes
 DbUnfinishedChange::DbUnfinishedChange(const QString& detail) : DbError(kDbCannotUpdate, detail) {}
 DbError::DbError(int32_t n, QString words, QString detail) : NumberedError(n, std::move(words), std::move(detail)) {}
 DbNotAFile::DbNotAFile(const QString& problem) : DbError(kDbInvalidPath, problem, QString()) {}
-DbDiskFull::DbDiskFull(const QString& detail) : DbError(kDbDiskIO, detail) {}
+DbDiskFull::DbDiskFull(const QString& detail, const QString& file)
+    : DbError(kDbDiskIO, file.isEmpty() ? QStringLiteral("The disk is full") : DiskFullWords(file), detail) {}
 DbDamaged::DbDamaged(int32_t n, const QString& detail) : DbError(n, detail) {}
 
 QString DbErrorDescription(int32_t number) {
@@ -77,8 +78,11 @@ int DbErrorFromSqlite(int rc) {
 }
 
 namespace {
-[[noreturn]] void throwSqliteError(int rc, const QString& message) {
-    if ((rc & 0xff) == SQLITE_FULL) throw DbDiskFull(message);
+// file: the database, named in the words of a full disk or another's lock.
+[[noreturn]] void throwSqliteError(int rc, const QString& message, const QString& file) {
+    if ((rc & 0xff) == SQLITE_FULL) throw DbDiskFull(message, file);
+    if ((rc & 0xff) == SQLITE_BUSY && !file.isEmpty())
+        throw DbError(kDbTableLocked, HeldByAnotherProgramWords(file), message);
     if ((rc & 0xff) == SQLITE_CORRUPT) throw DbDamaged(DbErrorFromSqlite(rc), message);
     throw DbError(DbErrorFromSqlite(rc), message);
 }
@@ -197,7 +201,7 @@ void DatabaseImpl::Fail(int rc, const QString& what) const {
         lostTransactionCode = rc;
         lostTransaction = message;
     }
-    throwSqliteError(rc, message);
+    throwSqliteError(rc, message, path);
 }
 
 sqlite3_stmt* DatabaseImpl::Prepare(const QString& sql) {
@@ -403,7 +407,8 @@ void DatabaseImpl::Load(TableCache& cache) {
     if (cache.loaded) return;
     // A lock met before may have gone since: look once more (without a
     // second wait, see waitOutLock).
-    if (*lockMet && !ReadDataVersion()) throw DbError(kDbTableLocked, path);
+    if (*lockMet && !ReadDataVersion())
+        throw DbError(kDbTableLocked, HeldByAnotherProgramWords(path), QStringLiteral("read ") + cache.info.name);
     cache.index.clear();
     cache.byRowid.clear();
     const TableInfo& info = cache.info;
@@ -956,7 +961,7 @@ void Database::CommitTrans() {
         const QString why = impl_->lostTransaction.isEmpty() ? QStringLiteral("the transaction was undone")
                                                              : impl_->lostTransaction;
         impl_->EndTransaction(DatabaseImpl::TransactionEnd::Undone);
-        throwSqliteError(rc, QStringLiteral("commit: ") + why);
+        throwSqliteError(rc, QStringLiteral("commit: ") + why, impl_->path);
     }
     impl_->Exec(QStringLiteral("COMMIT"));  // busy: the transaction stays open for a Rollback
     impl_->EndTransaction(DatabaseImpl::TransactionEnd::Committed);

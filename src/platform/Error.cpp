@@ -45,10 +45,19 @@ int32_t systemErrorNumber(int errnum) {
 }
 }  // namespace
 
+bool IsDiskFullErrno(int errnum) { return errnum == ENOSPC || errnum == EDQUOT; }
+
+QString DiskFullWords(const QString& where) { return QStringLiteral("The disk is full: no room left to write ") + where; }
+
+QString HeldByAnotherProgramWords(const QString& file) {
+    return QStringLiteral("Another program holds ") + file + QStringLiteral(" locked");
+}
+
 NumberedError SystemError(int errnum, const QString& path) {
     const int32_t number = systemErrorNumber(errnum);
-    return NumberedError(number, ErrorDescription(number),
-                         path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errnum)));
+    const QString says = QString::fromLocal8Bit(std::strerror(errnum));
+    if (IsDiskFullErrno(errnum)) return NumberedError(number, DiskFullWords(path), says);
+    return NumberedError(number, ErrorDescription(number), path + QStringLiteral(": ") + says);
 }
 
 namespace {
@@ -71,7 +80,7 @@ void read(const std::exception_ptr& error, ErrorReading& r) {
     } catch (const NumberedError& e) {
         r.kind = e.number == kDbTableLocked            ? ErrorKind::DatabaseLocked
                  : e.number == kDbRecordDeleted        ? ErrorKind::RecordDeleted
-                 : dynamic_cast<const DbDiskFull*>(&e) ? ErrorKind::DiskFull
+                 : e.number == kDiskFull || dynamic_cast<const DbDiskFull*>(&e) ? ErrorKind::DiskFull
                                                        : ErrorKind::Numbered;
         r.number = e.number;
         r.description = e.description;

@@ -49,13 +49,22 @@ struct NumberedError : std::runtime_error {
 // A failed system call on a file: its errno's number (61 for a full disk or
 // quota, 70 for a refused permission or a read-only file system, 57 for an
 // I/O error, 75 for any other) and words, the detail "<path>: <the system's
-// own words>" ("...: No space left on device").
+// own words>". A full disk's words name the file (DiskFullWords) and its
+// detail is the system's words alone ("No space left on device").
 NumberedError SystemError(int errnum, const QString& path);
+// ENOSPC or EDQUOT: no room left for a write.
+bool IsDiskFullErrno(int errnum);
+
+// The one wording of a full disk and of another program's hold on a file,
+// wherever either reaches the operator or the log: "The disk is full: no
+// room left to write <where>", "Another program holds <file> locked".
+QString DiskFullWords(const QString& where);
+QString HeldByAnotherProgramWords(const QString& file);
 
 enum class ErrorKind {
     Numbered,        // a NumberedError
     DatabaseLocked,  // number 3261: another program holds the file past the busy wait
-    DiskFull,        // a DbDiskFull: no room left for the database's writes
+    DiskFull,        // a DbDiskFull or number 61: no room left on the disk for a write
     RecordDeleted,   // number 3167: the row is no longer in the table (another program deleted it)
     OutOfMemory,     // std::bad_alloc
     Other,           // any other std::exception

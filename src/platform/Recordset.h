@@ -80,9 +80,10 @@ struct DbNotAFile : DbError {
     explicit DbNotAFile(const QString& problem);
 };
 // SQLite found the disk full: number 3043, as any failed write of the file,
-// told apart so that it is reported as what it is.
+// told apart so that it is reported as what it is, its words naming the
+// file that had no room (DiskFullWords).
 struct DbDiskFull : DbError {
-    explicit DbDiskFull(const QString& detail);
+    explicit DbDiskFull(const QString& detail, const QString& file = QString());
 };
 // SQLite found the file's pages malformed (a database, damaged): number
 // 3043, as before, the detail SQLite's words.

@@ -534,6 +534,9 @@ struct Pending {
     QHash<QString, size_t> index;  // entryName -> values
     bool retryScheduled = false;
     QString lockPath;  // said in the log while saves wait; empty when none do
+    // Saves kept because the disk had no room for them: the failure (its
+    // words name the file), said once while they wait; number 0 when none are.
+    NumberedError noRoom{0, QString()};
 };
 Pending& pendingOf(const QString& app) {
     static QHash<QString, Pending> pending;
@@ -577,21 +580,41 @@ const QString* currentValue(const QString& app, const File& f, const QString& na
 
 void scheduleRetry(const QString& app);
 
-// Writes values of section, and every save waiting for the lock, under the
-// lock. With the lock held elsewhere, the values join those waiting (said
-// once, tried again later) and busy is set; true then too, nothing is lost.
+// Writes values of section, and every save waiting, under the lock. With
+// the lock held elsewhere, or no room on the disk for the file, the values
+// join those waiting (said once, tried again later) and busy is set; true
+// then too, nothing is lost: reads see them, and a retry on the event loop
+// writes them once the lock is free or there is room again.
 bool commit(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values, bool& busy) {
     busy = false;
     const QString path = FilePath(app);
     const QString target = writeTarget(path);
     if (const Refusal r = standingRefusal(path, target); r.number) return refuse(r);
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
-                                                              folder + QStringLiteral(": cannot be made")));
     Pending& pending = pendingOf(app);
+    const auto waitForRoom = [&](const NumberedError& failure) {
+        busy = true;
+        keepPending(app, section, values);
+        if (pending.noRoom.number == 0) {
+            MessageSink::Log(QStringLiteral("settings: %1; settings are kept and saved when there is room")
+                                 .arg(QString::fromUtf8(failure.what())));
+            pending.noRoom = failure;
+        }
+        scheduleRetry(app);
+        return true;
+    };
+    if (!QDir().mkpath(folder)) {
+        const int error = errno;
+        if (IsDiskFullErrno(error)) return waitForRoom(SystemError(error, folder));
+        return failWith(NumberedError(kPathAccessError, ErrorDescription(kPathAccessError),
+                                      folder + QStringLiteral(": cannot be made")));
+    }
     const SaveLock lock(target);
     if (!lock.Held()) {
-        if (!lock.Busy()) return lock.Fail();
+        if (!lock.Busy()) {
+            lock.Fail();
+            return lastFailure().number == kDiskFull ? waitForRoom(lastFailure()) : false;
+        }
         busy = true;
         keepPending(app, section, values);
         if (pending.lockPath.isEmpty())
@@ -612,10 +635,13 @@ bool commit(const QString& app, const QString& section, const QList<QPair<QStrin
         pending = {};
         return true;
     }
-    if (!writeFile(app, updated)) return false;
+    if (!writeFile(app, updated)) return lastFailure().number == kDiskFull ? waitForRoom(lastFailure()) : false;
     f = std::move(updated);
     if (!pending.lockPath.isEmpty())
         MessageSink::Log(QStringLiteral("settings: %1 is free; the settings kept meanwhile are saved").arg(lock.Path()));
+    if (pending.noRoom.number != 0)
+        MessageSink::Log(QStringLiteral("settings: there is room again; the settings kept meanwhile are saved to %1")
+                             .arg(target));
     pending = {};
     return true;
 }
@@ -735,13 +761,18 @@ QStringList FinishPendingSaves(int waitMs) {
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         bool busy = false;
-        if (!commitPending(app, busy) || !busy || deadline.hasExpired()) break;
+        // A full disk is tried once more: waiting would not make room.
+        if (!commitPending(app, busy) || !busy || pendingOf(app).noRoom.number != 0 || deadline.hasExpired()) break;
         ::usleep(20000);
     }
     Pending& p = pendingOf(app);
     QStringList unsaved;
     for (const PendingValue& v : p.values) unsaved << v.section + u'\\' + v.key + u'=' + v.value;
-    if (!unsaved.isEmpty())
+    if (unsaved.isEmpty()) return unsaved;
+    if (p.noRoom.number != 0)
+        MessageSink::Log(QStringLiteral("settings: not saved, %1: %2")
+                             .arg(QString::fromUtf8(p.noRoom.what()), unsaved.join(QStringLiteral(", "))));
+    else
         MessageSink::Log(QStringLiteral("settings: not saved, %1 stayed held by another program: %2")
                              .arg(p.lockPath.isEmpty() ? FilePath(app) : p.lockPath, unsaved.join(QStringLiteral(", "))));
     return unsaved;
@@ -752,6 +783,7 @@ void DropPendingForTests() {
     p.values.clear();
     p.index.clear();
     p.lockPath.clear();
+    p.noRoom = NumberedError(0, QString());
 }
 
 bool Save(const QString& app, const QString& section, const QString& key, const QString& value) {

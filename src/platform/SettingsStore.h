@@ -24,7 +24,9 @@
 // it (a lock file of this user's, made once and kept). A save never waits for
 // that lock: held by another program, the save is kept (reads see it, the log
 // says so once) and written with the next save or a retry on the event loop
-// once the lock is free.
+// once the lock is free. A save that finds no room on the disk for the file
+// is kept the same way (the log names the file and the system's words) and
+// written once there is room again.
 #include <QStringList>
 #include <optional>
 #include "platform/Error.h"
@@ -51,9 +53,9 @@ bool SaveChanged(const QString& app, const QString& section, const QList<QPair<Q
 // The stored value (or one waiting to be saved), nullopt when absent; unlike
 // Get it does not count as this copy's read of the key.
 std::optional<QString> Peek(const QString& app, const QString& section, const QString& key);
-// At the end: waits up to waitMs for the lock that kept saves back, writes
-// them, and logs the ones still not written, which it returns as
-// "Section\Key=value".
+// At the end: waits up to waitMs for the lock that kept saves back (a full
+// disk is tried once), writes them, and logs the ones still not written
+// with the cause, which it returns as "Section\Key=value".
 QStringList FinishPendingSaves(int waitMs = 3000);
 void DropPendingForTests();
 
@@ -66,9 +68,11 @@ bool IsWritable(const QString& app);   // only Tarvel's own file is written
 // large, a FIFO or folder, another user's file or folder, a link to one or
 // to nothing): every save fails, and the store says so once in the log.
 bool SavesRefused(const QString& app);
-// Why the last save that returned false failed: 61 the disk is full, 70 the
-// file may not be written (read-only, another user's), 57 a device error,
-// 75 anything else; the detail names the file and the system's reason.
+// Why the last save that returned false failed: 70 the file may not be
+// written (read-only, another user's), 57 a device error, 75 anything else;
+// the detail names the file and the system's reason. (A full disk, 61, keeps
+// the save for later instead: the last write that met one, its words naming
+// the file.)
 NumberedError LastSaveFailure();
 QString FilePath(const QString& app);  // where the application's file lives
 // Forget what was read (and the values SaveChanged compares with), so the

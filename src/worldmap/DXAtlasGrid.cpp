@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace DXAtlasModule {
 namespace {
@@ -40,11 +41,25 @@ void appendSquare(QByteArray& lines, const QString& gridSquare) {
     lines += gridSquare.left(2).toUtf8() + "\r\n" + gridSquare.left(4).toUtf8() + "\r\n";
 }
 
+// Why the last WriteFileAtomically that returned false failed: a full disk
+// as one (its words name the file), anything else 75 with the file.
+Platform::NumberedError& lastWriteFailure() {
+    static Platform::NumberedError failure(Common::kPathAccessError);
+    return failure;
+}
+bool failWrite(const QString& path, const QFileDevice& file) {
+    lastWriteFailure() =
+        file.error() == QFileDevice::ResourceError
+            ? Platform::SystemError(ENOSPC, path)
+            : Platform::NumberedError(Common::kPathAccessError, Common::ErrorDescription(Common::kPathAccessError), path);
+    return false;
+}
+
 // "Closes" the two files: each is written whole, atomically.
 void writeOpenFiles() {
     GridFileState& s = storage();
     if (!WriteFileAtomically(s.WorkedFilePath, s.worked) || !WriteFileAtomically(s.ConfirmedFilePath, s.confirmed))
-        Common::Raise(Common::kPathAccessError);
+        throw lastWriteFailure();
 }
 
 }  // namespace
@@ -57,15 +72,16 @@ void ResetGridFiles() { storage() = GridFileState{}; }
 bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     if (path.isEmpty()) return false;
     QSaveFile file(path);  // a temporary file beside the target, renamed over it on commit
-    if (!fileSteps().Ok() || !file.open(QIODevice::WriteOnly)) return false;
+    if (!fileSteps().Ok() || !file.open(QIODevice::WriteOnly)) return failWrite(path, file);
     const bool writeFails = !fileSteps().Ok();
     if (writeFails) file.write(data.left(data.size() / 2));
     // The commit is a step of its own: one that fails leaves the old file.
     if (writeFails || file.write(data) != data.size() || !fileSteps().Ok()) {
+        failWrite(path, file);
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() || failWrite(path, file);
 }
 
 bool InitializeGridFiles(const QString& programFolder) {
@@ -81,7 +97,7 @@ bool InitializeGridFiles(const QString& programFolder) {
         if (!QDir().mkpath(folder)) Common::Raise(Common::kPathAccessError);
         s.AtlasFolder = folder;
         s.ClearFilePath = clear;
-        if (!WriteFileAtomically(s.ClearFilePath, QByteArrayLiteral("\r\n"))) Common::Raise(Common::kPathAccessError);
+        if (!WriteFileAtomically(s.ClearFilePath, QByteArrayLiteral("\r\n"))) throw lastWriteFailure();
         s.WorkedFilePath = folder + QStringLiteral("/Grid.wkd");
         s.ConfirmedFilePath = folder + QStringLiteral("/Grid.cfm");
         s.GridFilesOpen = false;

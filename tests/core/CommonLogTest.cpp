@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -506,12 +508,56 @@ TEST_F(CommonLog, GuardReportsTheNumberAndTheDetailOfWhatWasThrown) {
     EXPECT_TRUE(lines[12].endsWith("program error 3043 in module A.Database: Disk or network error. - read Prefix: "
                                    "database disk image is malformed"))
         << lines[12].toStdString();
-    EXPECT_TRUE(lines[13].endsWith("the disk is full: 3043 in module A.Full: Disk or network error. - commit: "
-                                   "database or disk is full"))
+    EXPECT_TRUE(lines[13].endsWith("The disk is full (3043 in module A.Full) - commit: database or disk is full"))
         << lines[13].toStdString();
     EXPECT_TRUE(lines[14].endsWith("a record another program deleted: 3167 in module A.Gone: Record is deleted. - "
                                    "Master"))
         << lines[14].toStdString();
+}
+
+// A full disk and another program's lock are the surroundings, not the
+// program: however they reach the log (a database's error, a file's errno, a
+// number reported with its words), the line says what happened and names
+// the file, never "program error".
+TEST_F(CommonLog, AFullDiskAndAnotherProgramsLockAreNamedWithTheirFile) {
+    const QString says = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QString quota = QString::fromLocal8Bit(std::strerror(EDQUOT));
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        QString line;  // how the log line ends
+    } cases[] = {
+        {"the database's full disk",
+         [] {
+             Common::GuardVoid("A.Save", [] { throw Platform::DbDiskFull("commit: database or disk is full", "/d/DXCC.mdb"); });
+         },
+         "The disk is full: no room left to write /d/DXCC.mdb (3043 in module A.Save) - commit: database or disk is "
+         "full"},
+        {"a file's full disk",
+         [] { Common::GuardVoid("A.Write", [] { throw Platform::SystemError(ENOSPC, "/c/Tarvel.ini"); }); },
+         "The disk is full: no room left to write /c/Tarvel.ini (61 in module A.Write) - " + says},
+        {"a quota, reported by number",
+         [] {
+             const Platform::NumberedError e = Platform::SystemError(EDQUOT, "/c/Tarvel.ini");
+             Common::ReportError(e.number, "A.Close", e.description, e.detail);
+         },
+         "The disk is full: no room left to write /c/Tarvel.ini (61 in module A.Close) - " + quota},
+        {"another program's lock",
+         [] {
+             Common::GuardVoid("A.Read", [] {
+                 throw Platform::DbError(Platform::kDbTableLocked, Platform::HeldByAnotherProgramWords("/d/DXCC.mdb"),
+                                         "step: database is locked");
+             });
+         },
+         "Another program holds /d/DXCC.mdb locked (3261 in module A.Read) - step: database is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.report();
+        const QString last = logLines().back();
+        EXPECT_TRUE(last.endsWith(c.line)) << last.toStdString();
+        EXPECT_FALSE(last.contains("program error")) << last.toStdString();
+    }
 }
 
 // A failure of the expected type is dropped (a trace line only); any other
@@ -607,6 +653,51 @@ TEST(UTC, MonthDaysGivesTheLengthOfThePrecedingMonth) {
     int total = 0;
     for (int m = 1; m <= 12; ++m) total += UTC::MonthDays(m, true);
     EXPECT_EQ(total, 335) << "January to November of a leap year";
+}
+
+// A disk that fills up in the middle of a line: the program folder's log is
+// left as it stood (no half line, no half header), the line goes whole to
+// the fallback log, and the fallback's notice names the cause.
+TEST_F(CommonLog, AWriteCutShortLeavesTheLogWholeAndTheFallbackSaysWhy) {
+    const QString fallback = home.root() + "/state/Ostrin/ErrorLog.txt";
+    struct Case {
+        const char* name;
+        bool firstOfRun;  // the header goes with the line
+        int step;         // 1 open, 2 write, 3 close
+        int error;
+        bool lineStays;  // written whole before the step failed
+    } cases[] = {
+        {"no room to open", false, 1, ENOSPC, false},
+        {"the disk fills during the line", false, 2, ENOSPC, false},
+        {"the quota is met during the header", true, 2, EDQUOT, false},
+        {"an I/O error during the line", false, 2, EIO, false},
+        {"the close fails", false, 3, ENOSPC, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath());
+        QFile::remove(fallback);
+        Common::ResetForTests();
+        Common::Initialize();
+        if (!c.firstOfRun) Common::ErrorLog("an earlier line");
+        const QByteArray before = readAll(logPath());
+        Common::FailLogStepForTests(c.step, false, c.error);
+        Common::ErrorLog("the line being written");
+        ASSERT_TRUE(Common::LogStepFailedForTests());
+        Common::FailLogStepForTests(0);
+        const QByteArray after = readAll(logPath());
+        if (c.lineStays) {
+            EXPECT_TRUE(after.startsWith(before) && after.endsWith("> the line being written\n")) << after.toStdString();
+        } else {
+            EXPECT_EQ(after, before) << "nothing of the line stays";
+        }
+        const QStringList moved = QString::fromUtf8(readAll(fallback)).split('\n');
+        const QString notice = "error log: cannot write " + logPath() + " (" +
+                               QString::fromLocal8Bit(std::strerror(c.error)) + "), writing to " + fallback + " instead";
+        EXPECT_EQ(moved.filter(notice).size(), 1) << readAll(fallback).toStdString();
+        EXPECT_EQ(moved.value(moved.size() - 2).section(" > ", 1), "the line being written");
+        EXPECT_EQ(Common::ErrorLogPathname(), fallback);
+    }
 }
 
 // Each file step of a log write failing in turn, once and from then on, on

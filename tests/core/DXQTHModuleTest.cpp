@@ -172,34 +172,46 @@ TEST_F(QthTest, SaveWritesEveryKeyAndLoadsBack) {
     EXPECT_EQ(DXQTHModule::GetQTHGrid(), "QF56od");
 }
 
-// A save the disk has no room for is reported as a full disk, with the file
-// and the system's words, by every writer of the settings.
-TEST_F(QthTest, AFullDiskIsReportedAsSuch) {
+// A save the disk has no room for, by any writer of the settings, is kept
+// and said once as a full disk with the file, never as a program error, and
+// it is written once there is room again.
+TEST_F(QthTest, AFullDiskKeepsTheSaveAndSaysSo) {
     QWidget window;
     window.setObjectName("SomeWindow");
     window.show();  // only a window that was shown has a place to save
     const struct {
         const char* location;
         std::function<void()> save;
+        const char* value;  // one line of the section the save writes
     } rows[] = {
-        {"DXQTHModule.SaveQTHData", [] { DXQTHModule::SaveQTHData(); }},
-        {"Common.SetDualMonitor", [] { Common::SetDualMonitor(true); }},
-        {"Common.SaveTooltipSetting", [] { Common::SaveTooltipSetting(false); }},
-        {"Common.SaveWindowPosition", [&] { Common::SaveWindowPosition(&window); }},
+        {"DXQTHModule.SaveQTHData", [] { DXQTHModule::SaveQTHData(); }, "[QTH]\nLatDeg=33\n"},
+        {"Common.SetDualMonitor", [] { Common::SetDualMonitor(true); }, "[Windows]\nDualMonitor=True\n"},
+        {"Common.SaveTooltipSetting", [] { Common::SaveTooltipSetting(false); }, "[General]\nShowToolTips=False\n"},
+        {"Common.SaveWindowPosition", [&] { Common::SaveWindowPosition(&window); }, "[Windows]\nSomeWindowWindowState=0\n"},
     };
+    Platform::MessageSink::GetHooks().log = [](const QString& line) { Common::ErrorLog(line); };
     SetQthPosition({Ang(33, 51, 1), Ang(151, 12, 1)});
     for (const auto& r : rows) {
         SCOPED_TRACE(r.location);
+        QFile::remove(Store::FilePath("Tarvel"));
+        Store::DropCache();
         const QString before = log();
         Store::FailWriteStepForTests(2, true, false, ENOSPC);
         r.save();
-        Store::FailWriteStepForTests(0);
         const QString line = log().mid(before.size()).trimmed();
-        EXPECT_TRUE(line.endsWith(QStringLiteral("program error 61 in module %1: Disk full - %2: %3")
-                                      .arg(r.location, Store::FilePath("Tarvel"),
-                                           QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+        EXPECT_TRUE(line.endsWith(QStringLiteral("settings: The disk is full: no room left to write %1 (%2); settings "
+                                                 "are kept and saved when there is room")
+                                      .arg(Store::FilePath("Tarvel"), QString::fromLocal8Bit(std::strerror(ENOSPC)))))
             << line.toStdString();
+        EXPECT_FALSE(line.contains("program error")) << line.toStdString();
+        Store::FailWriteStepForTests(0);
+        EXPECT_TRUE(Store::FinishPendingSaves(50).isEmpty());
+        QFile ini(Store::FilePath("Tarvel"));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(ini.readAll());
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(r.value))) << text.toStdString();
     }
+    Platform::MessageSink::GetHooks().log = nullptr;
 }
 
 // A QTH set from a grid square keeps the corner's half minute through a

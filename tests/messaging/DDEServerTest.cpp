@@ -4,8 +4,10 @@
 #include "core/Angles.h"
 #include "core/CommonWindows.h"
 #include "core/DXGridModule.h"
+#include "core/SettingsLayout.h"
 #include "mainwindow/MainHooks.h"
 #include "messaging/CommandParser.h"
+#include "platform/MessageSink.h"
 #include "platform/RepeatLimiter.h"
 #include "platform/SettingsStore.h"
 #include "reference/DXCCdataModule.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -662,6 +665,40 @@ TEST_F(DDEServerTest, AnOverideCallIsStoredAsACallsign) {
         ASSERT_TRUE(execute(QStringLiteral("003updateoveridecall<s:1>3<c:%1>%2").arg(text.size()).arg(text))) << c.sent;
         EXPECT_EQ(TarvelConfig::Load()->SpecialCall[3]->text(), c.stored) << c.sent;
     }
+}
+
+// A peer's override sent while the settings folder has no room is ACKed
+// because it is kept: the box and every read hold it, the log says once
+// that the disk is full and for which file, and it is in the file once
+// there is room again, before any close.
+TEST_F(DDEServerTest, AnOverideSentWhileTheDiskIsFullIsSavedWhenThereIsRoom) {
+    namespace Store = Platform::SettingsStore;
+    TarvelConfig::Load()->EnsureEntityOverides();
+    QComboBox* list = TarvelConfig::Load()->EntityOverideCombo[4];
+    // The entity list as the reference tables fill it (not loaded here).
+    for (const int entity : {0, 291, 230}) list->addItem(QString::number(entity), entity);
+    const QString code = QString::number(list->itemData(2).toInt());
+    const SettingsLayout::Key call = SettingsLayout::Get(SettingsKeys::SpecialCall, 3);
+    const SettingsLayout::Key entity = SettingsLayout::Get(SettingsKeys::EntityOveride, 4);
+    const auto file = [] {
+        QFile f(Store::FilePath("Tarvel"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    Platform::MessageSink::GetHooks().log = [](const QString& line) { Common::ErrorLog(line); };
+    Store::FailWriteStepForTests(2, true, false, ENOSPC);
+    EXPECT_TRUE(execute("003updateoveridecall<s:1>3<c:4>K1AB"));
+    EXPECT_TRUE(execute("003updateoverideentity<s:1>4<p:1>2"));
+    EXPECT_EQ(Store::Peek(call.app, call.section, call.key), "K1AB");
+    EXPECT_EQ(Store::Peek(entity.app, entity.section, entity.key), code);
+    EXPECT_FALSE(file().contains(call.key + "=K1AB"));
+    EXPECT_EQ(count("settings: The disk is full: no room left to write " + Store::FilePath("Tarvel")), 1)
+        << errorLog().toStdString();
+    EXPECT_EQ(count("program error"), 0) << errorLog().toStdString();
+    Store::FailWriteStepForTests(0);
+    EXPECT_TRUE(WaitFor([&] { return file().contains(call.key + "=K1AB") && file().contains(entity.key + "=" + code); }))
+        << file().toStdString();
+    EXPECT_TRUE(Store::FinishPendingSaves(50).isEmpty());
+    Platform::MessageSink::GetHooks().log = nullptr;
 }
 
 // A peer's newlog of a file that is no log is refused as the other

@@ -3,6 +3,8 @@
 #include "platform/Vb.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -44,9 +46,18 @@ TEST(ReadError, EachKindOfExceptionReadsAsItsValue) {
         {"a database held by another program", [] { throw DbError(kDbTableLocked, "DXCC.mdb"); },
          ErrorKind::DatabaseLocked, 3261, "Table is exclusively locked by another user.", "DXCC.mdb",
          "Table is exclusively locked by another user. (DXCC.mdb)"},
-        {"a full disk", [] { throw DbDiskFull("commit: database or disk is full"); }, ErrorKind::DiskFull, 3043,
-         "Disk or network error.", "commit: database or disk is full",
-         "Disk or network error. (commit: database or disk is full)"},
+        {"a full disk: said so, with the file that had no room",
+         [] { throw DbDiskFull("commit: database or disk is full", "/d/DXCC.mdb"); }, ErrorKind::DiskFull, 3043,
+         "The disk is full: no room left to write /d/DXCC.mdb", "commit: database or disk is full",
+         "The disk is full: no room left to write /d/DXCC.mdb (commit: database or disk is full)"},
+        {"a file's full disk", [] { throw SystemError(ENOSPC, "/c/Tarvel.ini"); }, ErrorKind::DiskFull, 61,
+         "The disk is full: no room left to write /c/Tarvel.ini", QString::fromLocal8Bit(std::strerror(ENOSPC)),
+         "The disk is full: no room left to write /c/Tarvel.ini (" + QString::fromLocal8Bit(std::strerror(ENOSPC)) +
+             ")"},
+        {"a file's other failure: the number's words, the file in the detail",
+         [] { throw SystemError(EIO, "/c/Tarvel.ini"); }, ErrorKind::Numbered, 57, "Device I/O error",
+         "/c/Tarvel.ini: " + QString::fromLocal8Bit(std::strerror(EIO)),
+         "Device I/O error (/c/Tarvel.ini: " + QString::fromLocal8Bit(std::strerror(EIO)) + ")"},
         {"a row another program deleted", [] { throw DbError(kDbRecordDeleted, "Master"); },
          ErrorKind::RecordDeleted, 3167, "Record is deleted.", "Master", "Record is deleted. (Master)"},
         {"a raiser's own reason in place of the words",

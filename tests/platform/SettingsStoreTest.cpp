@@ -501,8 +501,8 @@ TEST_F(SettingsStoreTest, ASaveGoesOnlyToAFolderAndAFileOfThisUsers) {
     }
 }
 
-// Why a save failed is the system's reason, under the number that names it:
-// a full disk is no permission problem.
+// Why a save failed is the system's reason, under the number that names it
+// (a full disk keeps the save instead, below).
 TEST_F(SettingsStoreTest, AFailedSaveTellsWhy) {
     const auto says = [](int e) { return QString::fromLocal8Bit(std::strerror(e)); };
     struct Case {
@@ -514,8 +514,6 @@ TEST_F(SettingsStoreTest, AFailedSaveTellsWhy) {
         const char* words;
         QString detail;
     } cases[] = {
-        {"a full disk at the write", 2, ENOSPC, {}, kDiskFull, "Disk full", tarvelIni() + ": " + says(ENOSPC)},
-        {"a quota at the fsync", 3, EDQUOT, {}, kDiskFull, "Disk full", tarvelIni() + ": " + says(EDQUOT)},
         {"a read-only file system", 1, EROFS, {}, kPermissionDenied, "Permission denied",
          home.configFolder() + ": " + says(EROFS)},
         {"a device error at the rename", 4, EIO, {}, kDeviceIOError, "Device I/O error", tarvelIni() + ": " + says(EIO)},
@@ -543,6 +541,68 @@ TEST_F(SettingsStoreTest, AFailedSaveTellsWhy) {
         EXPECT_EQ(failure.description, c.words);
         EXPECT_EQ(failure.detail, c.detail);
         ::chmod(QFile::encodeName(tarvelIni()).constData(), 0644);
+    }
+}
+
+// A disk with no room for the file at any step of the write keeps the save,
+// as a lock held elsewhere does: reads see it, the log says once that the
+// disk is full and for which file, and it is written by a retry on the event
+// loop once there is room again, or by the close. Still full at the close,
+// what was kept is named in the log with the cause.
+TEST_F(SettingsStoreTest, ASaveThatFindsTheDiskFullIsKeptAndWrittenWhenThereIsRoom) {
+    const auto says = [](int e) { return QString::fromLocal8Bit(std::strerror(e)); };
+    struct Case {
+        const char* name;
+        int step;  // of the write path
+        int error;
+        QString where;  // the file or folder the words name
+    } cases[] = {
+        {"no room for the temp file", 1, ENOSPC, home.configFolder()},
+        {"a full disk at the write", 2, ENOSPC, tarvelIni()},
+        {"a quota at the fsync", 3, EDQUOT, tarvelIni()},
+        {"a full disk at the rename", 4, ENOSPC, tarvelIni()},
+    };
+    enum class Room { OnTheEventLoop, AtTheClose, Never };
+    for (const Case& c : cases) {
+        for (const Room room : {Room::OnTheEventLoop, Room::AtTheClose, Room::Never}) {
+            SCOPED_TRACE(std::string(c.name) + (room == Room::OnTheEventLoop ? ", room on the event loop"
+                                                : room == Room::AtTheClose   ? ", room at the close"
+                                                                             : ", no room"));
+            writeRaw(tarvelIni(), "[A]\nk=1\n");
+            SettingsStore::DropCache();
+            SettingsStore::DropPendingForTests();
+            QStringList logged;
+            MessageSink::GetHooks().log = [&](const QString& line) { logged << line; };
+            SettingsStore::FailWriteStepForTests(c.step, true, false, c.error);
+            const QString full = "The disk is full: no room left to write " + c.where + " (" + says(c.error) + ")";
+            EXPECT_TRUE(SettingsStore::Save("Tarvel", "A", "k", "2")) << "kept, not lost";
+            EXPECT_TRUE(SettingsStore::SaveMany("Tarvel", "B", {{"x", "3"}}));
+            EXPECT_EQ(SettingsStore::Get("Tarvel", "A", "k", "d"), "2") << "reads see what waits";
+            EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\n");
+            EXPECT_EQ(logged, QStringList{"settings: " + full + "; settings are kept and saved when there is room"});
+            logged.clear();
+            if (room == Room::OnTheEventLoop) {
+                SettingsStore::FailWriteStepForTests(0);
+                EXPECT_TRUE(WaitFor([&] { return readAll(tarvelIni()) == "[A]\nk=2\n[B]\nx=3\n"; }));
+                EXPECT_EQ(logged, QStringList{"settings: there is room again; the settings kept meanwhile are saved to " +
+                                              tarvelIni()});
+                EXPECT_TRUE(SettingsStore::FinishPendingSaves(50).isEmpty());
+            } else {
+                if (room == Room::AtTheClose) SettingsStore::FailWriteStepForTests(0);
+                const QStringList unsaved = SettingsStore::FinishPendingSaves(50);
+                if (room == Room::AtTheClose) {
+                    EXPECT_TRUE(unsaved.isEmpty());
+                    EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=2\n[B]\nx=3\n");
+                } else {
+                    EXPECT_EQ(unsaved, (QStringList{"A\\k=2", "B\\x=3"}));
+                    EXPECT_EQ(logged, QStringList{"settings: not saved, " + full + ": A\\k=2, B\\x=3"});
+                    EXPECT_EQ(readAll(tarvelIni()), "[A]\nk=1\n");
+                }
+            }
+            EXPECT_EQ(filesIn(home.configFolder()), (QStringList{"Tarvel.ini", "Tarvel.ini.lock"})) << "no temp file left";
+            SettingsStore::FailWriteStepForTests(0);
+            MessageSink::GetHooks().log = nullptr;
+        }
     }
 }
 

@@ -413,6 +413,10 @@ TEST_F(EditorTest, AFileCallFailingAnywhereInASaveOrDeleteLeavesTheFileAsItWasOr
             ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
             EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
                 << qPrintable(messages[0]);
+            if (messages[0].contains("database or disk is full")) {
+                EXPECT_TRUE(messages[0].contains("The disk is full: no room left to write " + dxccPath()))
+                    << qPrintable(messages[0]);
+            }
         };
         EXPECT_GT(SweepFaults(DatabaseFileFaults(), persistent, save, checkSave), 0);
 
@@ -815,7 +819,7 @@ TEST_F(EditorTest, AFailedRegenerationSaysWhyAndLeavesTheTablesStaleForTheNextSt
     Reference::TestSeams().openRegeneration = nullptr;
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("The DXCC tables were not rebuilt (") &&
-                messages[0].contains("database or disk is full"))
+                messages[0].contains("database or disk is full") && messages[0].contains("The disk is full: no room left to write "))
         << messages[0].toStdString();
     EXPECT_TRUE(staleShown());
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "1.0");

@@ -664,7 +664,13 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
                             r.message.endsWith("); they are as they were"))
                     << qPrintable(r.message);
                 EXPECT_TRUE(messages.contains(r.message)) << "the operator is told why";
-                EXPECT_TRUE(logged.contains("Disk or network error.") && NamesFileFault(logged)) << qPrintable(logged);
+                // A full disk is told as that, with the file; any other fault as the disk's error.
+                const QString full = "The disk is full: no room left to write " + dxccPath();
+                if (logged.contains("database or disk is full")) {
+                    EXPECT_TRUE(logged.contains(full) && r.message.contains(full)) << qPrintable(logged);
+                } else {
+                    EXPECT_TRUE(logged.contains("Disk or network error.") && NamesFileFault(logged)) << qPrintable(logged);
+                }
                 EXPECT_EQ(GetDXCCDatabaseSetting("version"), before == old ? "2.0" : "3.0");
                 EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
                 EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");

@@ -691,6 +691,7 @@ TEST_F(OuterMapBridgeTest, GridSquareFilesAreOldOrNewWholeUnderEveryFailingStep)
                         << "no temporary file is left behind";
                     if (worked != c.worked || confirmed != c.confirmed) {
                         EXPECT_TRUE(errorLog().mid(logged).contains("DXAtlasModule.")) << "the failure is logged";
+                        EXPECT_TRUE(errorLog().mid(logged).contains(folder + "/Grid.")) << "with the file";
                     }
                     c.after();
                     EXPECT_EQ(fileText("Grid.wkd"), c.workedAfter);

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <chrono>
+#include <thread>
 #include <string>
 
 namespace {
@@ -223,7 +225,8 @@ TEST_F(DDEServerTest, ARecordCutOrShortOfAFieldItsCommandNeedsIsRefused) {
         return QStringList{config->SpecialCall[3]->text(), QString::number(entity3->currentIndex()), c.Prefix->text(),
                            c.CQ->text(), c.SelectedLatitude->text(), QString::number(DDEServerModule::GetPlotQueuedCount()),
                            QString::number(count("DDEServerModule.D"))}
-            .join(u'|');
+            .join(u'|')
+            .toStdString();
     };
     const QString beacon3 = "<c:5>4U1UN<la:8>40 45' N<lo:8>73 58' W";
     const QString beacon10 = beacon3 + "<l:8>New York<p:1>K<e:13>United States<ct:2>NA<cq:1>5<itu:1>8<tz:2>-5";
@@ -276,7 +279,7 @@ TEST_F(DDEServerTest, ARecordCutOrShortOfAFieldItsCommandNeedsIsRefused) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command.toStdString());
         Platform::PeerInputLimiter().Flush();
-        const QString before = shown();
+        const std::string before = shown();
         const bool accepted = execute(r.command);
         EXPECT_EQ(accepted, r.field == 0);
         if (r.field == 0) continue;
@@ -393,26 +396,27 @@ TEST_F(DDEServerTest, TheReplyCarriesOnlyWhatThisCallFound) {
     const auto reply = [&] {
         return QStringList{s->DXCCPrefix->text(), s->DXCCID->text(), s->Cont->text(), s->CQ->text(), s->ITU->text(),
                            s->IOTA->text()}
-            .join(u'|');
+            .join(u'|')
+            .toStdString();
     };
     const auto answer = [&](const char* command) {
         EXPECT_TRUE(execute("003lookupJA1XYZ"));
         EXPECT_TRUE(execute(command));
         return reply();
     };
-    const QString ja = answer("003lookupJA1XYZ");
-    ASSERT_TRUE(ja.startsWith("JA|339|AS|")) << ja.toStdString();
+    const std::string ja = answer("003lookupJA1XYZ");
+    ASSERT_EQ(ja.rfind("JA|339|AS|", 0), 0u) << ja;
     const QString jaCQ = c.CQ->text();
-    const QString k = answer("003prefixlookup<p:1>K<c:6>JA1XYZ");  // the entity K at its prime location
-    ASSERT_TRUE(k.startsWith("K|291|NA|")) << k.toStdString();
-    const QString dl = answer("003lookupDL1ABC");
-    ASSERT_TRUE(dl.startsWith("DL|230|EU|")) << dl.toStdString();
-    const QString nothing = "|||||";
+    const std::string k = answer("003prefixlookup<p:1>K<c:6>JA1XYZ");  // the entity K at its prime location
+    ASSERT_EQ(k.rfind("K|291|NA|", 0), 0u) << k;
+    const std::string dl = answer("003lookupDL1ABC");
+    ASSERT_EQ(dl.rfind("DL|230|EU|", 0), 0u) << dl;
+    const std::string nothing = "|||||";
     struct Row {
         const char* note;
         std::function<void()> between;  // after the lookup of JA1XYZ
         const char* probe;
-        QString want;
+        std::string want;
     };
     const Row rows[] = {
         {"a call that resolves to nothing", {}, "003lookupQ1ABC", nothing},
@@ -447,14 +451,22 @@ TEST_F(DDEServerTest, TheReplyCarriesOnlyWhatThisCallFound) {
 
     // A lookup whose reads of DXCC.mdb fail answers all that it found or
     // nothing: never the call before's answer under this call.
+    int answeredNothing = 0;
     const int fired = SweepFaults(
         DatabaseFileFaults({Platform::Database::kFileRead | Platform::Database::kFileLock, false, "a read"}), true,
-        [&] { ASSERT_TRUE(execute("003lookupJA1XYZ")); }, [&] { execute("003lookupDL1ABC"); },
+        [&] {
+            ASSERT_TRUE(execute("003lookupJA1XYZ"));
+            // Past the freshness window, the next lookup reads the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(Platform::Database::kFreshnessCheckMs + 20));
+        },
+        [&] { execute("003lookupDL1ABC"); },
         [&](bool) {
-            const QString got = reply();
-            EXPECT_TRUE(got == dl || got == nothing) << got.toStdString();
+            const std::string got = reply();
+            EXPECT_TRUE(got == dl || got == nothing) << got;
+            if (got == nothing) ++answeredNothing;
         });
     EXPECT_GT(fired, 0) << "no read of the database failed";
+    EXPECT_GT(answeredNothing, 0) << "no failed read made a lookup fail";
     hooks.fillReplyItems = savedFill;
     hooks.doLookup = savedLookup;
     DXCCdataModule::ResetForTests();

@@ -65,13 +65,14 @@ ParsedRecord ParseTaggedRecord(QStringView text) {
         if (beyondPositions(text, pos, lt + 1)) return fail(ParseFailure::BeyondPositions);
         if (text.mid(lt, 5).compare(u"<eor>", Qt::CaseInsensitive) == 0) break;
         const qsizetype gt = text.indexOf(u'>', lt + 1);
-        if (gt < 0) break;
+        if (gt < 0) return fail(ParseFailure::CutInTag);  // the record ends inside this tag
         if (beyondPositions(text, pos, gt + 1)) return fail(ParseFailure::BeyondPositions);
         const QStringView tag = text.mid(lt + 1, gt - lt - 1);
         const qsizetype colon = tag.indexOf(u':');
         if (colon < 0) break;
         int length = 0;
-        if (!ParseInt16(tag.mid(colon + 1), length)) length = 0;  // unreadable counts as 0
+        const bool lengthRead = ParseInt16(tag.mid(colon + 1), length);
+        if (!lengthRead) length = 0;  // unreadable counts as 0
         if (length < 0) return fail(ParseFailure::NegativeLength);
         const qsizetype valueStart = gt + 1;
         const qsizetype valueEnd = AfterCharacters(text, valueStart, length);
@@ -79,6 +80,7 @@ ParsedRecord ParseTaggedRecord(QStringView text) {
         if (beyondPositions(text, pos, valueEnd)) return fail(ParseFailure::BeyondPositions);
         if (int(result.fields.size()) == kMaxTokens) return fail(ParseFailure::TooManyFields);
         result.fields.push_back({tag.left(colon).toString(), text.mid(valueStart, valueEnd - valueStart).toString()});
+        if (lengthRead && result.wholeFields + 1 == int(result.fields.size())) ++result.wholeFields;
         pos = valueEnd;
     }
     return result;

@@ -6,8 +6,8 @@
 // two units; a lone surrogate unit also counts as one), so a value never ends
 // inside a surrogate pair. The reader never reads outside the text: a
 // negative length, a length past the end, a tag or value beyond the 16-bit
-// positions and a 101st field end the parse with a failure, keeping the
-// fields read before it.
+// positions, a 101st field and a record that ends inside a tag ("<c:6" with
+// no ">") end the parse with a failure, keeping the fields read before it.
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -23,11 +23,15 @@ struct TaggedField {
 constexpr int kMaxTokens = 100;
 constexpr int kMaxPosition = 32767;  // positions and lengths are 16-bit
 
-enum class ParseFailure { None, NegativeLength, LengthPastEnd, TooManyFields, BeyondPositions };
+enum class ParseFailure { None, NegativeLength, LengthPastEnd, TooManyFields, BeyondPositions, CutInTag };
 
 struct ParsedRecord {
     std::vector<TaggedField> fields;  // at most kMaxTokens
     ParseFailure failure = ParseFailure::None;
+    // The leading fields whose values were read whole: a field whose length
+    // is no number ("<c:6:S>") is kept with the value "", which is not what
+    // the peer sent.
+    int wholeFields = 0;
 };
 
 ParsedRecord ParseTaggedRecord(QStringView text);

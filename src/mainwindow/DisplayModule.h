@@ -14,6 +14,17 @@ struct DXCCRecordsets;
 
 namespace TarvelModule {
 
+// The entity the panel was last filled with, as the database rows gave it:
+// the boxes can change after the fill (a blanking leaves the zones, the
+// operator types a code, a beacon or a callbook reply writes zones). Every
+// fill and blanking counts in serial; shown is false from a blanking, or from
+// the start of a fill until the fill has written the entity's boxes.
+struct ShownEntity {
+    quint64 serial = 0;
+    bool shown = false;
+    QString dxccPrefix, dxccID, continent, cq, itu, iota;
+};
+
 // Module state set by Initialize; Terminate saves only what Initialize read
 // (both in app/Program.h: the steps reach every layer).
 struct DisplayState {
@@ -27,6 +38,7 @@ struct DisplayState {
     bool initialized = false;
     QString currentDXCCID;        // General\CurrentDXCCID as last read or written
     bool currentDXCCIDKnown = false;
+    ShownEntity shownEntity;
 };
 DisplayState& GetDisplayState();
 void ResetDisplayStateForTests();
@@ -41,6 +53,9 @@ using FieldReader = std::function<QVariant(const QString& field)>;
 void UpdateInfo(DXCCRecordsets& group);
 void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location);
 void ClearInfo();
+const ShownEntity& LastShownEntity();
+// The panel no longer shows a looked-up entity (a peer's beacon filled it).
+void ForgetShownEntity();
 // The callsign box to that text, in the looked-up blue ("" empties it).
 void SetCallsignBlue(const QString& text);
 void SaveCurrentPrefix(const QString& countryCode);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <iterator>
 
 namespace TarvelModule {
 namespace {
@@ -95,6 +96,7 @@ void UpdateInfo(DXCCRecordsets& group) {
 
 void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) {
     Common::GuardVoid(QStringLiteral("TarvelModule.UpdateInfo"), [&] {
+        ForgetShownEntity();
         TarvelMain* w = TarvelMain::Find();
         if (!w) return;
         TarvelMainControls& c = w->controls();
@@ -115,7 +117,8 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
         if (!name.isEmpty()) w->SetComboNoClick(c.CountryCombo, name);
         c.Map->setText(fieldText(entity, QStringLiteral("DXCCMap")));
         c.Search->setText(fieldText(entity, QStringLiteral("DXCCSearch")));
-        c.DXCCID->setText(fieldText(entity, QStringLiteral("CountryCode")));
+        const QString countryCode = fieldText(entity, QStringLiteral("CountryCode"));
+        c.DXCCID->setText(countryCode);
         const QString locationText = fieldText(location, QStringLiteral("Location"));
 
         // 3.
@@ -155,13 +158,18 @@ void UpdateInfoFromRows(const FieldReader& entity, const FieldReader& location) 
         // 9. Zones, continent, time zone and IOTA, each on its own.
         const std::pair<QLineEdit*, const char*> boxes[] = {
             {c.CQ, "CQZone"}, {c.ITU, "ITUZone"}, {c.Continent, "Continent"}, {c.TimeZone, "Timezone"}};
-        for (const auto& [box, field] : boxes) {
-            box->clear();
-            box->setText(fieldText(location, QLatin1String(field)));
+        QString zones[std::size(boxes)];
+        for (size_t i = 0; i < std::size(boxes); ++i) {
+            zones[i] = fieldText(location, QLatin1String(boxes[i].second));
+            boxes[i].first->clear();
+            boxes[i].first->setText(zones[i]);
         }
         ResetIotaStatusBox();
         c.IOTA->clear();
-        c.IOTA->setText(fieldText(location, QStringLiteral("Iota")));
+        const QString iota = fieldText(location, QStringLiteral("Iota"));
+        c.IOTA->setText(iota);
+        ShownEntity& shown = GetDisplayState().shownEntity;
+        shown = {shown.serial, true, prefix, countryCode, zones[2], zones[0], zones[1], iota};
         UpdateLocalTime(UTC::CurrentTime());  // reports its own failure
 
         // 10.
@@ -180,8 +188,16 @@ void SetCallsignBlue(const QString& text) {
     ControlColors::SetTextColor(w->controls().Prefix, ControlColors::kLookedUp);
 }
 
+const ShownEntity& LastShownEntity() { return GetDisplayState().shownEntity; }
+
+void ForgetShownEntity() {
+    ShownEntity& shown = GetDisplayState().shownEntity;
+    shown = {shown.serial + 1, false, {}, {}, {}, {}, {}, {}};
+}
+
 void ClearInfo() {
     Common::GuardVoid(QStringLiteral("TarvelModule.ClearInfo"), [] {
+        ForgetShownEntity();
         TarvelMain* w = TarvelMain::Find();
         SaveCurrentPrefix(QString());
         if (!w) return;

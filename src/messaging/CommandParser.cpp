@@ -3,6 +3,7 @@
 #include "core/RecordCodec.h"
 #include "platform/HandleTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -67,6 +68,36 @@ constexpr bool wordsAreWellFormed() {
 static_assert(wordsAreWellFormed(), "every command word needs a text, and no word may start a later one");
 
 }  // namespace
+
+RecordFields FieldsOf(Word w) {
+    switch (w) {
+    case Word::PrefixLookup: return {3, 2};     // no third field: an explicit request
+    case Word::PlotFullPrefix: return {4, 4};
+    case Word::PlotFullCall: return {11, 5};    // a spot: prefix, band, mode, origin, callsign
+    case Word::PlotLoggedQSO: return {7, 7};
+    case Word::SelectPosition: return {2, 2};
+    case Word::UpdateStatus: return {2, 2};
+    case Word::BeaconLookup: return {10, 10};   // shown as sent: a missing zone would show as none
+    case Word::UpdateOverideCall: return {2, 2};
+    case Word::UpdateOverideEntity: return {2, 2};
+    default: return {};
+    }
+}
+
+RecordRefusal CheckRecord(Word w, bool parsedWhole, int fieldCount, int wholeFields) {
+    const RecordFields f = FieldsOf(w);
+    const auto refused = [](const char* kind, const char* why, int field) {
+        return RecordRefusal{QString::fromLatin1(kind), QString::fromLatin1(why).arg(field)};
+    };
+    if (!parsedWhole && fieldCount < f.read)
+        return refused("a field of the record cannot be read", "field %1 of the record cannot be read", fieldCount + 1);
+    if (wholeFields < std::min(fieldCount, f.read))
+        return refused("a field of the record cannot be read", "field %1 of the record cannot be read: its length is no number",
+                       wholeFields + 1);
+    if (fieldCount < f.required)
+        return refused("a field of the record is missing", "field %1 of the record is missing", fieldCount + 1);
+    return {};
+}
 
 QString WordText(Word w) { return QString::fromUtf16(kWords[size_t(w)].second); }
 

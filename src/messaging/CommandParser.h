@@ -31,6 +31,26 @@ struct ParsedCommand {
 };
 ParsedCommand ParseCommand(QStringView command);
 
+// The fields of a command's record: how many the command reads, and how
+// many of them, from the first, a peer must send; a field after those may be
+// left out and reads as "". {0, 0} for a word whose argument is no record.
+struct RecordFields {
+    int read = 0;
+    int required = 0;
+};
+RecordFields FieldsOf(Word w);
+
+// Why a parsed record cannot serve its command; kind is empty when it can.
+// Refused: a field the command reads that the record lost (the record cut
+// inside a tag or a value before it, or a length that is no number, which
+// keeps the field but not its value), and a required field the record ends
+// before. kind holds none of the peer's text; why names the field.
+struct RecordRefusal {
+    QString kind;
+    QString why;
+};
+RecordRefusal CheckRecord(Word w, bool parsedWhole, int fieldCount, int wholeFields);
+
 // The number at the start of a text, 0 when there is none ("12abc" gives
 // 12, "-7.5x" gives -7.5); one with too many digits for a double is an
 // infinity of its sign, beyond every range, not 0, and one with an exponent

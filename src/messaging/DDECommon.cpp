@@ -36,6 +36,7 @@ QString recordRefusal(ParseFailure failure) {
     case ParseFailure::BeyondPositions: return QStringLiteral("a tag or value lies beyond character 32767");
     case ParseFailure::NegativeLength: return QStringLiteral("a field's length is negative");
     case ParseFailure::LengthPastEnd: return QStringLiteral("a field's length runs past the record's end");
+    case ParseFailure::CutInTag: return QStringLiteral("the record ends inside a tag");
     }
     return {};
 }
@@ -46,6 +47,7 @@ bool ParseRecord(const QString& text) {
     s.TokenCount = 0;
     const ParsedRecord parsed = ParseTaggedRecord(text);
     for (const TaggedField& f : parsed.fields) s.Tokens[size_t(s.TokenCount++)] = f;
+    s.WholeCount = parsed.wholeFields;
     if (parsed.failure == ParseFailure::None) return true;
     LogRefusal(QStringLiteral("DDECommon.ParseRecord"), recordRefusal(parsed.failure), text);
     return false;

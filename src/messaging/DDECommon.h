@@ -34,6 +34,7 @@ QString BuildCommand(int index, const QString& word, const QString& argument = Q
 struct State {
     std::array<TaggedField, kMaxTokens> Tokens;  // entries 1..100 at 0..99
     int TokenCount = 0;
+    int WholeCount = 0;  // the leading entries whose values were read whole
 };
 State& GetState();
 void ResetForTests();

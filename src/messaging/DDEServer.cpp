@@ -184,14 +184,15 @@ bool DDEServer::dispatch(const QString& command) {
     const QString& arg = p.argument;
     TarvelMain* main = TarvelMain::Find();
     const auto field = [](int n) { return DDECommon::GetToken(n).Value; };
-    // A field the command reads that the record lost is refused, not read
-    // as "": an empty callsign or entity position would clear the slot.
-    const auto parseRecord = [&arg](int fieldsRead) {
-        if (DDECommon::ParseRecord(arg)) return;
-        const int read = DDECommon::GetState().TokenCount;
-        if (read < fieldsRead)
-            throw Refused{QStringLiteral("a field of the record cannot be read"),
-                          QStringLiteral("field %1 of the record cannot be read").arg(read + 1)};
+    // A field the command reads that the record lost (cut inside a tag or
+    // a value, or a length that is no number), or one it needs that the
+    // record ends before, is refused, not read as "": an empty callsign or
+    // entity position would clear the slot, an empty status a row of the grid.
+    const auto parseRecord = [&arg, &p] {
+        const bool whole = DDECommon::ParseRecord(arg);
+        const DDECommon::State& st = DDECommon::GetState();
+        const DDEServerCommands::RecordRefusal r = DDEServerCommands::CheckRecord(p.word, whole, st.TokenCount, st.WholeCount);
+        if (!r.kind.isEmpty()) throw Refused{r.kind, r.why};
     };
     const auto explicitLookup = [this](auto&& body) {
         LockTimer->stop();
@@ -234,7 +235,7 @@ bool DDEServer::dispatch(const QString& command) {
         break;
     case Word::Lookup: explicitLookup([&] { DDEServerModule::DoLookup(arg); }); break;
     case Word::PrefixLookup: {
-        parseRecord(3);
+        parseRecord();
         const QString prefix = field(1), callsign = field(2);
         const bool automatic = field(3) == QLatin1String("Y");
         const bool lockButtonShown = main && main->controls().LockCmd && !main->controls().LockCmd->isHidden();
@@ -248,9 +249,11 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::SpotLookup: explicitLookup([&] { DDEServerModule::DoSpotLookup(arg); }); break;
     case Word::GetPrefix: explicitLookup([&] { DDEServerModule::DoGetPrefix(arg); }); break;
     case Word::ClearSpots: DDEServerModule::DoClearSpotTable(); break;
-    case Word::PlotPrefix:
     case Word::PlotFullPrefix:
     case Word::PlotFullCall:
+        parseRecord();  // read again when the entry is drained; refused now, while the peer waits
+        [[fallthrough]];
+    case Word::PlotPrefix:
     case Word::PlotCall:
     case Word::PlotGrid:
     case Word::ClearLoggedQSOs:
@@ -258,7 +261,7 @@ bool DDEServer::dispatch(const QString& command) {
         if (!DDEServerModule::Enqueue(DDEServerCommands::WordText(p.word), arg)) return false;
         break;
     case Word::PlotLoggedQSO: {
-        parseRecord(7);
+        parseRecord();
         const QStringList f{field(1), field(2), field(3), field(4), field(5), field(6), field(7)};
         DDEServerModule::doPlotLoggedQSO(f);
         break;
@@ -266,7 +269,7 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::DisplayLoggedQSOs: DDEServerModule::DoDisplayLoggedQSOs(arg); break;
     case Word::CompleteLoggedQSOs: DDEServerModule::DoCompleteLoggedQSOs(); break;
     case Word::SelectPosition: {
-        parseRecord(2);
+        parseRecord();
         const QString lat = field(1), lon = field(2);
         refuseUnreadPosition(lat, lon);
         DDEServerModule::doSelectPosition(lat, lon);
@@ -279,7 +282,7 @@ bool DDEServer::dispatch(const QString& command) {
             throw Refused{QStringLiteral("the log cannot be opened"), refused};
         break;
     case Word::UpdateStatus: {
-        parseRecord(2);
+        parseRecord();
         const QString id = field(1), status = field(2);
         TarvelModule::DDEUpdateProgressGrid(id, status);
         DDEServerModule::UpdateProgressPlot();
@@ -289,7 +292,7 @@ bool DDEServer::dispatch(const QString& command) {
         TarvelModule::UpdateLogFilter(arg);
         break;
     case Word::BeaconLookup: {
-        parseRecord(10);
+        parseRecord();
         QStringList f;
         for (int n = 1; n <= 10; ++n) f << field(n);
         refuseUnreadPosition(f[1], f[2]);
@@ -311,7 +314,7 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::RotateSP: DDEServerModule::DoRotate(true); break;
     case Word::RotateLP: DDEServerModule::DoRotate(false); break;
     case Word::UpdateOverideCall: {
-        parseRecord(2);
+        parseRecord();
         const long slot = slotOf(field(1));
         refuseSlot(slot, field(1));
         // Stored as the box and every lookup hold it; an empty one clears the slot.
@@ -326,7 +329,7 @@ bool DDEServer::dispatch(const QString& command) {
         break;
     }
     case Word::UpdateOverideEntity: {
-        parseRecord(2);
+        parseRecord();
         const long slot = slotOf(field(1));
         const long position = slotOf(field(2));
         refuseSlot(slot, field(1));

@@ -381,17 +381,20 @@ void DoClearLoggedQSOs() {
 
 // ---- Lookups ----
 
+// The answer is what the lookup showed, as the database gave it, and only
+// when the panel shows that entity: never the boxes, which a blanking leaves
+// holding the entity before (a call that finds nothing would be answered
+// with the last call's zones) and which the operator can edit.
 void FillReplyItems(const QString& dxccPrefix) {
+    const TarvelModule::ShownEntity& e = TarvelModule::LastShownEntity();
+    const bool found = !dxccPrefix.isEmpty() && e.shown && e.dxccPrefix.compare(dxccPrefix, Qt::CaseInsensitive) == 0;
     DDEServer* w = server();
-    TarvelMain* m = mainWindow();
-    w->DXCCPrefix->setText(dxccPrefix);
-    if (!m) return;
-    const TarvelMainControls& c = m->controls();
-    w->DXCCID->setText(c.DXCCID->text());
-    w->Cont->setText(c.Continent->text());
-    w->CQ->setText(c.CQ->text());
-    w->ITU->setText(c.ITU->text());
-    w->IOTA->setText(c.IOTA->text());
+    w->DXCCPrefix->setText(found ? dxccPrefix : QString());
+    w->DXCCID->setText(found ? e.dxccID : QString());
+    w->Cont->setText(found ? e.continent : QString());
+    w->CQ->setText(found ? e.cq : QString());
+    w->ITU->setText(found ? e.itu : QString());
+    w->IOTA->setText(found ? e.iota : QString());
 }
 
 namespace {
@@ -420,9 +423,14 @@ void DoLookup(const QString& callsign) {
     answered("DoLookup", kLookupItems, [&] {
         Common::DebugLog(QStringLiteral("DDEServerModule.DoLookup, theCallsign = ") + Platform::Bus::Printable(callsign));
         TarvelModule::SetCallsignBlue(callsign);
-        if (TarvelModule::GetCallInfo(callsign, ddeGroup(), true).isEmpty()) TarvelModule::ClearInfo();
+        const quint64 before = TarvelModule::LastShownEntity().serial;
+        const bool found = !TarvelModule::GetCallInfo(callsign, ddeGroup(), true).isEmpty();
+        if (!found) TarvelModule::ClearInfo();
+        // Only an entity this call showed answers it: one that failed before
+        // its display leaves the panel's entity of the call before.
+        const TarvelModule::ShownEntity& shown = TarvelModule::LastShownEntity();
+        FillReplyItems(found && shown.serial != before ? shown.dxccPrefix : QString());
         TarvelMain* m = mainWindow();
-        FillReplyItems(m ? m->controls().DXCC->currentText() : QString());
         if (m && m->isMinimized()) TarvelModule::PaintEarthMap();
         showShortPathDistance();
     });
@@ -503,6 +511,7 @@ void DoShowBeacon(const QString& callsign, const QString& prefix, const QString&
         TarvelModule::SetCallsignBlue(callsign);
         m->SetComboNoClick(c.DXCC, prefix);
         m->SetComboNoClick(c.CountryCombo, entityName);
+        TarvelModule::ForgetShownEntity();  // what the peer sent, no entity looked up
         c.Location->setText(location + QStringLiteral(" (beacon)"));
         c.Continent->setText(continent);
         c.CQ->setText(cq);

@@ -44,8 +44,11 @@ ParsedLogRecord ParseLogRecordText(QStringView record) {
             if (!DDECommon::ParseInt16(lengthText, n)) return finish(LogParseResult::BadLength);
             if (n < 0 || int(out.fields.size()) == kMaxLogFields) return finish(LogParseResult::ParseFailed);
             ++i;  // past ">"
-            qsizetype end = DDECommon::AfterCharacters(record, i, n);
-            if (end < 0) end = record.size();  // fewer when the record ends sooner
+            // A value the record ends inside is cut, not a shorter value:
+            // "<CALL:6>JA1" is no call JA1, and "<CALL:10>ABCD<EOR>" none
+            // holding the end tag.
+            const qsizetype end = DDECommon::AfterCharacters(record, i, n);
+            if (end < 0) return finish(LogParseResult::ParseFailed);
             out.fields.push_back({name, n, record.mid(i, end - i).toString()});
             i = end;
             name.clear();

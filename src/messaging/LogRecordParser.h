@@ -4,7 +4,8 @@
 // ended by the tag "<EOR>" in any letter case. It differs from the tagged
 // record reader: a tag without a length runs on into the next name, and a
 // length that is no number ends the parse. Lengths count characters (code
-// points), as the tagged record's do.
+// points), as the tagged record's do; a value the record ends inside fails
+// the parse, the fields before it kept.
 #include <QString>
 #include <QStringView>
 #include <vector>

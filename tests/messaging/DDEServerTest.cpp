@@ -1,4 +1,5 @@
 #include "MessagingFixture.h"
+#include "FaultSweep.h"
 #include "WaitFor.h"
 
 #include "core/Angles.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <cerrno>
 #include <functional>
+#include <chrono>
+#include <thread>
 #include <string>
 
 namespace {
@@ -119,7 +122,12 @@ TEST_F(DDEServerTest, EveryWordIsAccepted) {
     TarvelConfig::Load()->EnsureEntityOverides();
     TarvelConfig::Load()->EntityOverideCombo[0]->addItem(QString());  // the blank entry
     const QStringList arguments = {"resetwindows0", "updateoveridecall<s:1>0<c:4>W1AW", "updateoverideentity<s:1>0<p:1>0",
-                                   "selectposition<la:4>41 N<lo:4>74 W", "beaconlookup<c:4>W1AW<la:4>41 N<lo:4>74 W"};
+                                   "selectposition<la:4>41 N<lo:4>74 W", "prefixlookup<p:0><c:4>W1AW",
+                                   "plotfullprefix<p:2>JA<b:3>20m<m:2>CW<o:2>EU",
+                                   "plotfullcall<p:2>JA<b:3>20m<m:2>CW<o:2>EU<c:6>JA1XYZ",
+                                   "plotloggedqso<p:2>JA<b:3>20m<m:2>CW<c:6>JA1XYZ<q:1>N<g:4>PM95<s:1>W",
+                                   "updatestatus<id:3>339<s:0>",
+                                   "beaconlookup<c:4>W1AW<la:4>41 N<lo:4>74 W<l:0><p:1>K<e:0><ct:2>NA<cq:1>5<itu:1>8<tz:2>-5"};
     for (int i = 0; i < DDEServerCommands::kWordCount; ++i) {
         const QString word = DDEServerCommands::WordText(DDEServerCommands::Word(i));
         QString command = "003" + word;
@@ -209,6 +217,93 @@ TEST_F(DDEServerTest, EachWordShowsItsResult) {
     DXCCdataModule::ResetForTests();
 }
 
+// A record cut inside a tag or a value, a field whose length is no number,
+// or a record that ends before a field its command needs: the command is
+// refused with the cause and stores and draws nothing, where the lost field
+// read as "" and cleared an override slot with an ACK. A loss past the last
+// field a command reads, and a left-out optional field, are accepted.
+TEST_F(DDEServerTest, ARecordCutOrShortOfAFieldItsCommandNeedsIsRefused) {
+    TarvelConfig* config = TarvelConfig::Load();
+    config->EnsureEntityOverides();
+    QComboBox* entity3 = config->EntityOverideCombo[3];
+    for (const char* item : {"", "Japan", "Germany"}) entity3->addItem(QString::fromLatin1(item));
+    ASSERT_TRUE(execute("003updateoveridecall<s:1>3<c:4>W1AW"));
+    ASSERT_TRUE(execute("003updateoverideentity<s:1>3<p:1>2"));
+    const TarvelMainControls& c = main->controls();
+    c.Prefix->setText("K1AB");
+    c.CQ->setText("14");
+    const auto shown = [&] {
+        return QStringList{config->SpecialCall[3]->text(), QString::number(entity3->currentIndex()), c.Prefix->text(),
+                           c.CQ->text(), c.SelectedLatitude->text(), QString::number(DDEServerModule::GetPlotQueuedCount()),
+                           QString::number(count("DDEServerModule.D"))}
+            .join(u'|')
+            .toStdString();
+    };
+    const QString beacon3 = "<c:5>4U1UN<la:8>40 45' N<lo:8>73 58' W";
+    const QString beacon10 = beacon3 + "<l:8>New York<p:1>K<e:13>United States<ct:2>NA<cq:1>5<itu:1>8<tz:2>-5";
+    const QString logged6 = "<p:2>JA<b:3>20m<m:2>CW<c:6>JA1XYZ<q:1>N<g:4>PM95";
+    const QString spot4 = "<p:2>JA<b:3>20m<m:2>CW<o:2>EU";
+    const char* const cut = "cannot be read";
+    const char* const number = "cannot be read: its length is no number";
+    const char* const missing = "is missing";
+    struct Row {
+        QString command;
+        int field;        // the field the refusal names; 0: accepted
+        const char* why;
+    };
+    const Row rows[] = {
+        {"003updateoveridecall<s:1>3<c:6", 2, cut},
+        {"003updateoveridecall<s:1>3<c:", 2, cut},
+        {"003updateoveridecall<s:1>3<c", 2, cut},
+        {"003updateoveridecall<s:1>3<", 2, cut},
+        {"003updateoveridecall<s:1>3<c:6>JA1", 2, cut},
+        {"003updateoveridecall<s:1>3<c:6:S>JA1XYZ", 2, number},
+        {"003updateoveridecall<s:1>3", 2, missing},
+        {"003updateoveridecall<s:1>3<eoh><c:0>", 2, missing},
+        {"003updateoveridecall<s:1", 1, cut},
+        {"003updateoverideentity<s:1>3<p:2", 2, cut},
+        {"003updateoverideentity<s:1>3", 2, missing},
+        {"003updatestatus<id:3>339", 2, missing},
+        {"003updatestatus<id:3>339<s:4>W", 2, cut},
+        {"003beaconlookup" + beacon3, 4, missing},
+        {"003beaconlookup" + beacon3 + "<l:8", 4, cut},
+        {"003beaconlookup" + beacon10.chopped(5), 10, cut},
+        {"003prefixlookup<p:2>JA<c:6", 2, cut},
+        {"003prefixlookup<p:2>JA", 2, missing},
+        {"003prefixlookup<p:2>JA<c:6>JA1XYZ<a:1", 3, cut},  // cut inside the optional field
+        {"003selectposition<la:4>41 N<lo:4", 2, cut},
+        {"003plotloggedqso" + logged6, 7, missing},
+        {"003plotloggedqso" + logged6 + "<s:1", 7, cut},
+        {"003plotfullprefix<p:2>JA<b:3>20m<m:2>CW<o:2", 4, cut},
+        {"003plotfullprefix<p:2>JA<b:3>20m<m:2>CW", 4, missing},
+        {"003plotfullcall" + spot4, 5, missing},
+        {"003plotfullcall" + spot4 + "<c:6>JA1", 5, cut},
+        // Past the last field a command reads, a loss does not matter; nor
+        // does a left-out field the command can do without.
+        {"003updateoveridecall<s:1>3<c:4>W1AW<x:3", 0, nullptr},
+        {"003updateoveridecall<s:1>3<c:4>W1AW<x:9>y", 0, nullptr},
+        {"003selectposition<la:4>41 N<lo:4>74 W<x:2", 0, nullptr},
+        {"003prefixlookup<p:2>JA<c:6>JA1XYZ", 0, nullptr},
+        {"003plotfullcall" + spot4 + "<c:6>JA1XYZ", 0, nullptr},
+        {"003beaconlookup" + beacon10, 0, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command.toStdString());
+        Platform::PeerInputLimiter().Flush();
+        const std::string before = shown();
+        const bool accepted = execute(r.command);
+        EXPECT_EQ(accepted, r.field == 0);
+        if (r.field == 0) continue;
+        EXPECT_EQ(shown(), before) << "a refused command changed what is stored or shown";
+        const QString why = QStringLiteral("field %1 of the record %2").arg(r.field).arg(QString::fromLatin1(r.why));
+        EXPECT_TRUE(errorLog().contains("DDEServer.LinkExecute: refused " + Platform::Bus::Printable(r.command) + ": " + why))
+            << errorLog().right(400).toStdString();
+    }
+    EXPECT_EQ(config->SpecialCall[3]->text(), "W1AW");
+    EXPECT_EQ(entity3->currentIndex(), 2);
+    EXPECT_EQ(c.CQ->text(), "5");  // the beacon's, sent whole
+}
+
 TEST_F(DDEServerTest, ShutdownStartsTheDelayedClose) {
     ASSERT_TRUE(execute("003shutdown"));
     EXPECT_TRUE(main->controls().ShutdownTimer->isActive());
@@ -291,6 +386,101 @@ TEST_F(DDEServerTest, ALookupThatCannotBeAnsweredLeavesItsReplyItemsEmpty) {
         for (QLineEdit* item : r.items) EXPECT_EQ(item->text(), "") << item->objectName().toStdString();
     }
     EXPECT_GT(count("error 91"), 0) << "the failure is reported";
+}
+
+// The reply to a peer carries what this call found, as the rows its lookup
+// showed gave it: never a box of the main window, which a blanking leaves
+// holding the entity before and which the operator or a beacon can change.
+// The screen keeps what a blanking keeps.
+TEST_F(DDEServerTest, TheReplyCarriesOnlyWhatThisCallFound) {
+    ASSERT_TRUE(home.copySeedDatabase());
+    ASSERT_TRUE(DXCCdataModule::Initialize());
+    DXCCdataModule::InitializeDXCCRecordsets(ADIF::DDERecordsets());
+    // The prefix lookup's path through callsign resolution, as the program wires it.
+    Reference::Hooks& hooks = Reference::GetHooks();
+    const auto savedFill = hooks.fillReplyItems;
+    const auto savedLookup = hooks.doLookup;
+    hooks.fillReplyItems = [](const QString& prefix) { DDEServerModule::FillReplyItems(prefix); };
+    hooks.doLookup = [](const QString& call) { DDEServerModule::DoLookup(call); };
+    DDEServer* s = DDEServer::Load();
+    const TarvelMainControls& c = main->controls();
+    const auto reply = [&] {
+        return QStringList{s->DXCCPrefix->text(), s->DXCCID->text(), s->Cont->text(), s->CQ->text(), s->ITU->text(),
+                           s->IOTA->text()}
+            .join(u'|')
+            .toStdString();
+    };
+    const auto answer = [&](const char* command) {
+        EXPECT_TRUE(execute("003lookupJA1XYZ"));
+        EXPECT_TRUE(execute(command));
+        return reply();
+    };
+    const std::string ja = answer("003lookupJA1XYZ");
+    ASSERT_EQ(ja.rfind("JA|339|AS|", 0), 0u) << ja;
+    const QString jaCQ = c.CQ->text();
+    const std::string k = answer("003prefixlookup<p:1>K<c:6>JA1XYZ");  // the entity K at its prime location
+    ASSERT_EQ(k.rfind("K|291|NA|", 0), 0u) << k;
+    const std::string dl = answer("003lookupDL1ABC");
+    ASSERT_EQ(dl.rfind("DL|230|EU|", 0), 0u) << dl;
+    const std::string nothing = "|||||";
+    struct Row {
+        const char* note;
+        std::function<void()> between;  // after the lookup of JA1XYZ
+        const char* probe;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"a call that resolves to nothing", {}, "003lookupQ1ABC", nothing},
+        {"an explicit prefix lookup of it", {}, "003prefixlookup<p:0><c:5>Q1ABC", nothing},
+        {"the code and zone boxes the operator typed into", [&] {
+             c.DXCCID->setText("999");
+             c.CQ->setText("1");
+         }, "003prefixlookup<p:2>JA<c:6>JA1XYZ", ja},
+        {"a beacon's prefix over the entity before",
+         [&] {
+             ASSERT_TRUE(execute("003beaconlookup<c:6>JA1XYZ<la:8>40 45' N<lo:8>73 58' W<l:3>Ham<p:1>K<e:13>United States"
+                                 "<ct:2>NA<cq:2>99<itu:2>99<tz:2>-5"));
+         },
+         "003prefixlookup<p:1>K<c:6>JA1XYZ", k},
+        {"a lookup after a position that blanked the panel", [&] { ASSERT_TRUE(execute("003selectposition<la:4>41 N<lo:4>74 W")); },
+         "003lookupQ1ABC", nothing},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        ASSERT_TRUE(execute("003lookupJA1XYZ"));
+        ASSERT_EQ(reply(), ja);
+        if (r.between) r.between();
+        EXPECT_TRUE(execute(r.probe));
+        EXPECT_EQ(reply(), r.want);
+    }
+    // The screen keeps the zones a blanking leaves; the reply does not.
+    ASSERT_TRUE(execute("003lookupJA1XYZ"));
+    ASSERT_TRUE(execute("003lookupQ1ABC"));
+    EXPECT_EQ(c.CQ->text(), jaCQ);
+    EXPECT_EQ(c.DXCCID->text(), "339");
+    EXPECT_EQ(reply(), nothing);
+
+    // A lookup whose reads of DXCC.mdb fail answers all that it found or
+    // nothing: never the call before's answer under this call.
+    int answeredNothing = 0;
+    const int fired = SweepFaults(
+        DatabaseFileFaults({Platform::Database::kFileRead | Platform::Database::kFileLock, false, "a read"}), true,
+        [&] {
+            ASSERT_TRUE(execute("003lookupJA1XYZ"));
+            // Past the freshness window, the next lookup reads the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(Platform::Database::kFreshnessCheckMs + 20));
+        },
+        [&] { execute("003lookupDL1ABC"); },
+        [&](bool) {
+            const std::string got = reply();
+            EXPECT_TRUE(got == dl || got == nothing) << got;
+            if (got == nothing) ++answeredNothing;
+        });
+    EXPECT_GT(fired, 0) << "no read of the database failed";
+    EXPECT_GT(answeredNothing, 0) << "no failed read made a lookup fail";
+    hooks.fillReplyItems = savedFill;
+    hooks.doLookup = savedLookup;
+    DXCCdataModule::ResetForTests();
 }
 
 TEST_F(DDEServerTest, PlotQueueDrainsInOrderOnOneTick) {
@@ -430,7 +620,8 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
     };
     const auto beacon = [&](const char* lat, const char* lon) {
         return "003beaconlookup" + field("c", "4U1I") + field("la", lat) + field("lo", lon) + field("l", "Geneva") +
-               field("p", "HB");
+               field("p", "HB") + field("e", "Switzerland") + field("ct", "EU") + field("cq", "14") + field("itu", "28") +
+               field("tz", "-1");
     };
     struct Row {
         QString command;
@@ -450,7 +641,8 @@ TEST_F(DDEServerTest, APeersPositionReadsOrIsRefusedKeepingTheLastOne) {
         // Once 41 0' S: a letter that is no hemisphere read as none.
         {position("41 x", "6 W"), false, " 41  5' S", " 5  7' W", "", "\"41 x\" is not a valid latitude (x is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
         {"003selectposition<a:3>abc<b:3>xyz", false, " 41  5' S", " 5  7' W", "", "\"abc\" is not a valid latitude (a is not N or S); a correct example is 30 14' S or 30°14'20\"S"},
-        {"003selectposition<la:4>30 N", false, " 41  5' S", " 5  7' W", "", "\"\" is not a valid longitude (it is empty); a correct example is 151 27' E or 151°27'40\"E"},
+        {"003selectposition<la:4>30 N", false, " 41  5' S", " 5  7' W", "", "field 2 of the record is missing"},
+        {"003selectposition<la:4>30 N<lo:0>", false, " 41  5' S", " 5  7' W", "", "\"\" is not a valid longitude (it is empty); a correct example is 151 27' E or 151°27'40\"E"},
         {beacon("46 13' N", "6 8' E"), true, " 46  13' N", " 6  8' E", "Geneva (beacon)", nullptr},
         {beacon("46 13' N", "'"), false, " 46  13' N", " 6  8' E", "", "\"'\" is not a valid longitude (the minutes are missing); a correct example is 151 27' E or 151°27'40\"E"},
         // A latitude whose length runs past the record's end: the record is
@@ -568,8 +760,9 @@ TEST_F(DDEServerTest, ReplyItemsAreServedAndAdvisedReadOnly) {
     QObject::connect(&link, &Platform::Bus::Link::changed,
                      [&](const QString& item, const QString& v) { pushed << item + "=" + v; });
     ASSERT_TRUE(link.Advise("DXCCID"));
-    main->controls().DXCCID->setText("339");
-    DDEServerModule::FillReplyItems("JA");
+    DDEServer* s = DDEServer::Load();
+    s->DXCCID->setText("339");
+    s->DXCCPrefix->setText("JA");
     // The answer comes after the change pushed before it.
     EXPECT_EQ(link.Request("DXCCPrefix"), std::optional<QString>("JA"));
     EXPECT_EQ(pushed, QStringList({"DXCCID=339"}));

@@ -42,6 +42,7 @@ TEST(TaggedRecord, ParseTable) {
         const char* text;
         F fields;
         ParseFailure failure;
+        int whole = -1;  // the leading fields read whole; -1: all of them
     };
     const Case cases[] = {
         {"<call:4>abcd<band:3>20m", {{"call", "abcd"}, {"band", "20m"}}, ParseFailure::None},
@@ -49,13 +50,22 @@ TEST(TaggedRecord, ParseTable) {
         {"xx<a:1>byy<c:1>d", {{"a", "b"}, {"c", "d"}}, ParseFailure::None},
         {"<a:1>b<EOR><c:1>d", {{"a", "b"}}, ParseFailure::None},
         {"<a:1>b<eor>", {{"a", "b"}}, ParseFailure::None},
-        {"<a:x>bc<d:1>e", {{"a", ""}, {"d", "e"}}, ParseFailure::None},
-        {"<a:3:S>abc", {{"a", ""}}, ParseFailure::None},
+        // A length that is no number keeps the field but not its value.
+        {"<a:x>bc<d:1>e", {{"a", ""}, {"d", "e"}}, ParseFailure::None, 0},
+        {"<a:3:S>abc", {{"a", ""}}, ParseFailure::None, 0},
+        {"<a:1>b<c:6:S>JA1XYZ", {{"a", "b"}, {"c", ""}}, ParseFailure::None, 1},
         {"<eoh><a:1>b", {}, ParseFailure::None},
-        {"<a:1", {}, ParseFailure::None},
+        // A record that ends inside a tag is cut, not ended.
+        {"<a:1", {}, ParseFailure::CutInTag},
+        {"<s:1>3<c:6", {{"s", "3"}}, ParseFailure::CutInTag},
+        {"<s:1>3<c:", {{"s", "3"}}, ParseFailure::CutInTag},
+        {"<s:1>3<c", {{"s", "3"}}, ParseFailure::CutInTag},
+        {"<s:1>3<", {{"s", "3"}}, ParseFailure::CutInTag},
+        {"<s:1>3<eo", {{"s", "3"}}, ParseFailure::CutInTag},
+        {"<s:1>3<c:6>JA1", {{"s", "3"}}, ParseFailure::LengthPastEnd},
         {"", {}, ParseFailure::None},
         {"<a:0>", {{"a", ""}}, ParseFailure::None},
-        {"<a:99999>b", {{"a", ""}}, ParseFailure::None},  // out of 16-bit range reads as 0
+        {"<a:99999>b", {{"a", ""}}, ParseFailure::None, 0},  // out of 16-bit range reads as 0
         {"<a:1>b<c:5>de", {{"a", "b"}}, ParseFailure::LengthPastEnd},
         {"<a:-1>b", {}, ParseFailure::NegativeLength},
         {"<a:32767>b", {}, ParseFailure::LengthPastEnd},
@@ -70,6 +80,7 @@ TEST(TaggedRecord, ParseTable) {
         const DDECommon::ParsedRecord r = DDECommon::ParseTaggedRecord(QString::fromUtf8(c.text));
         EXPECT_EQ(r.fields, c.fields) << c.text;
         EXPECT_EQ(r.failure, c.failure) << c.text;
+        EXPECT_EQ(r.wholeFields, c.whole < 0 ? int(c.fields.size()) : c.whole) << c.text;
     }
 }
 
@@ -100,7 +111,7 @@ TEST(TaggedRecord, LimitsOfFieldsAndPositions) {
     EXPECT_EQ(r.fields, (std::vector<TaggedField>{{"a", lone}}));
     r = DDECommon::ParseTaggedRecord("<a:2>" + lone);
     EXPECT_EQ(r.failure, ParseFailure::LengthPastEnd);
-    EXPECT_EQ(ADIF::ParseLogRecordText("<CALL:3>x" + lone).fields.front().value, "x" + lone);
+    EXPECT_EQ(ADIF::ParseLogRecordText("<CALL:2>x" + lone).fields.front().value, "x" + lone);
 }
 
 TEST(TaggedRecord, TokenTableFollowsTheLastParse) {
@@ -143,12 +154,17 @@ TEST(LogRecord, ParseTable) {
         {"<CALL:>ABCD<EOR>", LogParseResult::BadLength, nullptr},
         {"<CALL:40000>ABCD<EOR>", LogParseResult::BadLength, nullptr},
         {"<CALL:-1>ABCD<EOR>", LogParseResult::ParseFailed, nullptr},
-        {"<CALL:10>ABCD<EOR>", LogParseResult::NoEOR, "ABCD<EOR>"},
+        // A value the record ends inside is lost, not read shorter: once
+        // "ABCD<EOR>", "JA1" and "x😀" were looked up as calls.
+        {"<CALL:10>ABCD<EOR>", LogParseResult::ParseFailed, nullptr},
+        {"<CALL:6>JA1", LogParseResult::ParseFailed, nullptr},
+        {"<CALL:4>ABCD<NAME:9>Ken", LogParseResult::ParseFailed, "ABCD"},
+        {"<CALL:4>ABCD<NAME:9", LogParseResult::NoEOR, "ABCD"},
         {"<CALL:4>ABCD<CALL:4>WXYZ<EOR>", LogParseResult::EndedWithEOR, "ABCD"},
         {"", LogParseResult::NoEOR, nullptr},
         {"<CALL:4>JA1😀<EOR>", LogParseResult::EndedWithEOR, "JA1😀"},  // a character outside the basic plane is one
         {"<CALL:2>😀<EOR>", LogParseResult::NoEOR, "😀<"},
-        {"<CALL:3>x😀", LogParseResult::NoEOR, "x😀"},  // fewer when the record ends sooner
+        {"<CALL:3>x😀", LogParseResult::ParseFailed, nullptr},
     };
     for (const Case& c : cases) {
         const ADIF::ParsedLogRecord r = ADIF::ParseLogRecordText(QString::fromUtf8(c.record));

@@ -21,7 +21,12 @@ namespace {
 void fillReferenceHooks(TarvelMain* w) {
     Reference::Hooks& h = Reference::GetHooks();
     h.updateInfo = [](DXCCRecordsets& group) { TarvelModule::UpdateInfo(group); };
-    h.shownDXCCPrefix = [w] { return w->controls().DXCC->currentText(); };
+    // The entity a lookup showed: the list's text can be a beacon's prefix
+    // over the boxes of the entity before.
+    h.shownDXCCPrefix = [] {
+        const TarvelModule::ShownEntity& e = TarvelModule::LastShownEntity();
+        return e.shown ? e.dxccPrefix : QString();
+    };
     h.selectCallsignText = [w] { w->controls().Prefix->selectAll(); };
     h.setCallsignBlue = [](const QString& text) { TarvelModule::SetCallsignBlue(text); };
     h.fillEntityLists = [w](const std::vector<Reference::EntityListEntry>& prefixes,

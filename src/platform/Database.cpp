@@ -668,6 +668,29 @@ QByteArray fileIdentityOf(const QString& path) {
     return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
 }
 
+// The file's reserved lock, the one a writer takes before its first
+// change, held for a scope without writing anything: no other connection
+// can begin a change meanwhile. Taken without waiting; held() tells whether
+// it was. (SQLite gives the lock as an empty transaction begun and ended;
+// this is no transaction of the program's, which a Transaction guard makes.)
+class ReservedLockScope {
+public:
+    explicit ReservedLockScope(sqlite3* db)
+        : db_(db), held_(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+    // Ending a transaction that wrote nothing writes nothing and cannot fail
+    // for the file; the lock goes with it.
+    ~ReservedLockScope() {
+        if (held_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReservedLockScope(const ReservedLockScope&) = delete;
+    ReservedLockScope& operator=(const ReservedLockScope&) = delete;
+    bool held() const { return held_; }
+
+private:
+    sqlite3* db_;
+    bool held_;
+};
+
 // A writer killed before its journal's first sync leaves the journal with
 // its magic still zeroed: no page of the database was written, SQLite sees
 // no change to undo, and so the file stays beside the database for good.
@@ -678,14 +701,25 @@ QByteArray fileIdentityOf(const QString& path) {
 void removeDeadJournal(sqlite3* db) {
     const char* journal = sqlite3_filename_journal(sqlite3_db_filename(db, "main"));
     if (!journal || ::access(journal, F_OK) != 0) return;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    const ReservedLockScope lock(db);
+    if (!lock.held()) return;
     QFile f(QFile::decodeName(journal));
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray magic = f.read(8);
         f.close();
         if (magic.count('\0') == magic.size()) ::unlink(journal);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// Mode::Exclusive: the file's exclusive lock taken now and kept until the
+// connection closes, so no other program reads or writes it meanwhile. In
+// SQLite's exclusive locking mode a lock once taken is never given back;
+// an empty exclusive transaction takes it at once rather than at the first
+// write. Throws as the open does when another connection holds the file.
+void keepExclusiveLock(DatabaseImpl& m) {
+    m.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    m.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    m.Exec(QStringLiteral("COMMIT"));
 }
 }  // namespace
 
@@ -719,9 +753,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     // The rows live in the table caches here; SQLite's own cache of the
     // file's pages would only hold them twice (a count alone fills 0.5 MB).
     m.Exec(QString::fromLatin1(kSmallPageCache));
-    if (mode == Mode::Exclusive) {
-        m.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
-    }
+    if (mode == Mode::Exclusive) keepExclusiveLock(m);
     // Reading the schema proves the file is a database and not locked.
     m.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     m.fileIdentity = fileIdentityOf(path);

@@ -212,14 +212,7 @@ public:
     // Runs the program's own fixed schema statements (never outside text).
     void ExecuteScript(const QString& sql);
 
-    // One transaction: BEGIN IMMEDIATE .. COMMIT, or ROLLBACK, after which
-    // the in-memory copies of the tables are read again. Its changes stay
-    // in memory until the commit, so programs reading the file meanwhile
-    // are waited for only there (the busy wait, once); a commit refused by
-    // them throws kDbTableLocked and leaves the transaction open.
-    void BeginTrans();
-    void CommitTrans();
-    void Rollback();
+    // A transaction is begun and ended only by a Transaction guard (below).
     bool InTransaction() const;
 
     // Reads the in-memory copies of these tables now, those not read yet,
@@ -230,7 +223,7 @@ public:
     // never looks at the file for other connections' commits, so what it
     // reads stays as it was whatever happens to the file meanwhile (a
     // rewrite, a compaction, another program's lock). A table not read
-    // before is read from the file at its first use. Writes, BeginTrans and
+    // before is read from the file at its first use. Writes, a Transaction and
     // Compact are refused (kDbCannotUpdate): the copies would no longer be
     // the file's rows.
     void HoldCopies(bool hold);
@@ -272,7 +265,16 @@ public:
     static bool FileCallFailed();
 
 private:
+    friend class Transaction;
     Database() = default;
+    // The guard's steps: BEGIN IMMEDIATE .. COMMIT, or ROLLBACK, after which
+    // the in-memory copies of the tables are read again. Its changes stay
+    // in memory until the commit, so programs reading the file meanwhile
+    // are waited for only there (the busy wait, once); a commit refused by
+    // them throws kDbTableLocked and leaves the transaction open.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
     std::shared_ptr<DatabaseImpl> impl_;
 };
 

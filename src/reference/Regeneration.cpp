@@ -274,7 +274,12 @@ void setCommittedCounts() {
 struct RunConnection {
     std::shared_ptr<Platform::Database> db;
     std::unique_ptr<Recordset> dxcc, location, prefix, settings;
+    // The run's transaction, declared after the connection it is on: it ends
+    // (rolled back unless committed) before that closes, whichever way the
+    // run leaves.
+    std::optional<Platform::Transaction> transaction;
     void close() {
+        transaction.reset();
         dxcc.reset();
         location.reset();
         prefix.reset();
@@ -545,8 +550,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // served from the walk's event pump answers as before the run.
     RunConnection own;
     std::optional<HeldTables> held;
-    // Declared after the connection: a run left by a throw rolls back before it closes.
-    std::optional<Platform::Transaction> transaction;
     bool started = false;
     QByteArray landed;  // the file the commit went to, while DXCC.mdb is that file
     try {
@@ -564,7 +567,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         run.prefix = own.prefix.get();
         run.prefixFieldSize = own.db->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
         if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
-        transaction.emplace(*own.db);
+        own.transaction.emplace(*own.db);
         started = true;
         ClearTable(*run.dxcc);
         ClearTable(*run.location);
@@ -573,7 +576,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         try {
             walk(run, *own.db);
         } catch (const Stop& stop) {
-            transaction->Rollback();
             started = false;
             own.close();
             setCommittedCounts();
@@ -598,7 +600,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         // A file moved over DXCC.mdb during the run would take none of it:
         // the commit would land in the file the name no longer leads to.
         if (own.db->FileReplaced()) {
-            transaction->Rollback();
             started = false;
             own.close();
             setCommittedCounts();
@@ -607,7 +608,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             Platform::MessageSink::Show(run.result.message, kApp);
             return run.result;
         }
-        transaction->Commit();
+        own.transaction->Commit();
         started = false;
         landed = Platform::Database::FileIdentity(s.dxccPathname);
         if (own.db->FileReplaced()) landed.clear();
@@ -626,11 +627,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
                              failure.Text());
         } else {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
-        }
-        if (transaction) {
-            Common::BestEffort(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
-                transaction->Rollback();
-            });
         }
         own.close();
         // The program's tables never changed. Refused before it began

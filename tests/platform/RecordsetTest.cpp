@@ -167,7 +167,7 @@ TEST_F(RecordsetTest, DeleteAllEmptiesTheTableAndItsCopyInsideTheTransaction) {
         t->SetIndex("PrimaryKey");
         auto clone = t->Clone();
         if (commit) clone->MoveLast();  // the copy read first
-        own->BeginTrans();
+        Transaction tx(*own);
         t->DeleteAll();
         EXPECT_TRUE(t->Eof()) << commit;
         EXPECT_FALSE(t->HasCurrent()) << commit;
@@ -177,8 +177,8 @@ TEST_F(RecordsetTest, DeleteAllEmptiesTheTableAndItsCopyInsideTheTransaction) {
         t->MoveFirst();
         EXPECT_EQ(t->Text("Prefix"), "ZZ") << commit;
         EXPECT_EQ(t->RecordCount(), 1) << commit;
-        if (commit) own->CommitTrans();
-        else own->Rollback();
+        if (commit) tx.Commit();
+        else tx.Rollback();
         own->Close();
         auto other = Database::Open(path);
         EXPECT_EQ(other->OpenTable("Prefix")->RecordCount(), commit ? 1 : 5) << commit;
@@ -249,12 +249,12 @@ TEST_F(RecordsetTest, NamesFromOutsideCannotChangeAStatement) {
 
 TEST_F(RecordsetTest, RollbackRestoresTheRowsTheCursorsRead) {
     auto t = table();
-    db->BeginTrans();
+    Transaction tx(*db);
     t->Seek("=", "K");
     t->Delete();
     add(*t, "ZZ", "ZZ", 2);
     EXPECT_EQ(t->RecordCount(), 5);
-    db->Rollback();
+    tx.Rollback();
     t->Seek("=", "K");
     EXPECT_FALSE(t->NoMatch());
     t->Seek("=", "ZZ");
@@ -423,14 +423,9 @@ TEST_F(RecordsetTest, EveryWayOutOfATransactionLeavesTheConnectionOutOfItAndItsC
          }, false},
         {"a refused begin", [&](Recordset& t) {
              auto other = Database::Open(path);
-             other->BeginTrans();
-             try {
-                 Transaction tx(*db);
-                 add(t, "C5", "c", 1);
-             } catch (...) {
-                 other->Rollback();
-                 throw;
-             }
+             Transaction theirs(*other);
+             Transaction tx(*db);
+             add(t, "C5", "c", 1);
          }, false},
         {"a nested guard", [&](Recordset& t) {
              Transaction tx(*db);
@@ -469,13 +464,13 @@ TEST_F(RecordsetTest, ATransactionStartsFromAnotherConnectionsLatestCommit) {
     t->Seek("=", "K");
     ASSERT_EQ(t->Text("DXCCPrefix"), "k");
     changeElsewhere("K", "theirs");
-    db->BeginTrans();
+    Transaction tx(*db);
     t->Seek("=", "K");
     EXPECT_EQ(t->Text("DXCCPrefix"), "theirs");
     t->Edit();
     t->SetField("N", 99);
     t->Update();
-    db->CommitTrans();
+    tx.Commit();
     auto reread = Database::Open(path, Database::Mode::ReadOnly);
     auto r = reread->OpenTable("Prefix");
     r->SetIndex("PrimaryKey");
@@ -500,7 +495,7 @@ TEST_F(RecordsetTest, AHeldConnectionRefusesEveryChangeAndKeepsItsCopies) {
     } cases[] = {
         {"a write", [&] { t->Delete(); }},
         {"a table emptied", [&] { t->DeleteAll(); }},
-        {"a transaction", [&] { db->BeginTrans(); }},
+        {"a transaction", [&] { Transaction tx(*db); }},
         {"a compaction", [&] { db->Compact(); }},
     };
     for (const auto& c : cases) {
@@ -520,7 +515,7 @@ TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {
     QStringList expected;
     {
         auto w = db->OpenTable("Calls");
-        db->BeginTrans();
+        Transaction tx(*db);
         for (int i = 599; i >= 0; --i) {
             const QString call = (i % 2 ? QStringLiteral("LONGCALL") : QStringLiteral("longcall")) +
                                  QString::number(i).rightJustified(3, u'0');
@@ -531,7 +526,7 @@ TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {
             w->Update();
             expected.prepend(call);
         }
-        db->CommitTrans();
+        tx.Commit();
     }
     auto other = Database::Open(path);
     auto t = other->OpenTable("Calls");

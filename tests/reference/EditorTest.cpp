@@ -325,9 +325,8 @@ TEST_F(EditorTest, ADeleteRefusedByALockLeavesTheRowAndItsEdit) {
     type(box(kLocation), " Metro");
     {
         auto sibling = Platform::Database::Open(dxccPath());
-        sibling->BeginTrans();
+        const Platform::Transaction writing(*sibling);
         window.DeleteCmd_click();
-        sibling->Rollback();
     }
     ASSERT_EQ(messages, (QStringList{"Delete current DXCC record?",
                                      "The DXCC database is in use by another application; the record was not deleted"}));
@@ -352,9 +351,8 @@ TEST_F(EditorTest, ASaveRefusedByALockSaysSoAndKeepsTheEdit) {
     messages.clear();
     {
         auto sibling = Platform::Database::Open(dxccPath());
-        sibling->BeginTrans();
+        const Platform::Transaction writing(*sibling);
         window.SaveCmd_Click();
-        sibling->Rollback();
     }
     ASSERT_EQ(messages,
               QStringList{"The DXCC database is in use by another application; the record was not saved"});

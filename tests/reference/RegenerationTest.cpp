@@ -524,9 +524,11 @@ TEST_F(RegenerationTest, AShutdownInTheMiddleOfTheRunRollsItBack) {
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    GetState().database->BeginTrans();
-    MarkTablesStale(*GetState().database, true);
-    GetState().database->CommitTrans();
+    {
+        Platform::Transaction marking(*GetState().database);
+        MarkTablesStale(*GetState().database, true);
+        marking.Commit();
+    }
     setFrancePrefixes("F,TM,TK");
     const QString journal = dxccPath() + "-journal";
     bool journalDuringRun = false, journalAfterEnd = true;

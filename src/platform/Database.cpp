@@ -217,8 +217,16 @@ void DatabaseImpl::Exec(const QString& sql) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("script"));
+        if (rc != SQLITE_DONE && !LandedDespite(rc)) Fail(rc, QStringLiteral("script"));
     }
+}
+
+// SQLite reports a failed release of the lock after a commit as the
+// statement's (or COMMIT's) error, though the commit itself, the journal's
+// removal included, is done and no transaction is left open.
+bool DatabaseImpl::LandedDespite(int rc) const {
+    return rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW && sqlite3_get_autocommit(db) &&
+           sqlite3_extended_errcode(db) == SQLITE_IOERR_UNLOCK;
 }
 
 // Notices a commit of another connection: the copies are then read again.
@@ -556,12 +564,20 @@ int gSync(sqlite3_file* f, int flags) {
     if (const int rc = injectedFault(Database::kFileWrite, SQLITE_IOERR_FSYNC)) return rc;
     return realMethods(f).xSync(realOf(f), flags);
 }
-int gFileSize(sqlite3_file* f, sqlite3_int64* size) { return realMethods(f).xFileSize(realOf(f), size); }
+int gFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    if (const int rc = injectedFault(Database::kFileSize, SQLITE_IOERR_FSTAT)) return rc;
+    return realMethods(f).xFileSize(realOf(f), size);
+}
 int gLock(sqlite3_file* f, int level) {
     if (const int rc = injectedFault(Database::kFileLock, SQLITE_IOERR_LOCK)) return rc;
     return realMethods(f).xLock(realOf(f), level);
 }
-int gUnlock(sqlite3_file* f, int level) { return realMethods(f).xUnlock(realOf(f), level); }
+// A release that fails is not passed on: the lock stays as it was, as
+// after a release the system refused.
+int gUnlock(sqlite3_file* f, int level) {
+    if (const int rc = injectedFault(Database::kFileUnlock, SQLITE_IOERR_UNLOCK)) return rc;
+    return realMethods(f).xUnlock(realOf(f), level);
+}
 int gCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f).xCheckReservedLock(realOf(f), out); }
 int gFileControl(sqlite3_file* f, int op, void* arg) { return realMethods(f).xFileControl(realOf(f), op, arg); }
 int gSectorSize(sqlite3_file* f) { return realMethods(f).xSectorSize(realOf(f)); }
@@ -619,6 +635,12 @@ int guardedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int
     return rc;
 }
 
+int guardedAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+    if (const int rc = injectedFault(Database::kFileAccess, SQLITE_IOERR_ACCESS)) return rc;
+    auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return base->xAccess(base, name, flags, out);
+}
+
 int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
     if (const int rc = injectedFault(Database::kFileDelete, SQLITE_IOERR_DELETE)) return rc;
     auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
@@ -638,6 +660,7 @@ const char* guardedVfs() {
         guarded.szOsFile = kRealFileOffset + base->szOsFile;
         guarded.xOpen = guardedOpen;
         guarded.xDelete = guardedDelete;
+        guarded.xAccess = guardedAccess;
         return sqlite3_vfs_register(&guarded, 0) == SQLITE_OK;
     }();
     return registered ? guarded.zName : nullptr;

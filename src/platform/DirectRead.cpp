@@ -151,7 +151,7 @@ void Database::WriteValue(const QString& table, const QString& keyColumn, const 
     bindValue(st, 2, value);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
-    if (rc != SQLITE_DONE) db.Fail(rc, QStringLiteral("write ") + info.name);
+    if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, QStringLiteral("write ") + info.name);
     // The copy is read again at its next use: it may not have held the row.
     cache->loaded = false;
     cache->index.clear();

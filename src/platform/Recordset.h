@@ -250,8 +250,11 @@ public:
         kFileWrite = 1u << 1,  // a write, a sync or a truncation
         kFileOpen = 1u << 2,   // the database, a journal or a WAL file
         kFileDelete = 1u << 3, // the journal's removal (the commit, in the default journal mode)
-        kFileLock = 1u << 4,   // a lock taken or raised (never its release)
-        kEveryFileCall = (1u << 5) - 1,
+        kFileLock = 1u << 4,   // a lock taken or raised
+        kFileAccess = 1u << 5, // a look whether a file is there (a hot journal's, a WAL file's)
+        kFileSize = 1u << 6,   // a file's size asked
+        kFileUnlock = 1u << 7, // a lock lowered or released
+        kEveryFileCall = (1u << 8) - 1,
     };
     // Fault injection for tests, at the file layer under every connection of
     // the process (a compaction's, its copy's and the journals included):

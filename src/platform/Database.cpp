@@ -1017,6 +1017,13 @@ void Database::CompactInto(const QString& destination) {
     sqlite3_bind_text(st, 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
+    // The destination was absent above: a copy SQLite then finds "already
+    // there" is the one it has just made and could not read the size of, a
+    // failure of the disk, not of the name.
+    if (rc == SQLITE_ERROR &&
+        QString::fromUtf8(sqlite3_errmsg(impl_->db)).contains(QLatin1String("output file already exists")))
+        throw DbError(kDbDiskIO, QStringLiteral("compact: disk I/O error (the size of ") + destination +
+                                     QStringLiteral(" could not be read)"));
     if (rc != SQLITE_DONE) impl_->Fail(rc, QStringLiteral("compact"));
 }
 

@@ -497,10 +497,8 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
                 // A fault that fired is told, with its reason, unless a later
                 // step did again what it cut short (a look at the file).
                 const QString told = messages.join('|');
-                // (SQLite gives a failed look at the copy's size as "output
-                // file already exists".)
                 if (fired && !told.isEmpty()) {
-                    EXPECT_TRUE(NamesFileFault(told) || told.contains("output file already exists")) << qPrintable(told);
+                    EXPECT_TRUE(NamesFileFault(told)) << qPrintable(told);
                 }
                 EXPECT_EQ(DatabaseDump(dxccPath()), rebuilt);
                 if (QFile::exists(copy)) {

@@ -232,8 +232,16 @@ void DatabaseImpl::Exec(const QString& sql) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) Fail(rc, QStringLiteral("script"));
+        if (rc != SQLITE_DONE && !LandedDespite(rc)) Fail(rc, QStringLiteral("script"));
     }
+}
+
+// SQLite reports a failed release of the lock after a commit as the
+// statement's (or COMMIT's) error, though the commit itself, the journal's
+// removal included, is done and no transaction is left open.
+bool DatabaseImpl::LandedDespite(int rc) const {
+    return rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW && sqlite3_get_autocommit(db) &&
+           sqlite3_extended_errcode(db) == SQLITE_IOERR_UNLOCK;
 }
 
 // Notices a commit of another connection: the copies are then read again.
@@ -657,12 +665,20 @@ int gSync(sqlite3_file* f, int flags) {
     if (const int rc = injectedFault(Database::kFileWrite, SQLITE_IOERR_FSYNC)) return rc;
     return realMethods(f).xSync(realOf(f), flags);
 }
-int gFileSize(sqlite3_file* f, sqlite3_int64* size) { return realMethods(f).xFileSize(realOf(f), size); }
+int gFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    if (const int rc = injectedFault(Database::kFileSize, SQLITE_IOERR_FSTAT)) return rc;
+    return realMethods(f).xFileSize(realOf(f), size);
+}
 int gLock(sqlite3_file* f, int level) {
     if (const int rc = injectedFault(Database::kFileLock, SQLITE_IOERR_LOCK)) return rc;
     return realMethods(f).xLock(realOf(f), level);
 }
-int gUnlock(sqlite3_file* f, int level) { return realMethods(f).xUnlock(realOf(f), level); }
+// A release that fails is not passed on: the lock stays as it was, as
+// after a release the system refused.
+int gUnlock(sqlite3_file* f, int level) {
+    if (const int rc = injectedFault(Database::kFileUnlock, SQLITE_IOERR_UNLOCK)) return rc;
+    return realMethods(f).xUnlock(realOf(f), level);
+}
 int gCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f).xCheckReservedLock(realOf(f), out); }
 int gFileControl(sqlite3_file* f, int op, void* arg) { return realMethods(f).xFileControl(realOf(f), op, arg); }
 int gSectorSize(sqlite3_file* f) { return realMethods(f).xSectorSize(realOf(f)); }
@@ -720,6 +736,12 @@ int guardedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int
     return rc;
 }
 
+int guardedAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+    if (const int rc = injectedFault(Database::kFileAccess, SQLITE_IOERR_ACCESS)) return rc;
+    auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return base->xAccess(base, name, flags, out);
+}
+
 int guardedDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
     if (const int rc = injectedFault(Database::kFileDelete, SQLITE_IOERR_DELETE)) return rc;
     auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
@@ -739,6 +761,7 @@ const char* guardedVfs() {
         guarded.szOsFile = kRealFileOffset + base->szOsFile;
         guarded.xOpen = guardedOpen;
         guarded.xDelete = guardedDelete;
+        guarded.xAccess = guardedAccess;
         return sqlite3_vfs_register(&guarded, 0) == SQLITE_OK;
     }();
     return registered ? guarded.zName : nullptr;
@@ -769,6 +792,29 @@ QByteArray fileIdentityOf(const QString& path) {
     return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
 }
 
+// The file's reserved lock, the one a writer takes before its first
+// change, held for a scope without writing anything: no other connection
+// can begin a change meanwhile. Taken without waiting; held() tells whether
+// it was. (SQLite gives the lock as an empty transaction begun and ended;
+// this is no transaction of the program's, which a Transaction guard makes.)
+class ReservedLockScope {
+public:
+    explicit ReservedLockScope(sqlite3* db)
+        : db_(db), held_(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+    // Ending a transaction that wrote nothing writes nothing and cannot fail
+    // for the file; the lock goes with it.
+    ~ReservedLockScope() {
+        if (held_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReservedLockScope(const ReservedLockScope&) = delete;
+    ReservedLockScope& operator=(const ReservedLockScope&) = delete;
+    bool held() const { return held_; }
+
+private:
+    sqlite3* db_;
+    bool held_;
+};
+
 // A writer killed before its journal's first sync leaves the journal with
 // its magic still zeroed: no page of the database was written, SQLite sees
 // no change to undo, and so the file stays beside the database for good.
@@ -779,7 +825,8 @@ QByteArray fileIdentityOf(const QString& path) {
 bool removeDeadJournal(sqlite3* db) {
     const char* journal = sqlite3_filename_journal(sqlite3_db_filename(db, "main"));
     if (!journal || ::access(journal, F_OK) != 0) return false;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    const ReservedLockScope lock(db);
+    if (!lock.held()) return false;
     bool removed = false;
     QFile f(QFile::decodeName(journal));
     if (f.open(QIODevice::ReadOnly)) {
@@ -787,7 +834,6 @@ bool removeDeadJournal(sqlite3* db) {
         f.close();
         if (magic.count('\0') == magic.size()) removed = ::unlink(journal) == 0;
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return removed;
 }
 
@@ -795,6 +841,17 @@ bool removeDeadJournal(sqlite3* db) {
 QString journalOf(sqlite3* db) {
     const char* journal = sqlite3_filename_journal(sqlite3_db_filename(db, "main"));
     return journal && ::access(journal, F_OK) == 0 ? QFile::decodeName(journal) : QString();
+}
+
+// Mode::Exclusive: the file's exclusive lock taken now and kept until the
+// connection closes, so no other program reads or writes it meanwhile. In
+// SQLite's exclusive locking mode a lock once taken is never given back;
+// an empty exclusive transaction takes it at once rather than at the first
+// write. Throws as the open does when another connection holds the file.
+void keepExclusiveLock(DatabaseImpl& m) {
+    m.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    m.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    m.Exec(QStringLiteral("COMMIT"));
 }
 }  // namespace
 
@@ -832,9 +889,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     // The rows live in the table caches here; SQLite's own cache of the
     // file's pages would only hold them twice (a count alone fills 0.5 MB).
     m.Exec(QString::fromLatin1(kSmallPageCache));
-    if (mode == Mode::Exclusive) {
-        m.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
-    }
+    if (mode == Mode::Exclusive) keepExclusiveLock(m);
     // Reading the schema proves the file is a database and not locked.
     m.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (deadJournalRemoved)
@@ -1157,6 +1212,13 @@ void Database::CompactInto(const QString& destination) {
     sqlite3_bind_text(st, 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
+    // The destination was absent above: a copy SQLite then finds "already
+    // there" is the one it has just made and could not read the size of, a
+    // failure of the disk, not of the name.
+    if (rc == SQLITE_ERROR &&
+        QString::fromUtf8(sqlite3_errmsg(impl_->db)).contains(QLatin1String("output file already exists")))
+        throw DbError(kDbDiskIO, QStringLiteral("compact: disk I/O error (the size of ") + destination +
+                                     QStringLiteral(" could not be read)"));
     if (rc != SQLITE_DONE) impl_->Fail(rc, QStringLiteral("compact"));
 }
 

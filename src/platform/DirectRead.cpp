@@ -152,7 +152,7 @@ void Database::WriteValue(const QString& table, const QString& keyColumn, const 
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     db.NoteWrite();
-    if (rc != SQLITE_DONE) db.Fail(rc, QStringLiteral("write ") + info.name);
+    if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, QStringLiteral("write ") + info.name);
     // The copy is read again at its next use: it may not have held the row.
     cache->loaded = false;
     cache->index.clear();

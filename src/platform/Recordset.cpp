@@ -908,7 +908,7 @@ void Recordset::Update() {
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         db.NoteWrite();
-        if (rc != SQLITE_DONE) db.Fail(rc, "insert into " + info.name);
+        if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, "insert into " + info.name);
         rowid = sqlite3_last_insert_rowid(db.db);
     } else {
         QString sets;
@@ -920,7 +920,7 @@ void Recordset::Update() {
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         db.NoteWrite();
-        if (rc != SQLITE_DONE) db.Fail(rc, "update " + info.name);
+        if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, "update " + info.name);
     }
     // Read the row back as stored (column affinity may have converted values).
     sqlite3_stmt* st = db.Prepare("SELECT * FROM " + QuotedName(info.name) + " WHERE _rowid_=?1");
@@ -931,10 +931,19 @@ void Recordset::Update() {
     if (rc == SQLITE_ROW)
         for (int i = 0; i < n; ++i) row.values.push_back(ColumnValue(st, i));
     sqlite3_reset(st);
-    if (rc != SQLITE_ROW) db.Fail(rc, "read back " + info.name);
     TableCache& cache = *r.cache;
-    if (cache.loaded) cache.Insert(std::move(row));
-    ++cache.version;
+    if (rc == SQLITE_ROW) {
+        if (cache.loaded) cache.Insert(std::move(row));
+        ++cache.version;
+    } else if (db.inTransaction || !sqlite3_get_autocommit(db.db)) {
+        // Inside a transaction the failure ends it: the guard rolls the row back.
+        db.Fail(rc, "read back " + info.name);
+    } else {
+        // Outside one the row has landed in the file before the read back
+        // failed: the write is no failure, and the copy, which cannot hold
+        // the row as stored, is read again from the file at its next use.
+        db.InvalidateCaches();
+    }
     if (r.kind == Kind::Dynaset && r.editMode == RecordsetImpl::EditMode::AddNew) {
         r.snapshot.push_back(rowid);
         if (r.eof) r.position = long(r.snapshot.size());
@@ -964,7 +973,7 @@ void Recordset::Delete() {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     db.NoteWrite();
-    if (rc != SQLITE_DONE) db.Fail(rc, "delete from " + r.cache->info.name);
+    if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, "delete from " + r.cache->info.name);
     TableCache& cache = *r.cache;
     if (cache.loaded) cache.Erase(rowid);
     ++cache.version;

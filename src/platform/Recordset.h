@@ -222,14 +222,7 @@ public:
     // Runs the program's own fixed schema statements (never outside text).
     void ExecuteScript(const QString& sql);
 
-    // One transaction: BEGIN IMMEDIATE .. COMMIT, or ROLLBACK, after which
-    // the in-memory copies of the tables are read again. Its changes stay
-    // in memory until the commit, so programs reading the file meanwhile
-    // are waited for only there (the busy wait, once); a commit refused by
-    // them throws kDbTableLocked and leaves the transaction open.
-    void BeginTrans();
-    void CommitTrans();
-    void Rollback();
+    // A transaction is begun and ended only by a Transaction guard (below).
     bool InTransaction() const;
 
     // Reads the in-memory copies of these tables now, those not read yet,
@@ -240,7 +233,7 @@ public:
     // never looks at the file for other connections' commits, so what it
     // reads stays as it was whatever happens to the file meanwhile (a
     // rewrite, a compaction, another program's lock). A table not read
-    // before is read from the file at its first use. Writes, BeginTrans and
+    // before is read from the file at its first use. Writes, a Transaction and
     // Compact are refused (kDbCannotUpdate): the copies would no longer be
     // the file's rows.
     // because: why, for HeldBecause.
@@ -293,8 +286,11 @@ public:
         kFileWrite = 1u << 1,  // a write, a sync or a truncation
         kFileOpen = 1u << 2,   // the database, a journal or a WAL file
         kFileDelete = 1u << 3, // the journal's removal (the commit, in the default journal mode)
-        kFileLock = 1u << 4,   // a lock taken or raised (never its release)
-        kEveryFileCall = (1u << 5) - 1,
+        kFileLock = 1u << 4,   // a lock taken or raised
+        kFileAccess = 1u << 5, // a look whether a file is there (a hot journal's, a WAL file's)
+        kFileSize = 1u << 6,   // a file's size asked
+        kFileUnlock = 1u << 7, // a lock lowered or released
+        kEveryFileCall = (1u << 8) - 1,
     };
     // Fault injection for tests, at the file layer under every connection of
     // the process (a compaction's, its copy's and the journals included):
@@ -308,7 +304,16 @@ public:
     static bool FileCallFailed();
 
 private:
+    friend class Transaction;
     Database() = default;
+    // The guard's steps: BEGIN IMMEDIATE .. COMMIT, or ROLLBACK, after which
+    // the in-memory copies of the tables are read again. Its changes stay
+    // in memory until the commit, so programs reading the file meanwhile
+    // are waited for only there (the busy wait, once); a commit refused by
+    // them throws kDbTableLocked and leaves the transaction open.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
     std::shared_ptr<DatabaseImpl> impl_;
 };
 

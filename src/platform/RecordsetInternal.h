@@ -170,6 +170,9 @@ struct DatabaseImpl {
     [[noreturn]] void Fail(int rc, const QString& what) const;
     sqlite3_stmt* Prepare(const QString& sql);
     void Exec(const QString& sql);
+    // A change that failed as rc only in the release of the file's lock
+    // after its commit: the change is in the file, so it is no failure.
+    bool LandedDespite(int rc) const;
     void EnsureFresh();
     bool ReadDataVersion();  // false: another connection's lock outlasted the busy wait; true while held
     void InvalidateCaches();

@@ -275,7 +275,12 @@ void setCommittedCounts() {
 struct RunConnection {
     std::shared_ptr<Platform::Database> db;
     std::unique_ptr<Recordset> dxcc, location, prefix, settings;
+    // The run's transaction, declared after the connection it is on: it ends
+    // (rolled back unless committed) before that closes, whichever way the
+    // run leaves.
+    std::optional<Platform::Transaction> transaction;
     void close() {
+        transaction.reset();
         dxcc.reset();
         location.reset();
         prefix.reset();
@@ -567,8 +572,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     // served from the walk's event pump answers as before the run.
     RunConnection own;
     std::optional<HeldTables> held;
-    // Declared after the connection: a run left by a throw rolls back before it closes.
-    std::optional<Platform::Transaction> transaction;
     bool started = false;
     QByteArray landed;  // the file the commit went to, while DXCC.mdb is that file
     std::function<bool()> rewrittenDuringRun = [] { return false; };
@@ -587,7 +590,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         run.prefix = own.prefix.get();
         run.prefixFieldSize = own.db->FieldSize(QStringLiteral("Prefix"), QStringLiteral("Prefix"));
         if (run.prefixFieldSize <= 0) run.prefixFieldSize = kPrefixFieldSize;
-        transaction.emplace(*own.db);
+        own.transaction.emplace(*own.db);
         started = true;
         // Under the run's write lock no program that writes through SQLite
         // changes the file: any change from here on is the file overwritten
@@ -603,7 +606,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         try {
             walk(run, *own.db);
         } catch (const Stop& stop) {
-            transaction->Rollback();
             started = false;
             own.close();
             setCommittedCounts();
@@ -628,7 +630,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         // A file moved over DXCC.mdb during the run would take none of it:
         // the commit would land in the file the name no longer leads to.
         if (own.db->FileReplaced() || rewrittenDuringRun()) {
-            transaction->Rollback();
             started = false;
             own.close();
             setCommittedCounts();
@@ -639,7 +640,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         }
         // From here the run's own writes change the file.
         rewrittenDuringRun = [] { return false; };
-        transaction->Commit();
+        own.transaction->Commit();
         started = false;
         landed = Platform::Database::FileIdentity(s.dxccPathname);
         if (own.db->FileReplaced()) landed.clear();
@@ -659,11 +660,6 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
                              failure.Text());
         } else {
             Common::ReportCurrentException(QStringLiteral("DXCCdataModule.RebuildTables"));
-        }
-        if (transaction) {
-            Common::BestEffort(QStringLiteral("DXCCdataModule.RebuildTables, rollback"), [&] {
-                transaction->Rollback();
-            });
         }
         own.close();
         // The program's tables never changed. Refused before it began

@@ -34,7 +34,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     auto* grid = new QGridLayout(tab);
 
     // QTH with its origin area.
-    QTHFrame = Frame(tab, QStringLiteral("QTHFrame"), QStringLiteral("QTH"));
+    QTHFrame = Frame(tab, ControlName(QStringLiteral("QTHFrame")), QStringLiteral("QTH"));
     {
         auto* v = new QVBoxLayout(QTHFrame);
         auto* form = new QFormLayout;
@@ -45,16 +45,16 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
         form->addRow(Label(QTHFrame, QStringLiteral("Longitude")), Longitude);
         v->addLayout(form);
         auto* buttons = new QHBoxLayout;
-        SetCmd = Button(QTHFrame, QStringLiteral("SetCmd"), QStringLiteral("Position"),
+        SetCmd = Button(QTHFrame, ControlName(QStringLiteral("SetCmd")), QStringLiteral("Position"),
                         QStringLiteral("set the currently selected position on the world map to be your QTH latitude "
                                        "and longitude"));
-        RecallCmd = Button(QTHFrame, QStringLiteral("RecallCmd"), QStringLiteral("Recall"),
+        RecallCmd = Button(QTHFrame, ControlName(QStringLiteral("RecallCmd")), QStringLiteral("Recall"),
                            QStringLiteral("set your QTH latitude and longitude from the previously-saved position"));
-        StoreCmd = Button(QTHFrame, QStringLiteral("StoreCmd"), QStringLiteral("Save"),
+        StoreCmd = Button(QTHFrame, ControlName(QStringLiteral("StoreCmd")), QStringLiteral("Save"),
                           QStringLiteral("save your QTH latitude and longitude for use by subsequent Tarvel sessions"));
         for (QPushButton* b : {SetCmd, RecallCmd, StoreCmd}) buttons->addWidget(b);
         v->addLayout(buttons);
-        auto* location = Frame(QTHFrame, QStringLiteral("QTHLocationFrame"), QStringLiteral("Location"));
+        auto* location = Frame(QTHFrame, ControlName(QStringLiteral("QTHLocationFrame")), QStringLiteral("Location"));
         location->setToolTip(QStringLiteral("After you Plot a prefix, this setting is used by the Origin filter to "
                                             "determine whether the plot should be displayed"));
         Options(QTHLocationButton, location, ConfigBoxes::QTHLocationButton,
@@ -68,7 +68,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     }
     grid->addWidget(QTHFrame, 0, 0, 2, 1);
 
-    auto* options = Frame(tab, QStringLiteral("OptionsFrame"), QStringLiteral("Options"));
+    auto* options = Frame(tab, ControlName(QStringLiteral("OptionsFrame")), QStringLiteral("Options"));
     {
         auto* v = new QVBoxLayout(options);
         BoldProgressDataCheck = Check(options, ConfigBoxes::BoldProgressDataCheck,
@@ -88,7 +88,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     }
     grid->addWidget(options, 0, 1);
 
-    DistanceFrame = Frame(tab, QStringLiteral("DistanceFrame"), QStringLiteral("DX Units"));
+    DistanceFrame = Frame(tab, ControlName(QStringLiteral("DistanceFrame")), QStringLiteral("DX Units"));
     {
         Options(DistanceUnitsButton, DistanceFrame, ConfigBoxes::DistanceUnitsButton, {"Miles", "Kilometers"});
         auto* h = new QHBoxLayout(DistanceFrame);
@@ -98,7 +98,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     }
     grid->addWidget(DistanceFrame, 1, 1);
 
-    auto* pole = Frame(tab, QStringLiteral("MagPoleFrame"), QStringLiteral("Magnetic Pole Position"));
+    auto* pole = Frame(tab, ControlName(QStringLiteral("MagPoleFrame")), QStringLiteral("Magnetic Pole Position"));
     {
         auto* form = new QFormLayout(pole);
         MagPoleLatitude = Text(pole, ConfigBoxes::MagPoleLatitude, QString(), true);
@@ -108,7 +108,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     }
     grid->addWidget(pole, 2, 0);
 
-    auto* colors = Frame(tab, QStringLiteral("BackgroundColorFrame"), QStringLiteral("Search && DXCC Background Colors"));
+    auto* colors = Frame(tab, ControlName(QStringLiteral("BackgroundColorFrame")), QStringLiteral("Search && DXCC Background Colors"));
     {
         auto* form = new QFormLayout(colors);
         const char* const labels[2] = {"Normal", "LotW"};
@@ -123,7 +123,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     }
     grid->addWidget(colors, 2, 1);
 
-    auto* guidance = Frame(tab, QStringLiteral("GuidanceFrame"), QStringLiteral("Guidance"));
+    auto* guidance = Frame(tab, ControlName(QStringLiteral("GuidanceFrame")), QStringLiteral("Guidance"));
     {
         auto* v = new QVBoxLayout(guidance);
         TooltipsCheckbox = Check(guidance, ConfigBoxes::TooltipsCheckbox, QStringLiteral("Show control explanations"),
@@ -135,7 +135,7 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
         BrowserPathname = Text(guidance, ConfigBoxes::BrowserPathname,
                                QStringLiteral("if empty, your system's default browser is used to view online help "
                                               "page, MapQuest, and Google Maps"));
-        BrowserSelectCmd = Button(guidance, QStringLiteral("BrowserSelectCmd"), QStringLiteral("Select"),
+        BrowserSelectCmd = Button(guidance, ControlName(QStringLiteral("BrowserSelectCmd")), QStringLiteral("Select"),
                                   QStringLiteral("click to select the browser with which you wish to view online help "
                                                  "pages"));
         h->addWidget(BrowserPathname, 1);
@@ -144,15 +144,15 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
     }
     grid->addWidget(guidance, 3, 0, 1, 2);
 
-    auto* versions = Frame(tab, QStringLiteral("DatabaseVersionsFrame"), QStringLiteral("Database Versions"));
+    auto* versions = Frame(tab, ControlName(QStringLiteral("DatabaseVersionsFrame")), QStringLiteral("Database Versions"));
     {
         auto* g = new QGridLayout(versions);
         DXCCDatabaseVersion = Label(versions, QString(), QStringLiteral("DXCC Database version"),
-                                    QStringLiteral("DXCCDatabaseVersion"));
+                                    ControlName(QStringLiteral("DXCCDatabaseVersion")));
         IOTADatabaseVersion = Label(versions, QString(), QStringLiteral("IOTA Database version"),
-                                    QStringLiteral("IOTADatabaseVersion"));
+                                    ControlName(QStringLiteral("IOTADatabaseVersion")));
         LotWDatabaseVersion = Label(versions, QString(), QStringLiteral("LotW Callsign Database date of last update"),
-                                    QStringLiteral("LotWDatabaseVersion"));
+                                    ControlName(QStringLiteral("LotWDatabaseVersion")));
         const std::pair<const char*, QLabel*> rows[3] = {
             {"DXCC", DXCCDatabaseVersion}, {"IOTA", IOTADatabaseVersion}, {"LotW Callsigns", LotWDatabaseVersion}};
         for (int r = 0; r < 3; ++r) {
@@ -167,8 +167,8 @@ void TarvelConfig::buildGeneralTab(QWidget* tab) {
 
     {
         auto* v = new QVBoxLayout;
-        HelpCmd = Button(tab, QStringLiteral("HelpCmd"), QStringLiteral("Help"), QStringLiteral("display online help"));
-        ShowErrorLogCmd = Button(tab, QStringLiteral("ShowErrorLogCmd"), QStringLiteral("Display Error Log"));
+        HelpCmd = Button(tab, ControlName(QStringLiteral("HelpCmd")), QStringLiteral("Help"), QStringLiteral("display online help"));
+        ShowErrorLogCmd = Button(tab, ControlName(QStringLiteral("ShowErrorLogCmd")), QStringLiteral("Display Error Log"));
         v->addStretch();
         v->addWidget(HelpCmd);
         v->addWidget(ShowErrorLogCmd);

@@ -56,10 +56,10 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
     using namespace PlotVocabulary;
     auto* v = new QVBoxLayout(tab);
 
-    auto* selection = Frame(tab, QStringLiteral("SelectionFrame"), QStringLiteral("Selection"));
+    auto* selection = Frame(tab, ControlName(QStringLiteral("SelectionFrame")), QStringLiteral("Selection"));
     {
         auto* g = new QGridLayout(selection);
-        Options(PlotKind, selection, QStringLiteral("PlotKind"), {"Spots", "QSOs", "DXCC Entities"},
+        Options(PlotKind, selection, ControlName(QStringLiteral("PlotKind")), {"Spots", "QSOs", "DXCC Entities"},
                 {"Display DX Spots", "Display logged QSOs", "Display DXCC entity award progress"});
         LogLabel[0] = Label(selection, QStringLiteral("DX"), QStringLiteral("Display DX Spots"),
                             ArrayName(QStringLiteral("LogLabel"), 0));
@@ -97,7 +97,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
     }
     v->addWidget(selection);
 
-    BandFilterFrame = Frame(tab, QStringLiteral("BandFilterFrame"), QStringLiteral("Band Filter"));
+    BandFilterFrame = Frame(tab, ControlName(QStringLiteral("BandFilterFrame")), QStringLiteral("Band Filter"));
     {
         auto* outer = new QVBoxLayout(BandFilterFrame);
         auto* g = new QGridLayout;
@@ -111,23 +111,23 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
             addFilterCell(g, 0, column, Label(BandFilterFrame, BandLabel(n)), SpotCheck[n]);
         }
         outer->addLayout(g);
-        NoBandCmd = Button(BandFilterFrame, QStringLiteral("NoBandCmd"), QStringLiteral("None"), QStringLiteral("Plot no spots"));
-        TopBandCmd = Button(BandFilterFrame, QStringLiteral("TopBandCmd"), QStringLiteral("Top"), QStringLiteral("Plot 160m spots"));
-        LowBandCmd = Button(BandFilterFrame, QStringLiteral("LowBandCmd"), QStringLiteral("Low"),
+        NoBandCmd = Button(BandFilterFrame, ControlName(QStringLiteral("NoBandCmd")), QStringLiteral("None"), QStringLiteral("Plot no spots"));
+        TopBandCmd = Button(BandFilterFrame, ControlName(QStringLiteral("TopBandCmd")), QStringLiteral("Top"), QStringLiteral("Plot 160m spots"));
+        LowBandCmd = Button(BandFilterFrame, ControlName(QStringLiteral("LowBandCmd")), QStringLiteral("Low"),
                             QStringLiteral("Plot 80m and 40m  spots"));
-        TriBandCmd = Button(BandFilterFrame, QStringLiteral("TriBandCmd"), QStringLiteral("Tri"),
+        TriBandCmd = Button(BandFilterFrame, ControlName(QStringLiteral("TriBandCmd")), QStringLiteral("Tri"),
                             QStringLiteral("Plot 20m, 15m, and 10m spots"));
-        WarcBandCmd = Button(BandFilterFrame, QStringLiteral("WarcBandCmd"), QStringLiteral("Warc"),
+        WarcBandCmd = Button(BandFilterFrame, ControlName(QStringLiteral("WarcBandCmd")), QStringLiteral("Warc"),
                              QStringLiteral("Plot 30m, 17m, and 12m spots"));
-        VHFBandCmd = Button(BandFilterFrame, QStringLiteral("VHFBandCmd"), QStringLiteral("VHF"),
+        VHFBandCmd = Button(BandFilterFrame, ControlName(QStringLiteral("VHFBandCmd")), QStringLiteral("VHF"),
                             QStringLiteral("Plot 6m and 2m spots"));
-        AllBandCmd = Button(BandFilterFrame, QStringLiteral("AllBandCmd"), QStringLiteral("All"),
+        AllBandCmd = Button(BandFilterFrame, ControlName(QStringLiteral("AllBandCmd")), QStringLiteral("All"),
                             QStringLiteral("Plot spots for all bands"));
         outer->addLayout(buttonRow({NoBandCmd, TopBandCmd, LowBandCmd, TriBandCmd, WarcBandCmd, VHFBandCmd, AllBandCmd}));
     }
     v->addWidget(BandFilterFrame);
 
-    ModeFilterFrame = Frame(tab, QStringLiteral("ModeFilterFrame"), QStringLiteral("Mode Filter"));
+    ModeFilterFrame = Frame(tab, ControlName(QStringLiteral("ModeFilterFrame")), QStringLiteral("Mode Filter"));
     {
         auto* g = new QGridLayout(ModeFilterFrame);
         g->setHorizontalSpacing(4);
@@ -149,8 +149,8 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
                                      ArrayName(QStringLiteral("ModeLabel"), n));
                 addFilterCell(g, 2 * r, c, ModeLabel[n], ModeCheck[n]);
             }
-        NoModeCmd = Button(ModeFilterFrame, QStringLiteral("NoModeCmd"), QStringLiteral("None"), QStringLiteral("Plot no spots"));
-        AllModeCmd = Button(ModeFilterFrame, QStringLiteral("AllModeCmd"), QStringLiteral("All"),
+        NoModeCmd = Button(ModeFilterFrame, ControlName(QStringLiteral("NoModeCmd")), QStringLiteral("None"), QStringLiteral("Plot no spots"));
+        AllModeCmd = Button(ModeFilterFrame, ControlName(QStringLiteral("AllModeCmd")), QStringLiteral("All"),
                             QStringLiteral("plot spots for all modes"));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
@@ -160,7 +160,7 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
     }
     v->addWidget(ModeFilterFrame);
 
-    OriginFilterFrame = Frame(tab, QStringLiteral("OriginFilterFrame"), QStringLiteral("Origin Filter"));
+    OriginFilterFrame = Frame(tab, ControlName(QStringLiteral("OriginFilterFrame")), QStringLiteral("Origin Filter"));
     {
         auto* g = new QGridLayout(OriginFilterFrame);
         g->setHorizontalSpacing(14);
@@ -172,8 +172,8 @@ void TarvelConfig::buildPlotTab(QWidget* tab) {
             OriginCheck[n] = Check(OriginFilterFrame, ArrayName(ConfigBoxes::OriginCheck, n), QString(), tip);
             addFilterCell(g, 0, column, Label(OriginFilterFrame, OriginLabel(n)), OriginCheck[n]);
         }
-        NoAreaCmd = Button(OriginFilterFrame, QStringLiteral("NoAreaCmd"), QStringLiteral("None"), QStringLiteral("Plot no spots"));
-        AllAreaCmd = Button(OriginFilterFrame, QStringLiteral("AllAreaCmd"), QStringLiteral("All"),
+        NoAreaCmd = Button(OriginFilterFrame, ControlName(QStringLiteral("NoAreaCmd")), QStringLiteral("None"), QStringLiteral("Plot no spots"));
+        AllAreaCmd = Button(OriginFilterFrame, ControlName(QStringLiteral("AllAreaCmd")), QStringLiteral("All"),
                             QStringLiteral("Plot spots of all origins"));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);

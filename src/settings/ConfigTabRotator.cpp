@@ -49,7 +49,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
                                 QStringLiteral("enable rotor control"));
     grid->addWidget(RotorEnableCheckbox, 0, 0);
 
-    auto* model = Frame(tab, QStringLiteral("RotorModelFrame"), QStringLiteral("Model"));
+    auto* model = Frame(tab, ControlName(QStringLiteral("RotorModelFrame")), QStringLiteral("Model"));
     {
         const char* const names[13] = {"unused", "Hygain", "M2 RC2800P-A", "Yaesu",  "ARSWIN",      "Heath",   "SARtek",
                                        "TIC",    "AlfaSpid", "M2 RC2800PX", "LP-Rotor", "Prosistel", "TrackBox"};
@@ -66,13 +66,13 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     grid->addWidget(model, 1, 0, 1, 2);
 
     auto* side = new QVBoxLayout;
-    RotorSpeedFrame = Frame(tab, QStringLiteral("RotorSpeedFrame"), QStringLiteral("Speed"));
+    RotorSpeedFrame = Frame(tab, ControlName(QStringLiteral("RotorSpeedFrame")), QStringLiteral("Speed"));
     Options(RotorSpeedButton, RotorSpeedFrame, ConfigBoxes::RotorSpeedButton, {"Slow", "Medium", "Fast"});
     {
         auto* h = new QHBoxLayout(RotorSpeedFrame);
         for (QRadioButton* b : RotorSpeedButton) h->addWidget(b);
     }
-    HygainOptionsFrame = Frame(tab, QStringLiteral("HygainOptionsFrame"), QStringLiteral("Options"));
+    HygainOptionsFrame = Frame(tab, ControlName(QStringLiteral("HygainOptionsFrame")), QStringLiteral("Options"));
     {
         HygainEndpointCheckbox = Check(HygainOptionsFrame, ConfigBoxes::HygainEndpointCheckbox,
                                        QStringLiteral("Endpoint"), QStringLiteral("select Hygain Endpoint option"));
@@ -87,7 +87,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     }
     side->addWidget(RotorSpeedFrame);
     side->addWidget(HygainOptionsFrame);
-    auto* alignment = Frame(tab, QStringLiteral("AlignmentFrame"), QStringLiteral("Alignment"));
+    auto* alignment = Frame(tab, ControlName(QStringLiteral("AlignmentFrame")), QStringLiteral("Alignment"));
     {
         alignment->setToolTip(QStringLiteral("when difference is 0, sun is due north or due south of QTH"));
         auto* form = new QFormLayout(alignment);
@@ -105,7 +105,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     side->addStretch();
     grid->addLayout(side, 1, 2, 1, 2);
 
-    auto* bands = Frame(tab, QStringLiteral("RotateBandFrame"), QStringLiteral("Bands"));
+    auto* bands = Frame(tab, ControlName(QStringLiteral("RotateBandFrame")), QStringLiteral("Bands"));
     {
         const char* const captions[17] = {"Other", "160m", "80m", "40m", "30m", "20m",  "17m", "15m",   "12m",
                                           "10m",   "6m",   "2m",  "< 160m", "60m", "4m", "70cm", "> 70cm"};
@@ -123,10 +123,10 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
     }
     grid->addWidget(bands, 2, 0, 1, 4);
 
-    RotorInterfaceFrame = Frame(tab, QStringLiteral("RotorInterfaceFrame"), QStringLiteral("Serial Port Interface"));
+    RotorInterfaceFrame = Frame(tab, ControlName(QStringLiteral("RotorInterfaceFrame")), QStringLiteral("Serial Port Interface"));
     {
         auto* v = new QVBoxLayout(RotorInterfaceFrame);
-        auto* port = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortFrame"), QStringLiteral("Port"));
+        auto* port = Frame(RotorInterfaceFrame, ControlName(QStringLiteral("RotorPortFrame")), QStringLiteral("Port"));
         Options(RotorPortButton, port, ConfigBoxes::RotorPortButton, {"None"});
         auto* pg = new QGridLayout(port);
         for (int i = 0; i < 17; ++i) {
@@ -138,7 +138,7 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
         v->addWidget(port);
 
         auto* h = new QHBoxLayout;
-        auto* speed = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortSpeedFrame"), QStringLiteral("Speed"));
+        auto* speed = Frame(RotorInterfaceFrame, ControlName(QStringLiteral("RotorPortSpeedFrame")), QStringLiteral("Speed"));
         Options(RotorPortSpeedButton, speed, ConfigBoxes::RotorPortSpeedButton,
                 {"19200", "9600", "4800", "2400", "1200", "600", "300"});
         auto* sg = new QGridLayout(speed);
@@ -146,16 +146,16 @@ void TarvelConfig::buildRotatorTab(QWidget* tab) {
             RotorPortSpeedButton[i]->setToolTip(QStringLiteral("select rotor port baud rate"));
             sg->addWidget(RotorPortSpeedButton[i], i % 4, i / 4);
         }
-        auto* wordlen = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortWordlenFrame"), QStringLiteral("Word Length"));
+        auto* wordlen = Frame(RotorInterfaceFrame, ControlName(QStringLiteral("RotorPortWordlenFrame")), QStringLiteral("Word Length"));
         Options(RotorPortWordlenButton, wordlen, ConfigBoxes::RotorPortWordlenButton, {"4", "5", "6", "7", "8"});
         RotorPortWordlenButton[0]->setVisible(false);
         for (QRadioButton* b : RotorPortWordlenButton) b->setToolTip(QStringLiteral("select bits in rotor port word"));
         addColumn(wordlen, RotorPortWordlenButton, 1);
-        auto* stopbits = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortStopbitsFrame"), QStringLiteral("Stop Bits"));
+        auto* stopbits = Frame(RotorInterfaceFrame, ControlName(QStringLiteral("RotorPortStopbitsFrame")), QStringLiteral("Stop Bits"));
         Options(RotorPortStopbitsButton, stopbits, ConfigBoxes::RotorPortStopbitsButton, {"1", "1.5", "2"});
         for (QRadioButton* b : RotorPortStopbitsButton) b->setToolTip(QStringLiteral("select # rotor port stop bits"));
         addColumn(stopbits, RotorPortStopbitsButton);
-        auto* parity = Frame(RotorInterfaceFrame, QStringLiteral("RotorPortParityFrame"), QStringLiteral("Parity"));
+        auto* parity = Frame(RotorInterfaceFrame, ControlName(QStringLiteral("RotorPortParityFrame")), QStringLiteral("Parity"));
         Options(RotorPortParityButton, parity, ConfigBoxes::RotorPortParityButton,
                 {"None", "Even", "Odd", "Mark", "Space"});
         for (QRadioButton* b : RotorPortParityButton) b->setToolTip(QStringLiteral("select rotor port parity"));

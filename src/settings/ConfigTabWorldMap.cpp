@@ -46,11 +46,11 @@ QString solarText(double dateValue) { return Platform::Vb::ToDateTime(dateValue)
 
 QGroupBox* zoomFrame(QWidget* parent, const QString& frameName, const QString& title, ConfigBoxes::Id scrollName,
                      const QString& valueName, QScrollBar*& scroll, QLabel*& value) {
-    auto* f = Frame(parent, frameName, title);
+    auto* f = Frame(parent, ControlName(frameName), title);
     auto* h = new QHBoxLayout(f);
     scroll = Named(new QScrollBar(Qt::Horizontal, f), scrollName);
     scroll->setFocusPolicy(Qt::StrongFocus);
-    value = Label(f, QString(), QString(), valueName);
+    value = Label(f, QString(), QString(), ControlName(valueName));
     value->setMinimumWidth(24);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(Label(f, QStringLiteral("zoom")));
@@ -64,7 +64,7 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     auto* grid = new QGridLayout(tab);
     auto* mapChoice = new QButtonGroup(this);  // the two "Enable" buttons sit in different frames
 
-    auto* native = Frame(tab, QStringLiteral("NativeMapFrame"), QStringLiteral("Built-in Cylindrical Equidistant"));
+    auto* native = Frame(tab, ControlName(QStringLiteral("NativeMapFrame")), QStringLiteral("Built-in Cylindrical Equidistant"));
     {
         auto* v = new QVBoxLayout(native);
         WorldMapNativeButton = Named(new QRadioButton(QStringLiteral("Enable"), native),
@@ -78,7 +78,7 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     }
     grid->addWidget(native, 0, 0);
 
-    auto* atlas = Frame(tab, QStringLiteral("DXAtlasFrame"), QStringLiteral("DX Atlas"));
+    auto* atlas = Frame(tab, ControlName(QStringLiteral("DXAtlasFrame")), QStringLiteral("DX Atlas"));
     {
         auto* g = new QGridLayout(atlas);
         WorldMapDXAtlasButton = Named(new QRadioButton(QStringLiteral("Enable"), atlas),
@@ -106,10 +106,10 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     SolarFrame = Frame(tab, ConfigBoxes::SolarFrame, QStringLiteral("Solar Position"));
     {
         auto* v = new QVBoxLayout(SolarFrame);
-        Options(SolarUpdateModeButton, SolarFrame, QStringLiteral("SolarUpdateModeButton"), {"Current", "At UTC date/time:"},
+        Options(SolarUpdateModeButton, SolarFrame, ControlName(QStringLiteral("SolarUpdateModeButton")), {"Current", "At UTC date/time:"},
                 {"click to show the current solar position, updated each minute",
                  "click to show the solar position at the specified UTC date and time"});
-        SolarPositionDateTime = Text(SolarFrame, QStringLiteral("SolarPositionDateTime"),
+        SolarPositionDateTime = Text(SolarFrame, ControlName(QStringLiteral("SolarPositionDateTime")),
                                      QStringLiteral("UTC date and time for which the solar position is computed "
                                                     "(yyyy-mm-dd hh:mm); double-click to set the current date and time"));
         v->addWidget(SolarUpdateModeButton[0]);
@@ -135,7 +135,7 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     }
     grid->addWidget(SolarFrame, 1, 0);
 
-    auto* graphics = Frame(tab, QStringLiteral("GraphicsFrame"), QStringLiteral("Graphics"));
+    auto* graphics = Frame(tab, ControlName(QStringLiteral("GraphicsFrame")), QStringLiteral("Graphics"));
     {
         auto* form = new QFormLayout(graphics);
         struct Size {
@@ -175,7 +175,7 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
     }
     grid->addWidget(graphics, 2, 0);
 
-    auto* spots = Frame(tab, QStringLiteral("DXSpotsFrame"), QStringLiteral("DX Spots"));
+    auto* spots = Frame(tab, ControlName(QStringLiteral("DXSpotsFrame")), QStringLiteral("DX Spots"));
     {
         auto* g = new QGridLayout(spots);
         XcvrSplitCheck = Check(spots, ConfigBoxes::XcvrSplitCheck, QStringLiteral("Set Xcvr split"),
@@ -187,7 +187,7 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
         g->addWidget(XcvrSplitCheck, 0, 0);
         g->addWidget(SpotCountryCheck, 1, 0);
 
-        auto* logFilter = Frame(spots, QStringLiteral("LogFilterFrame"), QStringLiteral("Log Filter"));
+        auto* logFilter = Frame(spots, ControlName(QStringLiteral("LogFilterFrame")), QStringLiteral("Log Filter"));
         Options(LogFilterButton, logFilter, ConfigBoxes::LogFilterButton, {"call", "entity"},
                 {"direct Corvath to display previous QSOs with the DX station's base callsign",
                  "direct Corvath to display previous QSOs with the DX station's DXCC entity"});
@@ -197,7 +197,7 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
         lh->addStretch();
         g->addWidget(logFilter, 2, 0);
 
-        auto* phone = Frame(spots, QStringLiteral("PhoneModesFrame"), QStringLiteral("Phone modes via Faldric"));
+        auto* phone = Frame(spots, ControlName(QStringLiteral("PhoneModesFrame")), QStringLiteral("Phone modes via Faldric"));
         SSBviaFDCheck = Check(phone, ConfigBoxes::SSBviaFDCheck, QStringLiteral("SSB"),
                               QStringLiteral("when checked, direct Faldric to handle the QSY to the SSB spot frequency"));
         FMviaFDCheck = Check(phone, ConfigBoxes::FMviaFDCheck, QStringLiteral("FM"),
@@ -209,14 +209,14 @@ void TarvelConfig::buildWorldMapTab(QWidget* tab) {
         ph->addStretch();
         g->addWidget(phone, 3, 0);
 
-        auto* cw = Frame(spots, QStringLiteral("CWModeFrame"), QStringLiteral("CW mode"));
+        auto* cw = Frame(spots, ControlName(QStringLiteral("CWModeFrame")), QStringLiteral("CW mode"));
         Options(CWMode, cw, ConfigBoxes::CWMode, {"CW", "CW-R", "CW via Faldric"});
         auto* cv = new QVBoxLayout(cw);
         for (QRadioButton* b : CWMode) cv->addWidget(b);
         cv->addStretch();
         g->addWidget(cw, 0, 1, 4, 1);
 
-        auto* rtty = Frame(spots, QStringLiteral("RTTYModeFrame"), QStringLiteral("RTTY mode if Faldric not running"));
+        auto* rtty = Frame(spots, ControlName(QStringLiteral("RTTYModeFrame")), QStringLiteral("RTTY mode if Faldric not running"));
         Options(RTTYMode, rtty, ConfigBoxes::RTTYMode, {"RTTY", "RTTY-R", "USB", "LSB", "PKT"});
         auto* rv = new QVBoxLayout(rtty);
         for (QRadioButton* b : RTTYMode) rv->addWidget(b);

@@ -24,13 +24,16 @@ inline constexpr char kBoxProperty[] = "configBox";
 inline constexpr char kElementProperty[] = "configBoxElement";
 
 // A control's name: its handle's (and element's), or a text for a control
-// without a handle (a frame, a button).
+// without a handle (a frame, a button). Only a handle converts by itself: a
+// text is named as one, so a name spelt where a handle belongs is no
+// control the window finds by handle, and does not compile.
 struct ControlName {
     QString text;
     int box = -1;
     int element = -1;
-    ControlName(const QString& t) : text(t) {}
-    ControlName(const char* t) : text(QString::fromLatin1(t)) {}
+    ControlName() = default;
+    explicit ControlName(const QString& t) : text(t) {}
+    explicit ControlName(const char* t) : text(QString::fromLatin1(t)) {}
     ControlName(ConfigBoxes::Id id) : text(ConfigBoxes::ObjectName(id)), box(int(id)) {}
     ControlName(ConfigBoxes::Id id, int n) : text(ConfigBoxes::ObjectName(id, n)), box(int(id)), element(n) {}
     // Element n of this array.
@@ -40,7 +43,7 @@ struct ControlName {
     }
 };
 
-inline ControlName ArrayName(const QString& name, int index) { return ConfigBoxes::ElementName(name, index); }
+inline ControlName ArrayName(const QString& name, int index) { return ControlName(ConfigBoxes::ElementName(name, index)); }
 inline ControlName ArrayName(ConfigBoxes::Id id, int index) { return ControlName(id, index); }
 
 template <class W>
@@ -72,7 +75,7 @@ inline QGroupBox* Frame(QWidget* parent, const ControlName& name, const QString&
     return Named(new QGroupBox(title, parent), name);
 }
 inline QLabel* Label(QWidget* parent, const QString& caption, const QString& tip = QString(),
-                     const ControlName& name = QString()) {
+                     const ControlName& name = ControlName()) {
     auto* l = Named(new QLabel(caption, parent), name, tip);
     l->setTextFormat(Qt::PlainText);
     return l;

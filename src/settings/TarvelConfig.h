@@ -114,6 +114,15 @@ public:
     // and read and write it (Platform::Controls::ShownText); no window:
     // nullptr, the fallback, or nothing written.
     static QWidget* Box(ConfigBoxes::Id box);
+    // The loaded window's control of type T by its handle and element (-1:
+    // not of an array), as the load and save reach it; tests reach the
+    // controls so too, never by a name spelt again. nullptr without the
+    // window or such a control.
+    template <class T>
+    static T* Control(ConfigBoxes::Id box, int element = -1) {
+        const TarvelConfig* config = Find();
+        return config ? config->boxControl<T>(box, element) : nullptr;
+    }
     static QString ControlText(ConfigBoxes::Id box, const QString& fallback);
     static void SetControlText(ConfigBoxes::Id box, const QString& text);
     // Distances in miles: the loaded window's first unit option is chosen.

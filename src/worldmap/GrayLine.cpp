@@ -180,10 +180,7 @@ void ShowPath(const PaintInputs& in) {
         path.widthPx = 1;
         DrawingLayer(WorldMap::LayerId::Path).strokes.push_back(std::move(path));
         if (Geodesy().CurrentLocationSelected) {
-            const WorldMap::LayerId saved = Paint().target;
-            Paint().target = WorldMap::LayerId::Path;
-            SetSpot(Geodesy().CurrentCoord, kPathColor);
-            Paint().target = saved;
+            SetSpot(WorldMap::LayerId::Path, Geodesy().CurrentCoord, kPathColor);
         }
         Paint().maxLat = QString::number(int(std::nearbyint(maxLat)));
     });

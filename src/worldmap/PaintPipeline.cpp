@@ -75,8 +75,8 @@ QString configText(QLineEdit* TarvelConfig::*box) {
     return c && c->*box ? (c->*box)->text() : QString();
 }
 
-void addDisk(const MapCoord& coord, double radius, quint32 fill, quint32 outline) {
-    DrawingLayer(storage().target).disks.push_back({PicturePoint(coord), radius, fill, outline});
+void addDisk(LayerId layer, const MapCoord& coord, double radius, quint32 fill, quint32 outline) {
+    DrawingLayer(layer).disks.push_back({PicturePoint(coord), radius, fill, outline});
 }
 
 // Shows the scene just built when it differs from the one on show.
@@ -144,12 +144,10 @@ enum class Pass { Full, EntitiesOnly };
 // The one list of paint steps, in drawing order, onto the scene under way;
 // the entity plot walks the given cursor group.
 void paintSteps(const PaintInputs& in, Pass pass, DXCCRecordsets& group) {
-    PaintState& s = storage();
     const bool full = pass == Pass::Full;
     ShowTerminator();
     if (full && in.aurora) GeoMagModule::DrawAuroralOvals(in);
     if (Geodesy().CurrentBearingSelected) ShowPath(in);
-    s.target = LayerId::Plot;
     switch (full ? in.plotKind : 2) {
     case 0:
         UpdateSpotDiameter(in.spotDiameter);
@@ -167,9 +165,8 @@ void paintSteps(const PaintInputs& in, Pass pass, DXCCRecordsets& group) {
     default: break;
     }
     ShowSun();
-    s.target = LayerId::Markers;
-    SetSpot(Geodesy().QTHCoord, kBlack);
-    if (Geodesy().CurrentLocationSelected) SetSpot(Geodesy().CurrentCoord, kBlue);
+    SetSpot(LayerId::Markers, Geodesy().QTHCoord, kBlack);
+    if (Geodesy().CurrentLocationSelected) SetSpot(LayerId::Markers, Geodesy().CurrentCoord, kBlue);
     if (!full) return;
     OuterMap& outer = DXAtlasModule::Module();
     outer.SetQTH(Geodesy().QTHPosition);
@@ -187,7 +184,6 @@ void paintSteps(const PaintInputs& in, Pass pass, DXCCRecordsets& group) {
 void endPaint() {
     PaintState& s = storage();
     s.PaintInProgress = false;
-    s.target = LayerId::Plot;
     commitScene();
     if (s.maxLat) WorldMap::SetMainText(MainBoxes::MaxLat, *std::exchange(s.maxLat, std::nullopt));
 }
@@ -379,21 +375,21 @@ void UpdateLoggedEntityiameter(const QString& text) {
     });
 }
 
-void SetSpot(const MapCoord& coord, quint32 color) {
+void SetSpot(LayerId layer, const MapCoord& coord, quint32 color) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetSpot"),
-                      [&] { addDisk(coord, storage().SpotDiameter, color, color); });
+                      [&] { addDisk(layer, coord, storage().SpotDiameter, color, color); });
 }
 
-void SetProgress(const MapCoord& coord, quint32 color) {
+void SetProgress(LayerId layer, const MapCoord& coord, quint32 color) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetProgress"),
-                      [&] { addDisk(coord, storage().LoggedEntityDiameter, color, color); });
+                      [&] { addDisk(layer, coord, storage().LoggedEntityDiameter, color, color); });
 }
 
-void SetContact(const MapCoord& dx, const MapCoord& other, quint32 color) {
+void SetContact(LayerId layer, const MapCoord& dx, const MapCoord& other, quint32 color) {
     Common::GuardVoid(QStringLiteral("TarvelModule.SetContact"), [&] {
         PaintState& s = storage();
-        addDisk(other, s.ContactDiameter, color, color);
-        DrawingLayer(s.target).strokes.push_back(
+        addDisk(layer, other, s.ContactDiameter, color, color);
+        DrawingLayer(layer).strokes.push_back(
             {QPolygonF{PicturePoint(dx), PicturePoint(other)}, color, double(s.ContactLineWidth)});
     });
 }
@@ -446,30 +442,25 @@ void DisplaySpots(const PaintInputs& paintInputs) {
             const DXAtlasModule::Batch empty;  // the outside map's points go too
             return;
         }
-        const LayerId saved = s.target;
         if (in.contactLines) {
-            s.target = LayerId::Contacts;
             const bool going = walkSpots(in, [&](int slot) {
                 if (!passVisible(slot, in, now)) return;
                 const SpotRecord& r = SpotTable().slots[std::size_t(slot)];
-                if (r.Kind == 2) SetContact(r.DXCoord, r.OtherCoord, kBlack);
+                if (r.Kind == 2) SetContact(LayerId::Contacts, r.DXCoord, r.OtherCoord, kBlack);
             });
-            s.target = saved;
             if (!going) return;
         }
         const bool outerShown = outer.Enabled();
         const DXAtlasModule::Batch batch;
-        s.target = LayerId::Plot;
         walkSpots(in, [&](int slot) {
             if (!passVisible(slot, in, now)) return;
             const SpotRecord& r = SpotTable().slots[std::size_t(slot)];
             // The outer map's label only when it is shown; before the disk,
             // so a spot that fails draws nothing.
             const QString label = outerShown ? SpotLabel(r) : QString();
-            SetSpot(r.DXCoord, s.DXColor);
+            SetSpot(LayerId::Plot, r.DXCoord, s.DXColor);
             if (outerShown) outer.SetSpot(r.DXCoord, r.SpotCall, label, in.labelDetails);
         });
-        s.target = saved;
     });
 }
 

@@ -80,7 +80,6 @@ struct PaintState {
 
     WorldMap::MapScene shown;         // what the picture draws
     WorldMap::MapScene building;      // the paint under way
-    WorldMap::LayerId target = WorldMap::LayerId::Plot;  // where the disk primitives draw
     // The path step's figure for the main window's MaxLat box, written there
     // once the paint's scene is shown; none when the paint drew no path.
     std::optional<QString> maxLat;
@@ -107,10 +106,11 @@ void UpdateSpotDiameter(const QString& text);
 void UpdateLoggedQSODiameter(const QString& text);
 void UpdateLoggedEntityiameter(const QString& text);
 
-// Disks of the plot kinds on the layer being drawn.
-void SetSpot(const MapCoord& coord, quint32 color);
-void SetProgress(const MapCoord& coord, quint32 color);
-void SetContact(const MapCoord& dx, const MapCoord& other, quint32 color);
+// Disks of the plot kinds, drawn on the layer given.
+void SetSpot(WorldMap::LayerId layer, const MapCoord& coord, quint32 color);
+void SetProgress(WorldMap::LayerId layer, const MapCoord& coord, quint32 color);
+// The other station's disk and the line to it.
+void SetContact(WorldMap::LayerId layer, const MapCoord& dx, const MapCoord& other, quint32 color);
 void ShowSun();
 void DisplaySpots(const PaintInputs& in);
 // A spot's disk on the picture on show at once, without a full paint.

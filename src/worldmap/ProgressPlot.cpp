@@ -132,7 +132,7 @@ bool plotPrefixProgress(const QString& prefix, int n, DXCCRecordsets& group, boo
     const MapCoord point = GetCoordinates(position);
     if (n < 1 || n > locations().count) Common::Raise(Common::kSubscriptOutOfRange);
     locations().plotted[n] = {point, prefix, name, true};
-    SetProgress(point, Paint().DXColor);
+    SetProgress(WorldMap::LayerId::Plot, point, Paint().DXColor);
     const bool pumped = PumpEventsSometimes();
     spotOnOuterMap(locations().plotted[n], labelDetails);
     return pumped;
@@ -174,7 +174,7 @@ void DisplayProgress(DXCCRecordsets& group, const PaintInputs& paintInputs) {
         for (int n = 1; n <= last->walkedRows; ++n) locations().plotted.erase(n);
         for (const auto& [n, entry] : last->plotted) {
             locations().plotted[n] = entry;
-            SetProgress(entry.Coord, Paint().DXColor);
+            SetProgress(WorldMap::LayerId::Plot, entry.Coord, Paint().DXColor);
             spotOnOuterMap(entry, in.labelDetails);
         }
         return;

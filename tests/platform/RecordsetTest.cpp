@@ -168,7 +168,7 @@ TEST_F(RecordsetTest, DeleteAllEmptiesTheTableAndItsCopyInsideTheTransaction) {
         t->SetIndex("PrimaryKey");
         auto clone = t->Clone();
         if (commit) clone->MoveLast();  // the copy read first
-        own->BeginTrans();
+        Transaction tx(*own);
         t->DeleteAll();
         EXPECT_TRUE(t->Eof()) << commit;
         EXPECT_FALSE(t->HasCurrent()) << commit;
@@ -178,8 +178,8 @@ TEST_F(RecordsetTest, DeleteAllEmptiesTheTableAndItsCopyInsideTheTransaction) {
         t->MoveFirst();
         EXPECT_EQ(t->Text("Prefix"), "ZZ") << commit;
         EXPECT_EQ(t->RecordCount(), 1) << commit;
-        if (commit) own->CommitTrans();
-        else own->Rollback();
+        if (commit) tx.Commit();
+        else tx.Rollback();
         own->Close();
         auto other = Database::Open(path);
         EXPECT_EQ(other->OpenTable("Prefix")->RecordCount(), commit ? 1 : 5) << commit;
@@ -250,48 +250,53 @@ TEST_F(RecordsetTest, NamesFromOutsideCannotChangeAStatement) {
 
 TEST_F(RecordsetTest, RollbackRestoresTheRowsTheCursorsRead) {
     auto t = table();
-    db->BeginTrans();
+    Transaction tx(*db);
     t->Seek("=", "K");
     t->Delete();
     add(*t, "ZZ", "ZZ", 2);
     EXPECT_EQ(t->RecordCount(), 5);
-    db->Rollback();
+    tx.Rollback();
     t->Seek("=", "K");
     EXPECT_FALSE(t->NoMatch());
     t->Seek("=", "ZZ");
     EXPECT_TRUE(t->NoMatch());
 }
 
-// A row written outside a transaction, with a write, sync or truncation
-// of its commit failing in turn (once, and from then on as a full disk):
-// refused, kDbDiskIO, and the file and the table's copy are as they were.
+// A row written outside a transaction, with any file call of its write
+// and commit failing in turn (each kind, once and from then on): refused
+// with the file's error, and the file and the table's copy are as they
+// were; or written, and the file holds it.
 TEST_F(RecordsetTest, ARowWriteFailingAtTheFileReportsAndChangesNothing) {
-    for (const bool persistent : {false, true}) {
-        auto t = table();
-        const std::string before = DatabaseDump(path);
-        int error = 0;
-        const int fired = SweepFaults(
-            DatabaseFileFaults(), persistent,
-            [&] {
-                error = errorOf([&] { add(*t, "C2", "c", 1); });
-                if (error) t->CancelUpdate();
-            },
-            [&](bool) {
-                t->Seek("=", "C2");
-                if (error == 0) {
-                    EXPECT_FALSE(t->NoMatch());
-                    EXPECT_NE(DatabaseDump(path).find("Prefix: 'C2'|'c'|1"), std::string::npos);
-                    return;
-                }
-                EXPECT_EQ(error, kDbDiskIO);
-                EXPECT_TRUE(t->NoMatch());
-                EXPECT_EQ(t->RecordCount(), 5);
-                EXPECT_EQ(DatabaseDump(path), before);
-            });
-        EXPECT_GT(fired, 0);
-        t->Seek("=", "C2");
-        t->Delete();
-    }
+    auto t = table();
+    const std::string before = DatabaseDump(path);
+    int error = 0;
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            t->Seek("=", "C2");
+            if (!t->NoMatch()) t->Delete();
+            ASSERT_EQ(DatabaseDump(path), before);
+        },
+        [&] {
+            error = errorOf([&] { add(*t, "C2", "c", 1); });
+            if (t->EditInProgress()) t->CancelUpdate();
+        },
+        [&](bool) {
+            // A lock whose release the system refused stays until the
+            // connection's next read gives it up; the dump reads after that.
+            db->ReadLastRow("Prefix");
+            t->Seek("=", "C2");
+            if (error == 0) {
+                EXPECT_FALSE(t->NoMatch());
+                EXPECT_NE(DatabaseDump(path).find("Prefix: 'C2'|'c'|1"), std::string::npos);
+                return;
+            }
+            EXPECT_TRUE(error == kDbDiskIO || error == kDbFileNotFound) << error;
+            EXPECT_TRUE(t->NoMatch());
+            EXPECT_EQ(t->RecordCount(), 5);
+            EXPECT_EQ(DatabaseDump(path), before);
+        });
+    EXPECT_GT(fired, 0);
 }
 
 // An open that meets a change cut short rolls it back, and does so whatever
@@ -444,6 +449,62 @@ TEST_F(RecordsetTest, ChangesOfAnotherConnectionAreNoticed) {
     EXPECT_FALSE(t->NoMatch());
 }
 
+// A lookup after another connection's commit, with any file call failing in
+// turn (the look at the file's version, the table read again), each kind,
+// once and from then on: it finds the row as committed or fails with the
+// file's error, never the row as it was nor a table short of rows; and the
+// next lookup, the disk well, finds it as committed.
+TEST_F(RecordsetTest, ALookupAfterAnotherConnectionsCommitUnderEveryFileFault) {
+    std::shared_ptr<Database> own;
+    std::unique_ptr<Recordset> t;
+    QString found;
+    int error = 0;
+    const auto lookUp = [&] {
+        found.clear();
+        error = errorOf([&] {
+            t->Seek("=", "K");
+            found = t->NoMatch() ? QStringLiteral("<none>") : t->Text("DXCCPrefix");
+        });
+    };
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            t.reset();
+            own.reset();
+            changeElsewhere("K", "k");
+            own = Database::Open(path);
+            t = own->OpenTable("Prefix");
+            t->SetIndex("PrimaryKey");
+            lookUp();
+            ASSERT_EQ(found, "k");
+            changeElsewhere("K", "theirs");
+            // Past the interval the next lookup asks the file whether it changed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(Database::kFreshnessCheckMs + 20));
+        },
+        lookUp,
+        [&](bool) {
+            if (error == 0) {
+                EXPECT_EQ(found, "theirs");
+                EXPECT_EQ(t->RecordCount(), 5);
+            } else {
+                EXPECT_TRUE(error == kDbDiskIO || error == kDbFileNotFound) << error;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(Database::kFreshnessCheckMs + 20));
+            lookUp();
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(found, "theirs");
+            EXPECT_EQ(t->RecordCount(), 5) << "no row lost";
+        });
+    EXPECT_GT(fired, 0);
+}
+
+// Only the guard begins and ends a transaction: the raw steps cannot be
+// called, so no scope leaves one open by a throw.
+template <class D>
+constexpr bool kRawTransactionStep = requires(D& d) { d.BeginTrans(); } || requires(D& d) { d.CommitTrans(); } ||
+                                     requires(D& d) { d.Rollback(); };
+static_assert(!kRawTransactionStep<Database>);
+
 // However a transaction's scope ends, the connection is out of it and its
 // copy is the file's: a commit keeps the row, any other way out (a throw, a
 // rollback, a commit SQLite had undone after a full disk, a begin another
@@ -473,14 +534,9 @@ TEST_F(RecordsetTest, EveryWayOutOfATransactionLeavesTheConnectionOutOfItAndItsC
          }, false},
         {"a refused begin", [&](Recordset& t) {
              auto other = Database::Open(path);
-             other->BeginTrans();
-             try {
-                 Transaction tx(*db);
-                 add(t, "C5", "c", 1);
-             } catch (...) {
-                 other->Rollback();
-                 throw;
-             }
+             Transaction theirs(*other);
+             Transaction tx(*db);
+             add(t, "C5", "c", 1);
          }, false},
         {"a nested guard", [&](Recordset& t) {
              Transaction tx(*db);
@@ -519,13 +575,13 @@ TEST_F(RecordsetTest, ATransactionStartsFromAnotherConnectionsLatestCommit) {
     t->Seek("=", "K");
     ASSERT_EQ(t->Text("DXCCPrefix"), "k");
     changeElsewhere("K", "theirs");
-    db->BeginTrans();
+    Transaction tx(*db);
     t->Seek("=", "K");
     EXPECT_EQ(t->Text("DXCCPrefix"), "theirs");
     t->Edit();
     t->SetField("N", 99);
     t->Update();
-    db->CommitTrans();
+    tx.Commit();
     auto reread = Database::Open(path, Database::Mode::ReadOnly);
     auto r = reread->OpenTable("Prefix");
     r->SetIndex("PrimaryKey");
@@ -550,7 +606,7 @@ TEST_F(RecordsetTest, AHeldConnectionRefusesEveryChangeAndKeepsItsCopies) {
     } cases[] = {
         {"a write", [&] { t->Delete(); }},
         {"a table emptied", [&] { t->DeleteAll(); }},
-        {"a transaction", [&] { db->BeginTrans(); }},
+        {"a transaction", [&] { Transaction tx(*db); }},
         {"a compaction", [&] { db->Compact(); }},
     };
     for (const auto& c : cases) {
@@ -570,7 +626,7 @@ TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {
     QStringList expected;
     {
         auto w = db->OpenTable("Calls");
-        db->BeginTrans();
+        Transaction tx(*db);
         for (int i = 599; i >= 0; --i) {
             const QString call = (i % 2 ? QStringLiteral("LONGCALL") : QStringLiteral("longcall")) +
                                  QString::number(i).rightJustified(3, u'0');
@@ -581,7 +637,7 @@ TEST_F(RecordsetTest, TableIsReadFromTheFileInKeyOrderWhenFirstNeeded) {
             w->Update();
             expected.prepend(call);
         }
-        db->CommitTrans();
+        tx.Commit();
     }
     auto other = Database::Open(path);
     auto t = other->OpenTable("Calls");

@@ -67,6 +67,13 @@ protected:
             {"Z8", 1, 521, "Z8", "South Sudan", "South Sudan", "AF", 34, 48, 5, 31},
         });
     }
+    // The file as another reader finds it once the program's connection has
+    // read it again: a lock whose release the system refused stays with the
+    // connection until its next read gives it up.
+    std::string fileAfterALook() {
+        GetState().database->ReadLastRow(QStringLiteral("Settings"));
+        return DatabaseDump(dxccPath());
+    }
     void TearDown() override {
         window.Unload();
         Platform::Seams::ClearAll("DXCCdata.");
@@ -328,9 +335,8 @@ TEST_F(EditorTest, ADeleteRefusedByALockLeavesTheRowAndItsEdit) {
     type(box(kLocation), " Metro");
     {
         auto sibling = Platform::Database::Open(dxccPath());
-        sibling->BeginTrans();
+        const Platform::Transaction writing(*sibling);
         window.DeleteCmd_click();
-        sibling->Rollback();
     }
     ASSERT_EQ(messages, (QStringList{"Delete current DXCC record?",
                                      "The DXCC database is in use by another application; the record was not deleted"}));
@@ -355,9 +361,8 @@ TEST_F(EditorTest, ASaveRefusedByALockSaysSoAndKeepsTheEdit) {
     messages.clear();
     {
         auto sibling = Platform::Database::Open(dxccPath());
-        sibling->BeginTrans();
+        const Platform::Transaction writing(*sibling);
         window.SaveCmd_Click();
-        sibling->Rollback();
     }
     ASSERT_EQ(messages,
               QStringList{"The DXCC database is in use by another application; the record was not saved"});
@@ -368,84 +373,97 @@ TEST_F(EditorTest, ASaveRefusedByALockSaysSoAndKeepsTheEdit) {
     EXPECT_EQ(masterValue("F", "Location"), "France Metro");
 }
 
-// Every write, sync and truncation of a save and of a delete failing in
-// turn, once and from then on: a refused operation leaves the file exactly
-// as it was, the editor the row and its edit, and tells why; one that gets
-// through leaves the file exactly as one without a fault does.
+// Every file call of a save and of a delete failing in turn, each kind,
+// once and from then on, each run from the same file: a refused operation
+// leaves the file exactly as it was, the editor the row and its edit, and
+// tells why; one that gets through leaves the file exactly as one without a
+// fault does.
 TEST_F(EditorTest, AFileCallFailingAnywhereInASaveOrDeleteLeavesTheFileAsItWasOrAsDone) {
-    for (const bool persistent : {false, true}) {
-        SCOPED_TRACE(persistent ? "from then on" : "once");
-        const QString prefix = persistent ? "DL" : "F";
-        const QString before = masterValue(qPrintable(prefix), "Location");
-        // The file as a save without a fault leaves it; then back as it was
-        // (but for the tables' stale mark, which the first save sets).
-        pickRow(prefix);
-        type(box(kLocation), " N");
-        window.SaveCmd_Click();
-        const std::string saved = DatabaseDump(dxccPath());
-        box(kLocation)->end(false);
-        for (int i = 0; i < 2; ++i) {
-            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-            QApplication::sendEvent(box(kLocation), &erase);
-        }
-        window.SaveCmd_Click();
-        ASSERT_TRUE(UpdateDXCCDatabaseSetting("Modified", "N"));
-        const std::string old = DatabaseDump(dxccPath());
-        ASSERT_EQ(masterValue(qPrintable(prefix), "Location"), before);
-
-        type(box(kLocation), " N");
-        const auto save = [&] {
-            messages.clear();
-            window.SaveCmd_Click();
-        };
-        const auto checkSave = [&](bool) {
-            if (!window.RecordModified()) {
-                EXPECT_EQ(DatabaseDump(dxccPath()), saved);
-                EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
-                EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y") << "the tables are marked stale";
-                return;
-            }
-            EXPECT_EQ(DatabaseDump(dxccPath()), old);
-            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before);
-            EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
-            EXPECT_EQ(box(kLocation)->text(), before + " N");
-            EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
-            ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
-            EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
-                << qPrintable(messages[0]);
-            if (messages[0].contains("database or disk is full")) {
-                EXPECT_TRUE(messages[0].contains("The disk is full: no room left to write " + dxccPath()))
-                    << qPrintable(messages[0]);
-            }
-        };
-        EXPECT_GT(SweepFaults(DatabaseFileFaults(), persistent, save, checkSave), 0);
-
-        // Deleted, the file is as saved without the row.
-        QStringList lines = QString::fromStdString(saved).split('\n');
-        lines.removeIf([&](const QString& l) { return l.startsWith("Master: ") && l.contains("'" + before + " N'"); });
-        const std::string deleted = lines.join('\n').toStdString();
-        const int rows = window.model()->rowCount();
-        const auto remove = [&] {
-            pickRow(prefix);
-            messages.clear();
-            window.DeleteCmd_click();
-        };
-        const auto checkDelete = [&](bool) {
-            if (window.model()->rowCount() != rows) {
-                EXPECT_EQ(DatabaseDump(dxccPath()), deleted);
-                EXPECT_EQ(window.model()->rowCount(), rows - 1);
-                EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), "<none>");
-                return;
-            }
-            EXPECT_EQ(DatabaseDump(dxccPath()), saved);
-            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
-            EXPECT_EQ(box(kEntityPrefix)->text(), prefix);
-            ASSERT_EQ(messages.size(), 2);
-            EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ") && NamesFileFault(messages[1]))
-                << qPrintable(messages[1]);
-        };
-        EXPECT_GT(SweepFaults(DatabaseFileFaults(), persistent, remove, checkDelete), 0);
+    const QString prefix = "F";
+    const QString before = masterValue(qPrintable(prefix), "Location");
+    // The file as a save without a fault leaves it; then back as it was
+    // (but for the tables' stale mark, which the first save sets).
+    pickRow(prefix);
+    type(box(kLocation), " N");
+    window.SaveCmd_Click();
+    const std::string saved = DatabaseDump(dxccPath());
+    const FileSnapshot savedFiles({dxccPath(), dxccPath() + "-journal"});
+    box(kLocation)->end(false);
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(box(kLocation), &erase);
     }
+    window.SaveCmd_Click();
+    ASSERT_TRUE(UpdateDXCCDatabaseSetting("Modified", "N"));
+    const std::string old = DatabaseDump(dxccPath());
+    const FileSnapshot oldFiles({dxccPath(), dxccPath() + "-journal"});
+    ASSERT_EQ(masterValue(qPrintable(prefix), "Location"), before);
+    // The editor loaded again over the file as it was put back.
+    const auto reload = [&](const FileSnapshot& files) {
+        window.Unload();
+        files.Restore();
+        ASSERT_EQ(window.Load(), DXCCdata::LoadResult::Ok);
+        window.show();
+        pickRow(prefix);
+        messages.clear();
+    };
+
+    const auto checkSave = [&](bool) {
+        if (!window.RecordModified()) {
+            EXPECT_EQ(fileAfterALook(), saved);
+            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
+            EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "Y") << "the tables are marked stale";
+            return;
+        }
+        EXPECT_EQ(fileAfterALook(), old);
+        EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before);
+        EXPECT_EQ(GetDXCCDatabaseSetting("Modified"), "N");
+        EXPECT_EQ(box(kLocation)->text(), before + " N");
+        EXPECT_TRUE(control<QPushButton>("SaveCmd")->isEnabled());
+        ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
+        EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
+            << qPrintable(messages[0]);
+        if (messages[0].contains("database or disk is full")) {
+            EXPECT_TRUE(messages[0].contains("The disk is full: no room left to write " + dxccPath()))
+                << qPrintable(messages[0]);
+        }
+    };
+    EXPECT_GT(SweepEveryFileFault(
+                  EveryFileFault(),
+                  [&] {
+                      reload(oldFiles);
+                      type(box(kLocation), " N");
+                  },
+                  [&] { window.SaveCmd_Click(); }, checkSave),
+              0);
+
+    // Deleted, the file is as saved without the row.
+    QStringList lines = QString::fromStdString(saved).split('\n');
+    lines.removeIf([&](const QString& l) { return l.startsWith("Master: ") && l.contains("'" + before + " N'"); });
+    const std::string deleted = lines.join('\n').toStdString();
+    int rows = 0;
+    const auto checkDelete = [&](bool) {
+        if (window.model()->rowCount() != rows) {
+            EXPECT_EQ(fileAfterALook(), deleted);
+            EXPECT_EQ(window.model()->rowCount(), rows - 1);
+            EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), "<none>");
+            return;
+        }
+        EXPECT_EQ(fileAfterALook(), saved);
+        EXPECT_EQ(masterValue(qPrintable(prefix), "Location"), before + " N");
+        EXPECT_EQ(box(kEntityPrefix)->text(), prefix);
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages[1].startsWith("The record was not deleted: ") && NamesFileFault(messages[1]))
+            << qPrintable(messages[1]);
+    };
+    EXPECT_GT(SweepEveryFileFault(
+                  EveryFileFault(),
+                  [&] {
+                      reload(savedFiles);
+                      rows = window.model()->rowCount();
+                  },
+                  [&] { window.DeleteCmd_click(); }, checkDelete),
+              0);
 }
 
 // The first save of a run makes the tables' mark's row, in the transaction
@@ -484,11 +502,11 @@ TEST_F(EditorTest, TheFirstSaveMakesTheMarksRowWithTheEditOrNeitherUnderEveryFau
         [&] { window.SaveCmd_Click(); },
         [&](bool) {
             if (!window.RecordModified()) {
-                EXPECT_EQ(DatabaseDump(dxccPath()), saved);
+                EXPECT_EQ(fileAfterALook(), saved);
                 EXPECT_TRUE(messages.isEmpty()) << "a save that landed is not told as refused";
                 return;
             }
-            EXPECT_EQ(DatabaseDump(dxccPath()), old) << "the edit and the mark, or neither";
+            EXPECT_EQ(fileAfterALook(), old) << "the edit and the mark, or neither";
             ASSERT_EQ(messages.size(), 1) << qPrintable(errorLog());
             EXPECT_TRUE(messages[0].startsWith("The record was not saved: ") && NamesFileFault(messages[0]))
                 << qPrintable(messages[0]);
@@ -498,7 +516,7 @@ TEST_F(EditorTest, TheFirstSaveMakesTheMarksRowWithTheEditOrNeitherUnderEveryFau
             window.SaveCmd_Click();
             EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
             EXPECT_FALSE(window.RecordModified());
-            EXPECT_EQ(DatabaseDump(dxccPath()), saved) << "saved again, it lands once";
+            EXPECT_EQ(fileAfterALook(), saved) << "saved again, it lands once";
         });
     EXPECT_GT(fired, 0);
 }
@@ -1337,7 +1355,7 @@ TEST_F(EditorGridTest, ACellWrittenUnderEveryFaultLeavesTheRowAsItWasOrAsEdited)
         },
         [&] { written = typeCell("F", kCQZone, "15"); },
         [&](bool) {
-            const std::string now = DatabaseDump(dxccPath());
+            const std::string now = fileAfterALook();
             if (written) {
                 EXPECT_EQ(now, edited);
                 EXPECT_EQ(shownRow(), editedRow);

@@ -607,11 +607,11 @@ TEST_F(RegenerationTest, ExactCallsAreKeyedWithTheirMarker) {
         EXPECT_EQ(TarvelModule::GetCallInfo(c.call, TarvelModule::LookupRecordsets(), false), c.prefix) << c.call;
 }
 
-// Every write, sync and truncation of the run's files failing in turn (the
-// commit and its journal, the copy kept as generated, the compaction, the
-// reopening), once and from then on: a run that fails leaves the file
-// exactly as it was and says why; one that completes leaves it exactly as a
-// run without a fault does.
+// Every file call of the run failing in turn, each kind (reads, writes,
+// opens, deletions, locks and the rest; the commit and its journal, the copy
+// kept as generated, the compaction, the reopening), once and from then on:
+// a run that fails leaves the file exactly as it was and says why; one that
+// completes leaves it exactly as a run without a fault does.
 TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt) {
     makeStandard();
     openAndRegister();
@@ -629,55 +629,66 @@ TEST_F(RegenerationTest, AFileCallFailingAnywhereLeavesTheFileAsItWasOrAsRebuilt
         ASSERT_EQ(DatabaseDump(dxccPath()), old);
     };
     goBack();
-    for (const bool persistent : {false, true}) {
-        std::string before = old;
-        RebuildResult r;
-        qsizetype logStart = 0;
-        const int faultedRuns = SweepFaults(
-            DatabaseFileFaults(), persistent,
-            [&] {
-                logStart = errorLog().size();
-                messages.clear();
-                r = RebuildTables("3.0");
-            },
-            [&](bool fired) {
-                const QString logged = errorLog().mid(logStart);
-                if (r.completed) {
-                    before = rebuilt;
-                    // A fault that fired is told, with its reason.
-                    const QString told = messages.join('|');
-                    if (fired) {
-                        EXPECT_TRUE(NamesFileFault(told)) << qPrintable(told);
-                    }
-                    EXPECT_EQ(DatabaseDump(dxccPath()), rebuilt);
-                    if (QFile::exists(copy)) {
-                        EXPECT_EQ(DatabaseDump(copy), rebuilt) << "the copy as generated";
-                    }
-                    // Not read again, the program answers from the tables as they were.
-                    if (!told.contains("cannot be read again")) {
-                        EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", TarvelModule::LookupRecordsets(), false), "F");
-                    }
-                    return;
+    const FileSnapshot oldFiles({dxccPath(), dxccPath() + "-journal", copy});
+    bool rebuiltBefore = false;  // the run before completed: the old files are put back
+    RebuildResult r;
+    qsizetype logStart = 0;
+    const int faultedRuns = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            if (rebuiltBefore) {
+                ResetForTests();
+                oldFiles.Restore();
+                openAndRegister();
+                ASSERT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+            }
+            rebuiltBefore = false;
+            logStart = errorLog().size();
+            messages.clear();
+        },
+        [&] { r = RebuildTables("3.0"); },
+        [&](bool fired) {
+            const QString logged = errorLog().mid(logStart);
+            if (r.completed) {
+                rebuiltBefore = true;
+                // A fault that fired is told, with its reason, unless a later
+                // step did again what it cut short (a look at the file).
+                const QString told = messages.join('|');
+                if (fired && !told.isEmpty()) {
+                    EXPECT_TRUE(NamesFileFault(told)) << qPrintable(told);
                 }
-                EXPECT_EQ(DatabaseDump(dxccPath()), before);
-                EXPECT_TRUE(r.message.startsWith("The DXCC tables were not rebuilt (") && NamesFileFault(r.message) &&
-                            r.message.endsWith("); they are as they were"))
-                    << qPrintable(r.message);
-                EXPECT_TRUE(messages.contains(r.message)) << "the operator is told why";
-                // A full disk is told as that, with the file; any other fault as the disk's error.
-                const QString full = "The disk is full: no room left to write " + dxccPath();
-                if (logged.contains("database or disk is full")) {
-                    EXPECT_TRUE(logged.contains(full) && r.message.contains(full)) << qPrintable(logged);
-                } else {
-                    EXPECT_TRUE(logged.contains("Disk or network error.") && NamesFileFault(logged)) << qPrintable(logged);
+                EXPECT_EQ(DatabaseDump(dxccPath()), rebuilt);
+                if (QFile::exists(copy)) {
+                    EXPECT_EQ(DatabaseDump(copy), rebuilt) << "the copy as generated";
                 }
-                EXPECT_EQ(GetDXCCDatabaseSetting("version"), before == old ? "2.0" : "3.0");
-                EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
-                EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
-            });
-        EXPECT_GT(faultedRuns, 0);
-        goBack();
-    }
+                // Not read again, the program answers from the tables as they
+                // were, and follows the file once the disk is well.
+                if (told.contains("cannot be read again")) {
+                    EXPECT_TRUE(FollowTheFile().cameBack);
+                }
+                EXPECT_EQ(TarvelModule::GetCallInfo("TK5A", TarvelModule::LookupRecordsets(), false), "F");
+                return;
+            }
+            EXPECT_EQ(DatabaseDump(dxccPath()), old);
+            EXPECT_TRUE(messages.contains(r.message)) << "the operator is told why";
+            // A lock whose release the system refused holds the file as
+            // another program's lock would: the run is refused as for one.
+            if (r.busy) return;
+            EXPECT_TRUE(r.message.startsWith("The DXCC tables were not rebuilt (") && NamesFileFault(r.message) &&
+                        r.message.endsWith("); they are as they were"))
+                << qPrintable(r.message);
+            EXPECT_TRUE(NamesFileFault(logged)) << qPrintable(logged);
+            // A full disk is told as that, with the file.
+            const QString full = "The disk is full: no room left to write " + dxccPath();
+            if (logged.contains("database or disk is full")) {
+                EXPECT_TRUE(logged.contains(full) && r.message.contains(full)) << qPrintable(logged);
+            }
+            EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", TarvelModule::LookupRecordsets(), false), "F");
+            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", ADIF::DDERecordsets(), false), "DL");
+        });
+    EXPECT_GT(faultedRuns, 0);
+    if (rebuiltBefore) goBack();
 }
 
 // A shutdown that cannot wait for the run (the display gone under its event
@@ -687,9 +698,11 @@ TEST_F(RegenerationTest, AShutdownInTheMiddleOfTheRunRollsItBack) {
     makeStandard();
     openAndRegister();
     ASSERT_TRUE(RebuildTables("2.0").completed);
-    GetState().database->BeginTrans();
-    MarkTablesStale(*GetState().database, true);
-    GetState().database->CommitTrans();
+    {
+        Platform::Transaction marking(*GetState().database);
+        MarkTablesStale(*GetState().database, true);
+        marking.Commit();
+    }
     setFrancePrefixes("F,TM,TK");
     const QString journal = dxccPath() + "-journal";
     bool journalDuringRun = false, journalAfterEnd = true;

@@ -57,19 +57,18 @@ TEST_F(ConfigTest, StoredValuesLoadIntoTheirControls) {
 // What the operator changes is in the store after the program ends, and the
 // next start shows it again.
 TEST_F(ConfigTest, ChangesSurviveSaveAndTheNextLoad) {
-    TarvelConfig* c = TarvelConfig::Load();
+    ASSERT_NE(TarvelConfig::Load(), nullptr);
     std::vector<std::pair<const SettingsLayout::Key*, QString>> changed;
     for (const auto* k : LoadedKeys()) {
         if (k->save == SettingsLayout::Save::No || k->section == QLatin1String("Colors")) continue;  // colours: chooser
         const QString v = OtherValue(*k);
-        const QString name = k->control.ObjectName();
+        const auto id = k->control.id;
+        const int element = k->control.element;
         switch (k->control.kind) {
-            case SettingsLayout::Control::ScrollBar: c->findChild<QScrollBar*>(name)->setValue(v.toInt()); break;
-            case SettingsLayout::Control::OptionButtons:
-                c->findChild<QRadioButton*>(ConfigBoxes::ObjectName(k->control.id, v.toInt()))->setChecked(true);
-                break;
-            case SettingsLayout::Control::CheckBox: c->findChild<QCheckBox*>(name)->setChecked(v == "1"); break;
-            default: c->findChild<QLineEdit*>(name)->setText(v);
+            case SettingsLayout::Control::ScrollBar: TarvelConfig::Control<QScrollBar>(id, element)->setValue(v.toInt()); break;
+            case SettingsLayout::Control::OptionButtons: TarvelConfig::Control<QRadioButton>(id, v.toInt())->setChecked(true); break;
+            case SettingsLayout::Control::CheckBox: TarvelConfig::Control<QCheckBox>(id, element)->setChecked(v == "1"); break;
+            default: TarvelConfig::Control<QLineEdit>(id, element)->setText(v);
         }
         changed.emplace_back(k, v);
     }
@@ -78,7 +77,7 @@ TEST_F(ConfigTest, ChangesSurviveSaveAndTheNextLoad) {
     Platform::SettingsStore::DropCache();
     for (const auto& [k, v] : changed) EXPECT_EQ(Stored(k->section, k->key), v) << k->Path().toStdString();
 
-    c = TarvelConfig::Load();
+    TarvelConfig* c = TarvelConfig::Load();
     for (const auto& [k, v] : changed) EXPECT_EQ(Shown(c, *k), v) << k->Path().toStdString();
 }
 

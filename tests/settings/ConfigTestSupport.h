@@ -90,24 +90,25 @@ protected:
     // What the control of a key shows, in the key's encoding.
     static QString Shown(TarvelConfig* c, const SettingsLayout::Key& k) {
         using SettingsLayout::Control;
-        const QString name = k.control.ObjectName();
+        const auto id = k.control.id;
+        const int element = k.control.element;
         switch (k.control.kind) {
-            case Control::ScrollBar: return QString::number(c->findChild<QScrollBar*>(name)->value());
+            case Control::ScrollBar: return QString::number(TarvelConfig::Control<QScrollBar>(id, element)->value());
             case Control::Swatch:
                 if (k.control.id == ConfigBoxes::DXSwatch) return QString::number(c->DXSwatch[0]->ColorValue());
                 return QString::number(c->CallsignBackground[k.control.element]);
             case Control::OptionButtons:
                 for (int i = k.minValue; i <= k.maxValue; ++i) {
-                    auto* b = c->findChild<QRadioButton*>(ConfigBoxes::ObjectName(k.control.id, i));
+                    auto* b = TarvelConfig::Control<QRadioButton>(id, i);
                     if (b && b->isChecked()) return QString::number(i);
                 }
                 return QStringLiteral("<none>");
             case Control::CheckBox: {
-                auto* b = c->findChild<QCheckBox*>(name);
+                auto* b = TarvelConfig::Control<QCheckBox>(id, element);
                 return b ? (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) : QStringLiteral("<no control>");
             }
             case Control::LineEdit: {
-                auto* e = c->findChild<QLineEdit*>(name);
+                auto* e = TarvelConfig::Control<QLineEdit>(id, element);
                 return e ? e->text() : QStringLiteral("<no control>");
             }
             default: return QStringLiteral("<not shown by the window>");

@@ -2,6 +2,7 @@
 // and mnemonics, and that nothing is clipped at normal and large fonts.
 #include "BoxHandles.h"
 #include "ConfigTestSupport.h"
+#include "settings/ConfigWidgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QTabWidget>
+#include <type_traits>
 
 namespace {
 
@@ -26,6 +28,12 @@ QStringList clippedWidgets(QWidget* page) {
 }
 
 }  // namespace
+
+// A control is named from its handle by itself; a text names one only when
+// spelt as a name, so a text passed where a handle belongs does not compile.
+static_assert(std::is_convertible_v<ConfigBoxes::Id, ConfigWidgets::ControlName>);
+static_assert(!std::is_convertible_v<const char*, ConfigWidgets::ControlName>);
+static_assert(!std::is_convertible_v<QString, ConfigWidgets::ControlName>);
 
 // The boxes core reaches by handle (ConfigBoxes), with the window loaded;
 // without it a read gives the fallback.

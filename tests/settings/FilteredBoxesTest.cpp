@@ -82,14 +82,14 @@ TEST_F(ConfigTest, PastedAndDroppedTextPassesTheBoxesFilter) {
 // What every filtered box holds at unload is stored only if its key takes it,
 // and each size box stores a size its readers would draw.
 TEST_F(ConfigTest, APasteIntoEveryFilteredBoxLeavesItsStoredValueValid) {
-    TarvelConfig* c = TarvelConfig::Load();
+    ASSERT_NE(TarvelConfig::Load(), nullptr);
     const SettingsKeys::Id keys[] = {SettingsKeys::SpotLifetime,         SettingsKeys::DXSpotDiameter,
                                      SettingsKeys::LoggedQSODiameter,    SettingsKeys::LoggedEntityDiameter,
                                      SettingsKeys::QSOLineWidth,         SettingsKeys::OriginSpotDiameter};
     for (const SettingsKeys::Id id : keys) {
-        const QString name = SettingsLayout::Get(id).control.ObjectName();
-        auto* box = c->findChild<QLineEdit*>(name);
-        ASSERT_NE(box, nullptr) << name.toStdString();
+        const SettingsLayout::Box& handle = SettingsLayout::Get(id).control;
+        auto* box = TarvelConfig::Control<QLineEdit>(handle.id, handle.element);
+        ASSERT_NE(box, nullptr) << handle.ObjectName().toStdString();
         box->selectAll();
         pasteText(box, QStringLiteral("12JA1XYZ"));
         box->end(false);

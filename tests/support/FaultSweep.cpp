@@ -34,11 +34,6 @@ int SweepFaults(const FaultHooks& hooks, bool persistent, const std::function<vo
     return firedRuns;
 }
 
-FaultHooks DatabaseFileFaults() {
-    return {[](int n, bool persistent) { Platform::Database::FailFileCallAfter(n, persistent, persistent); },
-            [] { Platform::Database::FailFileCallAfter(0); }, [] { return Platform::Database::FileCallFailed(); }};
-}
-
 FaultHooks DatabaseFileFaults(const FileFault& fault) {
     return {[fault](int n, bool persistent) {
                 Platform::Database::FailFileCallAfter(n, persistent, fault.diskFull, fault.calls);
@@ -56,6 +51,9 @@ std::vector<FileFault> EveryFileFault(unsigned calls) {
         {D::kFileOpen, true, "an open: full disk"},
         {D::kFileDelete, false, "a deletion: I/O error"},
         {D::kFileLock, false, "a lock: I/O error"},
+        {D::kFileAccess, false, "a look for a file: I/O error"},
+        {D::kFileSize, false, "a file's size: I/O error"},
+        {D::kFileUnlock, false, "a lock's release: I/O error"},
     };
     std::vector<FileFault> out;
     for (const FileFault& f : all)
@@ -114,7 +112,7 @@ FileSnapshot CrashImage(const QString& path, const char* change) {
 
 bool NamesFileFault(const QString& text) {
     return text.contains(QLatin1String("disk I/O error")) || text.contains(QLatin1String("database or disk is full")) ||
-           text.contains(QLatin1String("unable to open database file"));
+           text.contains(QLatin1String("unable to open database"));
 }
 
 namespace {

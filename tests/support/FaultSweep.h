@@ -30,12 +30,8 @@ int SweepFaults(const FaultHooks& hooks, bool persistent, const std::function<vo
 int SweepFaults(const FaultHooks& hooks, bool persistent, const std::function<void()>& prep,
                 const std::function<void()>& body, const std::function<void(bool fired)>& check);
 
-// The file layer under every database connection of the process: a write,
-// sync or truncation fails as an I/O error (once) or as a full disk (from
-// then on, as a full disk stays full).
-FaultHooks DatabaseFileFaults();
-
-// One kind of fault at that layer: the calls it fails (a set of
+// One kind of fault at the file layer under every database connection of
+// the process: the calls it fails (a set of
 // Platform::Database::FileCall) and whether a write or open fails as on a
 // full disk rather than as an I/O error.
 struct FileFault {
@@ -45,7 +41,8 @@ struct FileFault {
 };
 FaultHooks DatabaseFileFaults(const FileFault& fault);
 // Every kind among calls: reads, writes (with syncs and truncations), opens,
-// deletions and locks, each alone; writes and opens also as a full disk.
+// deletions, locks taken, looks for a file, sizes asked and locks released,
+// each alone; writes and opens also as a full disk.
 std::vector<FileFault> EveryFileFault(unsigned calls = ~0u);
 // SweepFaults for each fault, once and then from then on, under a trace
 // naming it; prep before every run. Returns the runs in which one fired.

@@ -63,7 +63,7 @@ bool WriteProgressLog(const QString& path, const std::vector<ProgressRowFixture>
         const auto set = [&](const QString& name, const QVariant& v) {
             if (present.contains(name, Qt::CaseInsensitive)) table->SetField(name, v);
         };
-        db->BeginTrans();
+        Platform::Transaction transaction(*db);
         for (const ProgressRowFixture& r : rows) {
             table->AddNew();
             set(QStringLiteral("CountryCode"), r.countryCode);
@@ -90,7 +90,7 @@ bool WriteProgressLog(const QString& path, const std::vector<ProgressRowFixture>
             set(QStringLiteral("CountryStatus"), QStringLiteral(" "));
             table->Update();
         }
-        db->CommitTrans();
+        transaction.Commit();
         if (shape.wal) db->ExecuteScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
         db->Close();
         return true;

@@ -79,7 +79,7 @@ TEST_F(PaintPipelineTest, AMapShownIsPaintedAtOnceWithWhatIsCurrent) {
         PaintEarthMap();
         SetEarthMapVisibility(false, 0);
         // Drawn while hidden, then cleared: the spot table no longer holds it.
-        SetSpot(MapCoord{1000, 1000}, 255);
+        SetSpot(LayerId::Plot, MapCoord{1000, 1000}, 255);
         ASSERT_FALSE(Paint().shown[LayerId::Plot].disks.empty());
         Paint().shown[LayerId::Sun] = {};
         const int before = Paint().completedPaints;

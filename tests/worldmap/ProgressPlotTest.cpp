@@ -1,6 +1,7 @@
 // The entity-progress plot: which entities the band, mode and status filters
 // let through, the reduced repaint and the pointer lookup.
 #include "AwardProgressFixture.h"
+#include "FaultSweep.h"
 
 #include "core/Angles.h"
 #include "platform/RepeatLimiter.h"
@@ -171,6 +172,39 @@ TEST_F(ProgressPlotTest, AnotherGroupOverTheSameTablesDrawsTheLastWalk) {
         EXPECT_EQ(walked(), step.walks);
     }
     EXPECT_EQ(names(), (QStringList{before[0], "Renamed"}));
+}
+
+// The walk of the log with any file call failing in turn, each kind, once
+// and from then on: it plots every entity the filters let through, or it is
+// cut short and says so; and the next paint, the disk well, plots them all
+// (a walk cut short is never kept for the repaints).
+TEST_F(ProgressPlotTest, AWalkOfTheLogUnderEveryFileFaultPlotsAllOrSaysSo) {
+    const QString path = writeLog(QStringLiteral("plot.mdb"),
+                                  {entity("230", "DL", k20, "W"), entity("227", "F", k20, "W"),
+                                   entity("291", "K", k20, "W"), entity("339", "JA", k20, "W"),
+                                   entity("150", "VK", k20, "W"), entity("223", "G", k20, "C")});
+    filters({5}, {}, {2});
+    const QStringList all{"VK", "G", "F", "DL", "K", "JA"};
+    OpenProgressTable(path);
+    ASSERT_EQ(plotted(), all);
+    qsizetype logStart = 0;
+    QStringList got;
+    const int fired = SweepEveryFileFault(
+        EveryFileFault(),
+        [&] {
+            OpenProgressTable(path);  // a log opened again: no walk kept from before
+            ASSERT_TRUE(LogOpen());
+            logStart = errorLog().size();
+        },
+        [&] { got = plotted(); },
+        [&](bool) {
+            if (got != all) {
+                EXPECT_TRUE(errorLog().mid(logStart).contains("TarvelModule.DisplayProgress"))
+                    << "a walk cut short is told: " << got.join(',').toStdString();
+            }
+            EXPECT_EQ(plotted(), all) << "the next paint plots every entity";
+        });
+    EXPECT_GT(fired, 0);
 }
 
 TEST_F(ProgressPlotTest, ReducedRepaintDrawsTheEntityDisksAndThePointerFindsThem) {

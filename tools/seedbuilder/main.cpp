@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     try {
         auto db = Platform::Database::Create(partial);
         DXCCdataModule::CreateDXCCSchema(*db, args[3]);
-        db->BeginTrans();
+        // A throw leaves the guard's scope: the rows are rolled back, not half kept.
+        Platform::Transaction transaction(*db);
         auto master = db->OpenTable(QStringLiteral("Master"));
         for (const auto& r : rows) {
             master->AddNew();
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
             master->SetField("EndDate", QString(""));
             master->Update();
         }
-        db->CommitTrans();
+        transaction.Commit();
         db->Close();
     } catch (const std::exception& e) {
         QFile::remove(partial);

@@ -1146,7 +1146,7 @@ bool Database::ReadFileAgain() {
     if (rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(fresh ? sqlite3_errmsg(fresh) : sqlite3_errstr(rc));
         sqlite3_close_v2(fresh);
-        throwSqliteError(rc, m.path + QStringLiteral(": ") + why);
+        throwSqliteError(rc, m.path + QStringLiteral(": ") + why, m.path);
     }
     for (sqlite3_stmt* st : std::as_const(m.statements)) sqlite3_finalize(st);
     m.statements.clear();

@@ -27,10 +27,12 @@
 // per connection, kMaxUnsentBytes of answers a client has not read, a frame
 // left incomplete for twice the answer time-out; past any of these the
 // connection is closed and logged (like lines counted, not written each). A
-// HELLO past kMaxConnections takes the place of the conversation silent
-// longest (the one whose last frame came first; not one waiting for an
-// answer), so peers that say HELLO and then nothing never keep a sibling
-// out, while an idle advise link is closed only when its place is wanted.
+// HELLO past kMaxConnections takes the place of a conversation that never
+// sent a command after its HELLO, the one silent longest (whose last frame
+// came first), and only when there is none of those the place of a working
+// one silent longest; never one waiting for an answer. So peers that say
+// HELLO and then nothing never keep a sibling out nor close one that works,
+// while an idle advise link is closed only when its place is wanted.
 // A connection that has not said HELLO is not yet a conversation: it must
 // say it within kHelloDeadlineMs of its connect, and at most
 // kMaxUngreetedConnections wait for theirs, a newcomer past that closing the

@@ -443,6 +443,7 @@ void Transport::takeFrames(quint64 id, qint64 now) {
             closeConnection(id, QStringLiteral("too many requests waiting"));
             return;
         }
+        c.commanded = true;
         Event e;
         e.kind = Event::Kind::Received;
         e.topic = c.topic;
@@ -452,18 +453,26 @@ void Transport::takeFrames(quint64 id, qint64 now) {
     }
 }
 
-// Answers a HELLO at once. Past the cap, the conversation silent longest
-// makes room, one each kEvictionIntervalMs at the most; the newcomer's
-// HELLO, and what it sent after it, wait meanwhile.
+// Answers a HELLO at once. Past the cap, a conversation not waiting for an
+// answer makes room, one each kEvictionIntervalMs at the most; the
+// newcomer's HELLO, and what it sent after it, wait meanwhile.
 void Transport::admit(quint64 id, uint32_t serial, qint64 now) {
     Connection& c = connections_.at(id);
     TopicState& t = topics_.at(c.topic);
     c.helloWaiting = 0;
+    // One that never sent a command after its HELLO goes before one that did
+    // (a HELLO is heard too, so a peer silent since its greeting would look
+    // fresher than a sibling between its commands); of two alike, the one
+    // silent longest.
+    const auto makesRoomBefore = [](const Connection& a, const Connection& b) {
+        if (a.commanded != b.commanded) return !a.commanded;
+        return a.heard < b.heard;
+    };
     if (count(c.topic, true) >= kMaxConnections) {
         quint64 silent = 0;
         for (const auto& [other, o] : connections_)
             if (o.topic == c.topic && o.greeted && !o.closing && o.pending == 0 &&
-                (!silent || o.heard < connections_.at(silent).heard))
+                (!silent || makesRoomBefore(o, connections_.at(silent))))
                 silent = other;
         if (!silent) {
             logLine(QStringLiteral("bus: conversations refused on %1.%2").arg(t.app, t.name),
@@ -480,7 +489,9 @@ void Transport::admit(quint64 id, uint32_t serial, qint64 now) {
         }
         t.nextEvictionMs = now + kEvictionIntervalMs;
         ++t.evicted;
-        closeConnection(silent, QStringLiteral("the conversation silent longest made room for a newer one"));
+        closeConnection(silent, connections_.at(silent).commanded
+                                    ? QStringLiteral("the conversation silent longest made room for a newer one")
+                                    : QStringLiteral("a conversation that sent nothing after its HELLO made room for a newer one"));
     }
     Connection& admitted = connections_.at(id);
     admitted.greeted = true;

@@ -57,6 +57,7 @@ private:
         bool closing = false;       // refused: its NACK goes out, then it ends
         quint64 arrival = 0;
         quint64 heard = 0;          // when its last frame came, in the order of frames
+        bool commanded = false;     // sent a command after its HELLO
         qint64 deadlineMs = 0;      // HELLO, incomplete frame or farewell; 0 for none
         int pending = 0;            // requests handed over, not yet answered
     };

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -75,7 +76,8 @@ Transport& Transport::get() {
 Transport::Transport()
     : owner_(::getpid()),
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      toMain_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+      toMain_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      closes_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     auto* notifier = new QSocketNotifier(toMain_, QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, fd = toMain_, owner = owner_] {
         // A forked child has the notifier too: it leaves the wake-up to us.
@@ -148,6 +150,15 @@ bool Transport::tryLock(const QString& file, AppLock& lock, QString* error) {
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     lock.held = ::fcntl(lock.fd, F_SETLK, &fl) == 0;
+    // The copy that holds it lets it go by closing the file, ending or not:
+    // the close wakes the thread, which tries again at once rather than at
+    // its next retry.
+    if (!lock.held && lock.watch < 0 && closes_ >= 0)
+        lock.watch = ::inotify_add_watch(closes_, QFile::encodeName(file).constData(), IN_CLOSE_WRITE);
+    if (lock.held && lock.watch >= 0) {
+        ::inotify_rm_watch(closes_, lock.watch);
+        lock.watch = -1;
+    }
     return lock.held;
 }
 
@@ -170,25 +181,46 @@ Transport::AppLock* Transport::lockOf(const QString& app, QString* file, QString
 void Transport::release(const QString& file) {
     auto it = locks_.find(file);
     if (it == locks_.end() || --it->second.users > 0) return;
+    if (it->second.watch >= 0) ::inotify_rm_watch(closes_, it->second.watch);
     if (it->second.fd >= 0) ::close(it->second.fd);  // ends the lock
     locks_.erase(it);
 }
 
 Claim Transport::claimForever(const QString& app, QString* error) {
     const std::lock_guard lock(mutex_);
+    givenUp_.remove(app);  // a start made anew in the same process (tests)
     QString file;
     AppLock* l = lockOf(app, &file, error);
     if (!l) return Claim::Failed;
-    ++l->users;  // never given back: held for the process's life
+    ++l->users;  // kept until giveUp, or for the process's life
     l->claimed = true;
     release(file);
     startLocked();
     return l->held ? Claim::Serving : Claim::Waiting;
 }
 
+void Transport::giveUp(const QString& app) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (givenUp_.contains(app)) return;
+        auto it = std::find_if(locks_.begin(), locks_.end(),
+                               [&](const auto& e) { return e.second.claimed && e.second.app == app; });
+        if (it == locks_.end()) return;
+        givenUp_.insert(app);
+        it->second.claimed = false;
+        release(QString(it->first));  // the last user closes the file, which ends the lock
+    }
+    wake();
+    stopThread();
+}
+
 quint64 Transport::addTopic(const QString& app, const QString& name, const QString& path, bool* bound, QString* error) {
     {
         const std::lock_guard lock(mutex_);
+        if (givenUp_.contains(app)) {
+            if (error) *error = QStringLiteral("this copy has given %1 up").arg(app);
+            return 0;
+        }
         // Only a program that claimed its application serves it as one
         // copy; a peer that did not (the bus tool's fake peers, one topic
         // a process) binds each topic alone, as sockets always did.
@@ -570,7 +602,7 @@ qint64 Transport::timers(qint64 now) {
 
 void Transport::run() {
     std::unique_lock lock(mutex_);
-    enum class Kind { Wake, Listener, Connection };
+    enum class Kind { Wake, LockClosed, Listener, Connection };
     std::vector<pollfd> fds;
     std::vector<std::pair<Kind, quint64>> who;
     while (!stop_) {
@@ -581,6 +613,10 @@ void Transport::run() {
         who.clear();
         fds.push_back({wake_, POLLIN, 0});
         who.emplace_back(Kind::Wake, 0);
+        if (closes_ >= 0) {
+            fds.push_back({closes_, POLLIN, 0});
+            who.emplace_back(Kind::LockClosed, 0);
+        }
         for (const auto& [id, t] : topics_) {
             if (t.fd < 0) continue;
             // Full and not yet allowed to make room: the listening queue holds the newcomers.
@@ -617,6 +653,12 @@ void Transport::run() {
             if (kind == Kind::Wake) {
                 uint64_t n = 0;
                 [[maybe_unused]] const ssize_t r = ::read(wake_, &n, sizeof n);
+            } else if (kind == Kind::LockClosed) {
+                alignas(inotify_event) char buf[4096];
+                while (::read(closes_, buf, sizeof buf) > 0) {
+                }
+                for (auto& [file, l] : locks_)
+                    if (!l.held) l.nextTryMs = 0;
             } else if (kind == Kind::Listener) {
                 if (topics_.count(id)) accept(id, then);
             } else if (auto c = connections_.find(id); c != connections_.end()) {
@@ -641,5 +683,7 @@ Claim ClaimApplication(const QString& app, QString* error) {
     }
     return Detail::Transport::get().claimForever(app, error);
 }
+
+void ReleaseApplication(const QString& app) { Detail::Transport::get().giveUp(app); }
 
 }  // namespace Platform::Bus

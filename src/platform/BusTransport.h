@@ -5,6 +5,7 @@
 #include "platform/Bus.h"
 #include "platform/BusFrame.h"
 
+#include <QSet>
 #include <QString>
 #include <deque>
 #include <map>
@@ -37,6 +38,9 @@ public:
     quint64 addTopic(const QString& app, const QString& name, const QString& path, bool* bound, QString* error);
     void removeTopic(quint64 id);
     Claim claimForever(const QString& app, QString* error);
+    // The claim given back: the application's topics still open keep the
+    // lock until they close, and none may listen until it claims again.
+    void giveUp(const QString& app);
     // Hands bytes to a connection of the topic; an answer ends a request.
     void send(quint64 topic, quint64 connection, const QByteArray& bytes, bool answer);
     int connectionCount(quint64 topic);
@@ -72,9 +76,10 @@ private:
         QString app;
         int fd = -1;
         bool held = false;
-        int users = 0;  // topics, and the program itself for its life
+        int users = 0;  // topics, and the program itself until it gives the claim back
         qint64 nextTryMs = 0;
         bool claimed = false;  // by ClaimApplication: the topics wait for it
+        int watch = -1;        // on the file while another copy holds the lock
     };
 
     Transport();
@@ -108,6 +113,8 @@ private:
     bool gone_ = false;  // the application object is no more
     int wake_ = -1;    // wakes the thread
     int toMain_ = -1;  // wakes the event loop for events_
+    int closes_ = -1;  // tells the thread that a lock file it waits for was closed
+    QSet<QString> givenUp_;  // applications whose claim this copy gave back
     std::map<quint64, TopicState> topics_;
     std::map<quint64, Connection> connections_;
     std::map<QString, AppLock> locks_;  // by file

@@ -119,6 +119,9 @@ void Transport::stopThread() {
     }
     wake();
     if (t.joinable()) t.join();
+    const std::lock_guard lock(mutex_);
+    for (const int fd : toClose_) ::close(fd);
+    toClose_.clear();
 }
 
 void Transport::shutDown() {
@@ -216,7 +219,7 @@ void Transport::giveUp(const QString& app) {
 
 quint64 Transport::addTopic(const QString& app, const QString& name, const QString& path, bool* bound, QString* error) {
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (givenUp_.contains(app)) {
             if (error) *error = QStringLiteral("this copy has given %1 up").arg(app);
             return 0;
@@ -233,17 +236,26 @@ quint64 Transport::addTopic(const QString& app, const QString& name, const QStri
             l = lockOf(app, &file, error);
             if (!l) return 0;
         }
-        int fd = -1;
-        if (!l || l->held) {
-            fd = bindSocket(app, name, path, error);
+        const bool bindNow = !l || l->held;
+        const quint64 id = ++nextId_;
+        topics_[id] = TopicState{app, name, path, file, -1};
+        if (bindNow) {
+            // Outside the lock, the thread serving the other topics meanwhile;
+            // only this thread removes a topic, so it is still there after.
+            topics_.at(id).binding = true;
+            lock.unlock();
+            const int fd = bindSocket(app, name, path, error);
+            lock.lock();
+            TopicState& t = topics_.at(id);
+            t.binding = false;
             if (fd < 0) {
-                if (l) release(file);
+                topics_.erase(id);
+                release(file);
                 return 0;
             }
+            t.fd = fd;
         }
-        const quint64 id = ++nextId_;
-        topics_[id] = TopicState{app, name, path, file, fd};
-        *bound = fd >= 0;
+        *bound = bindNow;
         startLocked();
         wake();
         return id;
@@ -257,19 +269,24 @@ void Transport::removeTopic(quint64 id) {
         if (it == topics_.end()) return;
         for (auto c = connections_.begin(); c != connections_.end();) {
             if (c->second.topic == id) {
-                ::close(c->second.fd);
+                closeLater(c->second.fd);
                 c = connections_.erase(c);
             } else {
                 ++c;
             }
         }
+        // Unlinked now: from here on a peer's connect fails, and a copy that
+        // takes the lock binds its own socket there.
         if (it->second.fd >= 0) {
             ::unlink(QFile::encodeName(it->second.path).constData());
-            ::close(it->second.fd);
+            closeLater(it->second.fd);
         }
         const QString file = it->second.lock;
+        const bool binding = it->second.binding;
         topics_.erase(it);
-        release(file);
+        // Its socket half bound, the thread unlinks it and then lets the lock go.
+        if (binding) orphaned_.insert(id);
+        else release(file);
     }
     wake();
     stopThread();
@@ -387,22 +404,20 @@ void Transport::accept(quint64 topicId, qint64 now) {
     }
 }
 
-void Transport::readFrom(quint64 id, qint64 now) {
-    char buf[65536];
-    // A few reads a turn: one peer's flood does not hold the others.
-    for (int turn = 0; turn < 8; ++turn) {
-        auto it = connections_.find(id);
-        if (it == connections_.end() || it->second.helloWaiting != 0) return;
-        const ssize_t n = ::recv(it->second.fd, buf, sizeof buf, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            closeConnection(id, QString());  // the peer's close notice
-            return;
-        }
-        if (n < 0) return;
-        if (it->second.closing) continue;  // what a refused peer says is not read
-        it->second.in.append(buf, n);
+// The thread may be in poll() or recv() on it: it closes it at its next turn.
+void Transport::closeLater(int fd) {
+    if (running_) toClose_.push_back(fd);
+    else ::close(fd);
+}
+
+void Transport::received(quint64 id, const QByteArray& data, bool ended, qint64 now) {
+    auto it = connections_.find(id);
+    if (it == connections_.end()) return;  // closed meanwhile
+    if (!data.isEmpty() && !it->second.closing) {  // what a refused peer says is not read
+        it->second.in.append(data);
         takeFrames(id, now);
     }
+    if (ended && connections_.count(id)) closeConnection(id, QString());  // the peer's close notice
 }
 
 void Transport::flush(quint64 id) {
@@ -577,37 +592,93 @@ qint64 Transport::timers(qint64 now) {
         lock.nextTryMs = now + kClaimRetryMs;
         next = std::min(next, lock.nextTryMs);
         if (!tryLock(file, lock, nullptr)) continue;
-        QStringList served;
         for (auto& [id, t] : topics_) {
-            if (t.lock != file || t.fd >= 0) continue;
-            QString error;
-            t.fd = bindSocket(t.app, t.name, t.path, &error);
-            if (t.fd < 0) {
-                logLine(QStringLiteral("bus: %1.%2 cannot listen").arg(t.app, t.name),
-                        QStringLiteral("bus: %1.%2 cannot listen: %3").arg(t.app, t.name, error));
-                continue;
-            }
-            served << t.name;
-            Event e;
-            e.kind = Event::Kind::Listening;
-            e.topic = id;
-            post(std::move(e));
+            if (t.lock != file || t.fd >= 0 || t.binding) continue;
+            t.binding = true;
+            toBind_.push_back(Bind{id, t.app, t.name, t.path, file, -1, QString()});
         }
-        logLine(QStringLiteral("bus: the other copy of %1 ended").arg(lock.app),
-                QStringLiteral("bus: the other copy of %1 ended; this copy serves its topics now (%2)")
-                    .arg(lock.app, served.join(QStringLiteral(", "))));
+        taken_.push_back(lock.app);
     }
     return next;
 }
+
+void Transport::bindTaken(std::unique_lock<std::mutex>& lock) {
+    if (toBind_.empty() && taken_.empty()) return;
+    std::vector<Bind> binds = std::move(toBind_);
+    std::vector<QString> apps = std::move(taken_);
+    toBind_.clear();
+    taken_.clear();
+    if (!binds.empty()) {
+        lock.unlock();
+        for (Bind& b : binds) b.fd = bindSocket(b.app, b.name, b.path, &b.error);
+        lock.lock();
+    }
+    std::map<QString, QStringList> served;
+    for (Bind& b : binds) {
+        auto it = topics_.find(b.topic);
+        if (it == topics_.end()) {  // closed while it was bound
+            if (b.fd >= 0) {
+                ::unlink(QFile::encodeName(b.path).constData());
+                ::close(b.fd);
+            }
+            if (orphaned_.remove(b.topic)) release(b.lock);
+            continue;
+        }
+        it->second.binding = false;
+        if (b.fd < 0) {
+            logLine(QStringLiteral("bus: %1.%2 cannot listen").arg(b.app, b.name),
+                    QStringLiteral("bus: %1.%2 cannot listen: %3").arg(b.app, b.name, b.error));
+            continue;
+        }
+        it->second.fd = b.fd;
+        served[b.app] << b.name;
+        Event e;
+        e.kind = Event::Kind::Listening;
+        e.topic = b.topic;
+        post(std::move(e));
+    }
+    for (const QString& app : apps)
+        logLine(QStringLiteral("bus: the other copy of %1 ended").arg(app),
+                QStringLiteral("bus: the other copy of %1 ended; this copy serves its topics now (%2)")
+                    .arg(app, served[app].join(QStringLiteral(", "))));
+}
+
+namespace {
+// A few reads a turn, so one peer's flood does not hold the others; true
+// when the peer has closed (or the connection failed).
+bool readSome(int fd, QByteArray& data) {
+    char buf[65536];
+    for (int turn = 0; turn < 8; ++turn) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            data.append(buf, n);
+            continue;
+        }
+        if (n == 0) return true;
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    }
+    return false;
+}
+}  // namespace
 
 void Transport::run() {
     std::unique_lock lock(mutex_);
     enum class Kind { Wake, LockClosed, Listener, Connection };
     std::vector<pollfd> fds;
     std::vector<std::pair<Kind, quint64>> who;
+    struct Read {
+        bool done = false;
+        bool ended = false;
+        QByteArray data;
+    };
+    std::vector<Read> reads;
     while (!stop_) {
+        for (const int fd : toClose_) ::close(fd);
+        toClose_.clear();
         const qint64 now = monoMs();
         const qint64 next = timers(now);
+        bindTaken(lock);
+        if (stop_) break;
         qint64 timeout = std::max<qint64>(0, next - now);
         fds.clear();
         who.clear();
@@ -644,6 +715,15 @@ void Transport::run() {
         }
         lock.unlock();
         ::poll(fds.data(), nfds_t(fds.size()), int(std::min<qint64>(timeout, 60000)));
+        // Still outside the lock: the connections' descriptors stay open until
+        // this thread closes them, whatever the event loop's thread does now.
+        reads.assign(fds.size(), Read{});
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (who[i].first == Kind::Connection && (fds[i].events & POLLIN) &&
+                (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                reads[i].done = true;
+                reads[i].ended = readSome(fds[i].fd, reads[i].data);
+            }
         lock.lock();
         if (stop_) break;
         const qint64 then = monoMs();
@@ -668,7 +748,7 @@ void Transport::run() {
                     continue;
                 }
                 if (fds[i].revents & POLLOUT) flush(id);
-                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(id, then);
+                if (reads[i].done) received(id, reads[i].data, reads[i].ended, then);
             }
         }
     }

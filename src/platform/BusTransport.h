@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 namespace Platform::Bus::Detail {
 
@@ -26,9 +27,11 @@ struct Event {
 };
 
 // The sockets of every topic of the process, served on a thread of their
-// own. Everything below is guarded by mutex_; the thread holds it except
-// in poll(), so the event loop's thread may change it at any time, and a
-// file descriptor is closed only under it.
+// own. Everything below is guarded by mutex_. The thread holds it except
+// while it waits in poll(), reads its connections (recv) and binds a
+// socket, so the event loop's thread, which takes it to hand over an answer,
+// never waits for those. A descriptor the thread polls is closed by the
+// thread alone: the event loop's thread hands it over (closeLater).
 class Transport {
 public:
     static Transport& get();
@@ -69,6 +72,7 @@ private:
         QString app, name, path;
         QString lock;  // its application's lock file
         int fd = -1;  // -1 while waiting for the application's lock
+        bool binding = false;  // its socket is being bound, outside the lock
         qint64 nextEvictionMs = 0;
         quint64 evicted = 0;
     };
@@ -96,7 +100,11 @@ private:
     void logLine(const QString& kind, const QString& line);
     void closeConnection(quint64 id, const QString& why);
     void accept(quint64 topicId, qint64 now);
-    void readFrom(quint64 id, qint64 now);
+    // What a connection's recv gave, outside the lock, taken in under it.
+    void received(quint64 id, const QByteArray& data, bool ended, qint64 now);
+    void closeLater(int fd);
+    // Binds the topics whose lock timers() took, outside the lock.
+    void bindTaken(std::unique_lock<std::mutex>& lock);
     void flush(quint64 id);
     void takeFrames(quint64 id, qint64 now);
     void admit(quint64 id, uint32_t serial, qint64 now);
@@ -119,6 +127,16 @@ private:
     std::map<quint64, Connection> connections_;
     std::map<QString, AppLock> locks_;  // by file
     std::deque<Event> events_;
+    std::vector<int> toClose_;  // given up by the event loop's thread, closed by the thread
+    struct Bind {
+        quint64 topic = 0;
+        QString app, name, path, lock;
+        int fd = -1;
+        QString error;
+    };
+    std::vector<Bind> toBind_;     // from timers(), for bindTaken()
+    std::vector<QString> taken_;   // applications whose lock timers() took
+    QSet<quint64> orphaned_;       // closed while bound: bindTaken lets their lock go
     bool postWanted_ = false;
     quint64 nextId_ = 0;
     quint64 heard_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/BusTransport.h"
 #include "platform/BusCommon.h"
+#include "platform/LoadTime.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +21,9 @@
 
 namespace Platform::Bus {
 namespace Detail {
+
+ForTests& TestSeams() { return Platform::MadeAtLoad<ForTests>::Get(); }
+
 namespace {
 
 qint64 monoMs() {
@@ -35,6 +39,7 @@ constexpr int kFarewellMs = kHelloDeadlineMs;
 // A socket bound and listening at path, or -1 with *error. The socket
 // folder is the user's alone, so the socket's own mode adds nothing.
 int bindSocket(const QString& app, const QString& topic, const QString& path, QString* error) {
+    if (TestSeams().whileBinding) TestSeams().whileBinding();
     const auto fail = [&](const QString& why) {
         if (error) *error = why;
         return -1;

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -144,5 +145,12 @@ private:
 
 // On the event loop's thread: hands the transport's events to their topics.
 void deliverEvents();
+
+// Test seams of the transport. whileBinding runs on the thread that binds a
+// topic's socket, just before the bind, so a test can hold a bind up.
+struct ForTests {
+    std::function<void()> whileBinding;
+};
+ForTests& TestSeams();
 
 }  // namespace Platform::Bus::Detail

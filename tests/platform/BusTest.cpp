@@ -1,4 +1,5 @@
 #include "platform/Bus.h"
+#include "platform/BusTransport.h"
 #include "platform/BusWindowTopic.h"
 #include "platform/MessageSink.h"
 #include "platform/RepeatLimiter.h"
@@ -19,6 +20,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <csignal>
@@ -954,4 +956,51 @@ TEST_F(BusTest, OneCopyServesEveryTopicAndTheOtherTakesThemWhenItEnds) {
     })) << "the other copy did not take the topics";
     ::kill(waiting, SIGKILL);
     ::waitpid(waiting, nullptr, 0);
+}
+
+// The transport binds a waiting topic's socket when the other copy ends;
+// the window's answer to a peer meanwhile does not wait for that bind.
+TEST_F(BusTest, AnAnswerIsHandedOverWhileTheTransportBindsATopic) {
+    const QString held = home.root() + "/held";
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (ClaimApplication("Bound") != Claim::Serving) ::_exit(1);
+        QFile(held).open(QIODevice::WriteOnly);
+        for (;;) ::pause();
+    }
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(held); }));
+    ASSERT_EQ(ClaimApplication("Bound"), Claim::Waiting);
+    Topic waiting("Bound", "Waits");
+    ASSERT_TRUE(waiting.Listen());
+    std::atomic<bool> binding{false}, handedOver{false}, boundAfterIt{false};
+    bool otherEnded = false;
+    const auto endOther = [&] {
+        if (otherEnded) return;
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+        otherEnded = true;
+    };
+    Topic served("Peer", "Served");
+    served.SetExecuteHandler([&](const QString&, QString*) {
+        endOther();  // the other copy ends: the transport takes the lock and binds
+        for (int i = 0; i < 1000 && !binding; ++i) ::usleep(10000);
+        // Runs once the answer has been handed to the transport.
+        QTimer::singleShot(0, [&] { handedOver = true; });
+        return true;
+    });
+    ASSERT_TRUE(served.Listen());
+    // Set once this thread's own binds are done: the next is the transport's.
+    Platform::Bus::Detail::TestSeams().whileBinding = [&] {
+        binding = true;
+        for (int i = 0; i < 500 && !handedOver; ++i) ::usleep(10000);
+        boundAfterIt = handedOver.load();
+    };
+    Link link;
+    ASSERT_TRUE(link.Open("Peer", "Served"));
+    EXPECT_TRUE(link.Execute("go"));
+    EXPECT_TRUE(WaitFor([&] { return waiting.IsListening(); }));
+    Platform::Bus::Detail::TestSeams().whileBinding = nullptr;
+    endOther();
+    EXPECT_TRUE(binding) << "the transport bound nothing";
+    EXPECT_TRUE(boundAfterIt) << "the answer waited for the bind";
 }

@@ -3,7 +3,10 @@
 // (HELLO 500 ms, answer 5000 ms), sends one execute and closes, every
 // INTERVAL ms, until the file STOP exists. Then prints the HELLO and EXECUTE
 // answer times (median, 99th percentile, max) and what went unanswered.
-// Usage: bus_peers STOP [PEERS] [INTERVAL] [COMMAND]   (defaults 8, 100, 001lookupDL1ABC)
+// With "keep", each peer keeps its one conversation instead, as a sibling
+// does, and opens it again only when the program has closed it: HELLOs sent
+// past PEERS are conversations the program closed.
+// Usage: bus_peers STOP [PEERS] [INTERVAL] [COMMAND] [keep]   (defaults 8, 100, 001lookupDL1ABC)
 #include "platform/Bus.h"
 
 #include <QCoreApplication>
@@ -27,7 +30,7 @@ constexpr qint64 kSlowMs = 200;
 // One peer's rounds, a line each step: "H ok MS AT", "H fail MS AT reason",
 // "E ...", AT being the step's start in ms since the peers began.
 int peer(int argc, char** argv, const QString& stop, const QString& out, int intervalMs, const QString& command,
-         qint64 epochMs) {
+         bool keep, qint64 epochMs) {
     QCoreApplication app(argc, argv);
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly)) return 1;
@@ -35,18 +38,22 @@ int peer(int argc, char** argv, const QString& stop, const QString& out, int int
     QElapsedTimer clock;
     clock.start();
     qint64 next = 0;
+    Link kept;
     while (!QFile::exists(stop)) {
         const qint64 wait = next - clock.elapsed();
         if (wait > 0) ::usleep(useconds_t(wait * 1000));
         next = clock.elapsed() + intervalMs;
-        Link link;
+        Link fresh;
+        Link& link = keep ? kept : fresh;
         QString error;
         QElapsedTimer step;
         step.start();
         qint64 at = QDateTime::currentMSecsSinceEpoch() - epochMs;
-        const bool opened = link.Open(QStringLiteral("Tarvel"), QStringLiteral("DDEServer"), &error);
-        lines << "H " << (opened ? "ok " : "fail ") << step.elapsed() << ' ' << at << ' ' << error << '\n';
-        if (!opened) continue;
+        if (!link.IsOpen()) {
+            const bool opened = link.Open(QStringLiteral("Tarvel"), QStringLiteral("DDEServer"), &error);
+            lines << "H " << (opened ? "ok " : "fail ") << step.elapsed() << ' ' << at << ' ' << error << '\n';
+            if (!opened) continue;
+        }
         step.restart();
         at = QDateTime::currentMSecsSinceEpoch() - epochMs;
         const bool done = link.Execute(command, &error);
@@ -67,19 +74,20 @@ QString figures(std::vector<qint64> ms) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bus_peers STOP [PEERS] [INTERVAL] [COMMAND]\n");
+        std::fprintf(stderr, "usage: bus_peers STOP [PEERS] [INTERVAL] [COMMAND] [keep]\n");
         return 2;
     }
     const QString stop = QString::fromLocal8Bit(argv[1]);
     const int peers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
     const int intervalMs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
     const QString command = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("001lookupDL1ABC");
+    const bool keep = argc > 5 && QLatin1String(argv[5]) == QLatin1String("keep");
     const qint64 epochMs = QDateTime::currentMSecsSinceEpoch();
     std::vector<pid_t> children;
     for (int i = 0; i < peers; ++i) {
         const pid_t child = ::fork();
         if (child == 0) ::_exit(peer(argc, argv, stop, stop + QStringLiteral(".peer%1").arg(i), intervalMs, command,
-                                 epochMs));
+                                 keep, epochMs));
         children.push_back(child);
     }
     for (const pid_t child : children) ::waitpid(child, nullptr, 0);

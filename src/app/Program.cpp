@@ -188,6 +188,9 @@ void Form_Unload(TarvelMain& window) {
         Messaging::CloseWindowTopics();  // then the server, which announces the stop
         DDEServerModule::Terminate();
     });
+    // Served no more: a copy that waits takes the bus now, not after the
+    // saves below (which may wait seconds for a lock another program holds).
+    Common::BestEffort(location, [] { Platform::Bus::ReleaseApplication(Platform::AppName()); });
     Common::BestEffort(location, [] {
         if (TarvelModule::GetDisplayState().initialized) TarvelModule::Terminate();
     });

@@ -27,10 +27,12 @@
 // per connection, kMaxUnsentBytes of answers a client has not read, a frame
 // left incomplete for twice the answer time-out; past any of these the
 // connection is closed and logged (like lines counted, not written each). A
-// HELLO past kMaxConnections takes the place of the conversation silent
-// longest (the one whose last frame came first; not one waiting for an
-// answer), so peers that say HELLO and then nothing never keep a sibling
-// out, while an idle advise link is closed only when its place is wanted.
+// HELLO past kMaxConnections takes the place of a conversation that never
+// sent a command after its HELLO, the one silent longest (whose last frame
+// came first), and only when there is none of those the place of a working
+// one silent longest; never one waiting for an answer. So peers that say
+// HELLO and then nothing never keep a sibling out nor close one that works,
+// while an idle advise link is closed only when its place is wanted.
 // A connection that has not said HELLO is not yet a conversation: it must
 // say it within kHelloDeadlineMs of its connect, and at most
 // kMaxUngreetedConnections wait for theirs, a newcomer past that closing the
@@ -40,9 +42,10 @@
 //
 // One copy of a program serves all of its topics or none: ClaimApplication,
 // called before the first topic listens, takes a lock on "." + app + ".lock"
-// in the socket folder, held for the process's life. A copy that finds it
-// taken serves none; its topics wait, and the transport takes the lock and
-// every waiting topic when the other copy ends, however it ends. A process
+// in the socket folder, held until the copy gives it back once it stops
+// serving (ReleaseApplication) or ends. A copy that finds it taken serves
+// none; its topics wait, and the transport takes the lock and every waiting
+// topic as soon as the other copy lets it go, however it ends. A process
 // that never claims its application (a fake peer of the bus tool) binds
 // each of its topics alone.
 //
@@ -99,6 +102,12 @@ bool Served(const QString& app, const QString& topic);
 // the topics wait and are served once that copy ends (Waiting).
 enum class Claim { Serving, Waiting, Failed };
 Claim ClaimApplication(const QString& app, QString* error = nullptr);
+// Gives the claim back, at the end of the copy's serving: the lock goes once
+// the application's last topic of this copy has closed (at once when none is
+// open), so a copy that waits serves the bus while this one still shuts
+// down. No topic of the application listens in this copy afterwards,
+// until it claims the application again.
+void ReleaseApplication(const QString& app);
 
 // Peer text made safe for a log line: control characters as \xNN, cut to
 // maxLength characters with "..." appended.

@@ -17,6 +17,7 @@
 #include "reference/DXCCdataModule.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QSet>
 #include <csignal>
@@ -200,6 +201,54 @@ TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
         << shown.join(u'\n').toStdString();
     EXPECT_EQ(errorLog().count(QStringLiteral("is served by another copy of Tarvel")), 1) << errorLog().toStdString();
     EXPECT_TRUE(servedWhileShown) << "the first copy ended while the box was up, and this copy served no topic";
+}
+
+// A copy that closes while a second copy waits hands the bus on once it
+// serves no more: the waiting copy serves the bus before the closing copy's
+// process has ended, not only after.
+TEST(WiringTest, AClosingCopyHandsTheBusToTheWaitingCopyBeforeItsProcessEnds) {
+    TempHome home;
+    ASSERT_TRUE(home.copySeedDatabase());
+    Platform::SettingsStore::DropCache();
+    DXCCdataModule::ResetForTests();
+    const QString go = home.root() + QStringLiteral("/go"), waits = home.root() + QStringLiteral("/waits");
+    // Forked before this copy starts, as the second copy of the program.
+    const pid_t second = ::fork();
+    if (second == 0) {
+        for (int i = 0; i < 3000 && !QFile::exists(go); ++i) ::usleep(10000);
+        if (Platform::Bus::ClaimApplication(Platform::AppName()) != Platform::Bus::Claim::Waiting) ::_exit(1);
+        Platform::Bus::Topic topic(Platform::AppName(), QStringLiteral("DDEServer"));
+        topic.SetRequestHandler([](const QString&) { return QString::number(::getpid()); });
+        if (!topic.Listen()) ::_exit(1);
+        QFile(waits).open(QIODevice::WriteOnly);
+        QEventLoop loop;
+        loop.exec();
+        ::_exit(0);
+    }
+    bool servedBeforeTheEnd = false;
+    MainWindow::TestSeams().endProcess = [&](int) {
+        servedBeforeTheEnd = WaitFor([&] {
+            Platform::Bus::Link link;
+            return link.Open(Platform::AppName(), QStringLiteral("DDEServer")) &&
+                   link.Request(QStringLiteral("pid")) == QString::number(second);
+        });
+    };
+    {
+        TarvelMain window;
+        Wiring::WireAll(window);
+        Program::Form_Load(window);
+        EXPECT_EQ(window.LoadState(), 21);
+        EXPECT_TRUE(Platform::Bus::Served(Platform::AppName(), QStringLiteral("DDEServer")));
+        QFile(go).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(WaitFor([&] { return QFile::exists(waits); })) << "the second copy did not wait";
+        window.Form_Unload();
+        Wiring::WindowOwner().UnloadAll();
+    }
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainWindow::TestSeams().endProcess = nullptr;
+    EXPECT_TRUE(servedBeforeTheEnd) << "the waiting copy served nothing while this copy was still running";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/Bus.h"
+#include "platform/BusTransport.h"
 #include "platform/BusWindowTopic.h"
 #include "platform/MessageSink.h"
 #include "platform/RepeatLimiter.h"
@@ -19,7 +20,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -852,7 +855,65 @@ TEST_F(BusTest, ANewcomerTakesThePlaceOfTheConversationSilentLongest) {
             }
     }
     // Logged on the event loop, which may hear of it after the peer has.
-    EXPECT_TRUE(WaitFor([&] { return logged.filter("silent longest").size() == 1; })) << logged.join("\n").toStdString();
+    EXPECT_TRUE(WaitFor([&] { return logged.filter("sent nothing after its HELLO").size() == 1; }))
+        << logged.join("\n").toStdString();
+}
+
+// Siblings that work, each between its commands, and a burst of peers that
+// say HELLO and nothing more: the greeters make room for one another, each
+// sibling keeps its conversation whatever its last command was, and the cap
+// holds. Only once no greeter is left does a working one make room.
+TEST_F(BusTest, WorkingSiblingsKeepTheirConversationsThroughABurstOfGreeters) {
+    SetHelloTimeoutMs(20000);  // a newcomer may wait for its turn to make room
+    struct Row {
+        const char* work;
+        std::function<bool(Link&)> command;
+    };
+    const std::vector<Row> rows = {
+        {"a request", [](Link& l) { return l.Request("Value").has_value(); }},
+        {"an execute", [](Link& l) { return l.Execute("test"); }},
+        {"a poke", [](Link& l) { return l.Poke("Value", "42"); }},
+        {"an advise link", [](Link& l) { return l.Advise("Value"); }},
+    };
+    constexpr int kSiblings = 8;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.work);
+        auto topic = echoTopic();
+        std::vector<std::unique_ptr<Link>> siblings, greeters;
+        for (int i = 0; i < kSiblings; ++i) {
+            siblings.push_back(std::make_unique<Link>());
+            ASSERT_TRUE(siblings.back()->Open("Peer", "DDEServer"));
+            ASSERT_TRUE(row.command(*siblings.back()));
+        }
+        // More greeters than places, each greeting after every sibling's command.
+        for (int i = 0; i < kMaxConnections + 8; ++i) {
+            greeters.push_back(std::make_unique<Link>());
+            QString error;
+            ASSERT_TRUE(greeters.back()->Open("Peer", "DDEServer", &error)) << i << ": " << error.toStdString();
+        }
+        EXPECT_TRUE(WaitFor([&] { return topic->ConnectionCount() == kMaxConnections; })) << topic->ConnectionCount();
+        for (int i = 0; i < kSiblings; ++i) {
+            EXPECT_TRUE(siblings[i]->IsOpen()) << i;
+            EXPECT_EQ(siblings[i]->Request("Value"), std::optional<QString>("42")) << i;
+        }
+        const auto open = [](const std::vector<std::unique_ptr<Link>>& links) {
+            return std::count_if(links.begin(), links.end(), [](const auto& l) { return l->IsOpen(); });
+        };
+        EXPECT_TRUE(WaitFor([&] { return open(greeters) == kMaxConnections - kSiblings; })) << open(greeters);
+        // With every place taken by a sibling that worked, the one silent longest makes room.
+        greeters.clear();
+        EXPECT_TRUE(WaitFor([&] { return topic->ConnectionCount() == kSiblings; }));
+        std::vector<std::unique_ptr<Link>> more;
+        for (int i = 0; i < kMaxConnections - kSiblings; ++i) {
+            more.push_back(std::make_unique<Link>());
+            ASSERT_TRUE(more.back()->Open("Peer", "DDEServer"));
+            ASSERT_TRUE(row.command(*more.back()));
+        }
+        Link newcomer;
+        ASSERT_TRUE(newcomer.Open("Peer", "DDEServer"));
+        EXPECT_TRUE(WaitFor([&] { return !siblings[0]->IsOpen(); })) << "the sibling silent longest kept its place";
+        EXPECT_EQ(open(siblings) + open(more), kMaxConnections - 1);
+    }
 }
 
 // Two copies of a program started together: one serves every topic of the
@@ -895,4 +956,51 @@ TEST_F(BusTest, OneCopyServesEveryTopicAndTheOtherTakesThemWhenItEnds) {
     })) << "the other copy did not take the topics";
     ::kill(waiting, SIGKILL);
     ::waitpid(waiting, nullptr, 0);
+}
+
+// The transport binds a waiting topic's socket when the other copy ends;
+// the window's answer to a peer meanwhile does not wait for that bind.
+TEST_F(BusTest, AnAnswerIsHandedOverWhileTheTransportBindsATopic) {
+    const QString held = home.root() + "/held";
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (ClaimApplication("Bound") != Claim::Serving) ::_exit(1);
+        QFile(held).open(QIODevice::WriteOnly);
+        for (;;) ::pause();
+    }
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(held); }));
+    ASSERT_EQ(ClaimApplication("Bound"), Claim::Waiting);
+    Topic waiting("Bound", "Waits");
+    ASSERT_TRUE(waiting.Listen());
+    std::atomic<bool> binding{false}, handedOver{false}, boundAfterIt{false};
+    bool otherEnded = false;
+    const auto endOther = [&] {
+        if (otherEnded) return;
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+        otherEnded = true;
+    };
+    Topic served("Peer", "Served");
+    served.SetExecuteHandler([&](const QString&, QString*) {
+        endOther();  // the other copy ends: the transport takes the lock and binds
+        for (int i = 0; i < 1000 && !binding; ++i) ::usleep(10000);
+        // Runs once the answer has been handed to the transport.
+        QTimer::singleShot(0, [&] { handedOver = true; });
+        return true;
+    });
+    ASSERT_TRUE(served.Listen());
+    // Set once this thread's own binds are done: the next is the transport's.
+    Platform::Bus::Detail::TestSeams().whileBinding = [&] {
+        binding = true;
+        for (int i = 0; i < 500 && !handedOver; ++i) ::usleep(10000);
+        boundAfterIt = handedOver.load();
+    };
+    Link link;
+    ASSERT_TRUE(link.Open("Peer", "Served"));
+    EXPECT_TRUE(link.Execute("go"));
+    EXPECT_TRUE(WaitFor([&] { return waiting.IsListening(); }));
+    Platform::Bus::Detail::TestSeams().whileBinding = nullptr;
+    endOther();
+    EXPECT_TRUE(binding) << "the transport bound nothing";
+    EXPECT_TRUE(boundAfterIt) << "the answer waited for the bind";
 }

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "core/Common.h"
+#include "core/SolarPositionModule.h"
 #include "mainwindow/DisplayModule.h"
 #include "mainwindow/GetQTH.h"
 #include "mainwindow/SunriseSunset.h"
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -166,6 +168,64 @@ TEST_F(ShownTextTest, PositionBoxesShowEveryFormWhole) {
                         << name << ", " << b.name << " (" << box->width() << " px): \"" << text.toStdString()
                         << "\" lacks " << missing << " px";
                 }
+            }
+        }
+    }
+}
+
+// A date shown with its time reads day, month, year, time from left to
+// right in every locale, also where the month name is written right to left
+// (Arabic and Hebrew): the main window's caption, its "Location @" frame,
+// the world map's caption with the sun's time, and the sunrise/sunset date.
+TEST_F(ShownTextTest, DatesKeepTheirOrderBesideTheirTime) {
+    Platform::Clock::SetForTests([] { return QDateTime(QDate(2026, 12, 18), QTime(3, 54, 9), Qt::UTC); });
+    QString mapCaption;
+    MainWindow::GetHooks().setWorldMapCaption = [&](const QString& caption) { mapCaption = caption; };
+    SunriseSunset* sun = SunriseSunset::Load();
+    struct Place {
+        const char* name;
+        std::function<QString()> shown;
+        bool time;  // whether the text has the time after the date
+        QString timeOfDay;
+    };
+    const Place places[] = {
+        {"main window caption", [this] { TarvelModule::UpdateCaption(); return window_->windowTitle(); }, true,
+         "03:54:09"},
+        {"Location @", [this] {
+             c().TimeZone->setText(QStringLiteral("-2"));
+             TarvelModule::UpdateLocalTime(Platform::Vb::DateValue(Platform::Clock::UtcNow()));
+             return c().LocationFrame->title();
+         }, true, "05:54:09"},
+        {"world map caption", [&] {
+             TarvelModule::ComputeSolarPosition(Platform::Vb::DateValue(Platform::Clock::UtcNow()));
+             TarvelModule::UpdateCaption();
+             return mapCaption;
+         }, true, "03:54"},
+        {"sunrise/sunset date", [sun] {
+             QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(sun->UTCDate, &click);
+             return sun->UTCDate->text();
+         }, false, ""},
+    };
+    for (const char* name : {"C", "de_DE", "ja_JP", "ar_EG", "he_IL"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale::setDefault(locale);
+        const Platform::Locale::Facts facts = Platform::Locale::FromQLocale(locale);
+        Platform::Locale::SetForTests(facts);
+        const QString month = facts.monthAbbreviations.value(11);
+        for (const Place& p : places) {
+            const QString text = p.shown();
+            QStringList parts{QStringLiteral("18"), month, QStringLiteral("2026")};
+            if (p.time) parts << p.timeOfDay;
+            const QList<double> edges = leftEdges(text, c().LocationFrame->font(), parts);
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                ASSERT_GE(edges[i], 0) << name << ", " << p.name << ": no \"" << parts[i].toStdString() << "\" in \""
+                                       << text.toStdString() << "\"";
+                if (i > 0)
+                    EXPECT_LT(edges[i - 1], edges[i])
+                        << name << ", " << p.name << ": \"" << parts[i - 1].toStdString() << "\" is shown right of \""
+                        << parts[i].toStdString() << "\" in \"" << text.toStdString() << "\"";
             }
         }
     }

@@ -22,6 +22,11 @@
 #include <QTabWidget>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <map>
+
 namespace {
 
 class ShownTextTest : public MainWindowFixture {

@@ -4,11 +4,13 @@
 #include "core/Common.h"
 #include "core/DXGridModule.h"
 #include "core/DXQTHModule.h"
+#include "core/PositionTexts.h"
 #include "mainwindow/KeyCodes.h"
 #include "mainwindow/PositionSelection.h"
 #include "mainwindow/TarvelMain.h"
 #include "platform/LoadTime.h"
 #include "platform/MessageSink.h"
+#include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "settings/KeyFilter.h"
 
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -49,7 +52,24 @@ QLineEdit* box(QGroupBox* parent, const char* name, const QRect& place, const QS
     auto* l = new QLabel(below, parent);
     l->setGeometry(place.translated(0, place.height()));
     l->setStyleSheet(QStringLiteral("font-weight: normal;"));
+    l->setBuddy(b);
     return b;
+}
+
+// The width at which the box shows the widest text of its kind whole, in the
+// bold of its style sheet; never less than the design's.
+int fittedWidth(QLineEdit* b, TarvelModule::PositionKind kind) {
+    b->ensurePolished();
+    return std::max(b->width(), Platform::TextFit::LineEditWidth(
+                                    *b, TarvelModule::WidestPositionTexts(kind, b->fontMetrics())));
+}
+
+// Moves a box, and the label under it, to left with width (pixels).
+void span(QLineEdit* b, int left, int width) {
+    const QRect place(left, b->y(), width, b->height());
+    b->setGeometry(place);
+    for (QLabel* l : b->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->buddy() == b) l->setGeometry(place.translated(0, place.height()));
 }
 
 QPushButton* button(QGroupBox* parent, const char* name, const QRect& place, const QString& tip) {
@@ -93,6 +113,24 @@ GetQTH::GetQTH()
                     QStringLiteral("your QTH's longitude (e.g. 151 27' E)"), QStringLiteral("longitude"));
     LatLogSetCmd = button(f2, "LatLogSetCmd", twips(2880, 360, 855, 285),
                           QStringLiteral("click to set your QTH location from this latitude and longitude"));
+
+    // Each box as wide as the widest text of its kind; the Set buttons, the
+    // frames and the dialog move over for wider boxes.
+    using TarvelModule::PositionKind;
+    const int gap = ToPixels(105);
+    const int grid = fittedWidth(Grid, PositionKind::GridSquare);
+    const int lat = fittedWidth(Latitude, PositionKind::Latitude);
+    const int lon = fittedWidth(Longitude, PositionKind::Longitude);
+    span(Grid, Grid->x(), grid);
+    span(Latitude, Latitude->x(), lat);
+    span(Longitude, Latitude->x() + lat + gap, lon);
+    const int set = std::max({GridSetCmd->x(), Grid->x() + grid + gap, Longitude->x() + lon + gap});
+    GridSetCmd->move(set, GridSetCmd->y());
+    LatLogSetCmd->move(set, LatLogSetCmd->y());
+    const int frameWidth = std::max(f1->width(), set + GridSetCmd->width() + ToPixels(120));
+    f1->resize(frameWidth, f1->height());
+    f2->resize(frameWidth, f2->height());
+    setFixedSize(f1->x() + frameWidth + ToPixels(135), height());
 
     Latitude->installEventFilter(this);
     Longitude->installEventFilter(this);

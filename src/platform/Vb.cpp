@@ -258,6 +258,16 @@ QString formatDate(double dateValue, const QString& pattern, const Locale::Facts
     const QTime tm = t.time();
     QString out;
     bool afterHour = false;
+    bool rightToLeftMonth = false;
+    // A month name written right to left would take the digits after it into
+    // its run ("18-ديسمبر-2026 03:54" shown as "18-03:54 2026-ديسمبر"): a
+    // left-to-right mark after it, and one first, keep the text in order.
+    const auto month = [&](const QString& name) {
+        out += name;
+        if (!name.isRightToLeft()) return;
+        out += QChar(0x200E);
+        rightToLeftMonth = true;
+    };
     for (qsizetype i = 0; i < pattern.size();) {
         const QChar c = pattern[i];
         const QChar lower = c.toLower();
@@ -290,9 +300,9 @@ QString formatDate(double dateValue, const QString& pattern, const Locale::Facts
                 } else if (run == 2) {
                     out += twoDigits(d.month());
                 } else if (run == 3) {
-                    out += f.monthAbbreviations.value(d.month() - 1);
+                    month(f.monthAbbreviations.value(d.month() - 1));
                 } else {
-                    out += f.monthNames.value(d.month() - 1);
+                    month(f.monthNames.value(d.month() - 1));
                 }
                 afterHour = false;
                 break;
@@ -324,7 +334,7 @@ QString formatDate(double dateValue, const QString& pattern, const Locale::Facts
         }
         i += run;
     }
-    return out;
+    return rightToLeftMonth ? QChar(0x200E) + out : out;
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ QDate ParseDate(const QString& text);
 // right after an hour token means minutes. ":" is the locale's time
 // separator and "/" its date separator; "\" takes the next character
 // literally; everything else is copied. "" for a date value out of range.
+// A month name of a right-to-left script comes with a left-to-right mark
+// after it and one at the start, so the date and time after it keep their
+// order beside it; ParseDate reads such texts back.
 QString FormatDate(double dateValue, const QString& pattern);
 
 // Formats a number with a pattern of the form [prefix]#,##0.00#[suffix]:

@@ -325,4 +325,13 @@ void SetObjectFactory(Atlas::Factory factory) {
 QString NotInstalledMessage() {
     return QStringLiteral("DX Atlas is not installed on this computer, so Tarvel keeps using its own world map.");
 }
+
+QString GridStatusProblem() {
+    if (!Module().Installed())
+        return QStringLiteral("DX Atlas is not installed on this computer, so Tarvel has no grid status to update.");
+    if (GridFiles().WorkedFilePath.isEmpty())
+        return QStringLiteral("Tarvel cannot write the grid files that DX Atlas reads in ") + Platform::ProgramFolder() +
+               QStringLiteral("/DXAtlas, so it cannot update the grid status; the error log says why.");
+    return {};
+}
 }  // namespace DXAtlasModule

@@ -89,4 +89,8 @@ public:
 
 // What the operator reads on choosing the outside map where there is none.
 QString NotInstalledMessage();
+// Why "Update grid status" can do nothing here: no outside map, or no grid
+// files it could read (the folder could not be written at the start); ""
+// when it can run.
+QString GridStatusProblem();
 }  // namespace DXAtlasModule

@@ -105,6 +105,33 @@ void outerMapChosen() {
     });
 }
 
+// "Update grid status" where it cannot run takes the rule of the outside
+// map's "Enable": it can be ticked, to be told why not, and stays cleared, so
+// no log refresh tries to write grid files that cannot be written.
+void gridStatusChosen(bool on) {
+    Common::GuardVoid(QStringLiteral("TarvelConfig.UpdateGridCheck_Click"), [&] {
+        const QString problem = DXAtlasModule::GridStatusProblem();
+        if (!on || problem.isEmpty()) return;
+        TarvelConfig::Load()->UpdateGridCheck->setChecked(false);  // stored cleared by the box's own handling
+        Platform::MessageSink::Show(problem, kApp);
+    });
+}
+
+// The start's view of the outside map's options that cannot run: each says
+// why in its tooltip, and a grid status stored ticked is cleared.
+void showOuterMapOptions(TarvelConfig* c) {
+    if (!DXAtlasModule::Installed()) {
+        // Choosing the outside map explains why there is none.
+        c->WorldMapDXAtlasButton->setEnabled(true);
+        c->WorldMapDXAtlasButton->setToolTip(DXAtlasModule::NotInstalledMessage());
+    }
+    if (!c->UpdateGridCheck) return;
+    const QString problem = DXAtlasModule::GridStatusProblem();
+    if (problem.isEmpty()) return;
+    c->UpdateGridCheck->setToolTip(problem);
+    c->UpdateGridCheck->setChecked(false);
+}
+
 void displayLabelsChanged(bool on) {
     Common::GuardVoid(QStringLiteral("TarvelConfig.DXAtlasDisplayLabelsCheck_Click"), [&] {
         OuterMap& outer = DXAtlasModule::Module();
@@ -126,6 +153,8 @@ void connectMapChoice(TarvelConfig* c) {
     });
     if (c->DXAtlasDisplayLabelsCheck)
         QObject::connect(c->DXAtlasDisplayLabelsCheck, &QCheckBox::toggled, c, [](bool on) { displayLabelsChanged(on); });
+    if (c->UpdateGridCheck)
+        QObject::connect(c->UpdateGridCheck, &QCheckBox::toggled, c, [](bool on) { gridStatusChosen(on); });
 }
 
 // The map in use as the next start restores it; without the outside map
@@ -292,9 +321,6 @@ void InitializeWorldMaps() {
             // Selecting an option already selected runs nothing, so a window
             // the operator closed in the previous run stays closed.
             c->WorldMapNativeButton->setChecked(true);
-            // Choosing the outside map explains why there is none.
-            c->WorldMapDXAtlasButton->setEnabled(true);
-            c->WorldMapDXAtlasButton->setToolTip(DXAtlasModule::NotInstalledMessage());
             // A stored choice of it is told once and becomes the built-in map,
             // as the shutdown stores it, so that the next start says nothing.
             if (readBool(SettingsKeys::WorldMapDXAtlas)) {
@@ -302,6 +328,7 @@ void InitializeWorldMaps() {
                 Platform::MessageSink::Show(DXAtlasModule::NotInstalledMessage(), kApp);
             }
         }
+        showOuterMapOptions(c);
         const bool logOpen = TarvelModule::LogOpen();
         enablePlotControls(logOpen);
         DXEarth* map = DXEarth::Load();

@@ -7,6 +7,7 @@
 #include "RecordingAtlas.h"
 
 #include "core/Angles.h"
+#include "messaging/DDEServerModule.h"
 #include "platform/Locale.h"
 #include "settings/ColorSwatch.h"
 #include "settings/RotorTabSeams.h"
@@ -747,5 +748,73 @@ TEST_F(WorldMapTest, AStoredChoiceOfAnOuterMapThatIsNotThereIsToldOnceAndGivesWa
         DXEarth::Unload();
         TarvelConfig::Unload();
         Platform::SettingsStore::DropCache();
+    }
+}
+
+// "Update grid status" where it cannot run, without the outside map or
+// without a folder for its grid files, is shown as the outside map's "Enable"
+// is: ticking it says why and leaves it cleared, the tooltip says the same,
+// a stored tick is cleared at the start, and no log refresh writes an error.
+// Where it can run, it ticks and the refresh writes the grid files.
+TEST_F(WorldMapTest, GridStatusThatCannotRunSaysWhyAndNoLogRefreshFails) {
+    struct Row {
+        const char* name;
+        bool installed;
+        bool folderBlocked;  // a file where the grid files' folder goes
+    };
+    const Row rows[] = {{"no outside map", false, false},
+                        {"no folder for the grid files", true, true},
+                        {"the outside map with its files", true, false}};
+    const auto errorLog = [this] {
+        QFile f(home_->programFolder() + QStringLiteral("/ErrorLog.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const auto stored = [] {
+        Platform::SettingsStore::DropCache();
+        return Platform::SettingsStore::Get("Tarvel", "Configuration", "UpdateGrid", "<none>");
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AtlasRecord outer;
+        DXAtlasModule::SetObjectFactory(r.installed ? outer.factory() : Atlas::Factory{});
+        const QString folder = home_->programFolder() + QStringLiteral("/DXAtlas");
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        if (r.folderBlocked) {
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(Platform::SettingsStore::Save("Tarvel", "Configuration", "UpdateGrid", "1"));
+        Platform::SettingsStore::DropCache();
+        DXEarth::Load();
+        InitializeWorldMaps();
+        QCheckBox* box = config()->UpdateGridCheck;
+        const QString problem = DXAtlasModule::GridStatusProblem();
+        const bool runs = r.installed && !r.folderBlocked;
+        EXPECT_EQ(problem.isEmpty(), runs) << problem.toStdString();
+        EXPECT_EQ(box->isChecked(), runs);
+        EXPECT_EQ(stored(), runs ? "1" : "0") << "a tick that cannot run is not kept";
+        if (!runs) {
+            EXPECT_EQ(box->toolTip(), problem);
+            EXPECT_TRUE(box->isEnabled()) << "it can be ticked, to be told why not";
+            if (!r.installed) EXPECT_EQ(config()->WorldMapDXAtlasButton->toolTip(), DXAtlasModule::NotInstalledMessage());
+        }
+        messages.clear();
+        if (box->isChecked()) box->click();
+        box->click();
+        EXPECT_EQ(box->isChecked(), runs);
+        EXPECT_EQ(messages, runs ? QStringList{} : QStringList{problem});
+        EXPECT_EQ(stored(), runs ? "1" : "0");
+
+        // The logger's log refresh, as it comes, more than once.
+        const qsizetype from = errorLog().size();
+        for (int i = 0; i < 3; ++i) DDEServerModule::DoDisplayLoggedQSOs(QString());
+        EXPECT_FALSE(errorLog().mid(from).contains("program error")) << errorLog().mid(from).toStdString();
+        EXPECT_EQ(QFile::exists(folder + QStringLiteral("/Grid.wkd")), runs);
+
+        // The next start, with a fresh configuration window and world map.
+        DXEarth::Unload();
+        TarvelConfig::Unload();
+        DXAtlasModule::SetObjectFactory(nullptr);
     }
 }

@@ -756,6 +756,19 @@ ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& 
     return look;
 }
 
+void TellReferenceFileProblem(const ReferenceFileLook& look, const QString& location, const QString& what,
+                              const QString& path, const QString& without) {
+    if (!look.tell) return;
+    const QString said = QStringLiteral("The %1 database %2 %3; %4 until a sound %1 database is put there")
+                             .arg(what, path, look.problem, without);
+    Common::ErrorLog(location + QStringLiteral(": ") + said);
+    Platform::MessageSink::Show(said, kApp);
+}
+
+void LogReferenceFileBack(const QString& location, const QString& what, const QString& path) {
+    Common::ErrorLog(QStringLiteral("%1: the %2 database %3 is sound again; Tarvel reads it again").arg(location, what, path));
+}
+
 void WatchReferenceFiles() {
     State& s = GetState();
     // A list that failed at the start stays off, as it was told then.
@@ -765,13 +778,8 @@ void WatchReferenceFiles() {
         if (look.changed && !look.problem.isEmpty()) {
             CloseLotWDatabase();
             s.lotwWatch.closed = true;
-            if (look.tell) {
-                const QString said = QStringLiteral("The LotW database ") + s.lotwPathname + u' ' + look.problem +
-                                     QStringLiteral("; no callsign is shown as a LotW user until a sound LotW "
-                                                    "database is put there");
-                Common::ErrorLog(QStringLiteral("DXCCdataModule.WatchReferenceFiles: ") + said);
-                Platform::MessageSink::Show(said, kApp);
-            }
+            TellReferenceFileProblem(look, QStringLiteral("DXCCdataModule.WatchReferenceFiles"), QStringLiteral("LotW"),
+                                     s.lotwPathname, QStringLiteral("no callsign is shown as a LotW user"));
         } else if (look.changed) {
             // Sound: read anew, whatever the connection made of the change.
             const bool wasClosed = s.lotwWatch.closed;
@@ -779,8 +787,8 @@ void WatchReferenceFiles() {
             OpenLotWDatabase();
             s.lotwWatch.closed = !s.lotwOpen;
             if (wasClosed && s.lotwOpen)
-                Common::ErrorLog(QStringLiteral("DXCCdataModule.WatchReferenceFiles: the LotW database ") +
-                                 s.lotwPathname + QStringLiteral(" is sound again; Tarvel reads it again"));
+                LogReferenceFileBack(QStringLiteral("DXCCdataModule.WatchReferenceFiles"), QStringLiteral("LotW"),
+                                     s.lotwPathname);
         }
     }
     DXIOTAModule::WatchTheFile();

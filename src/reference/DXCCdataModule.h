@@ -65,6 +65,12 @@ struct ReferenceFileLook {
 // no database, missing or a FIFO is named so). A read that fails (the file
 // may be sound) is looked at again at the next call, and never told.
 ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& path, const QStringList& tables);
+// The operator's words for a watched file, "The <what> database <path> ...":
+// its problem told once (box and log) with what goes without it, and its
+// return to a sound file logged.
+void TellReferenceFileProblem(const ReferenceFileLook& look, const QString& location, const QString& what,
+                              const QString& path, const QString& without);
+void LogReferenceFileBack(const QString& location, const QString& what, const QString& path);
 // LotW.mdb and IOTA.mdb, at each clock tick: a file damaged, cut off or
 // replaced by something that is no database is told once and not used (no
 // callsign is a LotW user, no IOTA group is found) until a sound one is put

@@ -187,13 +187,8 @@ void WatchTheFile() {
     if (!look.problem.isEmpty()) {
         CloseIOTADatabase();
         s.watch.closed = true;
-        if (look.tell) {
-            const QString said = QStringLiteral("The IOTA database ") + s.pathname + u' ' + look.problem +
-                                 QStringLiteral("; IOTA lookup is not functional until a sound IOTA database is "
-                                                "put there");
-            Common::ErrorLog(QStringLiteral("DXIOTAModule.WatchTheFile: ") + said);
-            Platform::MessageSink::Show(said, kApp);
-        }
+        DXCCdataModule::TellReferenceFileProblem(look, QStringLiteral("DXIOTAModule.WatchTheFile"), QStringLiteral("IOTA"),
+                                                 s.pathname, QStringLiteral("IOTA lookup is not functional"));
         return;
     }
     // Each lookup reads the file: a sound file rewritten in place is read
@@ -204,8 +199,7 @@ void WatchTheFile() {
     OpenIOTADatabase();
     s.watch.closed = !s.open;
     if (wasClosed && s.open)
-        Common::ErrorLog(QStringLiteral("DXIOTAModule.WatchTheFile: the IOTA database ") + s.pathname +
-                         QStringLiteral(" is sound again; Tarvel reads it again"));
+        DXCCdataModule::LogReferenceFileBack(QStringLiteral("DXIOTAModule.WatchTheFile"), QStringLiteral("IOTA"), s.pathname);
 }
 
 bool FindIOTATag(const QString& tag) {

@@ -524,13 +524,22 @@ TEST_F(PlottingTest, FrequenciesNoRadioCanHaveArePlottedNeitherByCommandNorByThe
                   !r.plotted)
             << what;
         if (!qsx.isEmpty()) continue;  // the dialog has no split frequency
+        // Typed, a point where the locale groups with it stands only between
+        // groups of three digits; a peer's point is always a decimal point.
+        bool typedPlotted = r.plotted;
+        QString typedCause = cause;
+        if (locale.grouping == u'.' && !r.cause && !r.why && freq.contains(u'.')) {
+            typedPlotted = false;
+            typedCause = "\"" + freq + "\" is not a number of kHz from 1 to 3000000000: the grouping symbol \".\" stands "
+                         "only between groups of three digits; the decimal symbol is \"" + QString(locale.decimal) + "\"";
+        }
         dialog->Freq->setText(freq);
         dialog->PlotCmd_MouseDown(2);
         dialog->PlotCmd_Click();
-        EXPECT_EQ(stored(), before + (r.plotted ? 2 : 0)) << "dialog " << what;
-        EXPECT_EQ(dialog->PlotNote->isVisible(), !r.plotted) << "dialog " << what;
-        if (!r.plotted) {
-            EXPECT_EQ(dialog->PlotNote->text(), "Not plotted: the frequency " + cause) << what;
+        EXPECT_EQ(stored(), before + (r.plotted ? 1 : 0) + (typedPlotted ? 1 : 0)) << "dialog " << what;
+        EXPECT_EQ(dialog->PlotNote->isVisible(), !typedPlotted) << "dialog " << what;
+        if (!typedPlotted) {
+            EXPECT_EQ(dialog->PlotNote->text(), "Not plotted: the frequency " + typedCause) << what;
         }
     }
 }

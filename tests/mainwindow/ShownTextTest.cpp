@@ -156,7 +156,9 @@ TEST_F(ShownTextTest, PositionBoxesShowEveryFormWhole) {
                 const QWidget* frame = row[i]->parentWidget();
                 EXPECT_TRUE(frame->rect().contains(row[i]->geometry())) << name << " " << row[i]->objectName().toStdString();
                 EXPECT_TRUE(prompt->rect().contains(frame->geometry())) << name << " " << frame->objectName().toStdString();
-                if (i > 0) EXPECT_LT(row[i - 1]->geometry().right(), row[i]->x()) << name << " " << row[i]->objectName().toStdString();
+                if (i > 0) {
+                    EXPECT_LT(row[i - 1]->geometry().right(), row[i]->x()) << name << " " << row[i]->objectName().toStdString();
+                }
             }
         }
         const QChar decimal = locale.decimalPoint().front();
@@ -227,10 +229,11 @@ TEST_F(ShownTextTest, DatesKeepTheirOrderBesideTheirTime) {
             for (qsizetype i = 0; i < parts.size(); ++i) {
                 ASSERT_GE(edges[i], 0) << name << ", " << p.name << ": no \"" << parts[i].toStdString() << "\" in \""
                                        << text.toStdString() << "\"";
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_LT(edges[i - 1], edges[i])
                         << name << ", " << p.name << ": \"" << parts[i - 1].toStdString() << "\" is shown right of \""
                         << parts[i].toStdString() << "\" in \"" << text.toStdString() << "\"";
+                }
             }
         }
     }

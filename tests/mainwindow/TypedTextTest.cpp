@@ -423,7 +423,9 @@ TEST_F(KeptValueTest, WhatABoxShowsTheProgramUsesTheFileKeepsAndTheNextStartShow
             Restart();
             EXPECT_EQ(saved(r.box).toStdString(), expected[2].toStdString()) << "saved";
             EXPECT_EQ(boxOf(r.box)->text().toStdString(), expected[3].toStdString()) << "shown at the next start";
-            if (want[0] != '!') EXPECT_EQ(used(r.box).toStdString(), expected[1].toStdString()) << "used at the next start";
+            if (want[0] != '!') {
+                EXPECT_EQ(used(r.box).toStdString(), expected[1].toStdString()) << "used at the next start";
+            }
         }
     }
 }

@@ -514,7 +514,9 @@ TEST(SerialPort, TheEndNamesWhatTheLineDidNotTakeAndOwesNothing) {
         ASSERT_TRUE(port.Write({"S\r", "M074\r"}, 1, "the turn to 074°"));
         // The reader's pause alone is no stall: the kernel may yet find room
         // for more. Stopping the line is one.
-        if (!c.readerResumes) ASSERT_EQ(::tcflow(pty.slave, TCOOFF), 0);
+        if (!c.readerResumes) {
+            ASSERT_EQ(::tcflow(pty.slave, TCOOFF), 0);
+        }
         const qsizetype taken = written + 7 - port.PendingWrite();
         std::thread reader;
         if (c.readerResumes)

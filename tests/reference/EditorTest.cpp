@@ -1509,8 +1509,12 @@ TEST_F(EditorLocationsTest, ACommandLandsOnTheRowTheOperatorEditedWhateverAnothe
             EXPECT_EQ(masterRows(false), expected);
             if (change.lands) {
                 EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
-                if (command != Command::Delete) EXPECT_EQ(box(kLocation)->text(), change.lands);
-                if (command == Command::Undo) EXPECT_EQ(box(kTimeZone)->text(), "-1");
+                if (command != Command::Delete) {
+                    EXPECT_EQ(box(kLocation)->text(), change.lands);
+                }
+                if (command == Command::Undo) {
+                    EXPECT_EQ(box(kTimeZone)->text(), "-1");
+                }
                 continue;
             }
             EXPECT_EQ(told, QStringList{QString("Another application deleted this record (EX, Kyrgyzstan) from the "

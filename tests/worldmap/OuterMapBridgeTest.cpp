@@ -797,7 +797,9 @@ TEST_F(WorldMapTest, GridStatusThatCannotRunSaysWhyAndNoLogRefreshFails) {
         if (!runs) {
             EXPECT_EQ(box->toolTip(), problem);
             EXPECT_TRUE(box->isEnabled()) << "it can be ticked, to be told why not";
-            if (!r.installed) EXPECT_EQ(config()->WorldMapDXAtlasButton->toolTip(), DXAtlasModule::NotInstalledMessage());
+            if (!r.installed) {
+                EXPECT_EQ(config()->WorldMapDXAtlasButton->toolTip(), DXAtlasModule::NotInstalledMessage());
+            }
         }
         messages.clear();
         if (box->isChecked()) box->click();

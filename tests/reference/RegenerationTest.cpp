@@ -79,6 +79,17 @@ protected:
         rs->Seek(SeekOp::Equal, key);
         return rs->NoMatch() ? QVariant(QStringLiteral("<none>")) : rs->Field(field);
     }
+    // Every cursor group, the country-code index and the version answer from
+    // the tables of the standard file, as before whatever was tried.
+    static void expectTheTablesAsBefore() {
+        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
+                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()}) {
+            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", *g, false), "F");
+            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", *g, false), "DL");
+        }
+        EXPECT_EQ(GetCountryCodePrefix("230"), "DL");
+        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+    }
 };
 
 TEST_F(RegenerationTest, BuildsEntityLocationAndPrefixRows) {
@@ -285,13 +296,7 @@ TEST_F(RegenerationTest, AReplacementTheStartWouldRefuseIsNotFollowed) {
         EXPECT_TRUE(messages[0].endsWith("Tarvel goes on with the tables as they were until a sound DXCC database is "
                                          "put there"))
             << messages[0].toStdString();
-        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
-                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()}) {
-            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", *g, false), "F");
-            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", *g, false), "DL");
-        }
-        EXPECT_EQ(GetCountryCodePrefix("230"), "DL");
-        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
+        expectTheTablesAsBefore();
         EXPECT_FALSE(errorLog().mid(logStart).contains("program error")) << errorLog().toStdString();
     }
     ASSERT_TRUE(QFile::copy(sound, next));
@@ -397,15 +402,6 @@ TEST_F(RegenerationTest, AFileChangedInPlaceOrNoDatabaseMovedInIsToldOnceAndNotF
          },
          replaced, "is a device, not a file"},
     };
-    const auto answersAsBefore = [&] {
-        for (DXCCRecordsets* g : {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(),
-                                  &ADIF::DDERecordsets(), &ADIF::SpareDDERecordsets()}) {
-            EXPECT_EQ(TarvelModule::GetCallInfo("TM5A", *g, false), "F");
-            EXPECT_EQ(TarvelModule::GetCallInfo("DR1X", *g, false), "DL");
-        }
-        EXPECT_EQ(GetCountryCodePrefix("230"), "DL");
-        EXPECT_EQ(GetDXCCDatabaseSetting("version"), "2.0");
-    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         ASSERT_TRUE(FollowTheFile().cause.isEmpty());
@@ -414,7 +410,7 @@ TEST_F(RegenerationTest, AFileChangedInPlaceOrNoDatabaseMovedInIsToldOnceAndNotF
         const qsizetype logStart = errorLog().size();
         // The look a lookup makes (at most every 100 ms) sees the change first.
         EXPECT_NO_THROW(GetState().database->FollowChangesNow());
-        answersAsBefore();
+        expectTheTablesAsBefore();
         for (int tick = 0; tick < 3; ++tick) {
             const OffTheFile off = FollowTheFile();
             EXPECT_EQ(off.cause, r.cause);
@@ -425,7 +421,7 @@ TEST_F(RegenerationTest, AFileChangedInPlaceOrNoDatabaseMovedInIsToldOnceAndNotF
         EXPECT_TRUE(messages[0].endsWith("Tarvel goes on with the tables as they were until a sound DXCC database is "
                                          "put there"))
             << messages[0].toStdString();
-        answersAsBefore();
+        expectTheTablesAsBefore();
         EXPECT_FALSE(errorLog().mid(logStart).contains("program error")) << errorLog().mid(logStart).toStdString();
         // A sound database put back, in place or as a new file, is followed.
         const QFileInfo at(dxccPath());
@@ -438,7 +434,7 @@ TEST_F(RegenerationTest, AFileChangedInPlaceOrNoDatabaseMovedInIsToldOnceAndNotF
         messages.clear();
         EXPECT_TRUE(FollowTheFile().cameBack);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-        answersAsBefore();
+        expectTheTablesAsBefore();
     }
 }
 

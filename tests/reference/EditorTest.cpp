@@ -79,17 +79,18 @@ protected:
         Platform::Seams::ClearAll("DXCCdata.");
         ReferenceTest::TearDown();
     }
-    // The operator clicks the row in the grid.
-    void pickRow(const QString& prefix) {
+    // The operator clicks the first row in the grid whose column holds the value.
+    void pickRowWhere(int column, const QString& value) {
         for (int r = 0; r < window.model()->rowCount(); ++r)
-            if (window.model()->Value(r, kEntityPrefix).toString() == prefix) {
+            if (window.model()->Value(r, column).toString() == value) {
                 grid()->selectionModel()->setCurrentIndex(window.model()->index(r, 0),
                                                           QItemSelectionModel::ClearAndSelect |
                                                               QItemSelectionModel::Rows);
                 return;
             }
-        FAIL() << "no row " << prefix.toStdString();
+        FAIL() << "no row " << value.toStdString();
     }
+    void pickRow(const QString& prefix) { pickRowWhere(kEntityPrefix, prefix); }
     // Typed at the end of the box's text.
     void type(QLineEdit* target, const QString& text) {
         target->end(false);
@@ -1401,16 +1402,7 @@ protected:
         window.show();
         messages.clear();
     }
-    void pickLocation(const QString& location) {
-        for (int r = 0; r < window.model()->rowCount(); ++r)
-            if (window.model()->Value(r, kLocation).toString() == location) {
-                grid()->selectionModel()->setCurrentIndex(window.model()->index(r, 0),
-                                                          QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
-                return;
-            }
-        FAIL() << "no row " << location.toStdString();
-    }
+    void pickLocation(const QString& location) { pickRowWhere(kLocation, location); }
     // "Location/sort/time zone" of every Master row, as this program's
     // connection reads them, or as another connection reads the file.
     QStringList masterRows(bool asTheProgramReads = true) {

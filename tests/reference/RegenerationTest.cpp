@@ -79,6 +79,14 @@ protected:
         rs->Seek(SeekOp::Equal, key);
         return rs->NoMatch() ? QVariant(QStringLiteral("<none>")) : rs->Field(field);
     }
+    // The operator was told once that DXCC.mdb cannot be used, and why.
+    void expectToldOnce(const QString& said) {
+        ASSERT_EQ(messages.size(), 1) << "told once: " << messages.join('|').toStdString();
+        EXPECT_TRUE(messages[0].startsWith("The DXCC database " + dxccPath() + " " + said)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith("Tarvel goes on with the tables as they were until a sound DXCC database is "
+                                         "put there"))
+            << messages[0].toStdString();
+    }
     // Every cursor group, the country-code index and the version answer from
     // the tables of the standard file, as before whatever was tried.
     static void expectTheTablesAsBefore() {
@@ -291,11 +299,7 @@ TEST_F(RegenerationTest, AReplacementTheStartWouldRefuseIsNotFollowed) {
             EXPECT_EQ(off.cause, "DXCC.mdb was replaced while Tarvel ran");
             EXPECT_FALSE(off.cameBack);
         }
-        ASSERT_EQ(messages.size(), 1) << "told once: " << messages.join('|').toStdString();
-        EXPECT_TRUE(messages[0].startsWith("The DXCC database " + dxccPath() + " " + r.said)) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].endsWith("Tarvel goes on with the tables as they were until a sound DXCC database is "
-                                         "put there"))
-            << messages[0].toStdString();
+        expectToldOnce(r.said);
         expectTheTablesAsBefore();
         EXPECT_FALSE(errorLog().mid(logStart).contains("program error")) << errorLog().toStdString();
     }
@@ -416,11 +420,7 @@ TEST_F(RegenerationTest, AFileChangedInPlaceOrNoDatabaseMovedInIsToldOnceAndNotF
             EXPECT_EQ(off.cause, r.cause);
             EXPECT_FALSE(off.cameBack);
         }
-        ASSERT_EQ(messages.size(), 1) << "told once: " << messages.join('|').toStdString();
-        EXPECT_TRUE(messages[0].startsWith("The DXCC database " + dxccPath() + " " + r.said)) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].endsWith("Tarvel goes on with the tables as they were until a sound DXCC database is "
-                                         "put there"))
-            << messages[0].toStdString();
+        expectToldOnce(r.said);
         expectTheTablesAsBefore();
         EXPECT_FALSE(errorLog().mid(logStart).contains("program error")) << errorLog().mid(logStart).toStdString();
         // A sound database put back, in place or as a new file, is followed.

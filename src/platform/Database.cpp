@@ -424,17 +424,16 @@ void DatabaseImpl::Load(TableCache& cache) {
     const int n = int(info.columns.size());
     TextCells cells(n);
     std::vector<std::pair<RowKey, Row>> rows;
-    int rc;
+    int rc = sqlite3_step(st);
     // The schema read at the open, against the table as the file holds it
-    // now (another program may have made it anew with other columns).
-    bool columnsChecked = false;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (!columnsChecked && !sameColumns(st, info)) {
-            sqlite3_reset(st);
-            throw DbError(kDbItemNotFound, QStringLiteral("has other columns in its table ") + info.name +
-                                               QStringLiteral(" now"));
-        }
-        columnsChecked = true;
+    // now (another program may have made it anew with other columns, and
+    // with no rows): the first step has prepared the statement for it.
+    if ((rc == SQLITE_ROW || rc == SQLITE_DONE) && !sameColumns(st, info)) {
+        sqlite3_reset(st);
+        throw DbError(kDbItemNotFound, QStringLiteral("has other columns in its table ") + info.name +
+                                           QStringLiteral(" now"));
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         Row row;
         row.rowid = sqlite3_column_int64(st, 0);
         row.values.reserve(size_t(n));
@@ -786,10 +785,13 @@ QString Database::FilesProblem(const QString& path) {
 
 namespace {
 // The device and inode the name leads to; empty when it leads nowhere.
+QByteArray identityText(const struct stat& st) {
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+}
 QByteArray fileIdentityOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+    return identityText(st);
 }
 
 // The file's reserved lock, the one a writer takes before its first
@@ -822,17 +824,15 @@ private:
 // journal is only that: removed. Without the lock (another writer at work,
 // asked without waiting) it stays for a later open. Any failure here is met
 // again, and reported, by the open's own read.
-bool removeDeadJournal(sqlite3* db) {
-    const char* journal = sqlite3_filename_journal(sqlite3_db_filename(db, "main"));
-    if (!journal || ::access(journal, F_OK) != 0) return false;
+bool removeDeadJournal(sqlite3* db, const QString& journal) {
     const ReservedLockScope lock(db);
     if (!lock.held()) return false;
     bool removed = false;
-    QFile f(QFile::decodeName(journal));
+    QFile f(journal);
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray magic = f.read(8);
         f.close();
-        if (magic.count('\0') == magic.size()) removed = ::unlink(journal) == 0;
+        if (magic.count('\0') == magic.size()) removed = ::unlink(QFile::encodeName(journal).constData()) == 0;
     }
     return removed;
 }
@@ -883,7 +883,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     // the change wrote nothing, else undone by SQLite's first read below.
     // Either is said once in the log, as the open that did it.
     const QString journal = mode != Mode::ReadOnly ? journalOf(m.db) : QString();
-    const bool deadJournalRemoved = !journal.isEmpty() && removeDeadJournal(m.db);
+    const bool deadJournalRemoved = !journal.isEmpty() && removeDeadJournal(m.db, journal);
     sqlite3_busy_handler(m.db, waitOutLock, &m);
     sqlite3_extended_result_codes(m.db, 0);
     // The rows live in the table caches here; SQLite's own cache of the
@@ -1095,8 +1095,7 @@ QByteArray Database::ContentMark(const QString& path) {
             if (head.size() == 28 && head.startsWith("SQLite format 3")) counter = head.mid(24, 4).toHex();
         }
     }
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + '/' +
-           QByteArray::number(qlonglong(st.st_size)) + '/' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+    return identityText(st) + '/' + QByteArray::number(qlonglong(st.st_size)) + '/' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
            QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + '/' + counter;
 }
 

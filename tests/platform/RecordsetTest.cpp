@@ -449,6 +449,27 @@ TEST_F(RecordsetTest, ChangesOfAnotherConnectionAreNoticed) {
     EXPECT_FALSE(t->NoMatch());
 }
 
+// Another program makes a table anew with other columns: the copy is never
+// read into the old table's columns, whether the new table has rows or none.
+TEST_F(RecordsetTest, ATableMadeAnewWithOtherColumnsIsNotReadAsTheOld) {
+    for (const bool withRows : {true, false}) {
+        SCOPED_TRACE(withRows ? "with rows" : "with none");
+        const QString name = withRows ? "Full" : "Bare";
+        db->ExecuteScript("CREATE TABLE " + name + " (K TEXT PRIMARY KEY, V TEXT); INSERT INTO " + name +
+                          " VALUES ('a', 'b')");
+        auto t = db->OpenTable(name);
+        t->MoveFirst();
+        ASSERT_EQ(t->Text("V"), "b");
+        {
+            auto other = Database::Open(path);
+            other->ExecuteScript("DROP TABLE " + name + "; CREATE TABLE " + name + " (K TEXT PRIMARY KEY, W TEXT, X TEXT)" +
+                                 (withRows ? "; INSERT INTO " + name + " VALUES ('c', 'd', 'e')" : QString()));
+        }
+        db->FollowChangesNow();
+        EXPECT_EQ(errorOf([&] { t->MoveFirst(); }), kDbItemNotFound);
+    }
+}
+
 // A lookup after another connection's commit, with any file call failing in
 // turn (the look at the file's version, the table read again), each kind,
 // once and from then on: it finds the row as committed or fails with the

@@ -233,11 +233,12 @@ SerialPort::Parked SerialPort::unpark(const QString& device) {
 }
 
 void SerialPort::noteLost(const QString& device, const Command& c, bool begun, Unsent::Cause cause) {
-    if (lost_.size() < kLostNamedLimit) lost_.push_back({device, c.label.isEmpty() ? printable(c) : c.label, begun, cause});
+    if (lost_.size() < kLostNamedLimit) lost_.push_back({device, labelOf(c), begun, cause});
     else ++lostUnnamed_;
 }
 
-QString SerialPort::printable(const Command& c) {
+QString SerialPort::labelOf(const Command& c) {
+    if (!c.label.isEmpty()) return c.label;
     QString text;
     for (const char b : c.bytes)
         text += b >= 32 && b < 127 ? QString(QChar(b)) : QStringLiteral("\\x%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
@@ -255,20 +256,15 @@ void SerialPort::Close() {
     // A cut command keeps its descriptor open, so that the next Open can tell
     // whether the device is still the one that began it; the waiting ones
     // never go.
-    int parkedFd = -1;
-    for (size_t i = 0; i < outgoing_.size(); ++i) {
-        if (!begun(i)) {
-            noteLost(device_, outgoing_[i], false, Unsent::Cause::PortLeft);
-            continue;
-        }
-        if (Parked old = unpark(device_); old.fd >= 0) ::close(old.fd);  // cannot be: Open took it
-        parkedFd = fd_;
-        parked_.push_back({device_, outgoing_[i], fd_});
-    }
+    // (The Open of this device took what was parked for it before.)
+    const bool park = begun(0);
+    if (park) parked_.push_back({device_, outgoing_.front(), fd_});
+    for (size_t i = park ? 1 : 0; i < outgoing_.size(); ++i)
+        noteLost(device_, outgoing_[i], false, Unsent::Cause::PortLeft);
     outgoing_.clear();
     kept_ = 0;
     stallReported_ = false;
-    if (fd_ >= 0 && fd_ != parkedFd) ::close(fd_);
+    if (fd_ >= 0 && !park) ::close(fd_);
     fd_ = -1;
     received_.clear();
     pending_.clear();
@@ -434,19 +430,16 @@ std::vector<SerialPort::Unsent> SerialPort::Finish(int waitMs) {
     }
     std::vector<Unsent> unsent;
     unsent.swap(lost_);
-    for (Parked& p : parked_) {
-        unsent.push_back({p.device, p.command.label.isEmpty() ? printable(p.command) : p.command.label, true,
-                          Unsent::Cause::PortLeft});
-        ::close(p.fd);
-    }
-    parked_.clear();
-    for (size_t i = 0; i < outgoing_.size(); ++i) {
-        const Command& c = outgoing_[i];
-        unsent.push_back({device_, c.label.isEmpty() ? printable(c) : c.label, begun(i), Unsent::Cause::NotTaken});
-    }
     if (lostUnnamed_ > 0)
         unsent.push_back({QString(), QStringLiteral("%1 more commands").arg(lostUnnamed_), false, Unsent::Cause::PortLeft});
     lostUnnamed_ = 0;
+    for (Parked& p : parked_) {
+        unsent.push_back({p.device, labelOf(p.command), true, Unsent::Cause::PortLeft});
+        ::close(p.fd);
+    }
+    parked_.clear();
+    for (size_t i = 0; i < outgoing_.size(); ++i)
+        unsent.push_back({device_, labelOf(outgoing_[i]), begun(i), Unsent::Cause::NotTaken});
     outgoing_.clear();
     kept_ = 0;
     Close();

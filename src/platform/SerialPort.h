@@ -160,11 +160,11 @@ private:
     };
     static DeviceIdentity identityOf(int fd);
     static bool hungUp(int fd);
-    static QString printable(const Command& c);
+    // The command's label, or its bytes, printable, without one.
+    static QString labelOf(const Command& c);
     void noteLost(const QString& device, const Command& c, bool begun, Unsent::Cause cause);
     // The command parked for the device, taken out; fd -1 when none.
     Parked unpark(const QString& device);
-    void settleParked(Parked& parked);
     bool begun(size_t index) const { return index == 0 && !outgoing_.empty() && outgoing_.front().sent > 0; }
     // The index of the newest kept command of the kind; size() for none (and for kind 0).
     size_t newestOf(int kind) const;

@@ -538,12 +538,11 @@ NumberReading ReadNumber(const QString& text, const NumberSyntax& syntax) {
     if (grouped && !decimals && syntax.ambiguous.contains(groupedBy) && t.count(groupedBy) == 1) {
         // "1.000": a thousand here, one to whoever reads "." as a point.
         const QChar decimal = syntax.decimals.isEmpty() ? QChar(u'.') : syntax.decimals[0];
-        const QString whole = QString(plain).remove(u'.');
         QString other = t;
         other.replace(groupedBy, decimal);
         return {std::nullopt, QStringLiteral("it may mean %1 or %2, for %3 groups digits here and marks decimals "
                                              "elsewhere: type %1 or %2")
-                                  .arg(whole, other, quoted(groupedBy))};
+                                  .arg(plain, other, quoted(groupedBy))};
     }
     // Qt gives infinity for a run of digits past any double.
     return {QLocale::c().toDouble(plain), QString(), plain};

@@ -44,6 +44,15 @@ QString FrequencyPeerText(const QString& text) {
     return plain;
 }
 
+namespace {
+QString notInRange(const QString& text) {
+    return QStringLiteral("\"%1\" is not a number of kHz from %2 to %3")
+        .arg(text)
+        .arg(kMinFrequencyKHz, 0, 'f', 0)
+        .arg(kMaxFrequencyKHz, 0, 'f', 0);
+}
+}  // namespace
+
 std::optional<QString> TypedFrequencyText(const QString& typed, QString* why) {
     if (typed.trimmed().isEmpty()) return QString();
     if (typed.trimmed().size() > kMaxFrequencyTextLength) {
@@ -53,11 +62,8 @@ std::optional<QString> TypedFrequencyText(const QString& typed, QString* why) {
     const Platform::Vb::NumberReading r = Platform::Vb::ReadTypedNumber(typed);
     if (!r.value || !std::isfinite(*r.value)) {
         if (why)
-            *why = QStringLiteral("\"%1\" is not a number of kHz from %2 to %3: %4")
-                       .arg(typed)
-                       .arg(kMinFrequencyKHz, 0, 'f', 0)
-                       .arg(kMaxFrequencyKHz, 0, 'f', 0)
-                       .arg(r.why.isEmpty() ? QStringLiteral("it is too long a number") : r.why);
+            *why = notInRange(typed) + QStringLiteral(": ") +
+                   (r.why.isEmpty() ? QStringLiteral("it is too long a number") : r.why);
         return std::nullopt;
     }
     // Every digit as typed, in the one form a peer reads.
@@ -73,10 +79,7 @@ QString NotAFrequency(const QString& text) {
     // The number's own fault is named: a peer or a transceiver program has
     // to know whether an exponent, a digit or a blank stopped it.
     const Platform::Vb::NumberReading r = Platform::Vb::ReadNumber(text, Platform::Vb::MachineNumberSyntax());
-    const QString range = QStringLiteral("\"%1\" is not a number of kHz from %2 to %3")
-                              .arg(text)
-                              .arg(kMinFrequencyKHz, 0, 'f', 0)
-                              .arg(kMaxFrequencyKHz, 0, 'f', 0);
+    const QString range = notInRange(text);
     return r.value ? range : range + QStringLiteral(": ") + r.why;
 }
 

@@ -239,9 +239,13 @@ const Layout& layout() {
     return l;
 }
 
+// ASCII digits only ("" too); with allowMinus, a minus may stand in front
+// of at least one digit ("1-2" or "-" is no number a box reads back).
 bool isDigits(const QString& s, bool allowMinus) {
-    for (const QChar c : s)
-        if (!(c.isDigit() && c.unicode() < 128) && !(allowMinus && c == u'-')) return false;
+    const QStringView digits = allowMinus && s.startsWith(u'-') ? QStringView(s).mid(1) : QStringView(s);
+    if (digits.size() < s.size() && digits.isEmpty()) return false;
+    for (const QChar c : digits)
+        if (!(c.isDigit() && c.unicode() < 128)) return false;
     return true;
 }
 
@@ -324,11 +328,7 @@ bool Fits(const Key& key, const QString& value, QChar decimalSeparator) {
         case E::Text:
         case E::CountryCode: return true;
         case E::Digits: return isDigits(value, false);
-        case E::SignedDigits: {
-            // A minus only in front: "1-2" is no number the box reads back.
-            const QString digits = value.startsWith(u'-') ? value.mid(1) : value;
-            return isDigits(digits, false) && (digits.size() > 0 || value.isEmpty());
-        }
+        case E::SignedDigits: return isDigits(value, true);
         case E::Lifetime: {
             // Stored with a point; older files hold the separator of the
             // locale they were written under, a point or a comma.

@@ -342,10 +342,9 @@ void TarvelMain::ClockTimer_Timer() {
         Common::BestEffort(QStringLiteral("TarvelMain.ClockTimer_Timer"), [&] { hooks.keepFrequencyLink(); });
         // Lookups move to a DXCC.mdb replaced or rewritten meanwhile, or
         // readable again; damage to the reference files is told.
-        Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] {
-            DXCCdataModule::FollowTheFile();
-            DXCCdataModule::WatchReferenceFiles();
-        });
+        // Each on its own: a failure of one never stops the other's look.
+        Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::FollowTheFile(); });
+        Common::GuardVoid(QStringLiteral("TarvelMain.ClockTimer_Timer"), [] { DXCCdataModule::WatchReferenceFiles(); });
         if (!firstClockTickDone_) {
             if (const TarvelConfig* config = TarvelConfig::Find();
                 config && config->WorldMapNativeButton && config->WorldMapNativeButton->isChecked())

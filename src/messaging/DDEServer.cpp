@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -304,11 +305,14 @@ bool DDEServer::dispatch(const QString& command) {
     case Word::SelectBearing:
         // "abc" once turned the boxes to 0 and 180 with an ACK; none at
         // all is north, as an emptied heading box.
-        if (!arg.trimmed().isEmpty() && !Platform::Vb::ReadMachineNumber(arg))
-            throw Refused{QStringLiteral("the bearing is not a number"),
-                          QStringLiteral("\"%1\" is not a bearing in degrees (%2)")
-                              .arg(Platform::Bus::Printable(arg, 80),
-                                   Platform::Vb::ReadNumber(arg, Platform::Vb::MachineNumberSyntax()).why)};
+        if (!arg.trimmed().isEmpty()) {
+            const Platform::Vb::NumberReading r = Platform::Vb::ReadNumber(arg, Platform::Vb::MachineNumberSyntax());
+            if (!r.value || !std::isfinite(*r.value))
+                throw Refused{QStringLiteral("the bearing is not a number"),
+                              QStringLiteral("\"%1\" is not a bearing in degrees (%2)")
+                                  .arg(Platform::Bus::Printable(arg, 80),
+                                       r.why.isEmpty() ? QStringLiteral("it is too long a number") : r.why)};
+        }
         DDEServerModule::SelectBearing(arg);
         break;
     case Word::RotateSP: DDEServerModule::DoRotate(true); break;

@@ -718,6 +718,11 @@ bool QSLsViaLotW(const QString& callsign) {
     });
 }
 
+namespace {
+// A mark no file has: ContentMark gives "dev:ino/..." or, for nothing there, "".
+const QByteArray kNoMarkKnown = QByteArrayLiteral("?");
+}  // namespace
+
 ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& path, const QStringList& tables) {
     ReferenceFileLook look;
     const QByteArray mark = Platform::Database::ContentMark(path);
@@ -743,8 +748,9 @@ ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& 
             }
         }
         if (unreadable) {
-            // Nothing is known of the file: looked at again next time.
-            watch.mark.clear();
+            // Nothing is known of the file: looked at again next time, as
+            // changed whatever stands there then (a file gone has an empty mark).
+            watch.mark = kNoMarkKnown;
             look.changed = false;
             look.problem.clear();
             return look;

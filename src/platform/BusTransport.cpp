@@ -103,7 +103,8 @@ void Transport::wake() {
 
 bool Transport::wanted() const {
     if (!topics_.empty()) return true;
-    return std::any_of(locks_.begin(), locks_.end(), [](const auto& l) { return !l.second.held && l.second.users > 0; });
+    return std::any_of(locks_.begin(), locks_.end(),
+                       [](const auto& l) { return !l.second.held && l.second.users > 0 && l.second.claimed; });
 }
 
 void Transport::startLocked() {
@@ -589,7 +590,8 @@ qint64 Transport::timers(qint64 now) {
         takeFrames(id, now);
     }
     for (auto& [file, lock] : locks_) {
-        if (lock.held || lock.users == 0) continue;
+        // A copy that gave its claim up never takes the lock again, whatever topics wait.
+        if (lock.held || lock.users == 0 || !lock.claimed) continue;
         if (now < lock.nextTryMs) {
             next = std::min(next, lock.nextTryMs);
             continue;

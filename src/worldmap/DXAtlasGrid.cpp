@@ -70,7 +70,12 @@ bool FileStepFailedForTests() { return fileSteps().Fired(); }
 void ResetGridFiles() { storage() = GridFileState{}; }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data) {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty()) {
+        // Said as itself, never as the failure of another file before it.
+        lastWriteFailure() = Platform::NumberedError(Common::kPathAccessError, Common::ErrorDescription(Common::kPathAccessError),
+                                                     QStringLiteral("no grid file is named"));
+        return false;
+    }
     QSaveFile file(path);  // a temporary file beside the target, renamed over it on commit
     if (!fileSteps().Ok() || !file.open(QIODevice::WriteOnly)) return failWrite(path, file);
     const bool writeFails = !fileSteps().Ok();

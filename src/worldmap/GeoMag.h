@@ -34,8 +34,8 @@ Position GetOvalCenter(const Position& pole, float r, float f);
 // The equatorward edge of the auroral zone for a K index, degrees of
 // geomagnetic latitude; 0 for a K outside 0..9.
 float AuroralBoundary(int k);
-// K from the text of the main window's box: its number rounded half to
-// even; 0 when the box holds no number.
+// K from the text of the main window's box, read as the box reads it: its
+// number rounded half to even and kept within 0..9; 0 when the box holds no K.
 int KIndex(const QString& text);
 // The four circles (north inner, north outer, south inner, south outer) as
 // polylines in map-picture units, each split where it leaves one map edge

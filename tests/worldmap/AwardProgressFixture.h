@@ -105,10 +105,6 @@ protected:
     // Grid row of a mode column, grid column of a band column.
     static int rowOf(int mode) { return mode - 13; }
     static int colOf(int band) { return band - 2; }
-    QString errorLog() const {
-        QFile f(home_->programFolder() + QStringLiteral("/ErrorLog.txt"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
 
     QString seedPath;
     QString logs;

@@ -707,10 +707,6 @@ TEST_F(WorldMapTest, WithoutTheOuterMapChoosingItSaysSoAndKeepsTheBuiltInMap) {
     InitializeWorldMaps();
     DXEarth* map = shownMap();
     messages.clear();
-    const auto errorLog = [this] {
-        QFile f(home_->programFolder() + QStringLiteral("/ErrorLog.txt"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
     Common::SetDebug(true);
     const qsizetype from = errorLog().size();
     config()->WorldMapDXAtlasButton->click();
@@ -765,10 +761,6 @@ TEST_F(WorldMapTest, GridStatusThatCannotRunSaysWhyAndNoLogRefreshFails) {
     const Row rows[] = {{"no outside map", false, false},
                         {"no folder for the grid files", true, true},
                         {"the outside map with its files", true, false}};
-    const auto errorLog = [this] {
-        QFile f(home_->programFolder() + QStringLiteral("/ErrorLog.txt"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
     const auto stored = [] {
         Platform::SettingsStore::DropCache();
         return Platform::SettingsStore::Get("Tarvel", "Configuration", "UpdateGrid", "<none>");

@@ -20,6 +20,7 @@
 #include "worldmap/WorldMapModule.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMap>
 #include <QRadioButton>
@@ -55,6 +56,10 @@ protected:
         setNow(2024, 6, 21, 12, 0);
         Platform::MessageSink::SetRecorderForTests(
             [this](const QString& text, const QString&) { messages << text; });
+    }
+    QString errorLog() const {
+        QFile f(home_->programFolder() + QStringLiteral("/ErrorLog.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     void TearDown() override {
         DXEarth::Unload();

@@ -551,12 +551,19 @@ void OffsetsTzdataNames(std::vector<MasterRow>& rows, const PlaceSources& source
     }
 }
 
-bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* badLine) {
+std::vector<DataLine> DataLines(const QString& text, const QString& file) {
+    std::vector<DataLine> out;
     int number = 0;
     for (const QString& raw : text.split(u'\n')) {
         ++number;
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        if (!line.isEmpty() && !line.startsWith(u'#')) out.push_back({number, line, file + QStringLiteral(":%1: ").arg(number)});
+    }
+    return out;
+}
+
+bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* badLine) {
+    for (const auto& [number, line, where] : DataLines(text)) {
         const QStringList f = line.split(u'|');
         if (f.size() != 2 || f[0].trimmed().isEmpty() || f[1].trimmed().size() != 2) {
             if (badLine) *badLine = number;

@@ -126,6 +126,14 @@ void OffsetsTzdataNames(std::vector<MasterRow>& rows, const PlaceSources& source
 // "Minami Torishima | JP" lines; "#" starts a comment. False, with the
 // line's number in *badLine, for a line of another form.
 bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* badLine = nullptr);
+// A data table's lines that say something (not blank, no "#" comment),
+// trimmed, each with its number and where an error names it ("file:N: ").
+struct DataLine {
+    int number;
+    QString line;
+    QString where;
+};
+std::vector<DataLine> DataLines(const QString& text, const QString& file = QString());
 
 // Moves every row marked placeFromZones, with the offset of most of the
 // entity's towns inside its zones (else of the nearest town); one at sea

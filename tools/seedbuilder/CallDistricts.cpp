@@ -21,24 +21,6 @@ bool fail(QString* error, const QString& text) {
 }
 
 // Every concrete prefix of a pattern: each wildcard replaced in turn.
-// A table's lines that say something (not blank, no "#" comment), trimmed,
-// each with its number and where an error names it ("file:N: ").
-struct DataLine {
-    int number;
-    QString line;
-    QString where;
-};
-std::vector<DataLine> dataLines(const QString& text, const QString& file) {
-    std::vector<DataLine> out;
-    int number = 0;
-    for (const QString& raw : text.split(u'\n')) {
-        ++number;
-        const QString line = raw.trimmed();
-        if (!line.isEmpty() && !line.startsWith(u'#')) out.push_back({number, line, file + QStringLiteral(":%1: ").arg(number)});
-    }
-    return out;
-}
-
 QStringList expandAll(const QString& pattern) {
     QStringList done, todo{pattern};
     while (!todo.isEmpty()) {
@@ -127,7 +109,7 @@ bool ParseDistrictTable(const QString& text, const QString& file,
         QStringList standIns;
     };
     std::vector<Line> lines;
-    for (const auto& [number, line, where] : dataLines(text, file)) {
+    for (const auto& [number, line, where] : DataLines(text, file)) {
         if (line.startsWith(QLatin1String("entity "))) {
             const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
             if (f.size() != 3 || f[2].size() != 2) return fail(error, where + QStringLiteral("not \"entity PREFIX CC\""));
@@ -224,7 +206,7 @@ bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::
 bool ParseRegionZones(const QString& text, const QString& file,
                       const QHash<QString, QHash<QString, QString>>& admin1, RegionZones& out, QString* error) {
     out.clear();
-    for (const auto& [number, line, where] : dataLines(text, file)) {
+    for (const auto& [number, line, where] : DataLines(text, file)) {
         const QStringList f = line.split(u'|');
         if (f.size() != 3 || f[0].trimmed().size() != 2 || f[1].trimmed().isEmpty() || f[2].trimmed().isEmpty())
             return fail(error, where + QStringLiteral("not \"country | zone | regions\""));

@@ -713,23 +713,27 @@ TEST_F(BusTest, SilentConnectionsComingBackAtOnceMakeABoundedChurn) {
     SetTimeoutMs(10000);
     auto topic = echoTopic();
     const QString path = SocketPath("Peer", "DDEServer");
-    std::vector<std::unique_ptr<RawClient>> silent;
-    for (int i = 0; i < kMaxUngreetedConnections + 8; ++i) silent.push_back(std::make_unique<RawClient>(path));
+    // Timed from before the first connection, which may already make room,
+    // to after the count is read, which the transport's thread goes on adding to.
     QElapsedTimer elapsed;
     elapsed.start();
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < kMaxUngreetedConnections + 8; ++i) silent.push_back(std::make_unique<RawClient>(path));
+    // Until a few have been closed and come back: without the interval, they
+    // would be closed as fast as they come back.
     int renewed = 0;
-    for (int turn = 0; turn < 3000; ++turn) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_TRUE(WaitFor([&] {
         for (auto& c : silent)
             if (c->closedByServer()) {
                 c = std::make_unique<RawClient>(path);
                 ++renewed;
             }
-    }
+        return renewed >= 8;
+    })) << renewed << " came back";
+    const quint64 evicted = topic->EvictionCount();
     const qint64 ms = elapsed.elapsed();
-    EXPECT_GT(renewed, 0);
-    EXPECT_LE(topic->EvictionCount(), quint64(ms / kEvictionIntervalMs + 1))
-        << topic->EvictionCount() << " closed in " << ms << " ms";
+    // One each interval from the first, and one more for two clocks' rounding to whole ms.
+    EXPECT_LE(evicted, quint64(ms / kEvictionIntervalMs + 2)) << evicted << " closed in " << ms << " ms";
     Link sibling;
     QString error;
     ASSERT_TRUE(sibling.Open("Peer", "DDEServer", &error)) << error.toStdString();

@@ -331,10 +331,7 @@ void reportLine(int32_t number, const QString& location, const QString& words, c
 }  // namespace
 
 void ReportError(int32_t number, const QString& location, const QString& words, const QString& detail) {
-    reportLine(number, location, words, detail,
-               number == kDiskFull                ? Platform::ErrorKind::DiskFull
-               : number == Platform::kDbTableLocked ? Platform::ErrorKind::DatabaseLocked
-                                                    : Platform::ErrorKind::Numbered);
+    reportLine(number, location, words, detail, Platform::KindOfNumber(number));
 }
 
 void ReportCurrentException(const QString& location) {

@@ -73,15 +73,21 @@ NumberedError::NumberedError(int32_t n, QString words, QString more)
 
 QString ErrorReading::Text() const { return kind == ErrorKind::Unknown ? QStringLiteral("unknown error") : message; }
 
+ErrorKind KindOfNumber(int32_t number) {
+    switch (number) {
+        case kDbTableLocked: return ErrorKind::DatabaseLocked;
+        case kDbRecordDeleted: return ErrorKind::RecordDeleted;
+        case kDiskFull: return ErrorKind::DiskFull;
+        default: return ErrorKind::Numbered;
+    }
+}
+
 namespace {
 void read(const std::exception_ptr& error, ErrorReading& r) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const NumberedError& e) {
-        r.kind = e.number == kDbTableLocked            ? ErrorKind::DatabaseLocked
-                 : e.number == kDbRecordDeleted        ? ErrorKind::RecordDeleted
-                 : e.number == kDiskFull || dynamic_cast<const DbDiskFull*>(&e) ? ErrorKind::DiskFull
-                                                       : ErrorKind::Numbered;
+        r.kind = dynamic_cast<const DbDiskFull*>(&e) ? ErrorKind::DiskFull : KindOfNumber(e.number);
         r.number = e.number;
         r.description = e.description;
         r.detail = e.detail;

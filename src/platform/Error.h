@@ -71,6 +71,10 @@ enum class ErrorKind {
     Unknown,         // a throw of something that is no std::exception
 };
 
+// The kind a number alone names (3261, 3167, 61; any other is Numbered),
+// for a report that has the number and no exception.
+ErrorKind KindOfNumber(int32_t number);
+
 // What an exception is, as every report and guard reads it.
 struct ErrorReading {
     ErrorKind kind = ErrorKind::Unknown;

@@ -515,10 +515,10 @@ TEST_F(CommonLog, GuardReportsTheNumberAndTheDetailOfWhatWasThrown) {
         << lines[14].toStdString();
 }
 
-// A full disk and another program's lock are the surroundings, not the
-// program: however they reach the log (a database's error, a file's errno, a
-// number reported with its words), the line says what happened and names
-// the file, never "program error".
+// A full disk, another program's lock and a row it deleted are the
+// surroundings, not the program: however they reach the log (a database's
+// error, a file's errno, a number reported with its words), the line says
+// what happened and names the file, never "program error".
 TEST_F(CommonLog, AFullDiskAndAnotherProgramsLockAreNamedWithTheirFile) {
     const QString says = QString::fromLocal8Bit(std::strerror(ENOSPC));
     const QString quota = QString::fromLocal8Bit(std::strerror(EDQUOT));
@@ -550,6 +550,12 @@ TEST_F(CommonLog, AFullDiskAndAnotherProgramsLockAreNamedWithTheirFile) {
              });
          },
          "Another program holds /d/DXCC.mdb locked (3261 in module A.Read) - step: database is locked"},
+        {"another program's lock, reported by number",
+         [] { Common::ReportError(Platform::kDbTableLocked, "A.Look", Platform::HeldByAnotherProgramWords("/d/DXCC.mdb")); },
+         "Another program holds /d/DXCC.mdb locked (3261 in module A.Look)"},
+        {"a row another program deleted, reported by number",
+         [] { Common::ReportError(Platform::kDbRecordDeleted, "A.Find", "", "Master"); },
+         "a record another program deleted: 3167 in module A.Find: Record is deleted. - Master"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

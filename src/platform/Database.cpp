@@ -509,6 +509,13 @@ void DatabaseImpl::NoteWrite() {
     if (!inTransaction) ownWriteMark = Database::ContentMark(path);
 }
 
+void DatabaseImpl::StepWrite(sqlite3_stmt* st, const QString& what) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    NoteWrite();
+    if (rc != SQLITE_DONE && !LandedDespite(rc)) Fail(rc, what);
+}
+
 void DatabaseImpl::BeforeWrite() {
     ThrowIfClosed();
     if (mode == Database::Mode::ReadOnly) throw DbError(kDbCannotUpdate, path);
@@ -855,6 +862,14 @@ void keepExclusiveLock(DatabaseImpl& m) {
 }
 }  // namespace
 
+void DatabaseImpl::SetUpHandle() {
+    sqlite3_busy_handler(db, waitOutLock, this);
+    sqlite3_extended_result_codes(db, 0);
+    // The rows live in the table caches here; SQLite's own cache of the
+    // file's pages would only hold them twice (a count alone fills 0.5 MB).
+    Exec(QString::fromLatin1(kSmallPageCache));
+}
+
 std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     const QFileInfo fi(path);
     // What stands where the file or one beside it belongs is named, not
@@ -884,11 +899,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, Mode mode) {
     // Either is said once in the log, as the open that did it.
     const QString journal = mode != Mode::ReadOnly ? journalOf(m.db) : QString();
     const bool deadJournalRemoved = !journal.isEmpty() && removeDeadJournal(m.db, journal);
-    sqlite3_busy_handler(m.db, waitOutLock, &m);
-    sqlite3_extended_result_codes(m.db, 0);
-    // The rows live in the table caches here; SQLite's own cache of the
-    // file's pages would only hold them twice (a count alone fills 0.5 MB).
-    m.Exec(QString::fromLatin1(kSmallPageCache));
+    m.SetUpHandle();
     if (mode == Mode::Exclusive) keepExclusiveLock(m);
     // Reading the schema proves the file is a database and not locked.
     m.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -1151,9 +1162,7 @@ bool Database::ReadFileAgain() {
     m.statements.clear();
     sqlite3_close_v2(m.db);
     m.db = fresh;
-    sqlite3_busy_handler(m.db, waitOutLock, &m);
-    sqlite3_extended_result_codes(m.db, 0);
-    m.Exec(QString::fromLatin1(kSmallPageCache));
+    m.SetUpHandle();
     m.fileIdentity = fileIdentityOf(m.path);
     // Every copy read again from the file as it is, whole, or held as it was.
     m.copiesHeld = false;

@@ -149,10 +149,7 @@ void Database::WriteValue(const QString& table, const QString& keyColumn, const 
                                   QStringLiteral(") DO UPDATE SET ") + v + QStringLiteral(" = excluded.") + v);
     bindValue(st, 1, key);
     bindValue(st, 2, value);
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    db.NoteWrite();
-    if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, QStringLiteral("write ") + info.name);
+    db.StepWrite(st, QStringLiteral("write ") + info.name);
     // The copy is read again at its next use: it may not have held the row.
     cache->loaded = false;
     cache->index.clear();

@@ -905,10 +905,7 @@ void Recordset::Update() {
         }
         sqlite3_stmt* st = db.Prepare("INSERT INTO " + QuotedName(info.name) + " (" + cols + ") VALUES (" + params + ")");
         for (int i = 0; i < n; ++i) bindValue(st, i + 1, r.buffer[size_t(i)]);
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        db.NoteWrite();
-        if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, "insert into " + info.name);
+        db.StepWrite(st, "insert into " + info.name);
         rowid = sqlite3_last_insert_rowid(db.db);
     } else {
         QString sets;
@@ -917,10 +914,7 @@ void Recordset::Update() {
             db.Prepare("UPDATE " + QuotedName(info.name) + " SET " + sets + " WHERE _rowid_=?" + QString::number(n + 1));
         for (int i = 0; i < n; ++i) bindValue(st, i + 1, r.buffer[size_t(i)]);
         sqlite3_bind_int64(st, n + 1, rowid);
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        db.NoteWrite();
-        if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, "update " + info.name);
+        db.StepWrite(st, "update " + info.name);
     }
     // Read the row back as stored (column affinity may have converted values).
     sqlite3_stmt* st = db.Prepare("SELECT * FROM " + QuotedName(info.name) + " WHERE _rowid_=?1");
@@ -970,10 +964,7 @@ void Recordset::Delete() {
     db.BeforeWrite();
     sqlite3_stmt* st = db.Prepare("DELETE FROM " + QuotedName(r.cache->info.name) + " WHERE _rowid_=?1");
     sqlite3_bind_int64(st, 1, rowid);
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    db.NoteWrite();
-    if (rc != SQLITE_DONE && !db.LandedDespite(rc)) db.Fail(rc, "delete from " + r.cache->info.name);
+    db.StepWrite(st, "delete from " + r.cache->info.name);
     TableCache& cache = *r.cache;
     if (cache.loaded) cache.Erase(rowid);
     ++cache.version;

@@ -170,6 +170,9 @@ struct DatabaseImpl {
     [[noreturn]] void Fail(int rc, const QString& what) const;
     sqlite3_stmt* Prepare(const QString& sql);
     void Exec(const QString& sql);
+    // Every handle the connection opens, at the open and when it reads the
+    // file anew: its wait for a lock, plain result codes, a small page cache.
+    void SetUpHandle();
     // A change that failed as rc only in the release of the file's lock
     // after its commit: the change is in the file, so it is no failure.
     bool LandedDespite(int rc) const;
@@ -189,6 +192,10 @@ struct DatabaseImpl {
     void ThrowIfHeld() const;  // kDbCannotUpdate while the copies are held
     void BeforeWrite();
     void NoteWrite();  // after a write of its own has reached the file
+    // Steps a prepared write (its values bound) to its end: the file's mark
+    // is noted whether it went through or failed, and a failure that did
+    // not land throws with what names the write.
+    void StepWrite(sqlite3_stmt* st, const QString& what);
     QString RealTableName(const QString& name) const;  // "" when none
 };
 

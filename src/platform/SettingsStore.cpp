@@ -592,16 +592,21 @@ bool commit(const QString& app, const QString& section, const QList<QPair<QStrin
     if (const Refusal r = standingRefusal(path, target); r.number) return refuse(r);
     const QString folder = QFileInfo(target).absolutePath();
     Pending& pending = pendingOf(app);
-    const auto waitForRoom = [&](const NumberedError& failure) {
+    // The values wait with the others for a retry on the event loop; each
+    // cause is said once while they wait.
+    const auto keepForLater = [&] {
         busy = true;
         keepPending(app, section, values);
+        scheduleRetry(app);
+        return true;
+    };
+    const auto waitForRoom = [&](const NumberedError& failure) {
         if (pending.noRoom.number == 0) {
             MessageSink::Log(QStringLiteral("settings: %1; settings are kept and saved when there is room")
                                  .arg(QString::fromUtf8(failure.what())));
             pending.noRoom = failure;
         }
-        scheduleRetry(app);
-        return true;
+        return keepForLater();
     };
     if (!QDir().mkpath(folder)) {
         const int error = errno;
@@ -615,15 +620,12 @@ bool commit(const QString& app, const QString& section, const QList<QPair<QStrin
             lock.Fail();
             return lastFailure().number == kDiskFull ? waitForRoom(lastFailure()) : false;
         }
-        busy = true;
-        keepPending(app, section, values);
         if (pending.lockPath.isEmpty())
             MessageSink::Log(QStringLiteral("settings: %1 is held by another program; settings are kept and saved "
                                             "when it is free")
                                  .arg(lock.Path()));
         pending.lockPath = lock.Path();
-        scheduleRetry(app);
-        return true;
+        return keepForLater();
     }
     // Read again under the lock: another copy may have saved meanwhile.
     File& f = load(app, true);

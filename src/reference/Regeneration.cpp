@@ -374,20 +374,20 @@ std::shared_ptr<Platform::Database> openShared(const QString& pathname) {
         pathname);
 }
 
+// DXCC.mdb opened anew, and the file's mark as it was just before.
+struct ReadAgain {
+    std::shared_ptr<Platform::Database> db;
+    QByteArray mark;
+};
+
 // DXCC.mdb opened anew, passed by the start's check, with its tables read
 // (the event loop turning between them: the connection is not in use yet),
-// or null with the reason; unsound when the start would refuse the file
-// itself, not merely find it busy or gone.
-// The file as it was when openReadAgain last opened it, before its check.
-QByteArray& markReadAgain() {
-    static QByteArray mark;
-    return mark;
-}
-
+// or no connection and the reason; unsound when the start would refuse the
+// file itself, not merely find it busy or gone.
 // (Without readTables, the connection only passed the check.)
-std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound = nullptr, bool readTables = true) {
+ReadAgain openReadAgain(QString& reason, bool* unsound = nullptr, bool readTables = true) {
     const QString& path = GetState().dxccPathname;
-    markReadAgain() = Platform::Database::ContentMark(path);
+    ReadAgain read{nullptr, Platform::Database::ContentMark(path)};
     try {
         auto db = openShared(path);
         bool unreadable = false;
@@ -395,19 +395,17 @@ std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound
             db->Close();
             reason = path + u' ' + problem;
             if (unsound) *unsound = !unreadable;
-            return nullptr;
+            return read;
         }
         if (readTables) ReadDXCCTables(*db, turnEventLoop);
-        return db;
+        read.db = std::move(db);
     } catch (const Platform::DbDamaged&) {
         reason = path + u' ' + UnusableDatabaseProblem(QString());
         if (unsound) *unsound = true;
-        return nullptr;
     } catch (const Platform::DbNotAFile& e) {
         // A folder, a FIFO, a device (a link to /dev/zero): never a database.
         reason = e.description;
         if (unsound) *unsound = true;
-        return nullptr;
     } catch (const DbError& e) {
         if (e.number == Platform::kDbNotADatabase) {
             reason = path + QStringLiteral(" is no database");
@@ -415,28 +413,23 @@ std::shared_ptr<Platform::Database> openReadAgain(QString& reason, bool* unsound
         } else {
             reason = Platform::ReadError().Text();
         }
-        return nullptr;
     } catch (...) {
         reason = Platform::ReadError().Text();
-        return nullptr;
     }
+    return read;
 }
-
-// What identifies a file refused once: the same file, unchanged, is not
-// opened and checked again at every tick, nor told again.
-QByteArray refusedFileKey(const QString& path) { return Platform::Database::ContentMark(path); }
 
 // Everything that rests on the open database moves to a connection opened
 // and read anew, or nothing does. Nothing from the old groups' close to the
 // new ones' return turns the event loop.
-bool takeOver(std::shared_ptr<Platform::Database> reopened, QString& reason) {
-    if (!MoveToDatabase(std::move(reopened),
+bool takeOver(ReadAgain reopened, QString& reason) {
+    if (!MoveToDatabase(std::move(reopened.db),
                         {&TarvelModule::LookupRecordsets(), &TarvelModule::SpareRecordsets(), &ADIF::DDERecordsets(),
                          &ADIF::SpareDDERecordsets()},
                         reason))
         return false;
     // The file as it was read: a change since then is seen at the next look.
-    GetState().fileMark = markReadAgain();
+    GetState().fileMark = reopened.mark;
     GetState().everyTableCopied = true;
     return true;
 }
@@ -574,7 +567,13 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     std::optional<HeldTables> held;
     bool started = false;
     QByteArray landed;  // the file the commit went to, while DXCC.mdb is that file
-    std::function<bool()> rewrittenDuringRun = [] { return false; };
+    // The file under the run's write lock, until the commit: any change from
+    // there is the file overwritten in place, which the commit would mix
+    // with the run's pages.
+    std::optional<QByteArray> markAtBegin;
+    const auto rewrittenDuringRun = [&] {
+        return markAtBegin && Platform::Database::ContentMark(s.dxccPathname) != *markAtBegin;
+    };
     try {
         if (!s.database || !s.dxccTableRecordset || !s.locationTableRecordset || !s.prefixTableRecordset)
             throw DbError(Platform::kDbObjectClosed, QStringLiteral("DXCC database not open"));
@@ -593,12 +592,8 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
         own.transaction.emplace(*own.db);
         started = true;
         // Under the run's write lock no program that writes through SQLite
-        // changes the file: any change from here on is the file overwritten
-        // in place, which the commit would mix with the run's pages.
-        const QByteArray markAtBegin = Platform::Database::ContentMark(s.dxccPathname);
-        rewrittenDuringRun = [markAtBegin, &s] {
-            return Platform::Database::ContentMark(s.dxccPathname) != markAtBegin;
-        };
+        // changes the file.
+        markAtBegin = Platform::Database::ContentMark(s.dxccPathname);
         ClearTable(*run.dxcc);
         ClearTable(*run.location);
         ClearTable(*run.prefix);
@@ -639,7 +634,7 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
             return run.result;
         }
         // From here the run's own writes change the file.
-        rewrittenDuringRun = [] { return false; };
+        markAtBegin.reset();
         own.transaction->Commit();
         started = false;
         landed = Platform::Database::FileIdentity(s.dxccPathname);
@@ -695,9 +690,9 @@ RebuildResult RebuildTables(const QString& newVersion, bool flagModified) {
     const QString notCompacted = compact(s.dxccPathname, landed);
     turnEventLoop();
     QString unreadable;
-    std::shared_ptr<Platform::Database> reopened = openReadAgain(unreadable);
+    ReadAgain reopened = openReadAgain(unreadable);
     turnEventLoop();
-    if (reopened && takeOver(std::move(reopened), unreadable)) {
+    if (reopened.db && takeOver(std::move(reopened), unreadable)) {
         // Every group now reads the rebuilt file.
     } else {
         // Another program took the file between the compaction and now. The
@@ -770,7 +765,7 @@ OffTheFile FollowTheFile(bool dropAnEdit) {
             // as the start checks it, before it counts as in step.
             QString problem;
             bool unsound = false;
-            if (const std::shared_ptr<Platform::Database> checked = openReadAgain(problem, &unsound, false)) {
+            if (const std::shared_ptr<Platform::Database> checked = openReadAgain(problem, &unsound, false).db) {
                 checked->Close();
                 s.fileMark = mark;
                 return off;
@@ -787,7 +782,7 @@ OffTheFile FollowTheFile(bool dropAnEdit) {
         // tables stay as they were while the file cannot be used.
         QString problem;
         bool unsound = false;
-        if (const std::shared_ptr<Platform::Database> checked = openReadAgain(problem, &unsound, false)) {
+        if (const std::shared_ptr<Platform::Database> checked = openReadAgain(problem, &unsound, false).db) {
             checked->Close();
             try {
                 if (s.database->ReadFileAgain()) {
@@ -809,14 +804,16 @@ OffTheFile FollowTheFile(bool dropAnEdit) {
         off.reason = QStringLiteral("the editor holds an unsaved edit");
         return off;
     }
-    const QByteArray key = refusedFileKey(s.dxccPathname);
+    // The same file refused once, unchanged, is not opened and checked again
+    // at every tick, nor told again.
+    const QByteArray key = Platform::Database::ContentMark(s.dxccPathname);
     if (!key.isEmpty() && key == s.refusedFile) {
         off.reason = s.refusedReason;
         return off;
     }
     bool unsound = false;
-    std::shared_ptr<Platform::Database> reopened = openReadAgain(off.reason, &unsound);
-    if (!reopened) {
+    ReadAgain reopened = openReadAgain(off.reason, &unsound);
+    if (!reopened.db) {
         if (unsound) {
             // The tables stay as they were; the operator hears of this file once.
             s.refusedFile = key;

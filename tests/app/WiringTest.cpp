@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QSet>
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -151,6 +152,47 @@ TEST(WiringTest, ADeliberateGapCalledIsTracedWithItsReasonAndIsNoProgramError) {
     EXPECT_FALSE(Wiring::SeamGaps().contains(QStringLiteral("WiringTest.gap")));
 }
 
+// Another copy of the program, forked before this copy starts: `run` is
+// what it does, in its own process, which it never leaves for the test. It
+// is ended, at the latest, when this object goes.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::function<void()>& run) : pid_(::fork()) {
+        if (pid_ == 0) {
+            run();
+            ::_exit(0);
+        }
+    }
+    ~OtherCopy() { End(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    bool Ended() const { return ended_; }
+    void End() {
+        if (pid_ <= 0 || ended_) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ended_ = true;
+    }
+
+private:
+    const pid_t pid_;
+    bool ended_ = false;
+};
+
+// This copy on a real window: it starts as main() starts it, `whileUp` runs
+// once it is loaded, and it closes.
+void runThisCopy(const std::function<void()>& whileUp) {
+    TarvelMain window;
+    Wiring::WireAll(window);
+    Program::Form_Load(window);
+    EXPECT_EQ(window.LoadState(), 21);
+    whileUp();
+    window.Form_Unload();
+    Wiring::WindowOwner().UnloadAll();
+}
+
 // A second copy of the program finds the bus served by the first, another
 // process: the operator is told once, in a box, and the log says so. The
 // topics wait already while the box is up, so when the first copy ends
@@ -161,39 +203,26 @@ TEST(WiringTest, ASecondCopyIsToldThatAnotherCopyServesTheBus) {
     Platform::SettingsStore::DropCache();
     DXCCdataModule::ResetForTests();
     const QString claimed = home.root() + QStringLiteral("/claimed");
-    const pid_t first = ::fork();
-    if (first == 0) {
+    OtherCopy first([&] {
         if (Platform::Bus::ClaimApplication(Platform::AppName()) != Platform::Bus::Claim::Serving) ::_exit(1);
         QFile(claimed).open(QIODevice::WriteOnly);
         for (;;) ::pause();
-    }
+    });
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(claimed); }));
     MainWindow::TestSeams().endProcess = [](int) {};
     QStringList shown;
-    bool firstEnded = false;
     bool servedWhileShown = false;
-    {
-        TarvelMain window;
-        Wiring::WireAll(window);
-        Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) {
-            shown << text;
-            if (firstEnded || !text.startsWith(QStringLiteral("Another copy"))) return;
-            ::kill(first, SIGKILL);
-            ::waitpid(first, nullptr, 0);
-            firstEnded = true;
-            servedWhileShown = WaitFor([] { return Platform::Bus::Served(Platform::AppName(), QStringLiteral("DDEServer")); });
-        });
-        Program::Form_Load(window);  // the program's start, as main() runs it
-        EXPECT_EQ(window.LoadState(), 21);
+    Platform::MessageSink::SetRecorderForTests([&](const QString& text, const QString&) {
+        shown << text;
+        if (first.Ended() || !text.startsWith(QStringLiteral("Another copy"))) return;
+        first.End();
+        servedWhileShown = WaitFor([] { return Platform::Bus::Served(Platform::AppName(), QStringLiteral("DDEServer")); });
+    });
+    runThisCopy([&] {
         EXPECT_TRUE(shown.filter(QStringLiteral("Another copy")).isEmpty()) << "shown before the window";
-        EXPECT_TRUE(WaitFor([&] { return firstEnded; }));  // the box, from the event loop
-        window.Form_Unload();
-        Wiring::WindowOwner().UnloadAll();
-    }
-    if (!firstEnded) {
-        ::kill(first, SIGKILL);
-        ::waitpid(first, nullptr, 0);
-    }
+        EXPECT_TRUE(WaitFor([&] { return first.Ended(); }));  // the box, from the event loop
+    });
+    first.End();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Platform::MessageSink::SetRecorderForTests({});
     MainWindow::TestSeams().endProcess = nullptr;
@@ -212,9 +241,7 @@ TEST(WiringTest, AClosingCopyHandsTheBusToTheWaitingCopyBeforeItsProcessEnds) {
     Platform::SettingsStore::DropCache();
     DXCCdataModule::ResetForTests();
     const QString go = home.root() + QStringLiteral("/go"), waits = home.root() + QStringLiteral("/waits");
-    // Forked before this copy starts, as the second copy of the program.
-    const pid_t second = ::fork();
-    if (second == 0) {
+    OtherCopy second([&] {
         for (int i = 0; i < 3000 && !QFile::exists(go); ++i) ::usleep(10000);
         if (Platform::Bus::ClaimApplication(Platform::AppName()) != Platform::Bus::Claim::Waiting) ::_exit(1);
         Platform::Bus::Topic topic(Platform::AppName(), QStringLiteral("DDEServer"));
@@ -223,29 +250,21 @@ TEST(WiringTest, AClosingCopyHandsTheBusToTheWaitingCopyBeforeItsProcessEnds) {
         QFile(waits).open(QIODevice::WriteOnly);
         QEventLoop loop;
         loop.exec();
-        ::_exit(0);
-    }
+    });
     bool servedBeforeTheEnd = false;
     MainWindow::TestSeams().endProcess = [&](int) {
         servedBeforeTheEnd = WaitFor([&] {
             Platform::Bus::Link link;
             return link.Open(Platform::AppName(), QStringLiteral("DDEServer")) &&
-                   link.Request(QStringLiteral("pid")) == QString::number(second);
+                   link.Request(QStringLiteral("pid")) == QString::number(second.Pid());
         });
     };
-    {
-        TarvelMain window;
-        Wiring::WireAll(window);
-        Program::Form_Load(window);
-        EXPECT_EQ(window.LoadState(), 21);
+    runThisCopy([&] {
         EXPECT_TRUE(Platform::Bus::Served(Platform::AppName(), QStringLiteral("DDEServer")));
         QFile(go).open(QIODevice::WriteOnly);
         EXPECT_TRUE(WaitFor([&] { return QFile::exists(waits); })) << "the second copy did not wait";
-        window.Form_Unload();
-        Wiring::WindowOwner().UnloadAll();
-    }
-    ::kill(second, SIGKILL);
-    ::waitpid(second, nullptr, 0);
+    });
+    second.End();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MainWindow::TestSeams().endProcess = nullptr;
     EXPECT_TRUE(servedBeforeTheEnd) << "the waiting copy served nothing while this copy was still running";

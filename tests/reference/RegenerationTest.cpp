@@ -19,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +221,36 @@ TEST_F(RegenerationTest, AFileTakenBeforeTheReopeningLeavesTheTablesAsTheyWere) 
     EXPECT_EQ(GetDXCCDatabaseSetting("version"), "3.0");
     EXPECT_TRUE(UpdateDXCCDatabaseSetting("modified", "Y"));
     EXPECT_TRUE(FollowTheFile().cause.isEmpty());
+}
+
+// After a run the program follows the file as its reopening opened it: the
+// next look finds it in step and opens nothing, while a commit another
+// program made just after that open is looked at.
+TEST_F(RegenerationTest, TheNextLookStartsFromTheFileAsTheReopeningOpenedIt) {
+    makeStandard();
+    openAndRegister();
+    ASSERT_TRUE(RebuildTables("2.0").completed);
+    for (const bool committedMeanwhile : {false, true}) {
+        SCOPED_TRACE(committedMeanwhile ? "another program committed after the reopening's open" : "no change");
+        int opened = 0;
+        Reference::TestSeams().openRegeneration = [&](const QString& path) {
+            auto db = Platform::Database::Open(path, Platform::Database::Mode::Shared);
+            if (++opened == 2 && committedMeanwhile) {
+                auto other = Platform::Database::Open(path, Platform::Database::Mode::Shared);
+                other->ExecuteScript("UPDATE Settings SET Value = 'Y' WHERE Name = 'modified'");
+                other->Close();
+            }
+            return db;
+        };
+        const RebuildResult r = RebuildTables("2.0");
+        const int openedByTheRun = std::exchange(opened, 0);
+        const bool inStep = FollowTheFile().cause.isEmpty();
+        Reference::TestSeams().openRegeneration = nullptr;
+        ASSERT_TRUE(r.completed) << qPrintable(r.message);
+        ASSERT_EQ(openedByTheRun, 2) << "the run's connection and the reopening";
+        EXPECT_TRUE(inStep);
+        EXPECT_EQ(opened, committedMeanwhile ? 1 : 0) << "connections opened to check the file at the next look";
+    }
 }
 
 // A new database moved over the open one (as an install does): the program

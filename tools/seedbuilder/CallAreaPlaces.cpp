@@ -156,6 +156,27 @@ bool MostPeoplesZone(const std::vector<const Town*>& towns, QString& zone, QStri
     return true;
 }
 
+TownsCentre CentreOfTowns(const std::vector<const Town*>& towns) {
+    TownsCentre c;
+    if (towns.empty()) return c;
+    bool people = false;
+    for (const Town* t : towns) people = people || t->population > 0;
+    c.placed = MostPeoplesZone(towns, c.zone, c.town, !people);
+    double offset = 0, east = 0;
+    c.onOffset = c.placed && StandardOffsetHours(c.zone, offset);
+    if (c.onOffset) c.offsetWest = offset == 0 ? 0.0 : -offset;
+    std::vector<LonLat> points;
+    std::vector<double> weights;
+    for (const Town* t : towns) {
+        if (people && t->population <= 0) continue;
+        if (c.onOffset && !(StandardOffsetHours(t->zone, east) && east == offset)) continue;
+        points.push_back({t->lon, t->lat});
+        weights.push_back(people ? t->population : 1.0);
+    }
+    c.at = CentreOf(points, weights);
+    return c;
+}
+
 bool ParseTowns(const QString& text, std::vector<Town>& out, int* badLine) {
     int number = 0;
     for (const QString& line : text.split(u'\n')) {
@@ -576,32 +597,22 @@ bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* ba
 
 namespace {
 
-// The zone most of the people of the towns inside both zones live in, and
-// the population-weighted centre of those towns on its offset; not placed
-// without such a town.
+// The towns inside both zones, at their centre; not placed without such a
+// town or when its zone's offset is unknown.
 Placement placeAtTowns(const PlaceSources& sources, const std::vector<const Town*>& towns, int cq, int itu) {
     Placement result;
     const RingSet cqSet = ZoneSet(sources.map.cqZones, cq), ituSet = ZoneSet(sources.map.ituZones, itu);
     std::vector<const Town*> inZones;
     for (const Town* t : towns)
         if (t->population > 0 && cqSet.Holds({t->lon, t->lat}) && ituSet.Holds({t->lon, t->lat})) inZones.push_back(t);
-    QString zone, town;
-    double east = 0;
-    if (!MostPeoplesZone(inZones, zone, town) || !StandardOffsetHours(zone, east)) return result;
-    std::vector<LonLat> points;
-    std::vector<double> weights;
-    for (const Town* t : inZones)
-        if (double own = 0; StandardOffsetHours(t->zone, own) && own == east) {
-            points.push_back({t->lon, t->lat});
-            weights.push_back(t->population);
-        }
-    const LonLat at = CentreOf(points, weights);
+    const TownsCentre c = CentreOfTowns(inZones);
+    if (!c.onOffset) return result;
     result.placed = result.onLand = true;
-    result.lat = at.lat;
-    result.lon = at.lon;
-    result.timeZone = zone;
-    result.town = town;
-    result.offsetWest = east == 0 ? 0.0 : -east;
+    result.lat = c.at.lat;
+    result.lon = c.at.lon;
+    result.timeZone = c.zone;
+    result.town = c.town;
+    result.offsetWest = c.offsetWest;
     return result;
 }
 

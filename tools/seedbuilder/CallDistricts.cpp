@@ -40,37 +40,6 @@ bool isDigitAndLetters(const QString& s) {
     return re.match(s).hasMatch();
 }
 
-struct Centre {
-    bool placed = false;
-    LonLat at;
-    QString zone, town;
-};
-
-// The zone most of the towns' people live in, and the population-weighted
-// centre of the towns on its offset, so the place keeps the time it is given
-// (a district of Volgograd's and Ulyanovsk's oblasts lies among the first
-// when it takes their time); a zone's principal towns weigh one each when
-// they are all there is.
-Centre centreOfTowns(const std::vector<const Town*>& towns) {
-    Centre c;
-    if (towns.empty()) return c;
-    bool people = false;
-    for (const Town* t : towns) people = people || t->population > 0;
-    c.placed = MostPeoplesZone(towns, c.zone, c.town, !people);
-    double offset = 0, east = 0;
-    const bool byOffset = c.placed && StandardOffsetHours(c.zone, offset);
-    std::vector<LonLat> points;
-    std::vector<double> weights;
-    for (const Town* t : towns) {
-        if (people && t->population <= 0) continue;
-        if (byOffset && !(StandardOffsetHours(t->zone, east) && east == offset)) continue;
-        points.push_back({t->lon, t->lat});
-        weights.push_back(people ? t->population : 1.0);
-    }
-    c.at = CentreOf(points, weights);
-    return c;
-}
-
 // The value of the longest key of table that p begins with, p upper-cased;
 // -1 when none is.
 int longestPrefixIn(const QHash<QString, int>& table, const QString& p) {
@@ -422,7 +391,7 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
                         else which = QStringLiteral("towns, its zones never meeting");
                     }
                 }
-                const Centre c = centreOfTowns(inZones);
+                const TownsCentre c = CentreOfTowns(inZones);
                 MasterRow row = from;
                 row.sort = ++lastSort;
                 row.prefixes = g->prefixes;
@@ -433,9 +402,8 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
                 row.location = UniqueLocation(location, locations);
                 row.latitude = std::round(c.at.lat * 1e4) / 1e4;
                 row.longitude = std::round(c.at.lon * 1e4) / 1e4;
-                double east = 0;
-                if (c.placed && StandardOffsetHours(c.zone, east)) {
-                    row.timeZone = east == 0 ? 0.0 : -east;
+                if (c.onOffset) {
+                    row.timeZone = c.offsetWest;
                     row.offsetTown = c.town;
                     row.offsetZone = c.zone;
                 }

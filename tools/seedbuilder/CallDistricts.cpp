@@ -51,7 +51,7 @@ int longestPrefixIn(const QHash<QString, int>& table, const QString& p) {
 
 }  // namespace
 
-bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString>>& out) {
+bool ParseAdmin1Codes(const QString& text, Admin1Codes& out) {
     for (const QString& line : text.split(u'\n')) {
         const QStringList f = line.split(u'\t');
         if (f.size() < 3) continue;
@@ -65,7 +65,7 @@ bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString
 }
 
 bool ParseDistrictTable(const QString& text, const QString& file,
-                        const QHash<QString, QHash<QString, QString>>& admin1, DistrictTable& out, QString* error) {
+                        const Admin1Codes& admin1, DistrictTable& out, QString* error) {
     static const QRegularExpression bound(QStringLiteral(R"(^(.*\S)\s+(north|south) of (-?[0-9.]+)$)"));
     out = DistrictTable();
     out.file = file;
@@ -155,12 +155,16 @@ bool ParseDistrictTable(const QString& text, const QString& file,
     return true;
 }
 
-bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::vector<DistrictTable>& out,
+bool LoadAdmin1Codes(const QString& file, Admin1Codes& out, QString* error) {
+    QString text;
+    if (!MapRender::ReadTextFile(file, text, error)) return false;
+    if (!ParseAdmin1Codes(text, out)) return fail(error, file + QStringLiteral(": no admin-1 regions"));
+    return true;
+}
+
+bool LoadDistrictTables(const QString& folder, const Admin1Codes& admin1, std::vector<DistrictTable>& out,
                         QString* error) {
     QString text;
-    if (!MapRender::ReadTextFile(admin1Codes, text, error)) return false;
-    QHash<QString, QHash<QString, QString>> admin1;
-    if (!ParseAdmin1Codes(text, admin1)) return fail(error, admin1Codes + QStringLiteral(": no admin-1 regions"));
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) return fail(error, folder + QStringLiteral(": no district tables"));
     for (const QString& f : files) {
@@ -173,7 +177,7 @@ bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::
 }
 
 bool ParseRegionZones(const QString& text, const QString& file,
-                      const QHash<QString, QHash<QString, QString>>& admin1, RegionZones& out, QString* error) {
+                      const Admin1Codes& admin1, RegionZones& out, QString* error) {
     out.clear();
     for (const auto& [number, line, where] : DataLines(text, file)) {
         const QStringList f = line.split(u'|');
@@ -232,12 +236,9 @@ bool ApplyRegionZones(const RegionZones& zones, PlaceSources& sources, QStringLi
     return true;
 }
 
-bool LoadRegionZones(const QString& file, const QString& admin1Codes, PlaceSources& sources, QStringList& report,
+bool LoadRegionZones(const QString& file, const Admin1Codes& admin1, PlaceSources& sources, QStringList& report,
                      QString* error) {
     QString text;
-    if (!MapRender::ReadTextFile(admin1Codes, text, error)) return false;
-    QHash<QString, QHash<QString, QString>> admin1;
-    if (!ParseAdmin1Codes(text, admin1)) return fail(error, admin1Codes + QStringLiteral(": no admin-1 regions"));
     if (!MapRender::ReadTextFile(file, text, error)) return false;
     RegionZones zones;
     return ParseRegionZones(text, QFileInfo(file).fileName(), admin1, zones, error) &&

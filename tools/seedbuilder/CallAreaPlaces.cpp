@@ -40,6 +40,23 @@ bool parseIso6709(const QString& text, double& lat, double& lon) {
     return true;
 }
 
+// Hours west of UTC of an offset east, never -0.
+double westOf(double east) { return east == 0 ? 0.0 : -east; }
+
+// A row's UTC offset, with the town and zone it came from.
+void setOffset(MasterRow& r, double west, const QString& town, const QString& zone) {
+    r.timeZone = west;
+    r.offsetTown = town;
+    r.offsetZone = zone;
+}
+
+// The parts of a land as one ring set.
+RingSet landSet(const PlaceSources& sources, const MapRender::EntityLand& land) {
+    RingSet set;
+    for (int p : land.parts) set.Add(sources.rings.parts[size_t(p)].ring);
+    return set;
+}
+
 }  // namespace
 
 void RingSet::Add(const MapRender::Ring& r) {
@@ -154,6 +171,27 @@ bool MostPeoplesZone(const std::vector<const Town*>& towns, QString& zone, QStri
     zone = best;
     town = largest.value(best)->name;
     return true;
+}
+
+TownsCentre CentreOfTowns(const std::vector<const Town*>& towns) {
+    TownsCentre c;
+    if (towns.empty()) return c;
+    bool people = false;
+    for (const Town* t : towns) people = people || t->population > 0;
+    c.placed = MostPeoplesZone(towns, c.zone, c.town, !people);
+    double offset = 0, east = 0;
+    c.onOffset = c.placed && StandardOffsetHours(c.zone, offset);
+    if (c.onOffset) c.offsetWest = westOf(offset);
+    std::vector<LonLat> points;
+    std::vector<double> weights;
+    for (const Town* t : towns) {
+        if (people && t->population <= 0) continue;
+        if (c.onOffset && !(StandardOffsetHours(t->zone, east) && east == offset)) continue;
+        points.push_back({t->lon, t->lat});
+        weights.push_back(people ? t->population : 1.0);
+    }
+    c.at = CentreOf(points, weights);
+    return c;
 }
 
 bool ParseTowns(const QString& text, std::vector<Town>& out, int* badLine) {
@@ -350,8 +388,8 @@ Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, 
     if (cqSet.rings.empty() || ituSet.rings.empty()) return result;
     // An entity with no land in the data (a reef) still gets the zones' overlap.
     const MapRender::EntityLand land = MapRender::EntityLandAt(sources.rings, entityPoint);
-    RingSet entitySet, countrySet;
-    for (int p : land.parts) entitySet.Add(sources.rings.parts[size_t(p)].ring);
+    const RingSet entitySet = landSet(sources, land);
+    RingSet countrySet;
     for (const auto& part : sources.rings.parts)
         if (land.country >= 0 && part.outer && part.country == land.country) countrySet.Add(part.ring);
 
@@ -419,7 +457,7 @@ Placement PlaceInZones(const PlaceSources& sources, LonLat entityPoint, int cq, 
     if (!zone.isEmpty() && StandardOffsetHours(zone, east)) {
         result.timeZone = zone;
         result.town = town;
-        result.offsetWest = east == 0 ? 0.0 : -east;
+        result.offsetWest = westOf(east);
     }
     return result;
 }
@@ -428,8 +466,7 @@ std::vector<const Town*> TownsOnLand(const PlaceSources& sources, const MapRende
     std::vector<const Town*> out;
     const QString code = land.country >= 0 ? sources.countryCodes.value(land.country) : QString();
     if (code.isEmpty()) return out;
-    RingSet set;
-    for (int p : land.parts) set.Add(sources.rings.parts[size_t(p)].ring);
+    const RingSet set = landSet(sources, land);
     for (const Town* t : sources.townsByCountry.value(code))
         if (t->population > 0 && set.Holds({t->lon, t->lat})) out.push_back(t);
     return out;
@@ -442,8 +479,7 @@ namespace {
 // fjord), and a territory's towns carry its own code (Cayenne on France's).
 std::vector<const Town*> townsNearLand(const PlaceSources& sources, const MapRender::EntityLand& land, double km) {
     std::vector<const Town*> out;
-    RingSet set;
-    for (int p : land.parts) set.Add(sources.rings.parts[size_t(p)].ring);
+    const RingSet set = landSet(sources, land);
     if (set.rings.empty()) return out;
     const double latReach = km / 111.0;
     for (const Town& t : sources.towns) {
@@ -459,6 +495,21 @@ std::vector<const Town*> townsNearLand(const PlaceSources& sources, const MapRen
         if (near) out.push_back(&t);
     }
     return out;
+}
+
+// The zones' principal towns of a country when zone1970.tab gives it one
+// standard offset; none when it gives several.
+std::vector<const Town*> principalTownsOfOneOffset(const PlaceSources& sources, const QString& country) {
+    std::vector<const Town*> towns;
+    QSet<double> offsets;
+    for (const Town* t : sources.townsByCountry.value(country)) {
+        double east = 0;
+        if (t->population > 0 || !StandardOffsetHours(t->zone, east)) continue;
+        towns.push_back(t);
+        offsets.insert(east);
+    }
+    if (offsets.size() > 1) towns.clear();
+    return towns;
 }
 
 // Where the land holding a point has none of its country's towns (Istanbul
@@ -483,15 +534,7 @@ bool peopleNearby(const PlaceSources& sources, LonLat at, QString& zone, QString
     // may lie off another country's (Market Reef).
     if (land.country < 0) land = MapRender::EntityLandAt(sources.rings, at, kCoastKm);
     if (land.country < 0 || !townsNearLand(sources, land, 0.0).empty()) return false;
-    std::vector<const Town*> zones;
-    QSet<double> offsets;
-    for (const Town* t : sources.townsByCountry.value(sources.countryCodes.value(land.country))) {
-        double east = 0;
-        if (t->population > 0 || !StandardOffsetHours(t->zone, east)) continue;
-        zones.push_back(t);
-        offsets.insert(east);
-    }
-    return offsets.size() == 1 && MostPeoplesZone(zones, zone, town, true);
+    return MostPeoplesZone(principalTownsOfOneOffset(sources, sources.countryCodes.value(land.country)), zone, town, true);
 }
 
 }  // namespace
@@ -512,9 +555,7 @@ void OffsetsOfPeople(std::vector<MasterRow>& rows, const PlaceSources& sources,
         if (!MostPeoplesZone(towns, zone, town) && !peopleNearby(sources, {r.longitude, r.latitude}, zone, town)) continue;
         double east = 0;
         if (!StandardOffsetHours(zone, east)) continue;
-        r.timeZone = east == 0 ? 0.0 : -east;
-        r.offsetTown = town;
-        r.offsetZone = zone;
+        setOffset(r, westOf(east), town, zone);
     }
 }
 
@@ -530,24 +571,15 @@ void OffsetsTzdataNames(std::vector<MasterRow>& rows, const PlaceSources& source
                         .hasMatch())
                     named.push_back(&t);
         const QString country = loneIslands.value(r.location);
-        QSet<double> offsets;
-        if (named.empty() && !country.isEmpty())
-            for (const Town* t : sources.townsByCountry.value(country)) {
-                double east = 0;
-                if (t->population > 0 || !StandardOffsetHours(t->zone, east)) continue;
-                named.push_back(t);
-                offsets.insert(east);
-            }
+        if (named.empty() && !country.isEmpty()) named = principalTownsOfOneOffset(sources, country);
         QString zone, town;
         double east = 0;
-        if (named.empty() || offsets.size() > 1 || !MostPeoplesZone(named, zone, town, true) ||
+        if (named.empty() || !MostPeoplesZone(named, zone, town, true) ||
             !StandardOffsetHours(zone, east)) {
             report << QStringLiteral("%1: the country file's UTC offset %2 kept").arg(r.location).arg(r.timeZone);
             continue;
         }
-        r.timeZone = east == 0 ? 0.0 : -east;
-        r.offsetTown = town;
-        r.offsetZone = zone;
+        setOffset(r, westOf(east), town, zone);
     }
 }
 
@@ -576,32 +608,22 @@ bool ParseLoneIslands(const QString& text, QHash<QString, QString>& out, int* ba
 
 namespace {
 
-// The zone most of the people of the towns inside both zones live in, and
-// the population-weighted centre of those towns on its offset; not placed
-// without such a town.
+// The towns inside both zones, at their centre; not placed without such a
+// town or when its zone's offset is unknown.
 Placement placeAtTowns(const PlaceSources& sources, const std::vector<const Town*>& towns, int cq, int itu) {
     Placement result;
     const RingSet cqSet = ZoneSet(sources.map.cqZones, cq), ituSet = ZoneSet(sources.map.ituZones, itu);
     std::vector<const Town*> inZones;
     for (const Town* t : towns)
         if (t->population > 0 && cqSet.Holds({t->lon, t->lat}) && ituSet.Holds({t->lon, t->lat})) inZones.push_back(t);
-    QString zone, town;
-    double east = 0;
-    if (!MostPeoplesZone(inZones, zone, town) || !StandardOffsetHours(zone, east)) return result;
-    std::vector<LonLat> points;
-    std::vector<double> weights;
-    for (const Town* t : inZones)
-        if (double own = 0; StandardOffsetHours(t->zone, own) && own == east) {
-            points.push_back({t->lon, t->lat});
-            weights.push_back(t->population);
-        }
-    const LonLat at = CentreOf(points, weights);
+    const TownsCentre c = CentreOfTowns(inZones);
+    if (!c.onOffset) return result;
     result.placed = result.onLand = true;
-    result.lat = at.lat;
-    result.lon = at.lon;
-    result.timeZone = zone;
-    result.town = town;
-    result.offsetWest = east == 0 ? 0.0 : -east;
+    result.lat = c.at.lat;
+    result.lon = c.at.lon;
+    result.timeZone = c.zone;
+    result.town = c.town;
+    result.offsetWest = c.offsetWest;
     return result;
 }
 
@@ -665,9 +687,7 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
     for (size_t i : kept) {
         MasterRow& r = rows[i];
         const MasterRow* own = entityRow.value(r.dxccPrefix);
-        r.timeZone = own->timeZone;
-        r.offsetTown = own->offsetTown;
-        r.offsetZone = own->offsetZone;
+        setOffset(r, own->timeZone, own->offsetTown, own->offsetZone);
     }
     for (const auto& [i, p] : moves) {
         MasterRow& r = rows[i];
@@ -676,14 +696,10 @@ void PlaceCallAreas(std::vector<MasterRow>& rows, const PlaceSources& sources,
         r.longitude = p.lon;
         const MasterRow* own = entityRow.value(r.dxccPrefix);
         if (r.offsetFromZone && !p.timeZone.isEmpty()) {
-            r.timeZone = p.offsetWest;
-            r.offsetTown = p.town;
-            r.offsetZone = p.timeZone;
+            setOffset(r, p.offsetWest, p.town, p.timeZone);
         } else if (r.offsetFromZone && !p.onLand && own) {
             // At sea (a ship's call): the entity's own time.
-            r.timeZone = own->timeZone;
-            r.offsetTown = own->offsetTown;
-            r.offsetZone = own->offsetZone;
+            setOffset(r, own->timeZone, own->offsetTown, own->offsetZone);
         }
         report << QStringLiteral("%1: %2 %3 UTC offset %4 -> %5 %6 UTC offset %7 (%8%9)")
                       .arg(r.location)

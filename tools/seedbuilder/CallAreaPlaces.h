@@ -62,6 +62,20 @@ MapRender::LonLat CentreOf(const std::vector<MapRender::LonLat>& points, const s
 // (a zone's principal town counts only when `principalCounts`).
 bool MostPeoplesZone(const std::vector<const Town*>& towns, QString& zone, QString& town, bool principalCounts = false);
 
+// The zone most of the towns' people live in, and the population-weighted
+// centre of the towns on its offset, so the place keeps the time it is given
+// (a district of Volgograd's and Ulyanovsk's oblasts lies among the first
+// when it takes their time); a zone's principal towns weigh one each when
+// they are all there is. Not placed without towns.
+struct TownsCentre {
+    bool placed = false;
+    bool onOffset = false;  // the zone's offset is known: offsetWest holds it
+    MapRender::LonLat at;
+    QString zone, town;     // the zone of most people and its largest town
+    double offsetWest = 0;  // hours, positive west
+};
+TownsCentre CentreOfTowns(const std::vector<const Town*>& towns);
+
 struct PlaceSources {
     MapRender::MapData map;
     MapRender::CountryRings rings;

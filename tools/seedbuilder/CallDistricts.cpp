@@ -40,37 +40,6 @@ bool isDigitAndLetters(const QString& s) {
     return re.match(s).hasMatch();
 }
 
-struct Centre {
-    bool placed = false;
-    LonLat at;
-    QString zone, town;
-};
-
-// The zone most of the towns' people live in, and the population-weighted
-// centre of the towns on its offset, so the place keeps the time it is given
-// (a district of Volgograd's and Ulyanovsk's oblasts lies among the first
-// when it takes their time); a zone's principal towns weigh one each when
-// they are all there is.
-Centre centreOfTowns(const std::vector<const Town*>& towns) {
-    Centre c;
-    if (towns.empty()) return c;
-    bool people = false;
-    for (const Town* t : towns) people = people || t->population > 0;
-    c.placed = MostPeoplesZone(towns, c.zone, c.town, !people);
-    double offset = 0, east = 0;
-    const bool byOffset = c.placed && StandardOffsetHours(c.zone, offset);
-    std::vector<LonLat> points;
-    std::vector<double> weights;
-    for (const Town* t : towns) {
-        if (people && t->population <= 0) continue;
-        if (byOffset && !(StandardOffsetHours(t->zone, east) && east == offset)) continue;
-        points.push_back({t->lon, t->lat});
-        weights.push_back(people ? t->population : 1.0);
-    }
-    c.at = CentreOf(points, weights);
-    return c;
-}
-
 // The value of the longest key of table that p begins with, p upper-cased;
 // -1 when none is.
 int longestPrefixIn(const QHash<QString, int>& table, const QString& p) {
@@ -82,7 +51,7 @@ int longestPrefixIn(const QHash<QString, int>& table, const QString& p) {
 
 }  // namespace
 
-bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString>>& out) {
+bool ParseAdmin1Codes(const QString& text, Admin1Codes& out) {
     for (const QString& line : text.split(u'\n')) {
         const QStringList f = line.split(u'\t');
         if (f.size() < 3) continue;
@@ -96,7 +65,7 @@ bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString
 }
 
 bool ParseDistrictTable(const QString& text, const QString& file,
-                        const QHash<QString, QHash<QString, QString>>& admin1, DistrictTable& out, QString* error) {
+                        const Admin1Codes& admin1, DistrictTable& out, QString* error) {
     static const QRegularExpression bound(QStringLiteral(R"(^(.*\S)\s+(north|south) of (-?[0-9.]+)$)"));
     out = DistrictTable();
     out.file = file;
@@ -186,12 +155,16 @@ bool ParseDistrictTable(const QString& text, const QString& file,
     return true;
 }
 
-bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::vector<DistrictTable>& out,
+bool LoadAdmin1Codes(const QString& file, Admin1Codes& out, QString* error) {
+    QString text;
+    if (!MapRender::ReadTextFile(file, text, error)) return false;
+    if (!ParseAdmin1Codes(text, out)) return fail(error, file + QStringLiteral(": no admin-1 regions"));
+    return true;
+}
+
+bool LoadDistrictTables(const QString& folder, const Admin1Codes& admin1, std::vector<DistrictTable>& out,
                         QString* error) {
     QString text;
-    if (!MapRender::ReadTextFile(admin1Codes, text, error)) return false;
-    QHash<QString, QHash<QString, QString>> admin1;
-    if (!ParseAdmin1Codes(text, admin1)) return fail(error, admin1Codes + QStringLiteral(": no admin-1 regions"));
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) return fail(error, folder + QStringLiteral(": no district tables"));
     for (const QString& f : files) {
@@ -204,7 +177,7 @@ bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::
 }
 
 bool ParseRegionZones(const QString& text, const QString& file,
-                      const QHash<QString, QHash<QString, QString>>& admin1, RegionZones& out, QString* error) {
+                      const Admin1Codes& admin1, RegionZones& out, QString* error) {
     out.clear();
     for (const auto& [number, line, where] : DataLines(text, file)) {
         const QStringList f = line.split(u'|');
@@ -263,12 +236,9 @@ bool ApplyRegionZones(const RegionZones& zones, PlaceSources& sources, QStringLi
     return true;
 }
 
-bool LoadRegionZones(const QString& file, const QString& admin1Codes, PlaceSources& sources, QStringList& report,
+bool LoadRegionZones(const QString& file, const Admin1Codes& admin1, PlaceSources& sources, QStringList& report,
                      QString* error) {
     QString text;
-    if (!MapRender::ReadTextFile(admin1Codes, text, error)) return false;
-    QHash<QString, QHash<QString, QString>> admin1;
-    if (!ParseAdmin1Codes(text, admin1)) return fail(error, admin1Codes + QStringLiteral(": no admin-1 regions"));
     if (!MapRender::ReadTextFile(file, text, error)) return false;
     RegionZones zones;
     return ParseRegionZones(text, QFileInfo(file).fileName(), admin1, zones, error) &&
@@ -422,7 +392,7 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
                         else which = QStringLiteral("towns, its zones never meeting");
                     }
                 }
-                const Centre c = centreOfTowns(inZones);
+                const TownsCentre c = CentreOfTowns(inZones);
                 MasterRow row = from;
                 row.sort = ++lastSort;
                 row.prefixes = g->prefixes;
@@ -433,9 +403,8 @@ void ApplyDistricts(std::vector<MasterRow>& rows, const std::vector<DistrictTabl
                 row.location = UniqueLocation(location, locations);
                 row.latitude = std::round(c.at.lat * 1e4) / 1e4;
                 row.longitude = std::round(c.at.lon * 1e4) / 1e4;
-                double east = 0;
-                if (c.placed && StandardOffsetHours(c.zone, east)) {
-                    row.timeZone = east == 0 ? 0.0 : -east;
+                if (c.onOffset) {
+                    row.timeZone = c.offsetWest;
                     row.offsetTown = c.town;
                     row.offsetZone = c.zone;
                 }

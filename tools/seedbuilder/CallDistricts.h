@@ -36,7 +36,10 @@ struct DistrictTable {
 
 // admin1Codes.txt: "US.CT<TAB>Connecticut<TAB>Connecticut<TAB>..." as
 // country -> region name (either spelling) -> code.
-bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString>>& out);
+using Admin1Codes = QHash<QString, QHash<QString, QString>>;
+bool ParseAdmin1Codes(const QString& text, Admin1Codes& out);
+// The file read and parsed; fails when it names no region.
+bool LoadAdmin1Codes(const QString& file, Admin1Codes& out, QString* error);
 
 // One table:
 //   entity K US                     DXCC prefix and country code
@@ -49,10 +52,10 @@ bool ParseAdmin1Codes(const QString& text, QHash<QString, QHash<QString, QString
 // region may end "north of 52" or "south of 52". Lines starting "#" are
 // comments; the table's source is named in them.
 bool ParseDistrictTable(const QString& text, const QString& file,
-                        const QHash<QString, QHash<QString, QString>>& admin1, DistrictTable& out, QString* error);
+                        const Admin1Codes& admin1, DistrictTable& out, QString* error);
 
 // Every *.txt table of `folder` with the regions of admin1Codes.txt.
-bool LoadDistrictTables(const QString& folder, const QString& admin1Codes, std::vector<DistrictTable>& out,
+bool LoadDistrictTables(const QString& folder, const Admin1Codes& admin1, std::vector<DistrictTable>& out,
                         QString* error);
 
 // The zones of admin-1 regions: country -> region code -> its zones.
@@ -63,7 +66,7 @@ using RegionZones = QHash<QString, QHash<QString, QStringList>>;
 // on several lines. Lines starting "#" are comments; the table's source is
 // named in them.
 bool ParseRegionZones(const QString& text, const QString& file,
-                      const QHash<QString, QHash<QString, QString>>& admin1, RegionZones& out, QString* error);
+                      const Admin1Codes& admin1, RegionZones& out, QString* error);
 
 // Every town of 15,000 of a country of `zones` takes its region's zone,
 // which the towns table may carry stale (Gorno-Altaysk on Omsk's time, Lhasa
@@ -73,8 +76,8 @@ bool ParseRegionZones(const QString& text, const QString& file,
 // One report line per country, with the towns whose zone changed.
 bool ApplyRegionZones(const RegionZones& zones, PlaceSources& sources, QStringList& report, QString* error);
 
-// Both, from the table and admin1Codes.txt.
-bool LoadRegionZones(const QString& file, const QString& admin1Codes, PlaceSources& sources, QStringList& report,
+// Both, from the table and the regions of admin1Codes.txt.
+bool LoadRegionZones(const QString& file, const Admin1Codes& admin1, PlaceSources& sources, QStringList& report,
                      QString* error);
 
 // The towns of 15,000 people or more in a district's regions (inside their

@@ -46,10 +46,12 @@ int main(int argc, char** argv) {
         Seed::PlaceSources sources;
         std::vector<Seed::DistrictTable> tables;
         QString error;
+        Seed::Admin1Codes admin1;
         if (!Seed::LoadPlaceSources(args[4], args[5], args[7], args[8], sources, &error)) return fail(error);
-        if (!Seed::LoadRegionZones(args[4] + QStringLiteral("/region-zones.txt"), args[6], sources, regionZones, &error))
+        if (!Seed::LoadAdmin1Codes(args[6], admin1, &error)) return fail(error);
+        if (!Seed::LoadRegionZones(args[4] + QStringLiteral("/region-zones.txt"), admin1, sources, regionZones, &error))
             return fail(error);
-        if (!Seed::LoadDistrictTables(args[4] + QStringLiteral("/districts"), args[6], tables, &error)) return fail(error);
+        if (!Seed::LoadDistrictTables(args[4] + QStringLiteral("/districts"), admin1, tables, &error)) return fail(error);
         QHash<QString, std::vector<const Seed::Town*>> entityTowns;
         Seed::ApplyDistricts(rows, tables, sources, districts, entityTowns);
         Seed::OffsetsOfPeople(rows, sources, entityTowns);

@@ -718,85 +718,18 @@ bool QSLsViaLotW(const QString& callsign) {
     });
 }
 
-namespace {
-// A mark no file has: ContentMark gives "dev:ino/..." or, for nothing there, "".
-const QByteArray kNoMarkKnown = QByteArrayLiteral("?");
-}  // namespace
-
-ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& path, const QStringList& tables) {
-    ReferenceFileLook look;
-    const QByteArray mark = Platform::Database::ContentMark(path);
-    if (mark == watch.mark) return look;
-    look.changed = true;
-    watch.mark = mark;
-    if (mark.isEmpty()) {
-        look.problem = QStringLiteral("does not exist");
-    } else if (const QString problem = Platform::Database::FilesProblem(path); !problem.isEmpty()) {
-        look.problem = problem.startsWith(path + u' ') ? problem.mid(path.size() + 1) : problem;
-    } else {
-        bool unreadable = false;
-        try {
-            auto db = Platform::Database::Open(path, Platform::Database::Mode::ReadOnly);
-            look.problem = ReferenceDatabaseProblem(path, *db, tables, &unreadable);
-            db->Close();
-        } catch (const DbError& e) {
-            if (e.number == Platform::kDbNotADatabase) {
-                look.problem = QStringLiteral("is no database");
-            } else {
-                look.problem = UnusableDatabaseProblem(QStringLiteral("cannot be opened"));
-                unreadable = !look.problem.startsWith(QStringLiteral("is damaged"));
-            }
-        }
-        if (unreadable) {
-            // Nothing is known of the file: looked at again next time, as
-            // changed whatever stands there then (a file gone has an empty mark).
-            watch.mark = kNoMarkKnown;
-            look.changed = false;
-            look.problem.clear();
-            return look;
-        }
-    }
-    look.tell = !look.problem.isEmpty() && watch.told != mark;
-    if (look.tell) watch.told = mark;
-    if (look.problem.isEmpty()) watch.told.clear();
-    return look;
-}
-
-void TellReferenceFileProblem(const ReferenceFileLook& look, const QString& location, const QString& what,
-                              const QString& path, const QString& without) {
-    if (!look.tell) return;
-    const QString said = QStringLiteral("The %1 database %2 %3; %4 until a sound %1 database is put there")
-                             .arg(what, path, look.problem, without);
-    Common::ErrorLog(location + QStringLiteral(": ") + said);
-    Platform::MessageSink::Show(said, kApp);
-}
-
-void LogReferenceFileBack(const QString& location, const QString& what, const QString& path) {
-    Common::ErrorLog(QStringLiteral("%1: the %2 database %3 is sound again; Tarvel reads it again").arg(location, what, path));
-}
-
 void WatchReferenceFiles() {
     State& s = GetState();
-    // A list that failed at the start stays off, as it was told then.
-    if (!s.lotwPathname.isEmpty() && (s.lotwOpen || s.lotwWatch.closed)) {
-        const ReferenceFileLook look = LookAtReferenceFile(
-            s.lotwWatch, s.lotwPathname, {QStringLiteral("Callsigns"), QStringLiteral("Settings")});
-        if (look.changed && !look.problem.isEmpty()) {
-            CloseLotWDatabase();
-            s.lotwWatch.closed = true;
-            TellReferenceFileProblem(look, QStringLiteral("DXCCdataModule.WatchReferenceFiles"), QStringLiteral("LotW"),
-                                     s.lotwPathname, QStringLiteral("no callsign is shown as a LotW user"));
-        } else if (look.changed) {
-            // Sound: read anew, whatever the connection made of the change.
-            const bool wasClosed = s.lotwWatch.closed;
-            CloseLotWDatabase();
-            OpenLotWDatabase();
-            s.lotwWatch.closed = !s.lotwOpen;
-            if (wasClosed && s.lotwOpen)
-                LogReferenceFileBack(QStringLiteral("DXCCdataModule.WatchReferenceFiles"), QStringLiteral("LotW"),
-                                     s.lotwPathname);
-        }
-    }
+    Reference::FollowReferenceFile(
+        s.lotwWatch, {.location = QStringLiteral("DXCCdataModule.WatchReferenceFiles"),
+                      .what = QStringLiteral("LotW"),
+                      .path = s.lotwPathname,
+                      .tables = {QStringLiteral("Callsigns"), QStringLiteral("Settings")},
+                      .without = QStringLiteral("no callsign is shown as a LotW user"),
+                      .isOpen = [&s] { return s.lotwOpen; },
+                      .close = CloseLotWDatabase,
+                      .open = OpenLotWDatabase,
+                      .readsChangeInPlace = {}});  // every sound change is opened anew
     DXIOTAModule::WatchTheFile();
 }
 

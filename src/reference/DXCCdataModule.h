@@ -8,6 +8,7 @@
 // with "DXCCdataModule.<name>" and returns what it has.
 #include "platform/Recordset.h"
 #include "reference/DXCCRecordsets.h"
+#include "reference/ReferenceFileWatch.h"
 #include "reference/ReferenceHooks.h"
 #include "settings/ConfigHooks.h"
 
@@ -47,30 +48,6 @@ struct RebuildResult {
     QString message;          // what the operator is told at the end
 };
 
-// A reference database the program reads while it runs (LotW.mdb, IOTA.mdb),
-// looked at again at each clock tick for a change the program did not make.
-struct ReferenceFileWatch {
-    QByteArray mark;  // ContentMark when last looked at
-    QByteArray told;  // the mark of the file last told to be unusable
-    bool closed = false;  // closed by the watch for what it found
-};
-// What a look at a watched file found.
-struct ReferenceFileLook {
-    bool changed = false;  // not as at the last look
-    QString problem;       // after the path: why the changed file cannot be used ("" when it can)
-    bool tell = false;     // a problem the operator has not been told of yet
-};
-// Looks at path: when it changed since the watch's last look, checks it as
-// a start would (ReferenceDatabaseProblem with these tables; a file that is
-// no database, missing or a FIFO is named so). A read that fails (the file
-// may be sound) is looked at again at the next call, and never told.
-ReferenceFileLook LookAtReferenceFile(ReferenceFileWatch& watch, const QString& path, const QStringList& tables);
-// The operator's words for a watched file, "The <what> database <path> ...":
-// its problem told once (box and log) with what goes without it, and its
-// return to a sound file logged.
-void TellReferenceFileProblem(const ReferenceFileLook& look, const QString& location, const QString& what,
-                              const QString& path, const QString& without);
-void LogReferenceFileBack(const QString& location, const QString& what, const QString& path);
 // LotW.mdb and IOTA.mdb, at each clock tick: a file damaged, cut off or
 // replaced by something that is no database is told once and not used (no
 // callsign is a LotW user, no IOTA group is found) until a sound one is put
@@ -117,7 +94,7 @@ struct State {
     // Master changed since the tables were rebuilt, in a file without a
     // Settings table to keep the mark (lost when the program ends).
     bool staleUnmarked = false;
-    ReferenceFileWatch lotwWatch;
+    Reference::ReferenceFileWatch lotwWatch;
     EditorState editor;
 };
 State& GetState();

@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Recordset.h"
 #include "reference/DXCCdataModule.h"
+#include "reference/ReferenceFileWatch.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -30,7 +31,7 @@ struct State {
     QString version;
     QString toolTip;
     bool open = false;
-    DXCCdataModule::ReferenceFileWatch watch;
+    Reference::ReferenceFileWatch watch;
 };
 State& state() {
     static State s;
@@ -179,27 +180,19 @@ void CloseIOTADatabase() {
 
 void WatchTheFile() {
     State& s = state();
-    // A file that failed at the start stays off, as it was told then.
-    if (!s.open && !s.watch.closed) return;
-    const DXCCdataModule::ReferenceFileLook look =
-        DXCCdataModule::LookAtReferenceFile(s.watch, s.pathname, {QStringLiteral("Location")});
-    if (!look.changed) return;
-    if (!look.problem.isEmpty()) {
-        CloseIOTADatabase();
-        s.watch.closed = true;
-        DXCCdataModule::TellReferenceFileProblem(look, QStringLiteral("DXIOTAModule.WatchTheFile"), QStringLiteral("IOTA"),
-                                                 s.pathname, QStringLiteral("IOTA lookup is not functional"));
-        return;
-    }
-    // Each lookup reads the file: a sound file rewritten in place is read
-    // as it is; one moved there, or back after damage, is opened anew.
-    if (s.open && s.database && !s.database->FileReplaced()) return;
-    const bool wasClosed = s.watch.closed;
-    CloseIOTADatabase();
-    OpenIOTADatabase();
-    s.watch.closed = !s.open;
-    if (wasClosed && s.open)
-        DXCCdataModule::LogReferenceFileBack(QStringLiteral("DXIOTAModule.WatchTheFile"), QStringLiteral("IOTA"), s.pathname);
+    Reference::FollowReferenceFile(
+        s.watch, {.location = QStringLiteral("DXIOTAModule.WatchTheFile"),
+                  .what = QStringLiteral("IOTA"),
+                  .path = s.pathname,
+                  .tables = {QStringLiteral("Location")},
+                  .without = QStringLiteral("IOTA lookup is not functional"),
+                  .isOpen = [&s] { return s.open; },
+                  .close = CloseIOTADatabase,
+                  .open = OpenIOTADatabase,
+                  // Each lookup reads the file: a sound file rewritten in place
+                  // is read as it is; one moved there, or back after damage, is
+                  // opened anew.
+                  .readsChangeInPlace = [&s] { return s.open && s.database && !s.database->FileReplaced(); }});
 }
 
 bool FindIOTATag(const QString& tag) {

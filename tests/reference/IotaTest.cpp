@@ -428,4 +428,86 @@ TEST_F(IotaTest, AReferenceFileDamagedWhileRunningIsToldOnceAndReadAgainWhenSoun
         }
 }
 
+// What the watch logs of each file names the file's module, and a sound
+// change is followed as the file is read: LotW.mdb is opened anew, IOTA.mdb
+// (each lookup reads the file) is read as it stands.
+TEST_F(IotaTest, TheWatchLogsEachFileUnderItsModuleAndFollowsASoundChangeAsTheFileIsRead) {
+    makeDatabase({{"F", 1, 227, "F", "France", "France"}});
+    makeIota();
+    const QString lotw = home.programFolder() + "/Databases/LotW.mdb";
+    {
+        auto db = Platform::Database::Create(lotw);
+        DXCCdataModule::CreateLotWSchema(*db);
+        db->ExecuteScript("INSERT INTO Callsigns (Callsign) VALUES ('DL1ABC');"
+                          "INSERT INTO Settings (Name, Value) VALUES ('LastUpdate', '01-Jan-2024');");
+        db->Close();
+    }
+    int iotaOpens = 0, lotwOpens = 0;
+    GetLinks().showVersion = [&](const QString&, const QString&) { ++iotaOpens; };
+    Reference::TestSeams().showLotWVersion = [&](const QString&) { ++lotwOpens; };
+    ASSERT_TRUE(DXCCdataModule::Initialize());
+    Initialize();
+    ASSERT_EQ(iotaOpens, 1);
+    ASSERT_EQ(lotwOpens, 1);
+    const QString iota = home.programFolder() + "/Databases/IOTA.mdb";
+    struct File {
+        const char* name;
+        QString path;
+        QString location;
+        QString without;
+        const char* soundChange;            // written in place by another connection
+        std::function<bool()> seesChange;   // a lookup finds what it wrote
+        int* opens;
+        int opensAtSoundChange;
+    } const files[] = {
+        {"IOTA", iota, "DXIOTAModule.WatchTheFile", "IOTA lookup is not functional",
+         "INSERT INTO Location (tag, Name, lat1, lat2, lon1, lon2) VALUES ('AF-001', 'Added', 1, 2, 3, 4);",
+         [] { return FindIOTATag("AF-001"); }, &iotaOpens, 0},
+        {"LotW", lotw, "DXCCdataModule.WatchReferenceFiles", "no callsign is shown as a LotW user",
+         "INSERT INTO Callsigns (Callsign) VALUES ('K1ABC');", [] { return DXCCdataModule::QSLsViaLotW("K1ABC"); },
+         &lotwOpens, 1},
+    };
+    const QString soundAgain = QStringLiteral(" is sound again; Tarvel reads it again");
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        {
+            auto db = Platform::Database::Open(f.path, Platform::Database::Mode::Shared);
+            db->ExecuteScript(f.soundChange);
+            db->Close();
+        }
+        const int opensBefore = *f.opens;
+        DXCCdataModule::WatchReferenceFiles();
+        EXPECT_EQ(*f.opens - opensBefore, f.opensAtSoundChange);
+        EXPECT_TRUE(f.seesChange());
+        EXPECT_FALSE(errorLog().contains(soundAgain)) << "never closed: " << errorLog().toStdString();
+
+        QFile sound(f.path);
+        ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+        const QByteArray soundBytes = sound.readAll();
+        sound.close();
+        const auto overwrite = [&](const QByteArray& bytes) {
+            QFile file(f.path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        };
+        overwrite("one a line\n");
+        DXCCdataModule::WatchReferenceFiles();
+        const QString told = f.location + ": The " + f.name + " database " + f.path + " is no database; " +
+                             f.without + " until a sound " + f.name + " database is put there";
+        EXPECT_EQ(errorLog().count(told), 1) << errorLog().toStdString();
+        EXPECT_FALSE(f.seesChange());
+
+        overwrite(soundBytes);
+        const int opensClosed = *f.opens;
+        DXCCdataModule::WatchReferenceFiles();
+        DXCCdataModule::WatchReferenceFiles();
+        EXPECT_EQ(*f.opens - opensClosed, 1);
+        EXPECT_TRUE(f.seesChange());
+        const QString back = f.location + ": the " + f.name + " database " + f.path + soundAgain;
+        EXPECT_EQ(errorLog().count(back), 1) << errorLog().toStdString();
+        EXPECT_EQ(errorLog().count(soundAgain), 1) << errorLog().toStdString();
+        ASSERT_TRUE(QFile::remove(home.programFolder() + "/ErrorLog.txt"));
+    }
+}
+
 }  // namespace

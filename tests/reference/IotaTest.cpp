@@ -25,6 +25,26 @@ protected:
         Platform::Seams::ClearAll("DXIOTAModule.");
         ReferenceTest::TearDown();
     }
+    // A LotW.mdb with one user, DL1ABC; its path.
+    QString makeLotW() {
+        const QString path = home.programFolder() + "/Databases/LotW.mdb";
+        auto db = Platform::Database::Create(path);
+        DXCCdataModule::CreateLotWSchema(*db);
+        db->ExecuteScript("INSERT INTO Callsigns (Callsign) VALUES ('DL1ABC');"
+                          "INSERT INTO Settings (Name, Value) VALUES ('LastUpdate', '01-Jan-2024');");
+        db->Close();
+        return path;
+    }
+    // Another program's copy over a file: the same inode, new bytes.
+    static QByteArray readAll(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void overwrite(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     // A small IOTA.mdb: three groups, one across the 180-degree meridian.
     void makeIota(bool withSettings = true) {
         auto db = Platform::Database::Create(home.programFolder() + "/Databases/IOTA.mdb");
@@ -342,26 +362,10 @@ namespace {
 TEST_F(IotaTest, AReferenceFileDamagedWhileRunningIsToldOnceAndReadAgainWhenSound) {
     makeDatabase({{"F", 1, 227, "F", "France", "France"}});
     makeIota();
-    const QString lotw = home.programFolder() + "/Databases/LotW.mdb";
-    {
-        auto db = Platform::Database::Create(lotw);
-        DXCCdataModule::CreateLotWSchema(*db);
-        db->ExecuteScript("INSERT INTO Callsigns (Callsign) VALUES ('DL1ABC');"
-                          "INSERT INTO Settings (Name, Value) VALUES ('LastUpdate', '01-Jan-2024');");
-        db->Close();
-    }
+    const QString lotw = makeLotW();
     ASSERT_TRUE(DXCCdataModule::Initialize());
     Initialize();
     const QString iota = home.programFolder() + "/Databases/IOTA.mdb";
-    const auto readAll = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const auto overwrite = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    };
     const auto iotaWorks = [] { return FindIOTATag("EU-005"); };
     const auto lotwWorks = [] { return DXCCdataModule::QSLsViaLotW("DL1ABC"); };
     ASSERT_TRUE(iotaWorks());
@@ -434,14 +438,7 @@ TEST_F(IotaTest, AReferenceFileDamagedWhileRunningIsToldOnceAndReadAgainWhenSoun
 TEST_F(IotaTest, TheWatchLogsEachFileUnderItsModuleAndFollowsASoundChangeAsTheFileIsRead) {
     makeDatabase({{"F", 1, 227, "F", "France", "France"}});
     makeIota();
-    const QString lotw = home.programFolder() + "/Databases/LotW.mdb";
-    {
-        auto db = Platform::Database::Create(lotw);
-        DXCCdataModule::CreateLotWSchema(*db);
-        db->ExecuteScript("INSERT INTO Callsigns (Callsign) VALUES ('DL1ABC');"
-                          "INSERT INTO Settings (Name, Value) VALUES ('LastUpdate', '01-Jan-2024');");
-        db->Close();
-    }
+    const QString lotw = makeLotW();
     int iotaOpens = 0, lotwOpens = 0;
     GetLinks().showVersion = [&](const QString&, const QString&) { ++iotaOpens; };
     Reference::TestSeams().showLotWVersion = [&](const QString&) { ++lotwOpens; };
@@ -481,23 +478,16 @@ TEST_F(IotaTest, TheWatchLogsEachFileUnderItsModuleAndFollowsASoundChangeAsTheFi
         EXPECT_TRUE(f.seesChange());
         EXPECT_FALSE(errorLog().contains(soundAgain)) << "never closed: " << errorLog().toStdString();
 
-        QFile sound(f.path);
-        ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
-        const QByteArray soundBytes = sound.readAll();
-        sound.close();
-        const auto overwrite = [&](const QByteArray& bytes) {
-            QFile file(f.path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(file.write(bytes), bytes.size());
-        };
-        overwrite("one a line\n");
+        const QByteArray soundBytes = readAll(f.path);
+        ASSERT_FALSE(soundBytes.isEmpty());
+        overwrite(f.path, "one a line\n");
         DXCCdataModule::WatchReferenceFiles();
         const QString told = f.location + ": The " + f.name + " database " + f.path + " is no database; " +
                              f.without + " until a sound " + f.name + " database is put there";
         EXPECT_EQ(errorLog().count(told), 1) << errorLog().toStdString();
         EXPECT_FALSE(f.seesChange());
 
-        overwrite(soundBytes);
+        overwrite(f.path, soundBytes);
         const int opensClosed = *f.opens;
         DXCCdataModule::WatchReferenceFiles();
         DXCCdataModule::WatchReferenceFiles();

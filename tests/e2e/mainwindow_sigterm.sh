@@ -39,10 +39,12 @@ for row in "TERM|SIGTERM (termination request)" \
   e2e_no_program_error
 done
 
-# SIGTERM while the plot queue drains: four peers send plot commands as fast
+# SIGTERM while the plot queue drains: 24 peers send plot commands as fast
 # as they are answered; once one was refused (the queue full) and a later one
 # taken (the drain made room), the drain is running. The shutdown waits for
-# it, runs once, and nothing it unloaded is made again.
+# it, runs once, and nothing it unloaded is made again. Each peer asks one
+# thing at a time, so the queue fills only while the peers together send
+# faster than the drain plots: on a loaded machine four were too few.
 rm -f "$log"  # the first runs' lines are not this run's
 e2e_start_tarvel
 e2e_wait_for LoadState 21
@@ -67,7 +69,7 @@ def talk(n):
         kind, buf = buf[4], buf[4 + struct.unpack(">I", buf[:4])[0]:]
         if kind == 4: refused = True
         elif refused and serial > 1: open(sys.argv[2], "w").close()
-threads = [threading.Thread(target=talk, args=(n,)) for n in range(4)]
+threads = [threading.Thread(target=talk, args=(n,)) for n in range(24)]
 for t in threads: t.start()
 for t in threads: t.join()
 PY
